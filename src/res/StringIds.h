@@ -1,0 +1,27 @@
+// Ids of the string-table texts that have no id of their own in the design.
+// One enumeration; each subsystem keeps to its range so ids never collide with
+// the design's own (which are all below 10000).
+#pragma once
+
+enum eQmStringId : unsigned {
+    // 40000: settings model (model/)
+    kStrModelFirst = 40000,
+
+    // 41000: scheme files (scheme/)
+    kStrSchemeFirst = 41000,
+
+    // 42000: install tree, paths and logs (env/)
+    kStrEnvFirst = 42000,
+
+    // 43000: platform stand-ins (platform/)
+    kStrPlatformFirst = 43000,
+
+    // 44000: main dialog and run control (dialog/, entry/)
+    kStrDialogFirst = 44000,
+
+    // 45000: rules sheet (rules/)
+    kStrRulesFirst = 45000,
+
+    // 46000: programs (apps/)
+    kStrAppsFirst = 46000,
+};
