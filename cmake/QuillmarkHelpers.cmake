@@ -39,3 +39,23 @@ function(qm_add_library name)
     target_link_libraries(${name} PUBLIC ${L_LIBS})
   endif()
 endfunction()
+
+# qm_add_tests_from_glob(PREFIX name LIBS lib...): one GoogleTest executable per
+# *Test.cpp file of the current folder, named PREFIX_<file>, so the suites of a
+# folder build independently of each other.
+function(qm_add_tests_from_glob)
+  cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(f IN LISTS files)
+    get_filename_component(stem ${f} NAME_WE)
+    qm_add_test(NAME ${T_PREFIX}_${stem} SOURCES ${f} LIBS ${T_LIBS})
+  endforeach()
+endfunction()
+
+# qm_add_library_from_glob(name LIBS ...): a subsystem library of every .cpp
+# file of the current folder.
+function(qm_add_library_from_glob name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  qm_add_library(${name} SOURCES ${files} LIBS ${L_LIBS})
+endfunction()
