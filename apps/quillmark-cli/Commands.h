@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <vector>
 
 namespace qmcli {
 
@@ -16,5 +17,13 @@ enum eExitStatus : int {
 // Adds one subcommand to `app`; when the subcommand runs it stores its exit
 // status in `status`.
 using AddCommandFunc = void (*)(CLI::App& app, int& status);
+
+// Each subcommand file registers itself with QMCLI_COMMAND(AddFooCommand);
+// main() adds every registered subcommand.
+std::vector<AddCommandFunc>& RegisteredCommands();
+struct CommandRegistration {
+    explicit CommandRegistration(AddCommandFunc add) { RegisteredCommands().push_back(add); }
+};
+#define QMCLI_COMMAND(func) static const ::qmcli::CommandRegistration qmcli_registration_##func(func)
 
 }  // namespace qmcli

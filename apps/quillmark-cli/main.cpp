@@ -5,7 +5,10 @@
 #include "Commands.h"
 
 namespace qmcli {
-// Subcommands: declare each here and list it in kCommands below.
+std::vector<AddCommandFunc>& RegisteredCommands() {
+    static std::vector<AddCommandFunc> commands;
+    return commands;
+}
 }  // namespace qmcli
 
 int main(int argc, char** argv) {
@@ -13,9 +16,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "quillmark-cli 0.1.0");
     app.require_subcommand(0, 1);
 
-    const std::vector<qmcli::AddCommandFunc> kCommands = {};
     int status = qmcli::kExitOk;
-    for (qmcli::AddCommandFunc add : kCommands) add(app, status);
+    for (qmcli::AddCommandFunc add : qmcli::RegisteredCommands()) add(app, status);
 
     try {
         app.parse(argc, argv);
