@@ -11,20 +11,23 @@ namespace {
 constexpr const char* kModule = "UConvert";
 
 // Base units in one design unit: [baseUnit][designUnit].
+// clang-format off
 constexpr double kFactor[kBaseUnitNum][kDesUnitNum] = {
-    // inch      millimetre  micron   thou
-    {25400000.0, 1000000.0, 1000.0, 25400.0},  // 1 nm
-    {2540000.0, 100000.0, 100.0, 2540.0},      // 10 nm
+    //  inch         millimetre   micron   thou
+    {   25400000.0,  1000000.0,   1000.0,  25400.0 },  // 1 nm
+    {   2540000.0,   100000.0,    100.0,   2540.0  },  // 10 nm
 };
 
-// User units in one design unit, by user unit: [userUnit][designUnit].
+// User units in one design unit, by user unit: [userUnit][designUnit]. The
+// fractions are the doubles nearest to 1/25.4, 1/25400 and 1000/25.4.
 constexpr double kUserRow[kDesUnitNum][kDesUnitNum] = {
-    // inch    millimetre        micron                 thou
-    {1.0, 1.0 / 25.4, 1.0 / 25400.0, 0.001},   // inch
-    {25.4, 1.0, 0.001, 0.0254},                // millimetre
-    {25400.0, 1000.0, 1.0, 25.4},              // micron
-    {1000.0, 1000.0 / 25.4, 1.0 / 25.4, 1.0},  // thou
+    //  inch      millimetre           micron                  thou
+    {   1.0,      0.03937007874015748, 3.937007874015748e-05,  0.001  },  // inch
+    {   25.4,     1.0,                 0.001,                  0.0254 },  // millimetre
+    {   25400.0,  1000.0,              1.0,                    25.4   },  // micron
+    {   1000.0,   39.37007874015748,   0.03937007874015748,    1.0    },  // thou (and user unit 4)
 };
+// clang-format on
 
 // The user-unit override: process-wide, user-interface thread only.
 bool gUserUnitsOn = false;
