@@ -12,6 +12,8 @@ enum eQmStringId : unsigned {
 
     // 42000: install tree, paths and logs (env/)
     kStrEnvFirst = 42000,
+    kStrEnvLogJobName = 42001,     // "Job Name: " in the error log header
+    kStrEnvLogLinePrefix = 42002,  // "Line %d : " before an error log entry
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
