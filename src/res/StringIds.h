@@ -7,6 +7,15 @@ enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,
 
+    // 40500: analysis catalogue (model/Catalogue): tab titles of the rule pages
+    kStrCatalogueFirst = 40500,
+    kStrTabSignal = kStrCatalogueFirst,
+    kStrTabPlane,
+    kStrTabDrill,
+    kStrTabSoldermask,
+    kStrTabSilkscreen,
+    kStrTabSolderpaste,
+
     // 41000: scheme files (scheme/)
     kStrSchemeFirst = 41000,
 
@@ -17,6 +26,62 @@ enum eQmStringId : unsigned {
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
+
+    // jobdb/exec: 43500-43999
+    kStrExecNoProgram = 43500,
+    kStrExecCannotRun,
+    kStrExecNotExecutable,
+    kStrExecWaitFailed,
+
+    kStrWorvelServerFailed = 43520,
+    kStrWorvelNotRegistered,
+    kStrWorvelServerNotOpen,
+    kStrWorvelCannotOpen,
+    kStrWorvelEmpty,
+    kStrWorvelNotDatabase,
+    kStrWorvelDamaged,
+    kStrWorvelForeign,
+    kStrWorvelNewerVersion,
+    kStrWorvelNotLoaded,
+    kStrWorvelNoValue,
+    kStrWorvelNoSuchLayer,
+    kStrWorvelReadFailed,
+    kStrWorvelWriteFailed,
+    kStrWorvelExists,
+    kStrWorvelUnknownError,
+    kStrWorvelFileProblem,
+    kStrWorvelDetail,
+    kStrWorvelSchemaDetail,
+
+    kStrJobCmdCreateHelp = 43600,
+    kStrJobCmdShowHelp,
+    kStrJobCmdHelp,
+    kStrJobBadUnits,
+    kStrJobBadLayer,
+    kStrJobNoLayers,
+    kStrJobBadUserLayer,
+    kStrJobAlreadyThere,
+    kStrJobCannotCreate,
+    kStrJobCreated,
+    kStrJobNoJobPath,
+    kStrJobNoDatabase,
+    kStrJobCannotLoad,
+    kStrJobCannotRead,
+    kStrJobShowDatabase,
+    kStrJobShowDatabaseWork,
+    kStrJobShowUnits,
+    kStrJobShowLayers,
+    kStrJobShowLayer,
+    kStrJobShowUserLayers,
+    kStrJobShowUserLayer,
+    kStrJobSignal,
+    kStrJobPlane,
+    kStrJobSkipped,
+    kStrJobUnitsHelp,
+    kStrJobLayersHelp,
+    kStrJobUserLayerHelp,
+    kStrJobDirHelp,
+    kStrJobPathHelp,
 
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,

@@ -1,0 +1,36 @@
+// The toolkit's run-and-wait component: starts a program, blocks the calling
+// (user-interface) thread until it ends, and keeps its exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CWnd;
+
+class HVXRunExecAndWait {
+public:
+    // `parent` is the window that owns the wait; it may be null.
+    explicit HVXRunExecAndWait(CWnd* parent = nullptr) : parent_(parent) {}
+
+    // Runs `argv` (argv[0] the program's full path, then its arguments, each
+    // passed as one argument without any shell) and waits for it to end.
+    // `title` and `message` (null for none) are for a front end to show while
+    // waiting; the four options are handed on to it as well. Returns non-zero
+    // when the program ran to its end, zero when it could not be run.
+    int RunExec(const std::vector<std::string>& argv, const std::string& title, const char* message,
+                int minimized, int wait, int disableParent, int showBusy);
+
+    // The exit status of the last run, 0..255; a program ended by a signal
+    // gives 128 plus the signal number. 0 before any run or after a failed one.
+    int GetExecStatus() const { return status_; }
+
+    // Why the last run could not be started; empty after a successful run.
+    const std::string& GetExecError() const { return error_; }
+
+    CWnd* GetParent() const { return parent_; }
+
+private:
+    CWnd* parent_;
+    int status_ = 0;
+    std::string error_;
+};
