@@ -59,9 +59,10 @@ public:
     // Replaces the text with `baseValue` base units written as a length in
     // `designUnits`: a plain decimal (no exponent, no trailing zeros). With
     // `exact` non-zero it is the shortest such text that reads back to the
-    // same base-unit count; with 0, the length to six significant digits.
-    // `withUnitSuffix` non-zero appends the unit suffix ("in", "mm", "um",
-    // "th"; none for kDesUnitNum).
+    // same base-unit count; with 0, the length rounded to six significant
+    // digits (the whole part always in full). `withUnitSuffix` non-zero
+    // appends the unit suffix ("in", "mm", "um", "th"; none for kDesUnitNum).
+    // Units out of range are reported and leave the text unchanged.
     CVarnex& SetLinearMeasure(int baseValue, eDesignUnits designUnits, eBaseUnits baseUnits,
                               int withUnitSuffix = 0, int exact = 1);
 
