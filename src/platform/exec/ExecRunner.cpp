@@ -18,7 +18,9 @@ ExecPump g_pump;
 
 }  // namespace
 
-IExecRunner& GetExecRunner() { return g_runner ? *g_runner : RealRunner(); }
+IExecRunner& GetExecRunner() {
+    return g_runner ? *g_runner : RealRunner();
+}
 
 IExecRunner* SetExecRunner(IExecRunner* runner) {
     IExecRunner* previous = g_runner;
@@ -26,8 +28,12 @@ IExecRunner* SetExecRunner(IExecRunner* runner) {
     return previous;
 }
 
-ExecPump SetExecPump(ExecPump pump) { return std::exchange(g_pump, std::move(pump)); }
+ExecPump SetExecPump(ExecPump pump) {
+    return std::exchange(g_pump, std::move(pump));
+}
 
-const ExecPump& GetExecPump() { return g_pump; }
+const ExecPump& GetExecPump() {
+    return g_pump;
+}
 
 }  // namespace qm

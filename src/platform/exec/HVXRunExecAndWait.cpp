@@ -2,8 +2,9 @@
 
 #include "platform/exec/ExecRunner.h"
 
-int HVXRunExecAndWait::RunExec(const std::vector<std::string>& argv, const std::string& title, const char* message,
-                               int minimized, int wait, int disableParent, int showBusy) {
+int HVXRunExecAndWait::RunExec(const std::vector<std::string>& argv, const std::string& title,
+                               const char* message, int minimized, int wait, int disableParent,
+                               int showBusy) {
     qm::ExecRequest request;
     request.argv = argv;
     request.title = title;

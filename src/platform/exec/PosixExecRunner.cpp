@@ -38,7 +38,8 @@ public:
         sigset_t all, none;
         sigfillset(&all);
         sigemptyset(&none);
-        ok_ = posix_spawnattr_setsigdefault(&attr_, &all) == 0 && posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
+        ok_ = posix_spawnattr_setsigdefault(&attr_, &all) == 0 &&
+              posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
               posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }

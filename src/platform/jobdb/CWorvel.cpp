@@ -45,7 +45,8 @@ std::optional<std::string> ColumnText(sqlite3_stmt* stmt, int col) {
     if (sqlite3_column_type(stmt, col) == SQLITE_NULL) return std::nullopt;
     const unsigned char* text = sqlite3_column_text(stmt, col);
     if (!text) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
 }
 
 // Corruption and "not a database" from the engine both mean a damaged file
@@ -57,7 +58,8 @@ int ResultOfEngineError(int rc) {
 
 constexpr const char* kUnitsSql = "SELECT units FROM design WHERE id = 1";
 constexpr const char* kLayerCountSql = "SELECT count(*) FROM conductive_layer";
-constexpr const char* kLayerSql = "SELECT number, type, name FROM conductive_layer ORDER BY seq LIMIT 1 OFFSET ?1";
+constexpr const char* kLayerSql =
+    "SELECT number, type, name FROM conductive_layer ORDER BY seq LIMIT 1 OFFSET ?1";
 constexpr const char* kUserLayerCountSql = "SELECT count(*) FROM user_layer";
 constexpr const char* kUserLayerSql = "SELECT number, name FROM user_layer ORDER BY seq LIMIT 1 OFFSET ?1";
 
@@ -73,7 +75,9 @@ int SetWorvelServerFailure(int code) {
 
 }  // namespace qm
 
-CWorvel::~CWorvel() { Close(); }
+CWorvel::~CWorvel() {
+    Close();
+}
 
 int CWorvel::Fail(int result, const std::string& detail) const {
     std::string text = qm::WorvelResultText(result);
@@ -120,7 +124,8 @@ int CWorvel::Load(const std::string& path) {
         if (readError) return Fail(kWorvelCannotOpen, std::strerror(err));
     }
     if (got == 0) return Fail(kWorvelEmpty);
-    if (got < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) return Fail(kWorvelNotDatabase);
+    if (got < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return Fail(kWorvelNotDatabase);
     if (header[18] != 1 || header[19] != 1) return Fail(kWorvelForeign);
 
     sqlite3* db = nullptr;
@@ -152,11 +157,12 @@ int CWorvel::Load(const std::string& path) {
     if (appId != qm::kWorvelApplicationId) return failLoad(kWorvelForeign, std::string());
     if (version > qm::kWorvelSchemaVersion)
         return failLoad(kWorvelNewerVersion,
-                        qm::FormatString(kStrWorvelSchemaDetail, {static_cast<long long>(version),
-                                                                  qm::kWorvelSchemaVersion}));
-    if (version < 1) return failLoad(kWorvelDamaged, qm::FormatString(kStrWorvelSchemaDetail,
-                                                                      {static_cast<long long>(version),
-                                                                       qm::kWorvelSchemaVersion}));
+                        qm::FormatString(kStrWorvelSchemaDetail,
+                                         {static_cast<long long>(version), qm::kWorvelSchemaVersion}));
+    if (version < 1)
+        return failLoad(kWorvelDamaged,
+                        qm::FormatString(kStrWorvelSchemaDetail,
+                                         {static_cast<long long>(version), qm::kWorvelSchemaVersion}));
 
     // A job database is small: checking every page now turns a cut-off or
     // overwritten file into one clear load failure instead of odd reads later.
@@ -202,9 +208,13 @@ int CWorvel::CountRows(const char* sql, int& count) const {
     return kWorvelOk;
 }
 
-int CWorvel::GetLayerCount(int& count) const { return CountRows(kLayerCountSql, count); }
+int CWorvel::GetLayerCount(int& count) const {
+    return CountRows(kLayerCountSql, count);
+}
 
-int CWorvel::GetUserLayerCount(int& count) const { return CountRows(kUserLayerCountSql, count); }
+int CWorvel::GetUserLayerCount(int& count) const {
+    return CountRows(kUserLayerCountSql, count);
+}
 
 int CWorvel::GetLayer(int index, CWorvelLayer& layer) const {
     if (!db_) return Fail(kWorvelNotLoaded);

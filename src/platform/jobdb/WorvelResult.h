@@ -6,7 +6,7 @@
 
 enum eWorvelResult : int {
     kWorvelOk = 0,
-    kWorvelServerFailed = -1,  // the database engine could not be started
+    kWorvelServerFailed = -1,   // the database engine could not be started
     kWorvelServerNotOpen = -2,  // Load before OpenServer
     kWorvelCannotOpen = -3,     // the file is missing or cannot be read
     kWorvelEmpty = -4,          // the file has no bytes at all

@@ -34,7 +34,9 @@ private:
 
 class Insert {
 public:
-    Insert(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+    Insert(sqlite3* db, const char* sql) {
+        ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+    }
     ~Insert() { sqlite3_finalize(stmt_); }
     Insert(const Insert&) = delete;
     Insert& operator=(const Insert&) = delete;
@@ -70,7 +72,8 @@ bool Fill(sqlite3* db, const WorvelJobData& data) {
     // The two pragmas take no parameters; both values are ours, not outside text.
     std::string pragmas = "PRAGMA application_id = " + std::to_string(kWorvelApplicationId) +
                           "; PRAGMA user_version = " + std::to_string(data.schemaVersion) + ";";
-    if (sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     if (sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     if (sqlite3_exec(db, kWorvelCreateSql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
@@ -115,7 +118,8 @@ int WriteWorvelDatabase(const std::string& path, const WorvelJobData& data, std:
     std::string why;
     {
         Database db;
-        int rc = sqlite3_open_v2(temp.c_str(), &db.handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc =
+            sqlite3_open_v2(temp.c_str(), &db.handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK || !Fill(db.get(), data) || !db.close())
             why = db.get() ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
     }

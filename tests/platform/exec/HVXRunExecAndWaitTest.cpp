@@ -1,0 +1,176 @@
+#include "platform/exec/HVXRunExecAndWait.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/exec/ExecRunner.h"
+#include "platform/exec/PosixExecRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunExecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qm_exec_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string WriteScript(const std::string& name, const std::string& text, bool executable = true) {
+        std::string p = Path(name);
+        std::ofstream(p) << text;
+        ::chmod(p.c_str(), executable ? 0755 : 0644);
+        return p;
+    }
+
+    static std::string Slurp(const std::string& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static int Run(HVXRunExecAndWait& runner, const std::vector<std::string>& argv) {
+        return runner.RunExec(argv, "", nullptr, 0, 1, 1, 1);
+    }
+
+    fs::path dir_;
+};
+
+// Every argument must reach the program exactly as given, one argument each,
+// and nothing in it may be run as a command.
+TEST_F(RunExecTest, ArgumentsReachTheProgramUnchanged) {
+    const std::vector<std::string> args = {
+        "/jobs/my board/board.pcb",           // blanks
+        "it's a \"quoted\" name",             // both kinds of quotes
+        "a; touch " + Path("injected"),       // a command separator
+        "$(touch " + Path("injected") + ")",  // command substitution
+        "",                                   // an empty argument stays an argument
+        "back\\slash and * glob",
+    };
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "out=$1; shift; for a; do printf '[%s]\\n' \"$a\"; done > \"$out\"",
+                                     "sh", Path("args.txt")};
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    HVXRunExecAndWait runner;
+    ASSERT_NE(Run(runner, argv), 0) << runner.GetExecError();
+    EXPECT_EQ(runner.GetExecStatus(), 0);
+
+    std::string expected;
+    for (const std::string& a : args) expected += "[" + a + "]\n";
+    EXPECT_EQ(Slurp(Path("args.txt")), expected);
+    EXPECT_FALSE(fs::exists(Path("injected")));
+}
+
+TEST_F(RunExecTest, ExitStatusIsReported) {
+    struct Case {
+        const char* script;
+        int status;
+    } cases[] = {
+        {"exit 0", 0},     {"exit 1", 1},      // the engine's "cancelled"
+        {"exit 2", 2},     {"exit 255", 255},  // the top of what a POSIX process can report
+        {"exit 127", 127},                     // a program that exits 127 itself did run
+    };
+    for (const Case& c : cases) {
+        HVXRunExecAndWait runner;
+        EXPECT_NE(Run(runner, {"/bin/sh", "-c", c.script}), 0) << c.script;
+        EXPECT_EQ(runner.GetExecStatus(), c.status) << c.script;
+    }
+}
+
+// A killed engine ran, but must count as a failure (status 2 or more) even
+// when the host itself ignores the signal: the child gets default handling.
+TEST_F(RunExecTest, ProgramEndedBySignalIsAFailureStatus) {
+    void (*previous)(int) = std::signal(SIGTERM, SIG_IGN);
+    HVXRunExecAndWait runner;
+    int ran = Run(runner, {"/bin/sh", "-c", "kill -TERM $$; exit 0"});
+    std::signal(SIGTERM, previous);
+
+    EXPECT_NE(ran, 0);
+    EXPECT_EQ(runner.GetExecStatus(), qm::kExecSignalBase + SIGTERM);
+}
+
+TEST_F(RunExecTest, ProgramThatCannotBeRunIsNotStarted) {
+    std::string plain = WriteScript("plain.sh", "#!/bin/sh\nexit 0\n", false);
+    std::string badInterpreter = WriteScript("bad.sh", "#!/nonexistent/interpreter\nexit 0\n");
+    struct Case {
+        std::string program;
+        const char* why;
+    } cases[] = {
+        {Path("missing"), "does not exist"}, {plain, "not executable"},
+        {dir_.string(), "a directory"},      {badInterpreter, "exec fails in the child"},
+        {"", "no program at all"},
+    };
+    for (const Case& c : cases) {
+        HVXRunExecAndWait runner;
+        Run(runner, {"/bin/sh", "-c", "exit 3"});  // a status left over from an earlier run
+        EXPECT_EQ(Run(runner, {c.program, "-rcl"}), 0) << c.why;
+        EXPECT_EQ(runner.GetExecStatus(), 0) << c.why;
+        EXPECT_FALSE(runner.GetExecError().empty()) << c.why;
+    }
+}
+
+TEST_F(RunExecTest, PumpRunsWhileWaiting) {
+    int pumped = 0;
+    qm::ExecPump previous = qm::SetExecPump([&pumped] { ++pumped; });
+    HVXRunExecAndWait runner;
+    EXPECT_NE(Run(runner, {"/bin/sh", "-c", "sleep 0.2; exit 4"}), 0);
+    qm::SetExecPump(previous);
+
+    EXPECT_EQ(runner.GetExecStatus(), 4);
+    EXPECT_GT(pumped, 0);
+}
+
+class RecordingRunner : public qm::IExecRunner {
+public:
+    qm::ExecResult Run(const qm::ExecRequest& request) override {
+        requests.push_back(request);
+        return result;
+    }
+    std::vector<qm::ExecRequest> requests;
+    qm::ExecResult result;
+};
+
+TEST_F(RunExecTest, TestsCanReplaceTheRunner) {
+    RecordingRunner fake;
+    {
+        qm::ScopedExecRunner scoped(fake);
+        fake.result.started = true;
+        fake.result.status = 7;
+        HVXRunExecAndWait runner;
+        EXPECT_EQ(runner.RunExec({"/opt/DrcDff.exe", "-rcl", "-p", "a b"}, "title", "busy", 0, 1, 1, 1), 1);
+        EXPECT_EQ(runner.GetExecStatus(), 7);
+
+        fake.result = qm::ExecResult{false, 9, "refused"};
+        EXPECT_EQ(runner.RunExec({"/opt/DrcDff.exe"}, "", nullptr, 5, 6, 7, 8), 0);
+        EXPECT_EQ(runner.GetExecStatus(), 0);
+        EXPECT_EQ(runner.GetExecError(), "refused");
+    }
+    ASSERT_EQ(fake.requests.size(), 2u);
+    EXPECT_EQ(fake.requests[0].argv, (std::vector<std::string>{"/opt/DrcDff.exe", "-rcl", "-p", "a b"}));
+    EXPECT_EQ(fake.requests[0].title, "title");
+    EXPECT_EQ(fake.requests[0].message, "busy");
+    EXPECT_EQ(fake.requests[1].message, "");
+    EXPECT_EQ((std::vector<int>(fake.requests[1].options, fake.requests[1].options + 4)),
+              (std::vector<int>{5, 6, 7, 8}));
+
+    // Out of scope the real runner is back.
+    HVXRunExecAndWait runner;
+    EXPECT_NE(Run(runner, {"/bin/sh", "-c", "exit 5"}), 0);
+    EXPECT_EQ(runner.GetExecStatus(), 5);
+    EXPECT_EQ(fake.requests.size(), 2u);
+}
+
+}  // namespace
