@@ -180,6 +180,14 @@ TEST(CVarnexTest, WritesTheShortestPlainLength) {
     EXPECT_EQ(v.SetLinearMeasure(127000, kDesUnitMM, kBaseUnitNanometer, 1, 1), "0.127mm");
     EXPECT_EQ(v.SetLinearMeasure(1, kDesUnitInch, kBaseUnitNanometer, 0, 0), "0.0000000393701");
     EXPECT_EQ(v.SetLinearMeasure(123456789, kDesUnitMicron, kBaseUnitNanometer, 0, 0), "123457");
+
+    // A unit out of range is reported once and keeps the text.
+    int reports = 0;
+    auto previous = qm::SetUnitAssertHandler([&](const char*, const char*, int) { ++reports; });
+    v = "0.127";
+    EXPECT_EQ(v.SetLinearMeasure(5, static_cast<eDesignUnits>(9), kBaseUnitNanometer, 0, 1), "0.127");
+    EXPECT_EQ(reports, 1);
+    qm::SetUnitAssertHandler(previous);
 }
 
 // Reading the written text must give back the count it was written from, for
