@@ -1,0 +1,59 @@
+// Shared between the files of the keyword parser; not part of its interface.
+#pragma once
+
+#include <cstddef>
+
+#include "keyword/Qxt.h"
+
+// Scans the next token into `token` (QXT_TOKEN_SIZE bytes) and returns its
+// kind. `keyword` names the construct being read in the token-too-long
+// message; null at the top level, where the overlong token itself is named.
+int QxtScanToken(QxtParser* parser, const char* keyword, char* token);
+
+// Pushes back the token last scanned (parser->token, parser->lastKind), to be
+// returned by the next QxtScanToken.
+void QxtPushBack(QxtParser* parser, const char* token);
+
+// Skips the rest of the line, its line feed included (or to the end), and
+// counts the line.
+void QxtSkipLine(QxtParser* parser);
+
+// A new text with the backslash escapes of a quoted string resolved; null
+// when out of memory. Released with QxtFree.
+char* QxtUnescape(const char* text);
+
+// True when `childId` is one of the parent definition's required or optional ids.
+bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId);
+
+// True when `name` (first 32 characters) is one of the definition's constNames.
+bool QxtConstAllowed(const QxtDefNode* def, const char* name);
+
+// The definition of a parsed node: by its name, else by its id in the
+// keyword table (a node name cut to 31 characters may no longer find it).
+// Null when neither finds one.
+const QxtDefNode* QxtNodeDefinition(QxtParser* parser, const QxtNode* node);
+
+// Builds the two lookup trees (the first steps of an open); returns a status.
+int QxtBuildTrees(QxtParser* parser, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
+
+// Frees a lookup tree.
+void QxtFreeTree(QxtDefNode* root);
+
+// Inserts a node into a lookup tree: 0 inserted, 1 the name is already
+// present (the tree is unchanged).
+int QxtTreeInsert(QxtDefNode** root, QxtDefNode* node);
+
+// Writes the construct alone (its children, not its next) to the diagnostic stream.
+void QxtDumpAlone(QxtParser* parser, QxtNode* node);
+
+// Every allocation of the parser goes through these, so that tests can make
+// the n-th allocation fail.
+void* QxtMalloc(size_t size);
+void* QxtRealloc(void* block, size_t size);
+void QxtFree(void* block);
+
+namespace qm {
+// Makes allocations fail after `successes` more have succeeded; -1 (the
+// default) never fails. For tests of the out-of-memory paths only.
+void QxtSetAllocationLimit(long successes);
+}  // namespace qm

@@ -1,0 +1,628 @@
+// Opening the input, parsing constructs and their checks.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "keyword/QxtInternal.h"
+#include "units/NumberText.h"
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+static void WriteOpenError(QxtParser* p, const char* first, const char* name, const char* second) {
+    std::fprintf(p->diag, first, name);
+    std::fputs(second, p->diag);
+}
+
+// The steps every open shares: the two trees, then the token buffers.
+static int OpenCommon(QxtParser* p, FILE* diag, const QXT_KEYWORD_DEF* keywords,
+                      const QXT_CONST_DEF* constants) {
+    p->diag = diag ? diag : stderr;
+    int status = QxtBuildTrees(p, keywords, constants);
+    if (status != QXT_OK) return status;
+    p->pushback = static_cast<char*>(QxtMalloc(QXT_TOKEN_SIZE));
+    p->token = static_cast<char*>(QxtMalloc(QXT_TOKEN_SIZE));
+    if (!p->pushback || !p->token) {
+        std::fputs("\nError: on allocating memory for token scanner.\n", p->diag);
+        std::fputs("(check for sufficient memory on system)\n\n", p->diag);
+        return QXT_ERR_MEMORY;
+    }
+    p->pushback[0] = 0;
+    p->token[0] = 0;
+    p->hasPushback = false;
+    p->lastKind = 0;
+    return QXT_OK;
+}
+
+static void StartText(QxtParser* p, size_t size, const QXT_KEYWORD_DEF* keywords,
+                      const QXT_CONST_DEF* constants) {
+    p->readPos = p->text;
+    p->textEnd = p->text + size;
+    p->line = 1;
+    p->siblingLevel = 1;
+    p->errorCount = 0;
+    p->keywordTable = keywords;
+    p->constTable = constants;
+}
+
+int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* keywords,
+            const QXT_CONST_DEF* constants) {
+    int status = OpenCommon(p, diag, keywords, constants);
+    if (status != QXT_OK) return status;
+    if (!path) path = "";
+
+    p->input = std::fopen(path, "rb");
+    if (!p->input) {
+        WriteOpenError(p, "\nError: on opening parser input file (%s) for reading.\n", path,
+                       "(check for a file or directory permission problem)\n\n");
+        return QXT_ERR_FILE;
+    }
+    struct stat info;
+    if (fstat(fileno(p->input), &info) != 0 || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > SIZE_MAX / 2) {
+        WriteOpenError(p, "\nError: while trying to get size of parser input file (%s).\n", path,
+                       "(check for bad or corrupted file)\n\n");
+        return QXT_ERR_FILE;
+    }
+    const size_t size = static_cast<size_t>(info.st_size);
+    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    if (!p->text) {
+        WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", path,
+                       "(check for sufficient memory on system)\n\n");
+        std::fclose(p->input);
+        p->input = nullptr;
+        return QXT_ERR_MEMORY;
+    }
+    const size_t got = size ? std::fread(p->text, 1, size, p->input) : 0;
+    if (got != size || std::ferror(p->input)) {
+        WriteOpenError(p, "\nError: while trying to read parser input file (%s).\n", path,
+                       "(check for bad or corrupted file)\n\n");
+        QxtFree(p->text);
+        p->text = nullptr;
+        std::fclose(p->input);
+        p->input = nullptr;
+        return QXT_ERR_FILE;
+    }
+    // A byte beyond the size means the file grew while it was read.
+    if (std::fgetc(p->input) != EOF || !std::feof(p->input)) {
+        WriteOpenError(p, "\nError: while trying to read last byte in parser input file (%s).\n", path,
+                       "(check for bad or corrupted file)\n\n");
+        QxtFree(p->text);
+        p->text = nullptr;
+        std::fclose(p->input);
+        p->input = nullptr;
+        return QXT_ERR_FILE;
+    }
+    StartText(p, size, keywords, constants);
+    return QXT_OK;
+}
+
+int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size, FILE* diag,
+                  const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    int status = OpenCommon(p, diag, keywords, constants);
+    if (status != QXT_OK) return status;
+    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    if (!p->text) {
+        WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", name ? name : "",
+                       "(check for sufficient memory on system)\n\n");
+        return QXT_ERR_MEMORY;
+    }
+    if (size) std::memcpy(p->text, data, size);
+    StartText(p, size, keywords, constants);
+    return QXT_OK;
+}
+
+void QxtClose(QxtParser* p) {
+    if (p->input) std::fclose(p->input);
+    p->input = nullptr;
+    QxtFree(p->text);
+    p->text = nullptr;
+    p->textEnd = p->readPos = nullptr;
+    QxtFree(p->pushback);
+    p->pushback = nullptr;
+    QxtFree(p->token);
+    p->token = nullptr;
+    p->hasPushback = false;
+    QxtFreeTree(p->keywordTree);
+    QxtFreeTree(p->constTree);
+    p->keywordTree = p->constTree = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Number classification, after strtol with base 0 and strtod, but on bytes
+// and in every locale alike. A real is decimal only: no hexadecimal floats,
+// no infinity, no NaN.
+
+struct IntScan {
+    int32_t value;    // clamped to the 32-bit limits
+    const char* end;  // where the conversion stopped (the start when nothing converted)
+};
+
+static int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    return 99;
+}
+
+static IntScan ScanInt(const char* text) {
+    const char* s = text;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    int base = 10;
+    if (s[0] == '0' && (s[1] == 'X' || s[1] == 'x') && DigitValue(s[2]) < 16) {
+        base = 16;
+        s += 2;
+    } else if (s[0] == '0') {
+        base = 8;
+    }
+    const char* digits = s;
+    long long magnitude = 0;
+    const long long limit = negative ? -static_cast<long long>(INT32_MIN) : INT32_MAX;
+    while (DigitValue(*s) < base) {
+        magnitude = magnitude * base + DigitValue(*s);
+        if (magnitude > limit) magnitude = limit;  // clamps as a 32-bit strtol does
+        ++s;
+    }
+    if (s == digits) return {0, text};
+    return {static_cast<int32_t>(negative ? -magnitude : magnitude), s};
+}
+
+// The end of the longest decimal real at the start of `text` (text itself when none).
+static const char* ScanRealEnd(const char* text) {
+    const char* s = text;
+    if (*s == '+' || *s == '-') ++s;
+    size_t digits = 0;
+    while (*s >= '0' && *s <= '9') ++s, ++digits;
+    if (*s == '.') {
+        ++s;
+        while (*s >= '0' && *s <= '9') ++s, ++digits;
+    }
+    if (digits == 0) return text;
+    if (*s == 'E' || *s == 'e') {
+        const char* e = s + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9') ++e;
+            s = e;
+        }
+    }
+    return s;
+}
+
+static bool IsWholeInt(const char* t) {
+    return *t && *ScanInt(t).end == 0;
+}
+static bool IsWholeReal(const char* t) {
+    return *t && *ScanRealEnd(t) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+static const char* const kInKeywordAt = "   in keyword <%s> at line # %d\n";
+static const char* const kInKeywordAbove = "   in keyword <%s> above line # %d\n";
+
+static void ReportValue(QxtParser* p, const char* first, const char* token, const char* second,
+                        const QxtNode* n) {
+    ++p->errorCount;
+    std::fprintf(p->diag, first, token);
+    std::fprintf(p->diag, second, n->name, p->line);
+}
+
+static void ReportAbove(QxtParser* p, const char* first, int value, const QxtNode* n) {
+    ++p->errorCount;
+    std::fprintf(p->diag, first, value);
+    std::fprintf(p->diag, kInKeywordAbove, n->name, p->line - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Value lists
+
+namespace {
+
+// The growing value array of one construct.
+struct ValueList {
+    QxtNode* node;
+    size_t room;
+    size_t elementSize;
+    bool failed;  // out of memory: later values are dropped
+};
+
+}  // namespace
+
+static void* NextSlot(QxtParser* p, ValueList& list) {
+    QxtNode* n = list.node;
+    size_t count = static_cast<size_t>(n->count);
+    if (!n->values || (count > 0 && count % list.room == 0)) {
+        size_t room = n->values ? 2 * (list.room > 16 ? list.room : 16) : list.room;
+        void* grown = QxtRealloc(n->values, room * list.elementSize);
+        if (!grown) {
+            if (!list.failed) {
+                ++p->errorCount;
+                std::fputs("Error: Out of memory reading values\n", p->diag);
+                std::fprintf(p->diag, kInKeywordAt, n->name, p->line);
+            }
+            list.failed = true;
+            return nullptr;
+        }
+        n->values = grown;
+        list.room = room;
+    }
+    return static_cast<char*>(n->values) + count * list.elementSize;
+}
+
+static void StoreInt(QxtParser* p, ValueList& list, int32_t v) {
+    if (void* slot = NextSlot(p, list)) {
+        std::memcpy(slot, &v, sizeof v);
+        ++list.node->count;
+    }
+}
+
+static void StoreDouble(QxtParser* p, ValueList& list, double v) {
+    if (void* slot = NextSlot(p, list)) {
+        std::memcpy(slot, &v, sizeof v);
+        ++list.node->count;
+    }
+}
+
+static void StoreText(QxtParser* p, ValueList& list, const char* token) {
+    void* slot = NextSlot(p, list);
+    if (!slot) return;
+    char* text = QxtUnescape(token);
+    if (!text) {
+        if (!list.failed) {
+            ++p->errorCount;
+            std::fputs("Error: Out of memory reading values\n", p->diag);
+            std::fprintf(p->diag, kInKeywordAt, list.node->name, p->line);
+        }
+        list.failed = true;
+        return;
+    }
+    std::memcpy(slot, &text, sizeof text);
+    ++list.node->count;
+}
+
+static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const QxtNode* reporting) {
+    ValueList list{n, 0, 0, false};
+    list.room =
+        (def->argCount < 1 || (def->flags & QXT_FLAG_MODULO)) ? 16 : static_cast<size_t>(def->argCount);
+    switch (n->valueType) {
+        case QXT_TYPE_INT:
+        case QXT_TYPE_CONST:
+            list.elementSize = sizeof(int32_t);
+            break;
+        case QXT_TYPE_DOUBLE:
+            list.elementSize = sizeof(double);
+            break;
+        default:
+            list.elementSize = sizeof(char*);
+            break;
+    }
+    // The scanner's messages name the reporting construct for integer lists
+    // and the construct itself for the others.
+    const char* scanName = n->valueType == QXT_TYPE_INT ? reporting->name : n->name;
+    char* token = p->token;
+    for (;;) {
+        int kind = QxtScanToken(p, scanName, token);
+        if (kind == QXT_TOK_END) break;
+        if (kind == QXT_TOK_OPEN || kind == QXT_TOK_CLOSE || kind == QXT_TOK_COMMA) continue;
+        const bool isString = kind == QXT_TOK_STRING;
+        bool stop = false;
+        switch (n->valueType) {
+            case QXT_TYPE_INT:
+                if (!isString && IsWholeInt(token)) {
+                    StoreInt(p, list, ScanInt(token).value);
+                } else if (isString) {
+                    ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
+                } else if (QxtFindKeyword(p, token, nullptr)) {
+                    stop = true;
+                } else if (QxtFindConst(p, token, nullptr)) {
+                    ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
+                } else if (IsWholeReal(token)) {
+                    ReportValue(p, "Error: Unexpected double <%s>\n", token, kInKeywordAt, n);
+                } else if (*ScanInt(token).end == token[0]) {
+                    stop = true;
+                } else {
+                    ReportValue(p, "Error: Bad int value <%s>\n", token, kInKeywordAt, n);
+                }
+                break;
+            case QXT_TYPE_DOUBLE:
+                if (!isString && IsWholeReal(token)) {
+                    double v = 0.0;
+                    if (qm::ParseDecimalReal(token, v))
+                        StoreDouble(p, list, v);
+                    else  // beyond the range of a double
+                        ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
+                } else if (isString) {
+                    ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
+                } else if (QxtFindKeyword(p, token, nullptr)) {
+                    stop = true;
+                } else if (QxtFindConst(p, token, nullptr)) {
+                    ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
+                } else if (IsWholeInt(token)) {
+                    ReportValue(p, "Error: Unexpected int <%s>\n", token, kInKeywordAt, n);
+                } else if (*ScanRealEnd(token) == token[0]) {
+                    stop = true;
+                } else {
+                    ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
+                }
+                break;
+            case QXT_TYPE_STRING:
+                if (isString) {
+                    StoreText(p, list, token);
+                } else if (QxtFindKeyword(p, token, nullptr)) {
+                    stop = true;
+                } else if (QxtFindConst(p, token, nullptr)) {
+                    ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
+                } else if (IsWholeInt(token)) {
+                    ReportValue(p, "Error: Unexpected int <%s>\n", token, kInKeywordAt, n);
+                } else if (IsWholeReal(token)) {
+                    ReportValue(p, "Error: Unexpected double <%s>\n", token, kInKeywordAt, n);
+                } else {
+                    stop = true;
+                }
+                break;
+            default: {  // QXT_TYPE_CONST
+                int32_t value = 0;
+                if (isString) {
+                    ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
+                } else if (QxtFindConst(p, token, &value)) {
+                    if (QxtConstAllowed(def, token))
+                        StoreInt(p, list, value);
+                    else
+                        ReportValue(p, "Error: Constant <%s> not allowed\n", token, kInKeywordAt, n);
+                } else if (QxtFindKeyword(p, token, nullptr)) {
+                    stop = true;
+                } else if (IsWholeInt(token)) {
+                    ReportValue(p, "Error: Unexpected int <%s>\n", token, kInKeywordAt, n);
+                } else if (IsWholeReal(token)) {
+                    // The second line's dropped "i" is what readers of these logs know.
+                    ReportValue(p, "Error: Unexpected double <%s>\n", token,
+                                "   n keyword <%s> at line # %d\n", n);
+                } else {
+                    ReportValue(p, "Error: Bad constant value <%s>\n", token, kInKeywordAt, n);
+                }
+                break;
+            }
+        }
+        if (stop) {
+            QxtPushBack(p, token);
+            break;
+        }
+    }
+
+    // Argument check.
+    const int32_t expected = def->argCount;
+    if (n->count < expected) {
+        ReportAbove(p, "Error: Expected <%d> arguments\n", expected, n);
+    } else if (n->count > expected) {
+        int32_t keep = n->count;
+        if (!(def->flags & QXT_FLAG_MODULO)) {
+            ReportAbove(p, "Error: Too many arguments <%d>\n", n->count, n);
+            keep = expected;
+        } else if (expected != 0 && n->count % expected != 0) {
+            ++p->errorCount;
+            std::fprintf(p->diag, "Error: Arguments <%d> must be modulo <%d>\n", n->count, expected);
+            std::fprintf(p->diag, kInKeywordAbove, n->name, p->line - 1);
+            keep = n->count - n->count % expected;
+        }
+        if (n->valueType == QXT_TYPE_STRING) {
+            char** texts = static_cast<char**>(n->values);
+            for (int32_t i = keep; i < n->count; ++i) QxtFree(texts[i]);
+        }
+        n->count = keep;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Constructs
+
+static QxtNode* NewNode(const char* token, const QxtDefNode* def, int32_t level) {
+    auto* n = static_cast<QxtNode*>(QxtMalloc(sizeof(QxtNode)));
+    if (!n) return nullptr;
+    *n = QxtNode{};
+    std::strncpy(n->name, token, QXT_NAME_SIZE - 1);
+    n->name[QXT_NAME_SIZE - 1] = 0;
+    n->id = def->id;
+    n->valueType = def->valueType;
+    n->level = level;
+    return n;
+}
+
+static void ReportNotAllowed(QxtParser* p, const char* token, const QxtNode* reporting) {
+    ++p->errorCount;
+    std::fprintf(p->diag, "Error: Keyword <%s> not allowed\n", token);
+    std::fprintf(p->diag, kInKeywordAt, reporting->name, p->line);
+}
+
+static void Append(QxtNode*& tail, QxtNode* chain) {
+    while (tail->next) tail = tail->next;
+    tail->next = chain;
+}
+
+// Collects what follows N: the constructs nested in it and, when N heads a
+// sibling run, the siblings of its level.
+static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const QxtDefNode* def, int32_t s0) {
+    const int32_t level = n->level;
+    QxtNode* childTail = nullptr;  // last node of N's child list, found lazily
+    QxtNode* siblingTail = n;      // last node of N's chain
+    char* token = p->token;
+    for (;;) {
+        int kind = QxtScanToken(p, n->name, token);
+        if (kind == QXT_TOK_END) return;
+        QxtPushBack(p, token);
+        // A quoted string is never a keyword, whatever it holds.
+        if (kind != QXT_TOK_WORD || token[0] != '.') return;
+        int32_t k = 0;
+        const QxtDefNode* next = QxtFindKeyword(p, token, &k);
+        if (!next || k == 1) return;
+
+        if (k > level) {
+            if (QxtKeywordAllowed(def, next->id)) {
+                // Children that arrive in more than one run are all kept, in
+                // file order: a later run is appended, nothing is lost.
+                QxtNode* run = QxtParseNext(p, n);
+                if (run) {
+                    if (!n->child) {
+                        n->child = run;
+                    } else {
+                        if (!childTail) childTail = n->child;
+                        Append(childTail, run);
+                    }
+                }
+            } else {
+                ReportNotAllowed(p, token, reporting);
+                QxtFreeNode(p, QxtParseNext(p, n));
+            }
+        } else if (k == level && level > p->siblingLevel) {
+            p->siblingLevel = level;
+            const bool allowed = reporting == n ? QxtKeywordAllowed(def, next->id) : [&] {
+                const QxtDefNode* rdef = QxtNodeDefinition(p, reporting);
+                return rdef && QxtKeywordAllowed(rdef, next->id);
+            }();
+            if (allowed) {
+                QxtNode* sibling = QxtParseNext(p, reporting);
+                if (!sibling) return;
+                Append(siblingTail, sibling);
+            } else {
+                ReportNotAllowed(p, token, reporting);
+                QxtFreeNode(p, QxtParseNext(p, reporting));
+            }
+            p->siblingLevel = s0;
+        } else {
+            return;
+        }
+    }
+}
+
+static void CheckDuplicates(QxtParser* p, QxtNode* n) {
+    for (QxtNode* c = n->child; c; c = c->next) {
+        const QxtDefNode* def = QxtNodeDefinition(p, c);
+        if (def && (def->flags & QXT_FLAG_REPEAT)) continue;
+        QxtNode* prev = c;
+        while (QxtNode* later = prev->next) {
+            if (later->id != c->id) {
+                prev = later;
+                continue;
+            }
+            ++p->errorCount;
+            std::fprintf(p->diag, "Error: Duplicate keyword <%s> not allowed\n", later->name);
+            std::fprintf(p->diag, kInKeywordAbove, n->name, p->line);
+            std::fputs("   The following keyword construct skipped due to errors\n", p->diag);
+            prev->next = later->next;
+            later->next = nullptr;
+            QxtDumpNode(p, later, p->diag);
+            std::fputs("\n", p->diag);
+            QxtFreeNode(p, later);
+        }
+    }
+}
+
+static const char* TableName(const QxtParser* p, int32_t id) {
+    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
+        if (k->id == id) return k->name ? k->name : "";
+    return "";
+}
+
+// True when every required child is present; otherwise reports each missing one.
+static bool CheckRequired(QxtParser* p, QxtNode* n, const QxtDefNode* def) {
+    int missing = 0;
+    for (const int32_t* id = def->requiredIds; id && *id; ++id) {
+        bool found = false;
+        for (const QxtNode* c = n->child; c && !found; c = c->next) found = c->id == *id;
+        if (found) continue;
+        ++missing;
+        std::fprintf(p->diag, "Error: Required keyword <%s> does not exist\n", TableName(p, *id));
+        std::fprintf(p->diag, kInKeywordAbove, n->name, p->line);
+    }
+    if (missing == 0) return true;
+    std::fputs("   The following keyword construct skipped due to errors\n", p->diag);
+    QxtDumpAlone(p, n);
+    std::fputs("\n", p->diag);
+    p->errorCount += missing;
+    return false;
+}
+
+QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
+    if (!p->token || !p->pushback) return nullptr;  // not open
+    const int32_t s0 = p->siblingLevel;
+    char* token = p->token;
+    // At the top level every recovery starts over here; a loop rather than
+    // a call, so that a long run of bad constructs cannot exhaust the stack.
+    for (;;) {
+        int kind = QxtScanToken(p, parent ? parent->name : nullptr, token);
+        if (kind == QXT_TOK_END) {
+            p->siblingLevel = s0;
+            return nullptr;
+        }
+        int32_t level = 0;
+        const QxtDefNode* def = kind == QXT_TOK_STRING ? nullptr : QxtFindKeyword(p, token, &level);
+        if (!def) {
+            ++p->errorCount;
+            std::fprintf(p->diag, "Error: Unknown keyword <%s> at line # %d\n", token, p->line);
+            for (;;) {
+                kind = QxtScanToken(p, nullptr, token);
+                if (kind == QXT_TOK_END) break;
+                if (kind == QXT_TOK_WORD && token[0] == '.' && QxtFindKeyword(p, token, nullptr)) {
+                    QxtPushBack(p, token);
+                    break;
+                }
+            }
+            parent = nullptr;
+            continue;
+        }
+
+        QxtNode* n = NewNode(token, def, level);
+        if (!n) {
+            p->siblingLevel = s0;
+            return nullptr;
+        }
+        QxtNode* reporting = parent ? parent : n;
+
+        switch (n->valueType) {
+            case QXT_TYPE_INT:
+            case QXT_TYPE_DOUBLE:
+            case QXT_TYPE_STRING:
+            case QXT_TYPE_CONST:
+                ReadValues(p, n, def, reporting);
+                break;
+            case QXT_TYPE_NONE:
+                break;
+            default:
+                QxtSkipLine(p);
+                break;
+        }
+
+        CollectChildren(p, n, reporting, def, s0);
+
+        if (!parent && n->level >= 2) {
+            ++p->errorCount;
+            std::fprintf(p->diag, "Error: Bad keyword hierarchy above line # %d\n", p->line);
+            std::fputs("   The following keyword construct was ignored:\n", p->diag);
+            QxtDumpNode(p, n, p->diag);
+            std::fputs("\n", p->diag);
+            QxtFreeNode(p, n);
+            continue;
+        }
+
+        CheckDuplicates(p, n);
+        if (!CheckRequired(p, n, def)) {
+            if (n->level >= 2) {
+                QxtNode* siblings = n->next;
+                n->next = nullptr;
+                QxtFreeNode(p, n);
+                p->siblingLevel = s0;
+                return siblings;
+            }
+            QxtFreeNode(p, n);
+            parent = nullptr;
+            continue;
+        }
+        p->siblingLevel = s0;
+        return n;
+    }
+}

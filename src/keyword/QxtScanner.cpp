@@ -1,0 +1,256 @@
+// The token scanner and string unescaping.
+#include <cstring>
+
+#include "keyword/QxtInternal.h"
+
+// Byte classes of the scanner. Bytes are classified by value, never through
+// the sign of char: 0xFF is the end-of-input mark and 0x80..0xFE are blanks
+// outside quoted strings, whatever char's signedness.
+enum eByteClass : unsigned char {
+    kClassWord = 0,  // part of a word
+    kClassLower,     // a..z: part of a word, upper-cased
+    kClassBlank,     // up to 32 (line feed aside) and 0x80..0xFE
+    kClassNewline,   // line feed: a blank that counts a line
+    kClassBang,      // "!": a comment, or the end of a word
+    kClassQuote,     // '"': starts a string (inside a word, an ordinary character)
+    kClassOpen,      // "("
+    kClassClose,     // ")"
+    kClassComma,     // ","
+    kClassMark,      // 0xFF: end-of-input mark
+};
+
+struct ByteClassTable {
+    unsigned char c[256];
+    constexpr ByteClassTable() : c() {
+        for (int i = 0; i < 256; ++i) {
+            if (i <= 32 || (i >= 0x80 && i <= 0xFE))
+                c[i] = kClassBlank;
+            else if (i >= 'a' && i <= 'z')
+                c[i] = kClassLower;
+            else
+                c[i] = kClassWord;
+        }
+        c['\n'] = kClassNewline;
+        c['!'] = kClassBang;
+        c['"'] = kClassQuote;
+        c['('] = kClassOpen;
+        c[')'] = kClassClose;
+        c[','] = kClassComma;
+        c[0xFF] = kClassMark;
+    }
+};
+static constexpr ByteClassTable kByteClass;
+
+static constexpr int kEnd = -1;  // end of the text, or the mark (consumed)
+
+// Reads the next byte: one carriage return before it is skipped, so CR LF
+// reads as LF. Returns kEnd at the end of the text or at the mark; reading
+// resumes after the mark on the next call.
+static inline int ReadByte(QxtParser* p) {
+    const unsigned char* s = p->readPos;
+    if (s < p->textEnd && *s == '\r') ++s;
+    if (s >= p->textEnd) {
+        p->readPos = s;
+        return kEnd;
+    }
+    p->readPos = s + 1;
+    return *s == 0xFF ? kEnd : *s;
+}
+
+// The byte ReadByte would return, without reading it (kEnd also for the mark).
+static inline int PeekByte(const QxtParser* p, const unsigned char** after) {
+    const unsigned char* s = p->readPos;
+    if (s < p->textEnd && *s == '\r') ++s;
+    if (s >= p->textEnd) {
+        *after = s;
+        return kEnd;
+    }
+    *after = s + 1;
+    return *s == 0xFF ? kEnd : *s;
+}
+
+// Skips the rest of a line, the line feed included (or to the end). Every
+// byte counts as text here, 0xFF too: it is the Latin-1 letter y with
+// diaeresis, which a comment may well hold.
+void QxtSkipLine(QxtParser* p) {
+    const unsigned char* s = p->readPos;
+    const void* lf = std::memchr(s, '\n', static_cast<size_t>(p->textEnd - s));
+    p->readPos = lf ? static_cast<const unsigned char*>(lf) + 1 : p->textEnd;
+    ++p->line;
+}
+
+static void ReportTooLong(QxtParser* p, const char* keyword, const char* token) {
+    char name[QXT_NAME_SIZE];
+    if (!keyword) {
+        // At the top level no construct is being read; the overlong token
+        // itself is what the reader needs to find.
+        std::memcpy(name, token, QXT_NAME_SIZE - 1);
+        name[QXT_NAME_SIZE - 1] = 0;
+        keyword = name;
+    }
+    ++p->errorCount;
+    std::fprintf(p->diag, "Error: Exceeded buffer size of %d reading qxt.\n", QXT_TOKEN_SIZE);
+    std::fprintf(p->diag, "   in keyword <%s> above line # %d\n", keyword, p->line - 1);
+}
+
+static int ScanString(QxtParser* p, const char* keyword, char* token) {
+    size_t n = 0;
+    size_t backslashes = 0;  // directly before the current character
+    for (;;) {
+        int c = ReadByte(p);
+        if (c == kEnd) break;  // an unterminated string ends with the text
+        if (c == '"' && backslashes % 2 == 0) break;
+        if (c == '\n' && backslashes > 0) {
+            // Continuation: drop the backslash and the blanks that follow.
+            --n;
+            ++p->line;
+            const unsigned char* after;
+            int b;
+            while ((b = PeekByte(p, &after)) != kEnd && b <= 32) p->readPos = after;
+            backslashes = 0;
+            continue;
+        }
+        if (n == QXT_TOKEN_SIZE - 1) {
+            --p->readPos;  // the byte starts the next token
+            token[n] = 0;
+            ReportTooLong(p, keyword, token);
+            return QXT_TOK_STRING;
+        }
+        token[n++] = static_cast<char>(c);
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    token[n] = 0;
+    return QXT_TOK_STRING;
+}
+
+static int ScanWord(QxtParser* p, const char* keyword, char* token) {
+    size_t n = 0;
+    for (;;) {
+        const unsigned char* after;
+        int c = PeekByte(p, &after);
+        if (c == kEnd) {
+            p->readPos = after;  // the mark is consumed, like the end
+            break;
+        }
+        unsigned char cls = kByteClass.c[c];
+        if (cls != kClassWord && cls != kClassLower && cls != kClassQuote) break;
+        if (n == QXT_TOKEN_SIZE - 1) {
+            token[n] = 0;
+            ReportTooLong(p, keyword, token);
+            return QXT_TOK_WORD;
+        }
+        p->readPos = after;
+        token[n++] = static_cast<char>(cls == kClassLower ? c - 'a' + 'A' : c);
+    }
+    token[n] = 0;
+    return QXT_TOK_WORD;
+}
+
+static int Scan(QxtParser* p, const char* keyword, char* token) {
+    for (;;) {
+        int c = ReadByte(p);
+        if (c == kEnd) {
+            token[0] = 0;
+            return QXT_TOK_END;
+        }
+        switch (kByteClass.c[c]) {
+            case kClassNewline:
+                ++p->line;
+                continue;
+            case kClassBlank:
+                continue;
+            case kClassBang:
+                QxtSkipLine(p);
+                continue;
+            case kClassQuote:
+                return ScanString(p, keyword, token);
+            case kClassOpen:
+                std::memcpy(token, "(", 2);
+                return QXT_TOK_OPEN;
+            case kClassClose:
+                std::memcpy(token, ")", 2);
+                return QXT_TOK_CLOSE;
+            case kClassComma:
+                std::memcpy(token, ",", 2);
+                return QXT_TOK_COMMA;
+            default:
+                --p->readPos;  // the first character of the word
+                return ScanWord(p, keyword, token);
+        }
+    }
+}
+
+int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
+    if (p->hasPushback) {
+        p->hasPushback = false;
+        if (token != p->pushback) std::strcpy(token, p->pushback);
+        return p->lastKind;
+    }
+    p->lastKind = Scan(p, keyword, token);
+    return p->lastKind;
+}
+
+void QxtPushBack(QxtParser* p, const char* token) {
+    if (token != p->pushback) std::strcpy(p->pushback, token);
+    p->hasPushback = true;
+}
+
+// ---------------------------------------------------------------------------
+
+char* QxtUnescape(const char* text) {
+    char* out = static_cast<char*>(QxtMalloc(std::strlen(text) + 1));
+    if (!out) return nullptr;
+    char* o = out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        if (*s != '\\') {
+            *o++ = static_cast<char>(*s++);
+            continue;
+        }
+        ++s;
+        switch (*s) {
+            case '"':
+            case '\'':
+            case '\\':
+                *o++ = static_cast<char>(*s++);
+                break;
+            case 'b':
+                *o++ = '\b', ++s;
+                break;
+            case 'f':
+                *o++ = '\f', ++s;
+                break;
+            case 'n':
+                *o++ = '\n', ++s;
+                break;
+            case 'r':
+                *o++ = '\r', ++s;
+                break;
+            case 't':
+                *o++ = '\t', ++s;
+                break;
+            case 'v':
+                *o++ = '\v', ++s;
+                break;
+            case '\n':
+                ++s;
+                while (*s && *s <= 32) ++s;
+                break;
+            case 0:
+                break;  // a backslash at the very end is dropped
+            default:
+                if (*s >= '0' && *s <= '7') {
+                    // Every octal digit that follows belongs to the number;
+                    // only its low byte is kept.
+                    unsigned value = 0;
+                    while (*s >= '0' && *s <= '7') value = ((value << 3) | (*s++ - '0')) & 0xFFu;
+                    *o++ = static_cast<char>(value);
+                } else {
+                    ++s;  // an unknown escape drops both characters
+                }
+                break;
+        }
+    }
+    *o = 0;
+    return out;
+}

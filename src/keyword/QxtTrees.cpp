@@ -1,0 +1,334 @@
+// Lookup trees of keyword and constant definitions, lookups and aliases.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "keyword/QxtInternal.h"
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+static thread_local long sAllocationsLeft = -1;
+
+namespace qm {
+void QxtSetAllocationLimit(long successes) {
+    sAllocationsLeft = successes;
+}
+}  // namespace qm
+
+static bool AllocationAllowed() {
+    if (sAllocationsLeft < 0) return true;
+    if (sAllocationsLeft == 0) return false;
+    --sAllocationsLeft;
+    return true;
+}
+
+void* QxtMalloc(size_t size) {
+    return AllocationAllowed() ? std::malloc(size ? size : 1) : nullptr;
+}
+
+void* QxtRealloc(void* block, size_t size) {
+    return AllocationAllowed() ? std::realloc(block, size ? size : 1) : nullptr;
+}
+
+void QxtFree(void* block) {
+    std::free(block);
+}
+
+// ---------------------------------------------------------------------------
+// Comparison: bytes as unsigned characters. Insertion compares whole names;
+// lookups compare at most QXT_LOOKUP_LENGTH characters.
+
+static int CompareNames(const char* a, const char* b, size_t limit) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    for (size_t i = 0; i < limit; ++i) {
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+        if (x[i] == 0) return 0;
+    }
+    return 0;
+}
+
+static const QxtDefNode* TreeFind(const QxtDefNode* node, const char* key) {
+    while (node) {
+        int c = CompareNames(key, node->name, QXT_LOOKUP_LENGTH);
+        if (c == 0) return node;
+        node = c < 0 ? node->left : node->right;
+    }
+    return nullptr;
+}
+
+// AVL insertion after the classic one-pass scheme: the balance factors below
+// the deepest unbalanced node on the path (the critical node) are all 0, so
+// only that node can go out of balance, and one single or double rotation
+// there restores the tree.
+int QxtTreeInsert(QxtDefNode** root, QxtDefNode* node) {
+    node->balance = 0;
+    node->left = node->right = nullptr;
+    if (!*root) {
+        *root = node;
+        return 0;
+    }
+    QxtDefNode* critical = *root;
+    QxtDefNode* criticalParent = nullptr;
+    QxtDefNode* parent = nullptr;
+    QxtDefNode* walk = *root;
+    int side = 0;
+    while (walk) {
+        side = CompareNames(node->name, walk->name, SIZE_MAX);
+        if (side == 0) return 1;
+        if (walk->balance != 0) {
+            critical = walk;
+            criticalParent = parent;
+        }
+        parent = walk;
+        walk = side < 0 ? walk->left : walk->right;
+    }
+    (side < 0 ? parent->left : parent->right) = node;
+
+    const int d = CompareNames(node->name, critical->name, SIZE_MAX) < 0 ? +1 : -1;
+    QxtDefNode* child = d > 0 ? critical->left : critical->right;
+    for (QxtDefNode* q = child; q != node;) {
+        if (CompareNames(node->name, q->name, SIZE_MAX) < 0) {
+            q->balance = +1;
+            q = q->left;
+        } else {
+            q->balance = -1;
+            q = q->right;
+        }
+    }
+
+    if (critical->balance == 0) {
+        critical->balance = d;
+        return 0;
+    }
+    if (critical->balance == -d) {
+        critical->balance = 0;
+        return 0;
+    }
+
+    QxtDefNode* top;
+    if (child->balance == d) {
+        // Single rotation: right when the left side grew, left otherwise.
+        if (d > 0) {
+            critical->left = child->right;
+            child->right = critical;
+        } else {
+            critical->right = child->left;
+            child->left = critical;
+        }
+        critical->balance = child->balance = 0;
+        top = child;
+    } else {
+        // Double rotation: the child the other way first, then the critical node.
+        QxtDefNode* grand = d > 0 ? child->right : child->left;
+        if (d > 0) {
+            child->right = grand->left;
+            grand->left = child;
+            critical->left = grand->right;
+            grand->right = critical;
+        } else {
+            child->left = grand->right;
+            grand->right = child;
+            critical->right = grand->left;
+            grand->left = critical;
+        }
+        if (grand->balance == d) {
+            critical->balance = -d;
+            child->balance = 0;
+        } else if (grand->balance == -d) {
+            critical->balance = 0;
+            child->balance = d;
+        } else {
+            critical->balance = child->balance = 0;
+        }
+        grand->balance = 0;
+        top = grand;
+    }
+    if (!criticalParent)
+        *root = top;
+    else if (criticalParent->left == critical)
+        criticalParent->left = top;
+    else
+        criticalParent->right = top;
+    return 0;
+}
+
+void QxtFreeTree(QxtDefNode* root) {
+    // Depth is logarithmic in the table size, so recursion is safe here.
+    if (!root) return;
+    QxtFreeTree(root->left);
+    QxtFreeTree(root->right);
+    if (root->ownsName) QxtFree(const_cast<char*>(root->name));
+    QxtFree(root);
+}
+
+// ---------------------------------------------------------------------------
+// Building at open
+
+static void WriteTableError(FILE* diag, const char* first, const char* second) {
+    std::fputs(first, diag);
+    std::fputs(second, diag);
+}
+
+int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    for (const QXT_KEYWORD_DEF* k = keywords; k && k->id != 0; ++k) {
+        auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
+        if (!n) {
+            WriteTableError(p->diag,
+                            "\nError: while initializing the keyword lookup tree for the QXT_KEYWORD_DEF "
+                            "table.\n",
+                            "(check for sufficient memory on system)\n\n");
+            return QXT_ERR_MEMORY;
+        }
+        *n = QxtDefNode{};
+        n->name = k->name ? k->name : "";
+        n->id = k->id;
+        n->valueType = k->valueType;
+        n->flags = k->flags;
+        n->argCount = k->argCount;
+        n->constNames = k->constNames;
+        n->requiredIds = k->requiredIds;
+        n->optionalIds = k->optionalIds;
+        if (QxtTreeInsert(&p->keywordTree, n) != 0) {
+            QxtFree(n);
+            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_KEYWORD_DEF table.\n",
+                            "(check for problem with the include file created by QXTcc)\n\n");
+            return QXT_ERR_DUPLICATE;
+        }
+    }
+    for (const QXT_CONST_DEF* c = constants; c && c->name; ++c) {
+        auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
+        if (!n) {
+            WriteTableError(
+                p->diag, "\nError: while initializing the keyword lookup tree for the QXT_CONST_DEF table.\n",
+                "(check for sufficient memory on system)\n\n");
+            return QXT_ERR_MEMORY;
+        }
+        *n = QxtDefNode{};
+        n->name = c->name;
+        n->id = c->value;
+        if (QxtTreeInsert(&p->constTree, n) != 0) {
+            QxtFree(n);
+            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_CONST_DEF table.\n",
+                            "(check for problem with the include file created by QXTcc)\n\n");
+            return QXT_ERR_DUPLICATE;
+        }
+    }
+    return QXT_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+QxtDefNode* QxtFindKeyword(QxtParser* p, const char* text, int32_t* level) {
+    if (!text || text[0] != '.') return nullptr;
+    int32_t dots = 0;
+    while (text[dots] == '.') ++dots;
+    if (text[dots] == 0) return nullptr;
+    auto* def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, text + dots));
+    if (!def) return nullptr;
+    def->level = dots;
+    if (level) *level = dots;
+    return def;
+}
+
+int QxtFindConst(QxtParser* p, const char* name, int32_t* value) {
+    const QxtDefNode* def = name ? TreeFind(p->constTree, name) : nullptr;
+    if (value) *value = def ? def->id : 0;
+    return def ? 1 : 0;
+}
+
+bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId) {
+    for (const int32_t* list : {parent->requiredIds, parent->optionalIds}) {
+        for (const int32_t* id = list; id && *id; ++id)
+            if (*id == childId) return true;
+    }
+    return false;
+}
+
+bool QxtConstAllowed(const QxtDefNode* def, const char* name) {
+    for (const char* const* c = def->constNames; c && *c; ++c)
+        if (CompareNames(name, *c, QXT_LOOKUP_LENGTH) == 0) return true;
+    return false;
+}
+
+const QxtDefNode* QxtNodeDefinition(QxtParser* p, const QxtNode* node) {
+    const QxtDefNode* def = QxtFindKeyword(p, node->name, nullptr);
+    if (def && def->id == node->id) return def;
+    // An alias shares its target's definition, so the table record of the id
+    // describes the node as well; find its tree node by the record's name.
+    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k) {
+        if (k->id == node->id && k->name) {
+            const QxtDefNode* byId = TreeFind(p->keywordTree, k->name);
+            if (byId) return byId;
+        }
+    }
+    return def;
+}
+
+// ---------------------------------------------------------------------------
+// Aliases
+
+static void UpperCase(char* s) {
+    for (; *s; ++s)
+        if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+}
+
+static void ReportAliasError(QxtParser* p, QxtNode* node, const char* first, const char* text) {
+    ++p->errorCount;
+    std::fprintf(p->diag, first, text);
+    std::fprintf(p->diag, "   in keyword <%s> above line # %d\n", node->name, p->line);
+    std::fputs("   The following keyword construct skipped due to errors\n", p->diag);
+    QxtDumpAlone(p, node);
+    std::fputs("\n", p->diag);
+}
+
+int QxtApplyAlias(QxtParser* p, QxtNode* node) {
+    // Only a construct of two strings can name an alias; any other shape
+    // would have values that are not texts.
+    if (!node || node->count != 2 || node->valueType != QXT_TYPE_STRING || !node->values) return 1;
+    char** texts = static_cast<char**>(node->values);
+    if (!texts[0] || !texts[1]) return 1;
+    UpperCase(texts[0]);
+    UpperCase(texts[1]);
+
+    const QxtDefNode* target = QxtFindKeyword(p, texts[1], nullptr);
+    if (!target) {
+        ReportAliasError(p, node, "Error: Attempted alias to non-existent keyword <%s>\n", texts[1]);
+        return 1;
+    }
+    if (QxtFindKeyword(p, texts[0], nullptr)) {
+        ReportAliasError(p, node, "Error: Attempted to alias an existing keyword <%s>\n", texts[0]);
+        return 1;
+    }
+
+    const char* bare = texts[0];
+    while (*bare == '.') ++bare;
+    // An empty name could never be looked up (dots alone find nothing).
+    if (*bare == 0) return 1;
+    // Lookups compare at most 32 characters, so cutting a longer name to 63
+    // never changes what the alias matches.
+    size_t length = std::strlen(bare);
+    if (length > QXT_ALIAS_NAME_LENGTH) length = QXT_ALIAS_NAME_LENGTH;
+
+    auto* alias = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
+    char* name = static_cast<char*>(QxtMalloc(length + 1));
+    if (!alias || !name) {
+        QxtFree(alias);
+        QxtFree(name);
+        return 1;
+    }
+    std::memcpy(name, bare, length);
+    name[length] = 0;
+    *alias = *target;
+    alias->name = name;
+    alias->ownsName = true;
+    alias->level = 0;
+    int result = QxtTreeInsert(&p->keywordTree, alias);
+    if (result != 0) {
+        QxtFree(name);
+        QxtFree(alias);
+    }
+    return result;
+}
