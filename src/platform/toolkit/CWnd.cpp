@@ -336,6 +336,28 @@ int PumpMessages() {
     return delivered;
 }
 
+bool RouteInputMessage(CWnd& target, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.hwnd = target.GetSafeHwnd();
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    const HWND handle = msg.hwnd;
+    for (CWnd* w = &target; w; w = w->GetParent()) {
+        if (w->PreTranslateMessage(&msg)) return true;
+        // A filter may have closed the window the message was meant for.
+        if (!FromHandle(handle)) return true;
+        if (w->GetStyle() & WS_POPUP) break;
+    }
+    target.SendMessage(message, wParam, lParam);
+    return false;
+}
+
+CWnd* FromHandle(HWND hwnd) {
+    auto live = LiveWindows().find(reinterpret_cast<unsigned long>(hwnd));
+    return live == LiveWindows().end() ? nullptr : live->second;
+}
+
 int PendingMessages() {
     return static_cast<int>(Queue().size());
 }

@@ -128,6 +128,9 @@ public:
     CWnd* SetFocus();
     static CWnd* GetFocus();
     bool HasFocus() const { return GetFocus() == this; }
+    // The window holding the focus loses it (KillFocus) and no window has it
+    // afterwards: the user clicked outside the component's windows.
+    static void ReleaseFocus();
 
     // Tree. Children keep their creation order (the tab order).
     CWnd* GetParent() const { return parent_; }
@@ -183,6 +186,10 @@ public:
     void MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler) {
         messageMap_[message] = std::move(handler);
     }
+
+    // Input filter: called for a keyboard message aimed at this window or one
+    // of its descendants before the target handles it; true consumes it.
+    virtual bool PreTranslateMessage(MSG* /*msg*/) { return false; }
 
     // A control reports an event to its parent's message map. True when a
     // handler took it.
@@ -253,5 +260,14 @@ int PumpMessages();
 int PendingMessages();
 // Drops every waiting message (a test's clean slate).
 void DiscardMessages();
+
+// Delivers one keyboard message to `target` the way a message loop does: the
+// PreTranslateMessage filters of the target and of each parent up to its
+// top-level window run first, from the target outwards; when none consumes
+// the message the target handles it. True when it was consumed by a filter.
+bool RouteInputMessage(CWnd& target, UINT message, WPARAM wParam, LPARAM lParam = 0);
+
+// The window of a handle, or nullptr when that window no longer exists.
+CWnd* FromHandle(HWND hwnd);
 
 }  // namespace qm

@@ -72,7 +72,10 @@ constexpr int IDNO = 7;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_COMMAND = 0x0111;  // wParam: control id, lParam: unused
-constexpr UINT WM_USER = 0x0400;     // first message number free for a component's own use
+constexpr UINT WM_KEYDOWN = 0x0100;  // wParam: virtual key code
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;  // wParam: character
+constexpr UINT WM_USER = 0x0400;  // first message number free for a component's own use
 
 // Check states of check boxes and radio buttons.
 constexpr int BST_UNCHECKED = 0;
@@ -86,3 +89,40 @@ constexpr int LB_ERR = -1;
 // Opaque window handle: non-null while a window exists.
 struct HWND__;
 using HWND = HWND__*;
+
+// One input message on its way to a window, as PreTranslateMessage sees it.
+struct MSG {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+// Virtual key codes the component looks at.
+constexpr unsigned VK_BACK = 0x08;
+constexpr unsigned VK_TAB = 0x09;
+constexpr unsigned VK_RETURN = 0x0D;
+constexpr unsigned VK_SHIFT = 0x10;
+constexpr unsigned VK_CONTROL = 0x11;
+constexpr unsigned VK_ESCAPE = 0x1B;
+constexpr unsigned VK_LEFT = 0x25;
+constexpr unsigned VK_UP = 0x26;
+constexpr unsigned VK_RIGHT = 0x27;
+constexpr unsigned VK_DOWN = 0x28;
+constexpr unsigned VK_DELETE = 0x2E;
+
+// Command id of the standard Help button.
+constexpr int ID_HELP = 57670;
+
+// System colours (GetSysColor).
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;  // the dialog face
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+
+// The colour of a system element. The backend may change the scheme; the
+// headless backend keeps the classic light-grey face.
+COLORREF GetSysColor(int index);
+void SetSysColor(int index, COLORREF colour);
