@@ -6,6 +6,7 @@
 enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,
+    kStrHazardLimitInvalid = 40001,  // "Enter a valid positive integer between 1 and 1000000"
 
     // 40500: analysis catalogue (model/Catalogue): tab titles of the rule pages
     kStrCatalogueFirst = 40500,
@@ -18,6 +19,13 @@ enum eQmStringId : unsigned {
 
     // 41000: scheme files (scheme/)
     kStrSchemeFirst = 41000,
+    kStrSchemeWriteOpenFailed = 41001,   // "Failed to open Quillmark File '%s' for writing."
+    kStrSchemeReadOpenFailed = 41002,    // "Failed to open Quillmark File '%s' for reading."
+    kStrSchemeParserOpenFailed = 41003,  // "Error initializing Tessic Parser on '%s'!"
+    kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
+    kStrSchemeBadVersion = 41005,        // "Incorrect version."
+    kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
+    kStrSchemeCliFirst = 41100,          // quillmark-cli new and convert: 41100-41199
 
     // 42000: install tree, paths and logs (env/)
     kStrEnvFirst = 42000,
