@@ -42,12 +42,17 @@ struct AnalysisGroupDef {
     bool hiddenUnderTelmo;
 };
 
+// clang-format off
 inline constexpr AnalysisGroupDef kAnalysisGroups[kAnalysisGroupNum] = {
-    // row  id   text                 members  -TELMO hidden
-    {1, 175, "All signal", 1, 9, false},       {2, 176, "All plane", 10, 12, true},
-    {3, 177, "All drill", 13, 16, false},      {4, 178, "All soldermask", 17, 21, false},
-    {5, 179, "All silkscreen", 22, 23, false}, {6, 180, "All solderpaste", 24, 24, false},
+    // row id   text               members   hidden under -TELMO
+    {1,    175, "All signal",      1,  9,    false},
+    {2,    176, "All plane",       10, 12,   true},
+    {3,    177, "All drill",       13, 16,   false},
+    {4,    178, "All soldermask",  17, 21,   false},
+    {5,    179, "All silkscreen",  22, 23,   false},
+    {6,    180, "All solderpaste", 24, 24,   false},
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Individual analyses (analyses grid, heading string 210 "Individual Analyses").
@@ -65,33 +70,35 @@ struct AnalysisDef {
     bool hiddenUnderTelmo;
 };
 
+// clang-format off
 inline constexpr AnalysisDef kAnalyses[kAnalysisNum] = {
-    // row  id   text                                keyword                           -TELMO hidden
-    {1, 181, "Signal Proximity", "SIGNAL_PROXIMITY", false},
-    {2, 182, "Signal Trace Widths", "SIGNAL_TRACE_WIDTHS", false},
-    {3, 183, "Signal Trace Lengths", "SIGNAL_TRACE_LENGTHS", false},
-    {4, 184, "Signal Length To Width Ratio", "SIGNAL_LENGTH_TO_WIDTH_RATIO", false},
-    {5, 185, "Signal Text Stroke Width", "SIGNAL_TEXT_STROKE_WIDTH", true},
-    {6, 186, "Signal Pad Entry Sliver", "SIGNAL_PAD_ENTRY_SLVR", false},
-    {7, 187, "Signal/Plane Ratio Based Sliver", "SIGNAL_PLANE_RATIO_BASED_SLVR", false},
-    {8, 188, "Signal/Plane Acute Angle Sliver", "SIGNAL_PLANE_ACUTE_ANGLE_SLVR", false},
-    {9, 189, "Signal/Plane Pad To Pad Sliver", "SIGNAL_PLANE_PAD_TO_PAD_SLVR", false},
-    {10, 190, "Plane Proximity", "PLANE_PROXIMITY", true},
-    {11, 191, "Plane Thermals - All", "PLANE_THERMALS_ALL", true},
-    {12, 192, "Plane Thermals - Tie Legs", "PLANE_THERMALS_TIE_LEGS", true},
-    {13, 193, "Drill Proximity", "DRILL_PROXIMITY", false},
-    {14, 194, "Drill Annular Rings", "DRILL_ANNULAR_RING", false},
-    {15, 195, "Drill Minimum Hole Size", "DRILL_MINIMUM_HOLE_SIZE", false},
-    {16, 196, "Drill Hole Registration", "DRILL_HOLE_REGISTRATION", true},
-    {17, 197, "Soldermask Proximity", "SOLDERMASK_PROXIMITY", false},
-    {18, 198, "Soldermask Clearance", "SOLDERMASK_CLEARANCE", false},
-    {19, 199, "Soldermask Coverage", "SOLDERMASK_COVERAGE", false},
-    {20, 200, "Soldermask Exposure", "SOLDERMASK_EXPOSURE", false},
-    {21, 201, "Soldermask Ratio Based Sliver", "SOLDERMASK_RATIO_BASED_SLVR", false},
-    {22, 202, "Silkscreen Proximity", "SILKSCREEN_PROXIMITY", false},
-    {23, 203, "Silkscreen Sizes", "SILKSCREEN_SIZES", false},
-    {24, 204, "Solder Paste Proximity", "SOLDERPASTE_PROXIMITY", false},
+    // row id   text                               scheme keyword                   hidden under -TELMO
+    {1,    181, "Signal Proximity",                "SIGNAL_PROXIMITY",              false},
+    {2,    182, "Signal Trace Widths",             "SIGNAL_TRACE_WIDTHS",           false},
+    {3,    183, "Signal Trace Lengths",            "SIGNAL_TRACE_LENGTHS",          false},
+    {4,    184, "Signal Length To Width Ratio",    "SIGNAL_LENGTH_TO_WIDTH_RATIO",  false},
+    {5,    185, "Signal Text Stroke Width",        "SIGNAL_TEXT_STROKE_WIDTH",      true},
+    {6,    186, "Signal Pad Entry Sliver",         "SIGNAL_PAD_ENTRY_SLVR",         false},
+    {7,    187, "Signal/Plane Ratio Based Sliver", "SIGNAL_PLANE_RATIO_BASED_SLVR", false},
+    {8,    188, "Signal/Plane Acute Angle Sliver", "SIGNAL_PLANE_ACUTE_ANGLE_SLVR", false},
+    {9,    189, "Signal/Plane Pad To Pad Sliver",  "SIGNAL_PLANE_PAD_TO_PAD_SLVR",  false},
+    {10,   190, "Plane Proximity",                 "PLANE_PROXIMITY",               true},
+    {11,   191, "Plane Thermals - All",            "PLANE_THERMALS_ALL",            true},
+    {12,   192, "Plane Thermals - Tie Legs",       "PLANE_THERMALS_TIE_LEGS",       true},
+    {13,   193, "Drill Proximity",                 "DRILL_PROXIMITY",               false},
+    {14,   194, "Drill Annular Rings",             "DRILL_ANNULAR_RING",            false},
+    {15,   195, "Drill Minimum Hole Size",         "DRILL_MINIMUM_HOLE_SIZE",       false},
+    {16,   196, "Drill Hole Registration",         "DRILL_HOLE_REGISTRATION",       true},
+    {17,   197, "Soldermask Proximity",            "SOLDERMASK_PROXIMITY",          false},
+    {18,   198, "Soldermask Clearance",            "SOLDERMASK_CLEARANCE",          false},
+    {19,   199, "Soldermask Coverage",             "SOLDERMASK_COVERAGE",           false},
+    {20,   200, "Soldermask Exposure",             "SOLDERMASK_EXPOSURE",           false},
+    {21,   201, "Soldermask Ratio Based Sliver",   "SOLDERMASK_RATIO_BASED_SLVR",   false},
+    {22,   202, "Silkscreen Proximity",            "SILKSCREEN_PROXIMITY",          false},
+    {23,   203, "Silkscreen Sizes",                "SILKSCREEN_SIZES",              false},
+    {24,   204, "Solder Paste Proximity",          "SOLDERPASTE_PROXIMITY",         false},
 };
+// clang-format on
 
 // A text and a keyword without an analysis row: the grid has exactly 24 rows.
 inline constexpr unsigned kSolderPasteCoverageId = 205;  // "Solder Paste Coverage"
@@ -128,7 +135,7 @@ enum eRuleRows : int {
 
 struct RulePageDef {
     eRulePage page;
-    const char* title;  // tab title, also the tab name in messages
+    const char* title;  // tab title and tab name in messages; shown through titleId
     unsigned titleId;
     int dialogId;
     int gridId;
@@ -137,15 +144,17 @@ struct RulePageDef {
     bool shownUnderTelmo;  // the Drill page also hides its registration columns
 };
 
+// clang-format off
 inline constexpr RulePageDef kRulePages[kRulePageNum] = {
-    // page            title          title id              dialog grid  rows         last -TELMO
-    {kPageSignal, "Signal", kStrTabSignal, 144, 1028, kRowsLayers, 39, true},
-    {kPagePlane, "Plane", kStrTabPlane, 146, 1032, kRowsLayers, 4, false},
-    {kPageDrill, "Drill", kStrTabDrill, 145, 1031, kRowsLayers, 31, true},
-    {kPageSoldermask, "Soldermask", kStrTabSoldermask, 148, 1034, kRowsSides, 47, true},
-    {kPageSilkscreen, "Silkscreen", kStrTabSilkscreen, 147, 1033, kRowsSides, 33, true},
-    {kPageSolderpaste, "Solderpaste", kStrTabSolderpaste, 149, 1035, kRowsSides, 7, true},
+    // page            tab title      title id            dialog grid  rows         last  shown under -TELMO
+    {kPageSignal,      "Signal",      kStrTabSignal,      144,   1028, kRowsLayers, 39,   true},
+    {kPagePlane,       "Plane",       kStrTabPlane,       146,   1032, kRowsLayers, 4,    false},
+    {kPageDrill,       "Drill",       kStrTabDrill,       145,   1031, kRowsLayers, 31,   true},
+    {kPageSoldermask,  "Soldermask",  kStrTabSoldermask,  148,   1034, kRowsSides,  47,   true},
+    {kPageSilkscreen,  "Silkscreen",  kStrTabSilkscreen,  147,   1033, kRowsSides,  33,   true},
+    {kPageSolderpaste, "Solderpaste", kStrTabSolderpaste, 149,   1035, kRowsSides,  7,    true},
 };
+// clang-format on
 
 inline constexpr unsigned kTopRowLabelId = 2207;     // "Top"
 inline constexpr unsigned kBottomRowLabelId = 2208;  // "Bottom"
@@ -475,7 +484,7 @@ enum ePageOption : int {
 struct PageOptionDef {
     ePageOption option;
     eRulePage page;
-    const char* name;
+    const char* name;              // for diagnostics; the page's controls carry their own labels
     const char* keyword;           // scheme keyword of the option's block or line
     const char* parentKeyword;     // rule block the line sits in, or nullptr for a block of its own
     const char* valueKeywords[3];  // level-2 value lines of the block, nullptr-padded
@@ -506,6 +515,7 @@ bool IsSameNetAnalysis(int analysisRow);
 bool IsElementToElementAnalysis(int analysisRow);
 bool IsOuterLayerAnalysis(int analysisRow);
 
+// An out-of-range page gives the Signal page.
 const RulePageDef& RulePage(eRulePage page);
 bool IsPageShown(eRulePage page, bool telmo);
 // Number of rule rows: the layer count on layer pages, 2 on side pages.
