@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(InstallTreeTest, UnknownProductsAndArgumentsGiveNothing) {
-    setenv("KVR_HOME", tree.Root().c_str(), 1);
+    for (const char* root : {"KVR_HOME", "HVX_HOME", "TELMO_PATH"}) setenv(root, tree.Root().c_str(), 1);
     tree.MakeFile("common/linux64/bin/DrcDff.exe");
     for (int product : {-1, 22}) {
         EXPECT_FALSE(FindProductFile(kEngine, product, 0)) << product;

@@ -8,7 +8,6 @@
 // and come back spelt as they were stored.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
