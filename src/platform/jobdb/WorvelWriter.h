@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/jobdb/CWorvelLayer.h"
+#include "platform/jobdb/WorvelResult.h"
 #include "platform/jobdb/WorvelSchema.h"
 
 namespace qm {

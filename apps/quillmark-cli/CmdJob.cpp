@@ -1,0 +1,285 @@
+// quillmark-cli job: makes a job folder to try the component on, and shows a
+// job's design units and layer stack the way the component reads them.
+//
+//   job create DIR --units UNIT --layers LIST [--user-layer NAME]...
+//     DIR/<name of DIR>.pcb   the design file (empty); its path is the job path
+//     DIR/Config, DIR/LogFiles
+//     DIR/Layout/Worvel.wvl   the job settings database
+//   LIST names the conductive layers from top (layer 1) down, comma-separated:
+//   S or P (signal or plane, also "signal"/"plane"), each optionally followed
+//   by ":NAME". User layers are numbered on from the last conductive layer.
+//
+//   job show JOBPATH
+//     reads the work copy Work/Layout_Temp/Worvel.wvl when there is one, else
+//     Layout/Worvel.wvl, and lists the layers in number order.
+//
+// Exit status: 0 done; 1 the database had problems (it cannot be read, or a
+// layer record is skipped, as the component skips it); 2 usage or I/O error.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "platform/jobdb/CWorvel.h"
+#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/WorvelWriter.h"
+#include "res/Strings.h"
+
+namespace fs = std::filesystem;
+
+namespace qmcli {
+namespace {
+
+// The unit words, indexed by design units.
+constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
+
+void PrintLine(FILE* to, const std::string& text) {
+    std::fputs(text.c_str(), to);
+    std::fputc('\n', to);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+struct CreateOptions {
+    std::string dir;
+    std::string units;
+    std::string layers;
+    std::vector<std::string> userLayers;
+};
+
+bool ParseLayers(const std::string& list, std::vector<qm::WorvelLayerRecord>& layers) {
+    size_t start = 0;
+    int number = 0;
+    for (;;) {
+        size_t comma = list.find(',', start);
+        std::string item = Trim(std::string_view(list).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        size_t colon = item.find(':');
+        std::string type = Trim(std::string_view(item).substr(0, colon));
+        std::string name =
+            colon == std::string::npos ? std::string() : Trim(std::string_view(item).substr(colon + 1));
+        qm::WorvelLayerRecord layer;
+        layer.number = ++number;
+        layer.name = name;
+        if (EqualsNoCase(type, "S") || EqualsNoCase(type, "signal")) {
+            layer.type = kWorvelLayerSignal;
+        } else if (EqualsNoCase(type, "P") || EqualsNoCase(type, "plane")) {
+            layer.type = kWorvelLayerPlane;
+        } else {
+            PrintLine(stderr, qm::FormatString(kStrJobBadLayer, {item}));
+            return false;
+        }
+        layers.push_back(layer);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+int RunCreate(const CreateOptions& o) {
+    qm::WorvelJobData data;
+    for (int u = 0; u < 4; ++u)
+        if (EqualsNoCase(o.units, kUnitWords[u])) data.designUnits = u;
+    if (!data.designUnits) {
+        PrintLine(stderr, qm::FormatString(kStrJobBadUnits, {o.units}));
+        return kExitUsage;
+    }
+    if (Trim(o.layers).empty()) {
+        PrintLine(stderr, qm::LoadString(kStrJobNoLayers));
+        return kExitUsage;
+    }
+    if (!ParseLayers(o.layers, data.layers)) return kExitUsage;
+    int number = static_cast<int>(data.layers.size());
+    for (const std::string& name : o.userLayers) {
+        if (Trim(name).empty()) {
+            PrintLine(stderr, qm::LoadString(kStrJobBadUserLayer));
+            return kExitUsage;
+        }
+        data.userLayers.push_back({++number, Trim(name)});
+    }
+
+    std::error_code ec;
+    fs::path dir = fs::absolute(o.dir, ec).lexically_normal();
+    if (!ec && !dir.has_filename()) dir = dir.parent_path();  // "board/" names the folder "board"
+    std::string title = dir.filename().string();
+    if (title.empty() || title == "." || title == "..") title = "job";
+    fs::path design = dir / (title + ".pcb");
+    fs::path database = dir / "Layout" / "Worvel.wvl";
+    fs::path workCopy = dir / "Work" / "Layout_Temp" / "Worvel.wvl";
+
+    // Refuse before making anything, so an existing job stays as it is.
+    for (const fs::path& p : {design, database, workCopy}) {
+        if (fs::exists(fs::symlink_status(p, ec))) {
+            PrintLine(stderr, qm::FormatString(kStrJobAlreadyThere, {p.string()}));
+            return kExitUsage;
+        }
+    }
+    for (const fs::path& sub : {dir / "Config", dir / "LogFiles", dir / "Layout"}) {
+        fs::create_directories(sub, ec);
+        if (ec) {
+            PrintLine(stderr, qm::FormatString(kStrJobCannotCreate, {sub.string(), ec.message()}));
+            return kExitUsage;
+        }
+    }
+    std::string error;
+    if (qm::WriteWorvelDatabase(database.string(), data, &error) != kWorvelOk) {
+        PrintLine(stderr, error);
+        return kExitUsage;
+    }
+    int fd = ::open(design.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        int err = errno;
+        fs::remove(database, ec);  // no database without its design file
+        PrintLine(stderr, qm::FormatString(kStrJobCannotCreate, {design.string(), std::strerror(err)}));
+        return kExitUsage;
+    }
+    ::close(fd);
+    PrintLine(stdout, qm::FormatString(kStrJobCreated, {design.string()}));
+    return kExitOk;
+}
+
+struct ShownLayer {
+    int number;
+    std::string kind;  // "Signal"/"Plane" for conductive layers; empty for user layers
+    std::string name;
+};
+
+// Same-numbered layers go before the ones already listed, as in the component.
+void InsertByNumber(std::vector<ShownLayer>& list, ShownLayer layer) {
+    auto at = std::lower_bound(list.begin(), list.end(), layer.number,
+                               [](const ShownLayer& l, int n) { return l.number < n; });
+    list.insert(at, std::move(layer));
+}
+
+int CannotRead(unsigned what, const CWorvel& db) {
+    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.GetLastError()}));
+    return kExitProblems;
+}
+
+int RunShow(const std::string& jobPath) {
+    std::error_code ec;
+    fs::file_status st = fs::status(jobPath, ec);
+    if (!fs::exists(st)) {
+        PrintLine(stderr, qm::FormatString(kStrJobNoJobPath, {jobPath}));
+        return kExitUsage;
+    }
+    if (fs::is_directory(st)) {
+        PrintLine(stderr, qm::FormatString(kStrJobPathIsFolder, {jobPath}));
+        return kExitUsage;
+    }
+
+    bool fromWorkCopy = false;
+    std::string path = qm::FindJobDatabase(jobPath, fromWorkCopy);
+    CWorvel db;
+    if (db.OpenServer() != kWorvelOk) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.GetLastError()}));
+        return kExitProblems;
+    }
+    if (db.Load(path) != kWorvelOk) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.GetLastError()}));
+        return kExitProblems;
+    }
+
+    int units = 0;
+    if (db.GetDesignUnits(units) != kWorvelOk) return CannotRead(kStrJobWhatUnits, db);
+
+    int status = kExitOk;
+    std::vector<ShownLayer> layers;
+    int count = 0;
+    if (db.GetLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatLayerCount, db);
+    for (int i = 0; i < count; ++i) {
+        CWorvelLayer layer;
+        if (db.GetLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatLayer, db);
+        int number = 0, type = 0;
+        std::string name;
+        if (layer.GetNumber(number) != kWorvelOk) {
+            PrintLine(stderr, qm::FormatString(kStrJobSkippedNoNumber, {i + 1}));
+            status = kExitProblems;
+            continue;
+        }
+        if (layer.GetType(type) != kWorvelOk) return CannotRead(kStrJobWhatLayerType, db);
+        if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) {
+            PrintLine(stderr, qm::FormatString(kStrJobSkippedType, {number, type}));
+            status = kExitProblems;
+            continue;
+        }
+        layer.GetName(name);
+        InsertByNumber(
+            layers, {number, qm::LoadString(type == kWorvelLayerPlane ? kStrJobPlane : kStrJobSignal), name});
+    }
+
+    std::vector<ShownLayer> userLayers;
+    if (db.GetUserLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerCount, db);
+    for (int i = 0; i < count; ++i) {
+        CWorvelUserLayer layer;
+        if (db.GetUserLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatUserLayer, db);
+        int number = 0;
+        std::string name;
+        if (layer.GetName(name) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerName, db);
+        if (layer.GetNumber(number) != kWorvelOk) {
+            PrintLine(stderr, qm::FormatString(kStrJobSkippedUserLayer, {name}));
+            status = kExitProblems;
+            continue;
+        }
+        InsertByNumber(userLayers, {number, std::string(), name});
+    }
+    db.Close();
+
+    std::string unitWord =
+        (units >= 0 && units < 4) ? kUnitWords[units] : qm::LoadString(kStrJobUnknownUnits);
+    PrintLine(stdout, qm::FormatString(fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {path}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {unitWord}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(layers.size())}));
+    for (const ShownLayer& l : layers) {
+        std::string line = qm::FormatString(kStrJobShowLayer, {l.number, l.kind, l.name});
+        line.erase(line.find_last_not_of(' ') + 1);  // an unnamed layer leaves padding behind
+        PrintLine(stdout, line);
+    }
+    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(userLayers.size())}));
+    for (const ShownLayer& l : userLayers)
+        PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {l.number, l.name}));
+    return status;
+}
+
+void AddJobCommand(CLI::App& app, int& status) {
+    CLI::App* job = app.add_subcommand("job", qm::LoadString(kStrJobCmdHelp));
+    job->require_subcommand(1);
+
+    auto create = std::make_shared<CreateOptions>();
+    CLI::App* c = job->add_subcommand("create", qm::LoadString(kStrJobCmdCreateHelp));
+    c->add_option("DIR", create->dir, qm::LoadString(kStrJobDirHelp))->required();
+    c->add_option("--units", create->units, qm::LoadString(kStrJobUnitsHelp))->required();
+    c->add_option("--layers", create->layers, qm::LoadString(kStrJobLayersHelp))->required();
+    c->add_option("--user-layer", create->userLayers, qm::LoadString(kStrJobUserLayerHelp));
+    c->callback([create, &status] { status = RunCreate(*create); });
+
+    auto jobPath = std::make_shared<std::string>();
+    CLI::App* s = job->add_subcommand("show", qm::LoadString(kStrJobCmdShowHelp));
+    s->add_option("JOBPATH", *jobPath, qm::LoadString(kStrJobPathHelp))->required();
+    s->callback([jobPath, &status] { status = RunShow(*jobPath); });
+}
+
+}  // namespace
+
+QMCLI_COMMAND(AddJobCommand);
+
+}  // namespace qmcli
