@@ -1,0 +1,228 @@
+// Parsing whole texts: constructs, values, checks and every diagnostic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QxtTestSupport.h"
+
+namespace {
+
+using qmtest::Parse;
+
+struct Case {
+    const char* why;
+    std::string input;
+    std::string dump;  // every construct returned, dumped in order
+    std::string diag;
+    int errors;
+};
+
+// clang-format off
+const Case kCases[] = {
+    {"blanks and comments only", "  ! only a comment\n\n\t! another", "", "", 0},
+    {"words are upper-cased before lookup", ".units th\n", ".UNITS TH \n", "", 0},
+    {"parentheses and commas separate like blanks", ".INTS ( 1, 2 )\n", ".INTS  ( 1 , 2 )\n", "", 0},
+    {"blank-separated values", ".INTS 1 2\n", ".INTS  ( 1 , 2 )\n", "", 0},
+    {"hexadecimal and octal integers", ".INTS 0x1F 010\n", ".INTS  ( 31 , 8 )\n", "", 0},
+    {"08 is no integer but a decimal real", ".INTS 08 1 2\n", ".INTS  ( 1 , 2 )\n",
+     "Error: Unexpected double <08>\n   in keyword <.INTS> at line # 1\n", 1},
+    {"integers clamp at the 32-bit limits", ".INTS 99999999999 -99999999999\n",
+     ".INTS  ( 2147483647 , -2147483648 )\n", "", 0},
+    {"an integer is a real", ".SEVERE 5\n", ".SEVERE 5 \n", "", 0},
+    {"a hexadecimal is no real; no values, no line end", ".SEVERE 0x10\n", ".SEVERE",
+     "Error: Unexpected int <0X10>\n   in keyword <.SEVERE> at line # 1\n"
+     "Error: Expected <1> arguments\n   in keyword <.SEVERE> above line # 1\n", 2},
+    {"reals are dumped as %g", ".SEVERE 0.00001\n", ".SEVERE 1e-05 \n", "", 0},
+    {"a word ends at a comment", ".UNITS MM!comment\n", ".UNITS MM \n", "", 0},
+    {"an escaped quote stays in the string", ".NAME \"a\\\"b\"\n", ".NAME \"a\"b\" \n", "", 0},
+    {"an empty string is an empty text", ".NAME \"\"\n", ".NAME \"\" \n", "", 0},
+    {"CR LF counts lines as LF does", ".UNITS MM\r\n.UNITS XX\r\n", ".UNITS MM \n.UNITS",
+     "Error: Bad constant value <XX>\n   in keyword <.UNITS> at line # 2\n"
+     "Error: Expected <1> arguments\n   in keyword <.UNITS> above line # 2\n", 2},
+    {"bytes 0x80-0xFE are blanks outside strings", ".UNITS\xA0MM\xFE\n.NAME \"\xE9\"", ".UNITS MM \n.NAME \"\xE9\" \n", "", 0},
+    {"level 2 at the top is a bad hierarchy", "..SEVERE 1\n.UNITS MM\n", ".UNITS MM \n",
+     "Error: Bad keyword hierarchy above line # 2\n   The following keyword construct was ignored:\n"
+     "  ..SEVERE 1 \n\n", 1},
+    {"a stray value skips to the next keyword", "5 6\n.UNITS MM\n", ".UNITS MM \n",
+     "Error: Unknown keyword <5> at line # 1\n", 1},
+    {"an undefined keyword", ".BOGUS 1 2\n.UNITS MM\n", ".UNITS MM \n",
+     "Error: Unknown keyword <.BOGUS> at line # 1\n", 1},
+    {"a string is never a keyword", "\"x\" .UNITS MM", ".UNITS MM \n",
+     "Error: Unknown keyword <x> at line # 1\n", 1},
+    {"a missing required child drops the construct", ".RULE YES\n..SEVERE 1\n.UNITS MM\n", ".UNITS MM \n",
+     "Error: Required keyword <WARNING> does not exist\n   in keyword <.RULE> above line # 3\n"
+     "   The following keyword construct skipped due to errors\n.RULE YES \n  ..SEVERE 1 \n\n", 1},
+    {"each missing required child counts", ".RULE NO\n.UNITS MM\n", ".UNITS MM \n",
+     "Error: Required keyword <SEVERE> does not exist\n   in keyword <.RULE> above line # 2\n"
+     "Error: Required keyword <WARNING> does not exist\n   in keyword <.RULE> above line # 2\n"
+     "   The following keyword construct skipped due to errors\n.RULE NO \n\n", 2},
+    {"a duplicate is removed, repeated layers are kept",
+     ".SIDE YES\n..LAYER 1\n...SEVERE 1\n...SEVERE 2\n..LAYER 1\n",
+     ".SIDE YES \n  ..LAYER 1 \n    ...SEVERE 1 \n  ..LAYER 1 \n",
+     "Error: Duplicate keyword <...SEVERE> not allowed\n   in keyword <..LAYER> above line # 6\n"
+     "   The following keyword construct skipped due to errors\n    ...SEVERE 2 \n\n", 1},
+    {"a child that is not allowed is dropped", ".SIDE YES\n..NAME \"x\"\n.UNITS MM\n",
+     ".SIDE YES \n.UNITS MM \n", "Error: Keyword <..NAME> not allowed\n   in keyword <.SIDE> at line # 2\n", 1},
+    {"a sibling that is not allowed names the parent", ".SIDE YES\n..LAYER 1\n..UNITS MM\n",
+     ".SIDE YES \n  ..LAYER 1 \n", "Error: Keyword <..UNITS> not allowed\n   in keyword <.SIDE> at line # 3\n", 1},
+    {"too few values", ".INTS\n.UNITS MM\n", ".INTS.UNITS MM \n",
+     "Error: Expected <2> arguments\n   in keyword <.INTS> above line # 1\n", 1},
+    {"too many values are dropped", ".UNITS MM IN\n", ".UNITS MM \n",
+     "Error: Too many arguments <2>\n   in keyword <.UNITS> above line # 1\n", 1},
+    {"too many strings are released", ".NAME \"a\" \"b\"\n", ".NAME \"a\" \n",
+     "Error: Too many arguments <2>\n   in keyword <.NAME> above line # 1\n", 1},
+    {"a count that is no multiple is cut", ".INTS 1 2 3\n", ".INTS  ( 1 , 2 )\n",
+     "Error: Arguments <3> must be modulo <2>\n   in keyword <.INTS> above line # 1\n", 1},
+    {"every error of a constant list", ".COLOR MM \"RED\" 5 1.5 FOO RED\n", ".COLOR RED \n",
+     "Error: Constant <MM> not allowed\n   in keyword <.COLOR> at line # 1\n"
+     "Error: Unexpected string <\"RED\">\n   in keyword <.COLOR> at line # 1\n"
+     "Error: Unexpected int <5>\n   in keyword <.COLOR> at line # 1\n"
+     "Error: Unexpected double <1.5>\n   n keyword <.COLOR> at line # 1\n"
+     "Error: Bad constant value <FOO>\n   in keyword <.COLOR> at line # 1\n", 5},
+    {"every error of an integer list", ".INTS \"s\" RED 1.5 12AB 1 2 ABC\n.UNITS MM\n",
+     ".INTS  ( 1 , 2 )\n.UNITS MM \n",
+     "Error: Unexpected string <\"s\">\n   in keyword <.INTS> at line # 1\n"
+     "Error: Unexpected constant <RED>\n   in keyword <.INTS> at line # 1\n"
+     "Error: Unexpected double <1.5>\n   in keyword <.INTS> at line # 1\n"
+     "Error: Bad int value <12AB>\n   in keyword <.INTS> at line # 1\n"
+     "Error: Unknown keyword <ABC> at line # 1\n", 5},
+    {"every error of a real list", ".SEVERE \"s\" RED 0x10 1.5.5 2 1e999\n", ".SEVERE 2 \n",
+     "Error: Unexpected string <\"s\">\n   in keyword <.SEVERE> at line # 1\n"
+     "Error: Unexpected constant <RED>\n   in keyword <.SEVERE> at line # 1\n"
+     "Error: Unexpected int <0X10>\n   in keyword <.SEVERE> at line # 1\n"
+     "Error: Bad double value <1.5.5>\n   in keyword <.SEVERE> at line # 1\n"
+     "Error: Bad double value <1E999>\n   in keyword <.SEVERE> at line # 1\n", 5},
+    {"infinity and NaN are no reals", ".SEVERE 1 inf\n", ".SEVERE 1 \n",
+     "Error: Unknown keyword <INF> at line # 1\n", 1},
+    {"every error of a string list", ".NAME RED 5 1.5 \"ok\" WORD\n", ".NAME \"ok\" \n",
+     "Error: Unexpected constant <RED>\n   in keyword <.NAME> at line # 1\n"
+     "Error: Unexpected int <5>\n   in keyword <.NAME> at line # 1\n"
+     "Error: Unexpected double <1.5>\n   in keyword <.NAME> at line # 1\n"
+     "Error: Unknown keyword <WORD> at line # 1\n", 4},
+    {"the rest of an ignored line is skipped", ".IGNORED anything 1 \"x\n.UNITS MM\n", ".IGNORED\n.UNITS MM \n", "", 0},
+    {"an unknown value type skips its line", ".WEIRD rest of line\n.UNITS MM\n", ".WEIRD {UNKNOWN}\n.UNITS MM \n", "", 0},
+    {"children in two runs are both kept", ".SIDE YES\n...LAYER 1\n..LAYER 2\n",
+     ".SIDE YES \n    ...LAYER 1 \n  ..LAYER 2 \n", "", 0},
+    {"a construct without values", ".NONE\n..NONE\n", ".NONE\n  ..NONE\n", "", 0},
+    {"a quoted keyword after a construct is no child", ".NONE \"..NONE\"\n", ".NONE\n",
+     "Error: Unknown keyword <..NONE> at line # 1\n", 1},
+    {"an empty string pushed back is not lost", ".NONE \"\"\n.UNITS MM\n", ".NONE\n.UNITS MM \n",
+     "Error: Unknown keyword <> at line # 1\n", 1},
+    {"eight integers to a line", ".LIST 1 2 3 4 5 6 7 8 9 10\n",
+     ".LIST  ( 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 )\n\t ( 9 , 10 )\n", "", 0},
+    {"the end-of-input mark ends the scan in progress", ".UNITS MM\xFF.UNITS IN", ".UNITS MM \n.UNITS IN \n", "", 0},
+    {"an alias parses as its target", ".ALIAS \"sev\" \".SEVERE\"\n.SEV 3\n",
+     ".ALIAS  ( \"SEV\" , \".SEVERE\" )\n.SEV 3 \n", "", 0},
+    {"an alias to a keyword written without its dot", ".ALIAS \"x\" \"SEVERE\"\n",
+     ".ALIAS  ( \"X\" , \"SEVERE\" )\n",
+     "Error: Attempted alias to non-existent keyword <SEVERE>\n   in keyword <.ALIAS> above line # 2\n"
+     "   The following keyword construct skipped due to errors\n.ALIAS  ( \"X\" , \"SEVERE\" )\n\n", 1},
+    {"an alias of an existing keyword", ".ALIAS \".name\" \".SEVERE\"\n",
+     ".ALIAS  ( \".NAME\" , \".SEVERE\" )\n",
+     "Error: Attempted to alias an existing keyword <.NAME>\n   in keyword <.ALIAS> above line # 2\n"
+     "   The following keyword construct skipped due to errors\n.ALIAS  ( \".NAME\" , \".SEVERE\" )\n\n", 1},
+    {"a second identical alias adds and reports nothing",
+     ".ALIAS \"SEV\" \".SEVERE\"\n.ALIAS \"SEV\" \".SEVERE\"\n.SEV 1\n",
+     ".ALIAS  ( \"SEV\" , \".SEVERE\" )\n.ALIAS  ( \"SEV\" , \".SEVERE\" )\n.SEV 1 \n", "", 0},
+};
+// clang-format on
+
+TEST(QxtParser, CasesGiveTheirConstructsAndDiagnostics) {
+    for (const Case& c : kCases) {
+        qmtest::ParseResult r = Parse(c.input);
+        ASSERT_EQ(r.status, QXT_OK) << c.why;
+        EXPECT_EQ(r.dump, c.dump) << c.why << "\ndiagnostics:\n" << r.diag;
+        EXPECT_EQ(r.diag, c.diag) << c.why;
+        EXPECT_EQ(r.errors, c.errors) << c.why << "\ndiagnostics:\n" << r.diag;
+    }
+}
+
+TEST(QxtParser, NodesCarryTheirFieldsAndValues) {
+    const std::string text = ".RULE yes\n..SEVERE 0.5\n..WARNING 2\n..LAYER 3\n.NAME \"a\\tb\"\n";
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    QxtNode* rule = QxtParseNext(&p, nullptr);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_STREQ(rule->name, ".RULE");
+    EXPECT_EQ(rule->id, qmtest::kRule);
+    EXPECT_EQ(rule->valueType, QXT_TYPE_CONST);
+    EXPECT_EQ(rule->level, 1);
+    ASSERT_EQ(rule->count, 1);
+    EXPECT_EQ(static_cast<int32_t*>(rule->values)[0], 1);
+    EXPECT_EQ(rule->next, nullptr);
+    const QxtNode* c = rule->child;
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->name, "..SEVERE");
+    EXPECT_EQ(c->level, 2);
+    EXPECT_EQ(static_cast<double*>(c->values)[0], 0.5);
+    ASSERT_NE(c->next, nullptr);
+    EXPECT_EQ(c->next->id, qmtest::kWarning);
+    ASSERT_NE(c->next->next, nullptr);
+    EXPECT_EQ(c->next->next->id, qmtest::kLayer);
+    EXPECT_EQ(c->next->next->next, nullptr);
+    QxtFreeNode(&p, rule);
+
+    QxtNode* name = QxtParseNext(&p, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(static_cast<char**>(name->values)[0], "a\tb");
+    QxtFreeNode(&p, name);
+    EXPECT_EQ(QxtParseNext(&p, nullptr), nullptr);
+    EXPECT_EQ(p.errorCount, 0);
+    QxtClose(&p);
+}
+
+TEST(QxtParser, NamesAreCutTo31Characters) {
+    const std::string longName = "." + std::string(40, 'A');
+    const std::string text = ".ALIAS \"" + longName + "\" \".SEVERE\"\n" + longName + " 1\n";
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    QxtNode* alias = QxtParseNext(&p, nullptr);
+    ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(QxtApplyAlias(&p, alias), 0);
+    QxtFreeNode(&p, alias);
+    QxtNode* n = QxtParseNext(&p, nullptr);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(std::string(n->name), longName.substr(0, 31));
+    EXPECT_EQ(n->id, qmtest::kSevere);
+    qmtest::MemoryStream out;
+    QxtDumpNode(&p, n, out.file());
+    EXPECT_EQ(out.text(), longName.substr(0, 31) + " 1 \n");  // still finds its definition
+    QxtFreeNode(&p, n);
+    EXPECT_EQ(p.errorCount, 0);
+    QxtClose(&p);
+}
+
+// Every prefix of a valid text is read without a crash or leak (the
+// sanitizer build checks the memory), and the whole text reads clean.
+TEST(QxtParser, EveryPrefixOfAValidTextIsRead) {
+    const std::string text =
+        ".UNITS MM\r\n! comment\n.NAME \"a \\\"b\\\" \\\n  c\"\n.RULE YES\n..SEVERE 1.5\n..WARNING 2\n"
+        "..LAYER 1\n...SEVERE 3\n.SIDE NO\n..LAYER 2\n...WARNING 4\n.INTS (1, 2) (3, 4)\n.IGNORED x\n";
+    EXPECT_EQ(Parse(text).errors, 0) << Parse(text).diag;
+    for (size_t n = 0; n <= text.size(); ++n) {
+        qmtest::ParseResult r = Parse(text.substr(0, n));
+        EXPECT_EQ(r.status, QXT_OK);
+        EXPECT_GE(r.errors, 0);
+    }
+}
+
+// Deep nesting and long runs of bad constructs must not exhaust the stack.
+TEST(QxtParser, DeepAndLongInputsAreRead) {
+    std::string deep;
+    for (int level = 1; level < 4000; ++level) deep += std::string(level, '.') + "NONE\n";
+    qmtest::ParseResult r = Parse(deep);
+    EXPECT_EQ(r.constructs, 1);
+    EXPECT_EQ(r.errors, 0);
+
+    std::string bad;
+    for (int i = 0; i < 200000; ++i) bad += ".RULE YES\n";
+    r = Parse(bad);
+    EXPECT_EQ(r.constructs, 0);
+    EXPECT_EQ(r.errors, 400000);
+}
+
+}  // namespace
