@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 // Layer types as the database stores them.
 enum eWorvelLayerType : int {
