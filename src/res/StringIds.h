@@ -35,6 +35,10 @@ enum eQmStringId : unsigned {
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
 
+    // toolkit/headless: 43000-43499
+    kStrToolkitEnterInteger = 43001,
+    kStrToolkitEnterNumber,
+
     // jobdb/exec: 43500-43999
     kStrExecNoProgram = 43500,
     kStrExecCannotRun,

@@ -1,0 +1,37 @@
+// The backend under the toolkit layer: what the in-memory windows need from
+// a real (or a pretend) user interface. The headless backend answers from a
+// test's script; a widget backend shows real windows and mirrors the state
+// of each window through its peer.
+#pragma once
+
+#include <memory>
+
+#include "platform/toolkit/CWnd.h"
+
+class HVXDialog;
+class HVXFileDialog;
+
+namespace qm {
+
+class IToolkitBackend {
+public:
+    virtual ~IToolkitBackend() = default;
+    // Runs the modal loop of `dialog`, whose window and controls exist and
+    // whose OnInitDialog has run; returns once the dialog has ended
+    // (EndDialog). A backend that cannot go on ends the dialog itself.
+    virtual void RunModalLoop(HVXDialog& dialog) = 0;
+    // Shows an open- or save-file dialog; returns IDOK after setting the
+    // chosen path on it, or IDCANCEL.
+    virtual int RunFileDialog(HVXFileDialog& dialog) = 0;
+    // The help of application `appId` for the dialog with template `dialogId`.
+    virtual void ShowHelp(int appId, unsigned dialogId) = 0;
+    // A real widget for a window that was just created; nullptr for none.
+    virtual std::unique_ptr<IWindowPeer> CreatePeer(CWnd& /*wnd*/) { return nullptr; }
+};
+
+// The backend in use (nullptr: none, then modal dialogs and file dialogs
+// cannot be shown). SetToolkitBackend returns the one it replaces.
+IToolkitBackend* GetToolkitBackend();
+IToolkitBackend* SetToolkitBackend(IToolkitBackend* backend);
+
+}  // namespace qm
