@@ -1,0 +1,390 @@
+#include "scheme/SchemeReader.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "env/ErrorLog.h"
+#include "env/PathUtil.h"
+#include "keyword/Qxt.h"
+#include "model/Catalogue.h"
+#include "platform/msgbox/MessageBox.h"
+#include "res/Strings.h"
+#include "scheme/SchemeRules.h"
+#include "scheme/SchemeTables.h"
+#include "scheme/SchemeWriter.h"
+#include "units/NumberText.h"
+
+namespace qm {
+namespace {
+
+// Title string of the error log header.
+constexpr unsigned kErrorLogTitleId = 144;
+constexpr int kErrorLogWidth = 80;
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(NativePath(path).c_str(), &st) == 0;
+}
+
+int32_t IntValue(const QxtNode* n) {
+    return static_cast<const int32_t*>(n->values)[0];
+}
+double DoubleValue(const QxtNode* n) {
+    return static_cast<const double*>(n->values)[0];
+}
+const char* StringValue(const QxtNode* n) {
+    return static_cast<char* const*>(n->values)[0];
+}
+
+bool HasValue(const QxtNode* n) {
+    return n->count > 0 && n->values;
+}
+
+// A construct whose keyword carries values but that holds none after a parse
+// error is passed over.
+bool MissingValue(const QxtNode* n) {
+    return !HasValue(n) && n->valueType != QXT_TYPE_IGNORE && n->valueType != QXT_TYPE_NONE;
+}
+
+// A hazard limit as the file gives it, truncated toward zero. Values beyond
+// the int range are held at its ends rather than overflowing the conversion.
+int TruncatedLimit(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
+    switch (page) {
+        case kPageSignal:
+            return tables.signal;
+        case kPagePlane:
+            return tables.plane;
+        case kPageDrill:
+            return tables.drill;
+        case kPageSoldermask:
+            return tables.soldermask;
+        case kPageSilkscreen:
+            return tables.silkscreen;
+        case kPageSolderpaste:
+            return tables.solderpaste;
+    }
+    return nullptr;
+}
+
+const RuleValueDef* FindValue(const SchemeRuleDef& rule, int32_t id) {
+    for (int i = 0; i < rule.valueCount; ++i)
+        if (rule.values[i].id == id) return &rule.values[i];
+    return nullptr;
+}
+
+enum class eStep { Go, Stop };
+
+class Reader {
+public:
+    Reader(ISchemeReadTarget& target, std::FILE* log, const std::string& failureMessage)
+        : target_(target),
+          settings_(target.Settings()),
+          tables_(target.Tables()),
+          pages_(target.Pages()),
+          telmo_(target.IsTelmo()),
+          log_(log),
+          failure_(failureMessage) {}
+
+    // Steps 6 and 7: every top-level construct. Stop means reading ended on a
+    // version or unit failure (the log is closed then).
+    eStep ReadAll(QxtParser& parser) {
+        fileUnit_ = kDesUnitTh;
+        while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
+            const eStep step = Dispatch(node);
+            QxtFreeNode(&parser, node);
+            if (step == eStep::Stop) return eStep::Stop;
+        }
+        return eStep::Go;
+    }
+
+    std::FILE* TakeLog() {
+        std::FILE* log = log_;
+        log_ = nullptr;
+        return log;
+    }
+
+private:
+    eStep Fail(const char* logText) {
+        target_.ShowErrorBox(failure_);
+        if (log_) {
+            WriteLogEntry(log_, logText, 1, 0, 0);
+            std::fclose(log_);
+            log_ = nullptr;
+        }
+        return eStep::Stop;
+    }
+
+    double Converted(double value, bool converted) const {
+        if (value == kRuleEmpty || !converted) return value;
+        return ConvertDesignUnits(value, fileUnit_, settings_.designUnits, settings_.baseUnits);
+    }
+
+    eStep Dispatch(const QxtNode* node) {
+        const int32_t id = node->id;
+        if (id == kKw_UNITS) {
+            if (!HasValue(node) || IntValue(node) < kDesUnitInch || IntValue(node) > kDesUnitTh)
+                return Fail(LoadString(kStrSchemeBadUnits).c_str());
+            fileUnit_ = static_cast<eDesignUnits>(IntValue(node));
+            return eStep::Go;
+        }
+        if (MissingValue(node)) return eStep::Go;
+
+        switch (id) {
+            case kKw_VERSION:
+                if (std::strcmp(StringValue(node), "01.00") != 0)
+                    return Fail(LoadString(kStrSchemeBadVersion).c_str());
+                return eStep::Go;
+            case kKw_INCLUDE_RULE_AREAS:
+                target_.SetIncludeRuleAreas(IntValue(node) != 0);
+                return eStep::Go;
+            case kKw_E2E_HZD_LIMIT:
+                settings_.e2eHazardLimit = TruncatedLimit(DoubleValue(node));
+                settings_.e2eHazardLimitText = FormatC("%d", settings_.e2eHazardLimit);
+                return eStep::Go;
+            case kKw_SAMENET_HZD_LIMIT:
+                settings_.sameNetHazardLimit = TruncatedLimit(DoubleValue(node));
+                settings_.sameNetHazardLimitText = FormatC("%d", settings_.sameNetHazardLimit);
+                return eStep::Go;
+            case kKw_USE_DRC_WINDOWS:
+                settings_.proximityArea =
+                    IntValue(node) ? ProximityArea::DrcWindows : ProximityArea::EntireDesign;
+                return eStep::Go;
+            case kKw_LAYERS_TO_CHECK:
+                LayersToCheck(node);
+                return eStep::Go;
+            default:
+                break;
+        }
+        if (const int analysis = AnalysisOfKeywordId(id)) {
+            // Applied for every product switch.
+            target_.SetAnalysisTick(analysis, IntValue(node) != 0);
+            return eStep::Go;
+        }
+        int side = 0;
+        if (const SchemeRuleDef* rule = FindSchemeRule(id, &side)) {
+            if (!(telmo_ && rule->absentUnderTelmo)) Rule(*rule, side, node);
+        }
+        return eStep::Go;
+    }
+
+    void LayersToCheck(const QxtNode* node) {
+        target_.DeselectAllLayers();
+        const int layers = target_.LayerCount();
+        for (const QxtNode* child = node->child; child; child = child->next) {
+            if (child->id != kKw_LAYER || !HasValue(child)) continue;
+            const int n = IntValue(child);
+            if (n >= 1 && n <= layers) target_.SelectLayer(n - 1);
+        }
+    }
+
+    void Rule(const SchemeRuleDef& rule, int side, const QxtNode* node) {
+        switch (rule.kind) {
+            case eRuleBlockKind::PerLayer:
+                PerLayer(rule, node);
+                break;
+            case eRuleBlockKind::PerSide:
+                PerSide(rule, side, node);
+                break;
+            case eRuleBlockKind::TextStrokeWidths:
+                TextStrokeWidths(node);
+                break;
+            case eRuleBlockKind::PadThermalSpokes:
+                PadThermalSpokes(node);
+                break;
+            case eRuleBlockKind::MinimumHoleSize:
+                MinimumHoleSize(node);
+                break;
+            case eRuleBlockKind::AllThermalSpokes:
+                break;
+        }
+    }
+
+    void StoreValues(const SchemeRuleDef& rule, CRuleTable& table, int row, const QxtNode* first) {
+        for (const QxtNode* v = first; v; v = v->next) {
+            const RuleValueDef* def = FindValue(rule, v->id);
+            if (!def || !HasValue(v) || v->valueType != QXT_TYPE_DOUBLE) continue;
+            table.Set(Converted(DoubleValue(v), def->converted), row, def->column, true);
+        }
+    }
+
+    void PerLayer(const SchemeRuleDef& rule, const QxtNode* node) {
+        CRuleTable* table = TableOf(tables_, rule.page);
+        for (const QxtNode* child = node->child; child; child = child->next) {
+            if (rule.id == kKw_SLIVERS_PAD_ENTRY && child->id == kKw_IGNORE_TEARDROPS && HasValue(child)) {
+                pages_.signal.ignoreTeardrops = IntValue(child) != 0 ? 1 : 0;
+                continue;
+            }
+            if (!table || child->id != kKw_LAYER || !HasValue(child)) continue;
+            const int n = IntValue(child);
+            if (n < 1 || n > table->Rows()) continue;
+            StoreValues(rule, *table, n, child->child);
+        }
+    }
+
+    void PerSide(const SchemeRuleDef& rule, int side, const QxtNode* node) {
+        if (CRuleTable* table = TableOf(tables_, rule.page)) StoreValues(rule, *table, side, node->child);
+    }
+
+    void TextStrokeWidths(const QxtNode* node) {
+        for (const QxtNode* child = node->child; child; child = child->next) {
+            if (!HasValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
+            if (child->id == kKw_MINIMUM) pages_.signal.strokeMin = Converted(DoubleValue(child), true);
+            if (child->id == kKw_MAXIMUM) pages_.signal.strokeMax = Converted(DoubleValue(child), true);
+        }
+    }
+
+    void PadThermalSpokes(const QxtNode* node) {
+        for (const QxtNode* child = node->child; child; child = child->next) {
+            if (!HasValue(child) || child->valueType != QXT_TYPE_INT) continue;
+            if (child->id == kKw_2_SPOKE) pages_.plane.SetTwoLegCount(IntValue(child));
+            if (child->id == kKw_4_SPOKE) pages_.plane.SetFourLegCount(IntValue(child));
+        }
+    }
+
+    void MinimumHoleSize(const QxtNode* node) {
+        for (const QxtNode* child = node->child; child; child = child->next) {
+            if (!HasValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
+            eHoleValue which;
+            if (child->id == kKw_SEVERE)
+                which = eHoleValue::Severe;
+            else if (child->id == kKw_MODERATE)
+                which = eHoleValue::Moderate;
+            else if (child->id == kKw_WARNING)
+                which = eHoleValue::Warning;
+            else
+                continue;
+            pages_.drill.SetHoleValue(which, Converted(DoubleValue(child), true), settings_.designUnits,
+                                      settings_.baseUnits);
+        }
+    }
+
+    ISchemeReadTarget& target_;
+    DialogSettings& settings_;
+    RuleTableSet tables_;
+    PageOptions& pages_;
+    bool telmo_;
+    std::FILE* log_;
+    std::string failure_;
+    eDesignUnits fileUnit_ = kDesUnitTh;
+};
+
+void ClearTables(const RuleTableSet& tables) {
+    for (CRuleTable* t : {tables.signal, tables.drill, tables.silkscreen, tables.soldermask,
+                          tables.solderpaste, tables.plane})
+        if (t) t->ClearAll();
+}
+
+std::FILE* OpenLog(const std::string& logPath) {
+    if (logPath.empty()) return nullptr;
+    const std::string path = NativePath(logPath);
+    std::FILE* log = std::fopen(path.c_str(), "w");
+    if (!log) {
+        // A job folder without its LogFiles directory yet: make that one level,
+        // so the message can point the user to a log that exists.
+        const std::string dir = GetDirectoryPart(path);
+        if (!dir.empty() && !IsDirectory(dir)) {
+            std::string parent = dir;
+            RemoveTrailingBackslash(parent);
+            if (::mkdir(parent.c_str(), 0777) == 0) log = std::fopen(path.c_str(), "w");
+        }
+    }
+    if (log) WriteLogHeader(log, kErrorLogTitleId, nullptr, kErrorLogWidth);
+    return log;
+}
+
+void LogAndClose(std::FILE*& log, const std::string& text) {
+    if (!log) return;
+    WriteLogEntry(log, text, 1, 0, 0);
+    std::fclose(log);
+    log = nullptr;
+}
+
+}  // namespace
+
+void ISchemeReadTarget::ShowErrorBox(const std::string& text) {
+    ShowError(text);
+}
+
+const std::string& SchemeDirectories::For(SchemeLocation location) const {
+    static const std::string none;
+    switch (location) {
+        case SchemeLocation::Local:
+            return local;
+        case SchemeLocation::System:
+            return system;
+        case SchemeLocation::User:
+            return user;
+    }
+    return none;
+}
+
+std::string SchemeReadPath(const std::string& fileName, SchemeLocation location,
+                           const SchemeDirectories& dirs) {
+    if (location == SchemeLocation::User && FileExists(fileName)) return fileName;
+    return SchemePath(dirs.For(location), fileName);
+}
+
+std::string SchemeLogPath(const std::string& jobPath) {
+    std::string path = GetDirectoryPart(jobPath);
+    AppendBackslash(path);
+    return NativePath(path + kErrorLogRelativePath);
+}
+
+int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const SchemeDirectories& dirs,
+                   const std::string& logPath, ISchemeReadTarget& target) {
+    const std::string path = SchemeReadPath(fileName, location, dirs);
+    std::FILE* log = OpenLog(logPath);
+
+    if (!FileExists(path)) {
+        const std::string text = FormatString(kStrSchemeReadOpenFailed, {path});
+        target.ShowErrorBox(text);
+        LogAndClose(log, text);
+        LoadDefaults(target.Tables(), target.IsTelmo());
+        const DialogSettings& s = target.Settings();
+        target.WriteScheme(s.schemeName + ".dfm", s.schemeName, s.schemeLocation);
+        return 0;
+    }
+
+    QxtParser parser;
+    if (QxtOpen(&parser, NativePath(path).c_str(), log, kSchemeKeywordTable, kSchemeConstTable) != QXT_OK) {
+        const std::string text = FormatString(kStrSchemeParserOpenFailed, {path});
+        target.ShowErrorBox(text);
+        LogAndClose(log, text);
+        QxtClose(&parser);
+        return 0;
+    }
+
+    const std::string failure = FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath});
+    ClearTables(target.Tables());
+
+    Reader reader(target, log, failure);
+    const eStep step = reader.ReadAll(parser);
+    log = reader.TakeLog();
+    const bool logOpen = log != nullptr;
+    const int errors = parser.errorCount;
+    QxtClose(&parser);
+    if (step == eStep::Stop) return 0;
+
+    if (logOpen) std::fclose(log);
+    target.ShowSettings();
+    target.CollectGroups();
+    if (errors > 0) {
+        target.ShowErrorBox(failure);
+        return 0;
+    }
+    if (logOpen) std::remove(NativePath(logPath).c_str());
+    return 1;
+}
+
+}  // namespace qm

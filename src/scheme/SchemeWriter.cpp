@@ -1,0 +1,399 @@
+#include "scheme/SchemeWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "env/PathUtil.h"
+#include "model/Catalogue.h"
+#include "platform/msgbox/MessageBox.h"
+#include "res/Strings.h"
+#include "scheme/SchemeRules.h"
+#include "scheme/SchemeTables.h"
+#include "units/NumberText.h"
+
+namespace qm {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+class SchemeText {
+public:
+    void Line(std::string_view text) {
+        out_ += text;
+        out_ += kLineEnd;
+    }
+    void Empty() { out_ += kLineEnd; }
+    // "<dots><keyword> <value>"
+    void Value(int level, std::string_view keyword, std::string_view value) {
+        out_.append(static_cast<size_t>(level), '.');
+        out_ += keyword;
+        out_ += ' ';
+        out_ += value;
+        out_ += kLineEnd;
+    }
+    void Real(int level, std::string_view keyword, double value) { Value(level, keyword, FormatG(value)); }
+    void YesNo(int level, std::string_view keyword, bool yes) { Value(level, keyword, yes ? "YES" : "NO"); }
+
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+const char* UnitsWord(eDesignUnits units) {
+    switch (units) {
+        case kDesUnitInch:
+            return "IN";
+        case kDesUnitMM:
+            return "MM";
+        case kDesUnitMicron:
+            return "UM";
+        case kDesUnitTh:
+            return "TH";
+        default:
+            return "";
+    }
+}
+
+const char* LocationWord(SchemeLocation location) {
+    switch (location) {
+        case SchemeLocation::Local:
+            return "JOB";
+        case SchemeLocation::System:
+            return "PRODUCT";
+        case SchemeLocation::User:
+            return "USER";
+    }
+    return nullptr;
+}
+
+CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
+    switch (page) {
+        case kPageSignal:
+            return tables.signal;
+        case kPagePlane:
+            return tables.plane;
+        case kPageDrill:
+            return tables.drill;
+        case kPageSoldermask:
+            return tables.soldermask;
+        case kPageSilkscreen:
+            return tables.silkscreen;
+        case kPageSolderpaste:
+            return tables.solderpaste;
+    }
+    return nullptr;
+}
+
+class Writer {
+public:
+    Writer(const SchemeSource& source) : s_(source), settings_(source.settings) {}
+
+    std::string Run(const std::string& schemeName, SchemeLocation location) {
+        Header();
+        Settings(schemeName, location);
+        Analyses();
+        Layers();
+        Rules();
+        text_.Empty();
+        text_.Line("! End Quillmark Dialog");
+        return text_.Take();
+    }
+
+private:
+    bool Ticked(int analysis) const { return settings_.IsAnalysisTicked(analysis); }
+
+    void Header() {
+        text_.Value(1, "FILETYPE", "DRC_DFF_FILE");
+        text_.Value(1, "VERSION", "\"01.00\"");
+        text_.Value(1, "CREATOR", "HALVEX");
+        text_.Empty();
+        text_.Value(1, "UNITS", UnitsWord(settings_.designUnits));
+        text_.Empty();
+    }
+
+    void Settings(const std::string& schemeName, SchemeLocation location) {
+        text_.Line(std::string(29, '!'));
+        text_.Line("! Quillmark dialog settings !");
+        text_.Line(std::string(29, '!'));
+        text_.Value(1, "SCHEME_NAME", "\"" + schemeName + "\"");
+        if (const char* word = LocationWord(location)) {
+            text_.Value(1, "SCHEME_LOCATION", word);
+            text_.Empty();
+        }
+        text_.YesNo(1, "CHECK_DRC_DFF", true);
+        text_.YesNo(1, "USE_DRC_WINDOWS", settings_.proximityArea == ProximityArea::DrcWindows);
+        text_.YesNo(1, "INCLUDE_RULE_AREAS", settings_.includeRuleAreas);
+        if (settings_.e2eHazardLimit > 0)
+            text_.Value(1, "E2E_HZD_LIMIT", FormatC("%d", settings_.e2eHazardLimit));
+        if (settings_.sameNetHazardLimit > 0)
+            text_.Value(1, "SAMENET_HZD_LIMIT", FormatC("%d", settings_.sameNetHazardLimit));
+        text_.Empty();
+    }
+
+    void Analyses() {
+        for (const AnalysisDef& analysis : kAnalyses) {
+            if (s_.telmo && analysis.hiddenUnderTelmo) continue;
+            text_.YesNo(1, analysis.keyword, Ticked(analysis.row));
+        }
+    }
+
+    void Layers() {
+        text_.Empty();
+        text_.Line(".LAYERS_TO_CHECK ");
+        for (int n = 1; n <= settings_.LayerCount(); ++n)
+            if (settings_.IsLayerSelected(n)) text_.Value(2, "LAYER", FormatC("%d", n));
+        text_.Empty();
+    }
+
+    void Rules() {
+        text_.Line(std::string(28, '!'));
+        text_.Line("! DFF Rules and Clearances !");
+        text_.Line(std::string(28, '!'));
+        for (const SchemeRuleDef& rule : SchemeRules()) {
+            if (s_.telmo && rule.absentUnderTelmo) continue;
+            switch (rule.kind) {
+                case eRuleBlockKind::PerLayer:
+                    PerLayer(rule);
+                    break;
+                case eRuleBlockKind::PerSide:
+                    PerSide(rule);
+                    break;
+                case eRuleBlockKind::TextStrokeWidths:
+                    TextStrokeWidths(rule);
+                    break;
+                case eRuleBlockKind::PadThermalSpokes:
+                    PadThermalSpokes(rule);
+                    break;
+                case eRuleBlockKind::AllThermalSpokes:
+                    AllThermalSpokes(rule);
+                    break;
+                case eRuleBlockKind::MinimumHoleSize:
+                    MinimumHoleSize(rule);
+                    break;
+            }
+        }
+    }
+
+    // Every block but TRACE_TO_TRACE starts with an empty line.
+    void BlockStart(const SchemeRuleDef& rule) {
+        if (rule.id != kKw_TRACE_TO_TRACE) text_.Empty();
+    }
+
+    static bool AnyUsed(const CRuleTable& table, const SchemeRuleDef& rule) {
+        for (int i = rule.hasParameter ? 1 : 0; i < rule.valueCount; ++i)
+            if (table.ColumnUsed(rule.values[i].column)) return true;
+        return false;
+    }
+
+    void PerLayer(const SchemeRuleDef& rule) {
+        const CRuleTable* table = TableOf(s_.tables, rule.page);
+        if (!table || !AnyUsed(*table, rule)) return;
+        if (rule.parameterMustBeUsed && !table->ColumnUsed(rule.values[0].column)) return;
+
+        BlockStart(rule);
+        text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
+        if (rule.id == kKw_SLIVERS_PAD_ENTRY)
+            text_.YesNo(2, "IGNORE_TEARDROPS", Ticked(rule.analysis) && s_.pages.signal.ignoreTeardrops != 0);
+
+        const int layers = std::min(settings_.LayerCount(), table->Rows());
+        for (int n = 1; n <= layers; ++n) {
+            bool anyValue = false;
+            for (int i = rule.hasParameter ? 1 : 0; i < rule.valueCount; ++i)
+                anyValue = anyValue || table->Current(n, rule.values[i].column) != kRuleEmpty;
+            if (!anyValue) continue;
+            if (rule.hasParameter && table->Current(n, rule.values[0].column) == kRuleEmpty) continue;
+            text_.Value(2, "LAYER", FormatC("%d", n));
+            for (int i = 0; i < rule.valueCount; ++i)
+                text_.Real(3, rule.values[i].keyword, table->Current(n, rule.values[i].column));
+        }
+    }
+
+    void PerSide(const SchemeRuleDef& rule) {
+        const CRuleTable* table = TableOf(s_.tables, rule.page);
+        if (!table) return;
+        if (rule.sidesNeedUsedColumn && !AnyUsed(*table, rule)) return;
+
+        const int layers = settings_.LayerCount();
+        for (int side = 1; side <= kSideRows; ++side) {
+            bool anyValue = false;
+            for (int i = 0; i < rule.valueCount; ++i)
+                anyValue = anyValue || table->Current(side, rule.values[i].column) != kRuleEmpty;
+            if (!anyValue) continue;
+            if (rule.hasParameter && table->Current(side, rule.values[0].column) == kRuleEmpty) continue;
+
+            // The top side is layer position 1, the bottom side position N.
+            const bool sideSelected = settings_.IsLayerSelected(side == 1 ? 1 : layers);
+            text_.Empty();
+            text_.YesNo(1, side == 1 ? rule.keyword : rule.bottomKeyword,
+                        Ticked(rule.analysis) && sideSelected);
+            for (int i = 0; i < rule.valueCount; ++i)
+                text_.Real(2, rule.values[i].keyword, table->Current(side, rule.values[i].column));
+        }
+    }
+
+    void TextStrokeWidths(const SchemeRuleDef& rule) {
+        const SignalPageOptions& signal = s_.pages.signal;
+        if (!(signal.strokeMin > 0)) return;
+        BlockStart(rule);
+        text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
+        text_.Real(2, "MINIMUM", signal.strokeMin);
+        text_.Real(2, "MAXIMUM", signal.strokeMax);
+    }
+
+    void PadThermalSpokes(const SchemeRuleDef& rule) {
+        const PlanePageOptions& plane = s_.pages.plane;
+        BlockStart(rule);
+        text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
+        text_.Value(2, "2_SPOKE", plane.twoLegText);
+        text_.Value(2, "4_SPOKE", plane.fourLegText);
+    }
+
+    void AllThermalSpokes(const SchemeRuleDef& rule) {
+        BlockStart(rule);
+        text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
+    }
+
+    void MinimumHoleSize(const SchemeRuleDef& rule) {
+        const DrillPageOptions& drill = s_.pages.drill;
+        if (drill.holeSevere == kRuleEmpty && drill.holeModerate == kRuleEmpty &&
+            drill.holeWarning == kRuleEmpty)
+            return;
+        BlockStart(rule);
+        text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
+        text_.Real(2, "SEVERE", drill.holeSevere);
+        text_.Real(2, "MODERATE", drill.holeModerate);
+        text_.Real(2, "WARNING", drill.holeWarning);
+    }
+
+    const SchemeSource& s_;
+    const DialogSettings& settings_;
+    SchemeText text_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a write to `path` lands: through a symbolic link to its target, so
+// the rename replaces the file and not the link.
+std::string ResolveTarget(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+}  // namespace
+
+std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location) {
+    CLocaleGuard cLocale;
+    return Writer(source).Run(schemeName, location);
+}
+
+int PosixSchemeFileOps::CreateTemporary(const std::string& targetPath, std::string& tempPath) {
+    struct stat target {};
+    const bool exists = stat(targetPath.c_str(), &target) == 0;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        tempPath = targetPath + FormatC(".%ld.%u.tmp", static_cast<long>(getpid()), attempt);
+        // 0666 less the umask, as for any new file; an existing target's
+        // permissions are carried over below.
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (exists) (void)fchmod(fd, target.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    tempPath.clear();
+    return -1;
+}
+
+bool PosixSchemeFileOps::WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool PosixSchemeFileOps::Sync(int fd) {
+    return fsync(fd) == 0;
+}
+
+bool PosixSchemeFileOps::Close(int fd) {
+    return close(fd) == 0;
+}
+
+bool PosixSchemeFileOps::Rename(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void PosixSchemeFileOps::Remove(const std::string& path) {
+    (void)unlink(path.c_str());
+}
+
+void PosixSchemeFileOps::SyncDirectory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    (void)close(fd);
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops) {
+    PosixSchemeFileOps posix;
+    if (!ops) ops = &posix;
+
+    const std::string target = ResolveTarget(NativePath(path));
+    // A rename would replace a file the user made read-only; refuse it as an
+    // open for writing would.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
+
+    std::string temp;
+    const int fd = ops->CreateTemporary(target, temp);
+    if (fd < 0) return false;
+    bool ok = ops->WriteAll(fd, text);
+    ok = ok && ops->Sync(fd);
+    ok = ops->Close(fd) && ok;
+    ok = ok && ops->Rename(temp, target);
+    if (!ok) {
+        ops->Remove(temp);
+        return false;
+    }
+    ops->SyncDirectory(DirectoryOf(target));
+    return true;
+}
+
+std::string SchemePath(const std::string& directory, const std::string& fileName) {
+    if (directory.empty()) return fileName;
+    std::string path = directory;
+    if (!IsPathSeparator(path.back())) path += kPathSeparator;
+    return path + fileName;
+}
+
+int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
+                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops) {
+    const std::string path = SchemePath(directory, fileName);
+    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops)) {
+        ShowError(FormatString(kStrSchemeWriteOpenFailed, {path}));
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace qm

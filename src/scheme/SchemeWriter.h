@@ -1,0 +1,81 @@
+// The scheme writer: the current settings, the 24 analysis ticks, the layer
+// selection, the six rule tables and the page option values as a ".dfm" file
+// (or the run-parameters file, which has the same content).
+//
+// The text depends on the settings, the scheme name and the location only,
+// never on the file name. Lines end in CR LF on every platform; reals are
+// written as a standard stream writes a double by default, whatever the
+// process locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/DialogSettings.h"
+#include "model/PageOptions.h"
+#include "model/RuleTable.h"
+
+namespace qm {
+
+// What a scheme is written from. The dialog collects the analysis ticks, the
+// layer selection and the Include Rule Areas box from its controls into
+// `settings` before it writes.
+struct SchemeSource {
+    const DialogSettings& settings;
+    RuleTableSet tables;
+    const PageOptions& pages;
+    bool telmo = false;
+};
+
+// The whole file text.
+std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location);
+
+// The file operations the writer needs, so a test can make any of them fail.
+// The default implementation is POSIX.
+class ISchemeFileOps {
+public:
+    virtual ~ISchemeFileOps() = default;
+    // Creates a new, empty file beside `targetPath` (same directory), open for
+    // writing, with the permissions the target has (or the usual ones for a
+    // new file). Returns its descriptor and name, or -1.
+    virtual int CreateTemporary(const std::string& targetPath, std::string& tempPath) = 0;
+    virtual bool WriteAll(int fd, std::string_view data) = 0;
+    virtual bool Sync(int fd) = 0;
+    virtual bool Close(int fd) = 0;
+    // Replaces `to` by `from` in one step.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    virtual void Remove(const std::string& path) = 0;
+    // Makes the rename itself durable; failures are not reported.
+    virtual void SyncDirectory(const std::string& directory) = 0;
+};
+
+class PosixSchemeFileOps : public ISchemeFileOps {
+public:
+    int CreateTemporary(const std::string& targetPath, std::string& tempPath) override;
+    bool WriteAll(int fd, std::string_view data) override;
+    bool Sync(int fd) override;
+    bool Close(int fd) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    void Remove(const std::string& path) override;
+    void SyncDirectory(const std::string& directory) override;
+};
+
+// Writes `text` as the whole new content of `path`: into a temporary file in
+// the same directory, flushed to disk, then renamed over the target. On any
+// failure the temporary file is removed and an existing file at `path` is
+// left as it was. A target that exists but may not be written is refused.
+// A target that is a symbolic link is written through the link. True on success.
+bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr);
+
+// The full path of a scheme file: `directory`, a separator and `fileName`
+// (the file name alone when the directory is empty).
+std::string SchemePath(const std::string& directory, const std::string& fileName);
+
+// Writes the scheme into `directory`/`fileName`. On any failure shows "Failed
+// to open Quillmark File '%s' for writing." with the full path in an error
+// box and returns 0, leaving an existing file untouched; returns 1 when the
+// whole file was written.
+int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
+                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops = nullptr);
+
+}  // namespace qm
