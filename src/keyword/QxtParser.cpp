@@ -578,6 +578,9 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
 
         QxtNode* n = NewNode(token, def, level);
         if (!n) {
+            // The parse ends here; a count keeps the file from passing as clean.
+            ++p->errorCount;
+            std::fprintf(p->diag, "Error: Out of memory reading keyword <%s> at line # %d\n", token, p->line);
             p->siblingLevel = s0;
             return nullptr;
         }
