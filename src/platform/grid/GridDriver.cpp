@@ -1,6 +1,7 @@
 #include "platform/grid/GridDriver.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qm {
 
@@ -25,8 +26,19 @@ HVXGridCtrl* GridDriver::FindGrid(CWnd& window, int id) {
     return nullptr;
 }
 
+GridDriver GridDriver::In(CWnd& window, int id) {
+    HVXGridCtrl* grid = FindGrid(window, id);
+    if (!grid) throw std::invalid_argument("there is no grid " + std::to_string(id));
+    return GridDriver(*grid);
+}
+
 bool GridDriver::Usable() const {
-    return grid_.IsWindowCreated() && grid_.IsWindowEnabled() && grid_.IsWindowVisible();
+    if (!grid_.IsWindowCreated() || !grid_.IsWindowVisible()) return false;
+    for (const CWnd* w = &grid_; w; w = w->GetParent()) {
+        if (!w->IsWindowEnabled()) return false;
+        if (w->GetStyle() & WS_POPUP) break;
+    }
+    return true;
 }
 
 bool GridDriver::InView(int row, int col) const {

@@ -4,7 +4,8 @@
 // into the same calls, so both see one behaviour.
 //
 // The rules every action keeps, as a real grid does:
-// - a grid window that is disabled, hidden or not created ignores the user;
+// - a grid window that is not created, hidden, or disabled (itself or a
+//   window it lies in, up to its dialog) ignores the user;
 // - a cell in a hidden row or column (height or width 0) cannot be reached;
 // - a disabled cell takes no click at all (no callback runs); a read-only one
 //   can be clicked and selected, but not ticked, edited or dropped down;
@@ -40,6 +41,9 @@ public:
     // The grid bound to control `id` of `window` or of any window below it
     // (a page inside a tab sheet); nullptr when there is none.
     static HVXGridCtrl* FindGrid(CWnd& window, int id);
+    // A driver of that grid; throws std::invalid_argument when there is none
+    // (a fault of the test, not of the user).
+    static GridDriver In(CWnd& window, int id);
 
     HVXGridCtrl& Grid() const { return grid_; }
 

@@ -82,7 +82,6 @@ void HVXGridCtrl::ResetState() {
     topRow_ = 0;
     leftCol_ = 1;
     lockCount_ = 0;
-    pendingRepaint_ = false;
     editRow_ = editCol_ = -1;
     editOverridden_ = false;
     dropDown_.reset();
@@ -117,11 +116,11 @@ bool HVXGridCtrl::EnsureRow(int row) {
 }
 
 template <class F>
-int HVXGridCtrl::ForCells(int row, int col, F apply, qm::eGridChange what) {
+int HVXGridCtrl::ForCells(int row, int col, F apply, bool setting, qm::eGridChange what) {
     if (row == -1) {
         if (col < 0 || col > columnCount_) return kGridError;
         for (int r = 1; r <= GetRowCount(); ++r) apply(*CellAt(r, col));
-        apply(columns_[static_cast<size_t>(col)].prototype);
+        if (setting) apply(columns_[static_cast<size_t>(col)].prototype);
         Notify(what, -1, col);
         return 1;
     }
@@ -133,10 +132,8 @@ int HVXGridCtrl::ForCells(int row, int col, F apply, qm::eGridChange what) {
 }
 
 void HVXGridCtrl::Notify(qm::eGridChange what, int row, int col) {
-    if (lockCount_ > 0) {
-        pendingRepaint_ = true;
-        return;
-    }
+    // A locked batch is shown by the Redraw that follows it.
+    if (lockCount_ > 0) return;
     if (what == qm::eGridChange::Repaint) ++repaintCount_;
     if (gridPeer_) gridPeer_->GridChanged(*this, qm::GridChange{what, row, col});
     Changed(what == qm::eGridChange::Selection ? qm::eWndChange::Selection : qm::eWndChange::Content);
@@ -201,7 +198,8 @@ int HVXGridCtrl::SetItem(const std::string& text, int row, int col) {
         editOverridden_ = true;
         if (dropDown_) dropDown_->SetWindowText(text);
     }
-    return ForCells(row, col, [&](Cell& c) { c.text = text; });
+    return ForCells(
+        row, col, [&](Cell& c) { c.text = text; }, false);
 }
 
 std::string HVXGridCtrl::GetItem(int row, int col) const {
@@ -296,7 +294,7 @@ int HVXGridCtrl::SetItemChecked(int row, int col, int state) {
 
 int HVXGridCtrl::SetItemSelected(int row, int col, int on) {
     return ForCells(
-        row, col, [&](Cell& c) { c.selected = on != 0; }, qm::eGridChange::Selection);
+        row, col, [&](Cell& c) { c.selected = on != 0; }, false, qm::eGridChange::Selection);
 }
 
 int HVXGridCtrl::IsItemSelected(int row, int col) const {
@@ -318,7 +316,6 @@ int HVXGridCtrl::SelectRange(int row1, int col1, int row2, int col2) {
 void HVXGridCtrl::ClearSelection() {
     for (auto& row : cells_)
         for (Cell& c : row) c.selected = false;
-    for (Column& column : columns_) column.prototype.selected = false;
     Notify(qm::eGridChange::Selection);
 }
 
@@ -487,11 +484,6 @@ void HVXGridCtrl::LockUpdate(int lock) {
 }
 
 void HVXGridCtrl::Redraw(int /*what*/, int /*erase*/) {
-    if (lockCount_ > 0) {
-        pendingRepaint_ = true;
-        return;
-    }
-    pendingRepaint_ = false;
     Notify(qm::eGridChange::Repaint);
 }
 

@@ -320,9 +320,11 @@ private:
     // Makes rows up to `row`; false for a row that cannot be made.
     bool EnsureRow(int row);
     // Runs `apply` on (row, col), or with row -1 on every data row of the
-    // column and its prototype. Returns 1, or kGridError for no such cell.
+    // column and, for a setting (not for text or selection), on the rows made
+    // later. Returns 1, or kGridError for no such cell.
     template <class F>
-    int ForCells(int row, int col, F apply, qm::eGridChange what = qm::eGridChange::Cells);
+    int ForCells(int row, int col, F apply, bool setting = true,
+                 qm::eGridChange what = qm::eGridChange::Cells);
     void Notify(qm::eGridChange what, int row = -1, int col = -1);
 
     // Used by GridDriver while a cell is being edited.
@@ -346,7 +348,6 @@ private:
     int leftCol_ = 1;
     int createOption_ = 0;
     int lockCount_ = 0;
-    bool pendingRepaint_ = false;
     int repaintCount_ = 0;
     eSelectionMode selectionMode_ = kSelectExtended;
     int editRow_ = -1;

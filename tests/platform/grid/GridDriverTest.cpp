@@ -374,13 +374,32 @@ TEST_F(GridDriving, KeysPassTheParentsFilterFirst) {
     EXPECT_EQ(grid.GetCurrentRow(), 2);
 }
 
-TEST(GridDriverFind, FindsTheGridBelowTheDialog) {
+TEST(GridDriverFind, FindsTheGridOnAPageBelowTheDialog) {
     GridHostDialog dialog;
+    dialog.AddControl(500, "Page");
+    CWnd* page = dialog.GetDlgItem(500);
+    CWnd placeholder;
+    ASSERT_TRUE(placeholder.CreateChild(page, 1028, "HVXGRIDWND", "", CRect(0, 0, 100, 50), WS_VISIBLE));
     HVXGridCtrl grid;
-    EXPECT_EQ(GridDriver::FindGrid(dialog, kGridId), nullptr) << "not bound yet";
-    ASSERT_EQ(grid.Create(kGridId, &dialog, 1), 1);
-    EXPECT_EQ(GridDriver::FindGrid(dialog, kGridId), &grid);
-    EXPECT_EQ(GridDriver::FindGrid(dialog, 1030), nullptr);
+    EXPECT_EQ(GridDriver::FindGrid(dialog, 1028), nullptr) << "not bound yet";
+    EXPECT_THROW(GridDriver::In(dialog, 1028), std::invalid_argument);
+
+    ASSERT_EQ(grid.Create(1028, page, 1), 1);
+    EXPECT_EQ(GridDriver::FindGrid(dialog, 1028), &grid);
+    EXPECT_EQ(&GridDriver::In(dialog, 1028).Grid(), &grid);
+    EXPECT_EQ(GridDriver::FindGrid(dialog, 1030), nullptr) << "a button is no grid";
+
+    // A hidden page (another tab) or a disabled dialog keeps the user away.
+    grid.InsertColumns(1, 0);
+    grid.SetItem("x", 1, 1);
+    GridDriver drive(grid);
+    page->ShowWindow(SW_HIDE);
+    EXPECT_EQ(drive.Click(1, 1), eGridAction::Ignored);
+    page->ShowWindow(SW_SHOW);
+    dialog.EnableWindow(false);
+    EXPECT_EQ(drive.Click(1, 1), eGridAction::Ignored);
+    dialog.EnableWindow(true);
+    EXPECT_EQ(drive.Click(1, 1), eGridAction::Done);
 }
 
 }  // namespace
