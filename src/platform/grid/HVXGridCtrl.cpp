@@ -1,6 +1,7 @@
 #include "platform/grid/HVXGridCtrl.h"
 
 #include "platform/grid/GridDriver.h"
+#include "platform/toolkit/ToolkitBackend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +52,10 @@ int HVXGridCtrl::Create(int controlId, CWnd* parent, int option) {
     if (placeholder != this && !EqualsIgnoringCase(placeholder->GetWindowClassName(), kGridWindowClass))
         return kGridError;
     if (!SubclassDlgItem(controlId, parent)) return kGridError;
+    // A widget backend gives the grid its widget; one that implements
+    // IGridPeer is told of every change of the grid.
+    if (qm::IToolkitBackend* backend = qm::GetToolkitBackend(); backend && !GetPeer())
+        SetPeer(backend->CreatePeer(*this));
     ResetState();
     createOption_ = option;
     Notify(qm::eGridChange::Repaint);
@@ -105,6 +110,7 @@ const HVXGridCtrl::Cell* HVXGridCtrl::CellAt(int row, int col) const {
 
 bool HVXGridCtrl::EnsureRow(int row) {
     if (row < 0) return false;
+    if (GetRowCount() >= row) return true;
     while (GetRowCount() < row) {
         std::vector<Cell> cells;
         cells.reserve(columns_.size());
@@ -112,6 +118,7 @@ bool HVXGridCtrl::EnsureRow(int row) {
         cells_.push_back(std::move(cells));
         rowHeights_.push_back(kDefaultRowHeight);
     }
+    Notify(qm::eGridChange::Rows);
     return true;
 }
 
@@ -135,7 +142,8 @@ void HVXGridCtrl::Notify(qm::eGridChange what, int row, int col) {
     // A locked batch is shown by the Redraw that follows it.
     if (lockCount_ > 0) return;
     if (what == qm::eGridChange::Repaint) ++repaintCount_;
-    if (gridPeer_) gridPeer_->GridChanged(*this, qm::GridChange{what, row, col});
+    qm::IGridPeer* peer = gridPeer_ ? gridPeer_.get() : dynamic_cast<qm::IGridPeer*>(GetPeer());
+    if (peer) peer->GridChanged(*this, qm::GridChange{what, row, col});
     Changed(what == qm::eGridChange::Selection ? qm::eWndChange::Selection : qm::eWndChange::Content);
 }
 
@@ -159,14 +167,12 @@ int HVXGridCtrl::InsertColumns(int count, int before) {
 
 int HVXGridCtrl::SetRowCount(int count) {
     if (count < 0) return kGridError;
-    if (count >= GetRowCount()) {
-        EnsureRow(count);
-    } else {
-        cells_.resize(static_cast<size_t>(count) + 1);
-        rowHeights_.resize(static_cast<size_t>(count) + 1);
-        if (currentRow_ > count) currentRow_ = currentCol_ = -1;
-        if (topRow_ > count) topRow_ = 0;
-    }
+    if (count >= GetRowCount()) return EnsureRow(count) ? 1 : kGridError;
+    cells_.resize(static_cast<size_t>(count) + 1);
+    rowHeights_.resize(static_cast<size_t>(count) + 1);
+    if (currentRow_ > count) currentRow_ = currentCol_ = -1;
+    if (topRow_ > count) topRow_ = 0;
+    if (anchorRow_ > count) anchorRow_ = anchorCol_ = -1;
     Notify(qm::eGridChange::Rows);
     return 1;
 }

@@ -116,8 +116,11 @@ struct GridChange {
     int col = -1;
 };
 
-// A backend's widget for one grid. Changes made while updates are locked are
-// not reported one by one; the Redraw after them is reported once.
+// A backend's widget for one grid: either set with SetGridPeer, or the
+// window peer that the toolkit backend's CreatePeer gives the grid when it is
+// created, when that peer also implements this interface. Changes made while
+// updates are locked are not reported one by one; the Redraw after them is
+// reported once.
 class IGridPeer {
 public:
     virtual ~IGridPeer() = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/grid/GridFixture.h"
+#include "platform/toolkit/ToolkitBackend.h"
 
 namespace {
 
@@ -240,6 +241,42 @@ TEST_F(GridState, LockedBatchIsRepaintedOnce) {
     grid.LockUpdate(0);  // one unlock too many does no harm
     grid.SetItemSelected(1, 1, 1);
     EXPECT_EQ(seen.back(), qm::eGridChange::Selection);
+}
+
+// A widget backend's peer for a grid hears of grid changes through the
+// window peer the backend made for it.
+struct WidgetPeer : qm::IWindowPeer, qm::IGridPeer {
+    explicit WidgetPeer(std::vector<qm::eGridChange>* log) : log(log) {}
+    void Changed(CWnd&, qm::eWndChange) override {}
+    void GridChanged(HVXGridCtrl&, const qm::GridChange& change) override { log->push_back(change.what); }
+    std::vector<qm::eGridChange>* log;
+};
+struct WidgetBackend : qm::IToolkitBackend {
+    void RunModalLoop(HVXDialog&) override {}
+    int RunFileDialog(HVXFileDialog&) override { return IDCANCEL; }
+    void ShowHelp(int, unsigned) override {}
+    std::unique_ptr<qm::IWindowPeer> CreatePeer(CWnd& wnd) override {
+        if (!dynamic_cast<HVXGridCtrl*>(&wnd)) return nullptr;
+        return std::make_unique<WidgetPeer>(&seen);
+    }
+    std::vector<qm::eGridChange> seen;
+};
+
+TEST(GridBackend, TheBackendsWidgetMirrorsTheGrid) {
+    WidgetBackend backend;
+    qm::IToolkitBackend* before = qm::SetToolkitBackend(&backend);
+    {
+        GridHostDialog dialog;
+        HVXGridCtrl grid;
+        ASSERT_EQ(grid.Create(kGridId, &dialog, 1), 1);
+        ASSERT_NE(grid.GetPeer(), nullptr);
+        backend.seen.clear();
+        grid.InsertColumns(1, 0);
+        grid.SetItem("a", 1, 1);
+        EXPECT_EQ(backend.seen,
+                  (std::vector<qm::eGridChange>{qm::eGridChange::Columns, qm::eGridChange::Rows, qm::eGridChange::Cells}));
+    }
+    qm::SetToolkitBackend(before);
 }
 
 }  // namespace
