@@ -141,11 +141,14 @@ public:
     // Check state of a ticked box. SetItemChecked takes any state; non-zero
     // counts as ticked and is kept as given.
     static constexpr int kCheckTicked = 8;
-    // How a click acts on the selection.
+    // How a click acts on the selection. A grid whose selected rows are the
+    // choices that are on (the analysis groups) toggles.
     enum eSelectionMode {
-        kSelectExtended,  // spreadsheet: a click selects the cell, Shift extends from the anchor, Control
-                          // toggles
-        kSelectToggle,    // a choice list: a click toggles the cell and leaves the others alone
+        // A spreadsheet: a click selects the cell alone, Shift extends the
+        // selection from the last click, Control toggles one cell.
+        kSelectExtended,
+        // A choice list: a click toggles its cell and leaves the others.
+        kSelectToggle,
     };
     // Combo-box cell styles.
     static constexpr int kComboPickOnly = 0;  // the text comes from the list only
