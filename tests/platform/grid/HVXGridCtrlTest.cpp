@@ -273,8 +273,8 @@ TEST(GridBackend, TheBackendsWidgetMirrorsTheGrid) {
         backend.seen.clear();
         grid.InsertColumns(1, 0);
         grid.SetItem("a", 1, 1);
-        EXPECT_EQ(backend.seen,
-                  (std::vector<qm::eGridChange>{qm::eGridChange::Columns, qm::eGridChange::Rows, qm::eGridChange::Cells}));
+        EXPECT_EQ(backend.seen, (std::vector<qm::eGridChange>{qm::eGridChange::Columns, qm::eGridChange::Rows,
+                                                              qm::eGridChange::Cells}));
     }
     qm::SetToolkitBackend(before);
 }
