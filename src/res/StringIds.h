@@ -114,4 +114,31 @@ enum eQmStringId : unsigned {
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,
+
+    // quillmark-cli run and the demo engine: 46100-46299
+    kStrDemoEngineFirst = 46100,
+    kStrDemoUsage = kStrDemoEngineFirst,
+    kStrDemoNoJob,
+    kStrDemoNoScheme,
+    kStrDemoSchemeUnreadable,
+    kStrDemoSchemeErrors,
+    kStrDemoNotScheme,
+    kStrDemoBadVersion,
+    kStrDemoTitle,
+    kStrDemoJob,
+    kStrDemoJobWorkCopy,
+    kStrDemoJobLayout,
+    kStrDemoScheme,
+    kStrDemoUnits,
+    kStrDemoAnalyses,
+    kStrDemoAnalysis,
+    kStrDemoLayers,
+    kStrDemoLayersNone,
+    kStrDemoRulesHeading,
+    kStrDemoRulePage,
+    kStrDemoDone,
+    kStrDemoUnknownUnits,
+
+    kStrRunFirst = 46200,
+    kStrRunCmdHelp = kStrRunFirst,
 };

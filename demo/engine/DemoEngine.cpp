@@ -1,0 +1,220 @@
+// The demo check engine, installed as "DrcDff.exe" in the demo installation.
+// It takes the engine's command line
+//
+//     DrcDff.exe -rcl [-q] -p JOBPATH -scheme SCHEMEPATH
+//
+// reads the scheme with the component's own keyword parser and scheme tables,
+// and prints what a real engine would check: the analyses ticked, the layers
+// selected and the rules per page. It checks nothing on the design.
+//
+// Exit status: 0 the scheme was readable (the demo never reports hazards);
+// 2 a usage error, a missing job, or a scheme that is missing or does not
+// read cleanly, which the component reports as "failed!".
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyword/Qxt.h"
+#include "model/Catalogue.h"
+#include "res/Strings.h"
+#include "scheme/SchemeRules.h"
+#include "scheme/SchemeTables.h"
+
+namespace {
+
+constexpr int kEngineOk = 0;
+constexpr int kEngineFailed = 2;
+
+struct EngineArgs {
+    bool fromLayout = false;  // -q: the job database came from "Layout", not the work copy
+    std::string jobPath;
+    std::string schemePath;
+};
+
+void Say(FILE* to, const std::string& line) {
+    std::fputs(line.c_str(), to);
+    std::fputc('\n', to);
+}
+
+int Fail(const std::string& line) {
+    Say(stderr, line);
+    return kEngineFailed;
+}
+
+bool ParseArgs(int argc, char** argv, EngineArgs& args) {
+    int i = 1;
+    auto is = [&](const char* flag) { return i < argc && std::strcmp(argv[i], flag) == 0; };
+    if (!is("-rcl")) return false;
+    ++i;
+    if (is("-q")) {
+        args.fromLayout = true;
+        ++i;
+    }
+    if (!is("-p") || i + 1 >= argc) return false;
+    args.jobPath = argv[i + 1];
+    i += 2;
+    if (!is("-scheme") || i + 1 >= argc) return false;
+    args.schemePath = argv[i + 1];
+    i += 2;
+    return i == argc && !args.jobPath.empty() && !args.schemePath.empty();
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What one rule page of the scheme carries.
+struct PageCount {
+    std::vector<const qm::SchemeRuleDef*> rules;  // distinct rules present
+    std::vector<const qm::SchemeRuleDef*> ticked;
+    int values = 0;  // value lines (SEVERE, MINIMUM, RATIO, ...) under the page's blocks
+};
+
+bool Contains(const std::vector<const qm::SchemeRuleDef*>& list, const qm::SchemeRuleDef* def) {
+    for (const qm::SchemeRuleDef* d : list)
+        if (d == def) return true;
+    return false;
+}
+
+int CountValueLines(const QxtNode* node) {
+    int n = 0;
+    for (const QxtNode* c = node; c; c = c->next) {
+        if (c->valueType == QXT_TYPE_DOUBLE || c->valueType == QXT_TYPE_INT) {
+            // A LAYER line holds a layer number, not a rule value.
+            if (c->id != qm::kKw_LAYER) ++n;
+        }
+        n += CountValueLines(c->child);
+    }
+    return n;
+}
+
+bool IsYes(const QxtNode* node) {
+    return node->valueType == QXT_TYPE_CONST && node->count > 0 &&
+           static_cast<const int32_t*>(node->values)[0] == 1;
+}
+
+// What the scheme asks for, gathered while it is read.
+struct SchemeSummary {
+    bool hasFileType = false;
+    std::string version;
+    bool hasVersion = false;
+    int units = -1;
+    std::string name;
+    bool ticked[qm::kAnalysisNum + 1] = {};
+    std::vector<int> layers;
+    PageCount pages[qm::kRulePageNum];
+};
+
+void Take(const QxtNode* node, SchemeSummary& s) {
+    switch (node->id) {
+        case qm::kKw_FILETYPE:
+            s.hasFileType = node->count > 0;
+            return;
+        case qm::kKw_VERSION:
+            s.hasVersion = node->count > 0;
+            if (s.hasVersion) s.version = static_cast<char* const*>(node->values)[0];
+            return;
+        case qm::kKw_UNITS:
+            if (node->count > 0) s.units = static_cast<const int32_t*>(node->values)[0];
+            return;
+        case qm::kKw_SCHEME_NAME:
+            if (node->count > 0) s.name = static_cast<char* const*>(node->values)[0];
+            return;
+        case qm::kKw_LAYERS_TO_CHECK:
+            for (const QxtNode* c = node->child; c; c = c->next)
+                if (c->id == qm::kKw_LAYER && c->count > 0)
+                    s.layers.push_back(static_cast<const int32_t*>(c->values)[0]);
+            return;
+        default:
+            break;
+    }
+    if (int analysis = qm::AnalysisOfKeywordId(node->id)) {
+        s.ticked[analysis] = IsYes(node);
+        return;
+    }
+    int sideRow = 0;
+    if (const qm::SchemeRuleDef* def = qm::FindSchemeRule(node->id, &sideRow)) {
+        PageCount& page = s.pages[def->page];
+        if (!Contains(page.rules, def)) page.rules.push_back(def);
+        if (IsYes(node) && !Contains(page.ticked, def)) page.ticked.push_back(def);
+        page.values += CountValueLines(node->child);
+    }
+}
+
+std::string LayerList(const std::vector<int>& layers) {
+    std::string text;
+    for (int n : layers) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(n);
+    }
+    return text;
+}
+
+void Report(const EngineArgs& args, const SchemeSummary& s) {
+    static constexpr const char* kUnitWords[] = {"IN", "MM", "UM", "TH"};
+    Say(stdout, qm::LoadString(kStrDemoTitle));
+    Say(stdout, qm::FormatString(kStrDemoJob, {args.jobPath}));
+    Say(stdout, qm::LoadString(args.fromLayout ? kStrDemoJobLayout : kStrDemoJobWorkCopy));
+    Say(stdout, qm::FormatString(kStrDemoScheme, {args.schemePath, s.name}));
+    Say(stdout, qm::FormatString(kStrDemoUnits,
+                                 {s.units >= 0 && s.units < 4 ? std::string(kUnitWords[s.units])
+                                                              : qm::LoadString(kStrDemoUnknownUnits)}));
+    int ticked = 0;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a) ticked += s.ticked[a] ? 1 : 0;
+    Say(stdout, qm::FormatString(kStrDemoAnalyses, {ticked, qm::kAnalysisNum}));
+    for (const qm::AnalysisDef& a : qm::kAnalyses)
+        if (s.ticked[a.row])
+            Say(stdout, qm::FormatString(kStrDemoAnalysis, {a.row, qm::LoadString(a.stringId)}));
+    if (s.layers.empty())
+        Say(stdout, qm::LoadString(kStrDemoLayersNone));
+    else
+        Say(stdout, qm::FormatString(kStrDemoLayers, {LayerList(s.layers)}));
+    Say(stdout, qm::LoadString(kStrDemoRulesHeading));
+    for (const qm::RulePageDef& p : qm::kRulePages) {
+        const PageCount& c = s.pages[p.page];
+        Say(stdout,
+            qm::FormatString(kStrDemoRulePage, {qm::LoadString(p.titleId), static_cast<int>(c.rules.size()),
+                                                static_cast<int>(c.ticked.size()), c.values}));
+    }
+    Say(stdout, qm::LoadString(kStrDemoDone));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EngineArgs args;
+    if (!ParseArgs(argc, argv, args)) return Fail(qm::LoadString(kStrDemoUsage));
+    if (!IsRegularFile(args.jobPath)) return Fail(qm::FormatString(kStrDemoNoJob, {args.jobPath}));
+    if (!IsRegularFile(args.schemePath)) return Fail(qm::FormatString(kStrDemoNoScheme, {args.schemePath}));
+
+    // The parser writes its own messages (with line numbers) to stderr.
+    QxtParser parser;
+    SchemeSummary summary;
+    const int open =
+        QxtOpen(&parser, args.schemePath.c_str(), stderr, kSchemeKeywordTable, kSchemeConstTable);
+    if (open == QXT_OK) {
+        while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
+            if (node->id == qm::kKw_ALIAS)
+                QxtApplyAlias(&parser, node);
+            else
+                Take(node, summary);
+            QxtFreeNode(&parser, node);
+        }
+    }
+    const int errors = parser.errorCount;
+    QxtClose(&parser);
+
+    if (open != QXT_OK) return Fail(qm::FormatString(kStrDemoSchemeUnreadable, {args.schemePath}));
+    if (errors > 0) return Fail(qm::FormatString(kStrDemoSchemeErrors, {args.schemePath, errors}));
+    if (!summary.hasFileType) return Fail(qm::FormatString(kStrDemoNotScheme, {args.schemePath}));
+    if (!summary.hasVersion || summary.version != "01.00")
+        return Fail(qm::FormatString(kStrDemoBadVersion, {args.schemePath, summary.version}));
+
+    Report(args, summary);
+    return std::fflush(stdout) == 0 ? kEngineOk : kEngineFailed;
+}
