@@ -1,0 +1,291 @@
+// The setup dialog (template 103, "Quillmark"): what to check and where, the
+// hazard limits, the analyses and layers, the scheme the settings are kept
+// in, and the Process button that runs the check engine.
+//
+// The dialog is the settings record's view: the record (DialogSettings) holds
+// the proximity area, the hazard limits, the scheme name and location; the
+// analysis ticks, the layer selection and Include Rule Areas live in their
+// controls and are collected into the record before a scheme is written.
+//
+// The class is defined over several files:
+//   CQuillmarkDlg.cpp          construction, initialisation, sync, closing
+//   QuillmarkDlgSelection.cpp  the analysis grids, All analyses, the layer list
+//   QuillmarkDlgSchemeIo.cpp   scheme reading and writing, the run-parameters file
+//   QuillmarkDlgRun.cpp        Process: validation, the engine run, the result
+//   QuillmarkDlgSchemes.cpp    the scheme list: select, save, browse, delete
+//
+// Texts that several of these files use (the status-line messages, the
+// location words and prefixes, the save question) are the kStrDlgRun... and
+// kStrDlgScheme... texts of res/StringIds.h.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/CLayerEntry.h"
+#include "dialog/CStatusLine.h"
+#include "entry/QuillmarkDialog.h"
+#include "model/DialogSettings.h"
+#include "model/PageOptions.h"
+#include "model/ProductSwitch.h"
+#include "model/RuleTable.h"
+#include "platform/grid/HVXGridCtrl.h"
+#include "platform/toolkit/CButton.h"
+#include "platform/toolkit/CComboBox.h"
+#include "platform/toolkit/HVXDialog.h"
+#include "platform/toolkit/HVXListCtrl.h"
+#include "scheme/SchemeReader.h"
+
+class CRulesSheetDlg;
+
+class CQuillmarkDlg : public HVXDialog, public ISettingsControls, public qm::ISchemeReadTarget {
+public:
+    static constexpr UINT IDD = 103;
+    static constexpr int kHelpAppId = 45;
+
+    // Control ids of template 103.
+    enum eCtrlId : int {
+        kIdProcess = 1,  // IDOK, the default button
+        kIdClose = 2,    // IDCANCEL
+        kIdDeleteScheme = 148,
+        kIdSaveScheme = 147,
+        kIdBrowseScheme = 149,
+        kIdEntireDesign = 1002,  // first radio of the proximity group
+        kIdUseDrcWindow = 1004,
+        kIdSchemeCombo = 1011,
+        kIdGroupGrid = 1012,
+        kIdAllAnalyses = 1020,
+        kIdRulesSheet = 1021,  // "&DFF Rules and Clearances..."
+        kIdLayerList = 1022,
+        kIdAnalysisGrid = 1023,
+        kIdIncludeRuleAreas = 1058,
+        kIdE2eLimit = 1059,
+        kIdSameNetLimit = 1060,
+        kIdStatusE2eLabel = 1064,  // also the line of validation messages
+        kIdStatusSameNetLabel = 1065,
+        kIdStatusSameNetResult = 1066,
+        kIdStatusE2eResult = 1067,
+        kIdHelp = 57670,
+    };
+
+    // Icons of the four icon buttons, 21 x 21.
+    static constexpr UINT kHelpIcon = 190;
+    static constexpr UINT kSaveSchemeIcon = 133;
+    static constexpr UINT kBrowseIcon = 198;
+    static constexpr UINT kDeleteSchemeIcon = 136;
+    static constexpr int kIconSize = 21;
+
+    static constexpr const char* kRunParametersFile = "DrcDffParameters.dat";
+    static constexpr const char* kSchemeExtension = ".dfm";
+
+    CQuillmarkDlg(const std::string& productSwitch, eBaseUnits baseUnits, CWnd* parent = nullptr);
+    ~CQuillmarkDlg() override;
+
+    // --- set by the opener (CQuillmarkApp) before the window is made ---
+    void SetJobPath(const std::string& path) { jobPath = path; }
+    // Applied during the initialisation as Sync would; not kept afterwards.
+    void SetCreationSync(const CQuillmarkApp::syncData* data) { creationSync = data; }
+    void SetModeless(bool on) { modeless = on; }
+    void SetPreOKFunc(CQuillmarkApp::PreOKFunc f) { preOKFunc = f; }
+    void SetOKFunc(CQuillmarkApp::OKFunc f) { okFunc = f; }
+    void SetCloseFunc(CQuillmarkApp::CloseFunc f) { closeFunc = f; }
+
+    // Whether `dialog` is a main dialog whose object still exists.
+    static bool IsLive(const HVXDialog* dialog);
+
+    // --- initialisation and host synchronisation ---
+    // Design units and the layer stack from the job settings database.
+    bool LoadJobLayers();
+    // The host's design state: DRC windows, and the layer stack read again.
+    void Sync(const CQuillmarkApp::syncData& data);
+    // The host's same-net result text; 1 when a same-net analysis is ticked.
+    int ShowSameNetText(const std::string& text);
+    // Runs the rules sheet modally on the current layers and units.
+    void OpenRulesSheet();
+
+    // --- closing ---
+    void OnCancel() override;
+    bool DestroyWindow() override;
+
+    // --- analyses and layers ---
+    void SetUpSelectionControls();
+    // Pushes the group state and the remembered ticks into the analyses grid.
+    void ApplyGroups();
+    // Derives the group state from the analyses grid and shows it.
+    void CollectGroups() override;
+    void OnAllAnalyses();
+    void OnLayerChanged();
+
+    // Grid callbacks; each finds its dialog as the grid window's parent.
+    static int OnGroupMouseDown(HVXGridCtrl* grid, int row, int col, unsigned keyFlags, CPoint point);
+    static int OnGroupDoubleClick(HVXGridCtrl* grid, int row, int col, unsigned keyFlags, CPoint point);
+    static void OnGroupSelectionChanged(HVXGridCtrl* grid, int row1, int col1, int row2, int col2,
+                                        int currentRow, int currentCol);
+    static int OnAnalysisMouseDown(HVXGridCtrl* grid, int row, int col, unsigned keyFlags, CPoint point);
+    static void OnAnalysisTicked(HVXGridCtrl* grid, int state, int row, int col);
+
+    // --- scheme files ---
+    // Writes `fileName` into the directory of `location` from the current
+    // settings and controls; 1 on success, 0 when the file could not be
+    // written (the user was told).
+    int WriteScheme(const std::string& fileName, const std::string& schemeName,
+                    SchemeLocation location) override;
+    // Reads a scheme into the dialog; 1 when the whole file read without error.
+    int ReadScheme(const std::string& fileName, SchemeLocation location);
+    // Reads the scheme name and location and the few run settings of the
+    // run-parameters file; false when it is missing or could not be read.
+    bool ReadRunParameters(const std::string& path);
+
+    // --- Process ---
+    void OnOK() override;
+    bool ValidateRun();
+
+    // --- scheme management ---
+    void FillSchemeList();
+    void SelectScheme();
+    void SaveScheme();
+    // Runs the Save Scheme dialog and writes the chosen files; returns the
+    // name saved, empty when nothing was saved.
+    std::string SaveSchemeAs(std::string* nameOut = nullptr, SchemeLocation* locationOut = nullptr);
+    void BrowseScheme();
+    void DeleteScheme();
+
+    // --- state the parts of the dialog share ---
+    DialogSettings& Settings() override { return settings; }
+    const DialogSettings& Settings() const { return settings; }
+    CRulesSheetDlg& RulesSheet() { return *rulesSheet; }
+    const qm::SchemeDirectories& Directories() const { return directories; }
+    const std::string& JobPath() const { return jobPath; }
+    const ProductSwitch& Product() const { return productSwitch; }
+    const CLayerList& JobLayers() const { return jobLayers; }
+    const std::vector<std::string>& LayerRowTexts() const { return layerRowTexts; }
+    const std::string& UnitsName() const { return unitsName; }
+    bool FromWorkCopy() const { return fromWorkCopy; }
+    bool IsModelessDialog() const { return modeless; }
+    // Whether the analysis is ticked in the analyses grid (1 to 24).
+    bool IsAnalysisTicked(int analysis) const;
+    bool AnySameNetAnalysisTicked() const;
+    bool AnyElementToElementAnalysisTicked() const;
+    // The analysis ticks, the layer selection and Include Rule Areas from
+    // their controls into the record.
+    void CollectControls();
+    // The scheme file of the current name and location.
+    std::string SchemeFilePath() const;
+    // "Local", "System" or "User".
+    static std::string LocationWord(SchemeLocation location);
+    // "Local: ", "System: " or "User: ".
+    static std::string LocationPrefix(SchemeLocation location);
+    // Enables Delete Scheme unless the current scheme is "(Final DFF)".
+    void UpdateDeleteButton();
+    // Ends the dialog: a modal one returns `code`, a modeless one is hidden.
+    void EndWith(int code) { EndDialog(code); }
+
+    // ISettingsControls: the proximity radios and the hazard limit texts.
+    void ReadControls(DialogSettings& record) override;
+    void ShowControls(const DialogSettings& record) override;
+
+    // ISchemeReadTarget
+    qm::RuleTableSet Tables() override;
+    PageOptions& Pages() override;
+    bool IsTelmo() const override { return productSwitch.IsTelmo(); }
+    int LayerCount() const override { return layerCount; }
+    void SetIncludeRuleAreas(bool ticked) override;
+    void SetAnalysisTick(int analysis, bool ticked) override;
+    void DeselectAllLayers() override;
+    void SelectLayer(int item) override;
+    void ShowSettings() override { settings.ShowControls(); }
+
+    std::string GetToolTipText(int ctrlId) const override;
+
+    // The closing flag: set by a modeless dialog's OnCancel before it posts
+    // itself the window-close message; one flag for the whole library.
+    static bool closing;
+
+protected:
+    int OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void PostNcDestroy() override;
+    void OnClose() override;
+
+public:
+    // --- members, in the order of the design ---
+    CComboBox schemeCombo;  // 1011
+    CButton deleteSchemeButton;
+    CButton saveSchemeButton;
+    CButton browseButton;
+    CButton helpButton;
+    // Index of the checked proximity radio (1002 = 0, 1004 = 1), -1 for none;
+    // traded with settings.proximityArea in the data exchange.
+    int proximityIndex = -1;
+    // The record: the hazard limit texts and numbers, the proximity area,
+    // the scheme name and location, the design and base units, schemeChanged.
+    DialogSettings settings;
+    CButton includeRuleAreasCheck;  // 1058
+    const CQuillmarkApp::syncData* creationSync = nullptr;
+    CStatusLine statusE2eLabel{CStatusLine::kRed};         // 1064
+    CStatusLine statusE2eResult{CStatusLine::kRed};        // 1067
+    CStatusLine statusSameNetLabel{CStatusLine::kNormal};  // 1065
+    CStatusLine statusSameNetResult{CStatusLine::kRed};    // 1066
+    ProductSwitch productSwitch;
+
+    // Selection state of the analysis grids (entries from 1; entry 0 unused).
+    int rowSelectedCount = 0;         // set entries of rowSelected
+    int anchorRow = 0;                // row of the last plain click in grid 1023
+    int lastColumn = 0;               // column of the last click in grid 1023
+    std::vector<int> rememberedTick;  // 25: the user's own tick per analysis
+    std::vector<int> groupOn;         // 7: the dialog's view of the group rows
+    std::vector<int> rowSelected;     // 25: rows of grid 1023 in the row selection
+    std::array<int, 7> groupWasOn{};  // the clicked group row was selected before the click
+
+    int layerCount = 0;                      // conductive layers listed
+    std::vector<std::string> layerRowTexts;  // "Layer 1", "Layer 2 Plane", ...
+    CButton allAnalysesCheck;                // 1020
+    HVXGridCtrl groupGrid;                   // 1012
+    HVXListCtrl layerList;                   // 1022
+    HVXGridCtrl analysisGrid;                // 1023
+    std::unique_ptr<CRulesSheetDlg> rulesSheet;
+    bool fromWorkCopy = false;
+    CQuillmarkApp::PreOKFunc preOKFunc = nullptr;
+    CQuillmarkApp::OKFunc okFunc = nullptr;
+    CQuillmarkApp::CloseFunc closeFunc = nullptr;
+    bool modeless = false;
+    std::string messageCaption;  // never set: the caption of the engine-not-found box
+    CLayerList jobLayers;
+    std::string unitsName;  // "in", "mm", "um", "th" or "Unknown"
+    std::string jobPath;
+    qm::SchemeDirectories directories;  // Local (job), System, User
+
+    // Owned with the dialog's window: created at the initialisation, released
+    // when the window is destroyed.
+    std::unique_ptr<qm::RuleTables> ruleTables;
+
+    // ---------------------------------------------------------------------
+    // Process and scheme management (QuillmarkDlgRun.cpp,
+    // QuillmarkDlgSchemes.cpp): their own members and helpers go here.
+
+    // ---------------------------------------------------------------------
+
+private:
+    class SheetOwner;
+    std::unique_ptr<SheetOwner> sheetOwner_;
+
+    // Event handlers of the message map.
+    void OnProximityClicked();
+    void OnIncludeRuleAreasClicked();
+    void OnE2eLimitKillFocus();
+    void OnSameNetLimitKillFocus();
+    void OnSchemeSelChange() { SelectScheme(); }
+
+    // Instance side of the grid callbacks.
+    int GroupMouseDown(int row);
+    void GroupSelectionChanged();
+    int AnalysisMouseDown(int row, int col, unsigned keyFlags);
+    void AnalysisTicked(int state, int row);
+    // Clears line 1064 when it shows the text of `messageId`.
+    void ClearStatusMessage(unsigned messageId);
+    // The steps of OnInitDialog after the layers are known.
+    bool InitialiseFromJob();
+    void RestoreLastScheme();
+};
