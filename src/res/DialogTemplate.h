@@ -5,12 +5,13 @@
 // toolkit layer creates a dialog's controls from its template.
 //
 // The templates live one per file in res/templates/*.inc; each file holds one
-// aggregate initializer of a DialogTemplate followed by a comma, and the
+// brace initializer of a DialogTemplate followed by a comma, and the
 // build gathers every file of that folder into the table, so adding a
 // template needs no edit elsewhere.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -80,6 +81,19 @@ struct DialogUnitsRect {
 };
 
 struct DialogControl {
+    DialogControl() = default;
+    DialogControl(int id_, eCtrlKind kind_, std::string text_, DialogUnitsRect rect_,
+                  unsigned style_ = kTplDefaultStyle, std::string className_ = "", Anchors anchors_ = {},
+                  std::vector<std::string> items_ = {})
+        : id(id_),
+          kind(kind_),
+          text(std::move(text_)),
+          rect(rect_),
+          style(style_),
+          className(std::move(className_)),
+          anchors(anchors_),
+          items(std::move(items_)) {}
+
     int id = -1;  // -1 for static texts and frames nobody refers to
     eCtrlKind kind = eCtrlKind::Static;
     std::string text;
@@ -91,6 +105,25 @@ struct DialogControl {
 };
 
 struct DialogTemplate {
+    DialogTemplate() = default;
+    DialogTemplate(unsigned id_, std::string caption_, int width_, int height_,
+                   std::vector<DialogControl> controls_, bool child_ = false,
+                   std::string fontName_ = "MS Shell Dlg", int fontSize_ = 8)
+        : id(id_),
+          caption(std::move(caption_)),
+          width(width_),
+          height(height_),
+          fontName(std::move(fontName_)),
+          fontSize(fontSize_),
+          child(child_),
+          controls(std::move(controls_)) {}
+
+    // Every field, in the order of the members.
+    DialogTemplate(unsigned id_, std::string caption_, int width_, int height_, std::string fontName_,
+                   int fontSize_, bool child_, std::vector<DialogControl> controls_)
+        : DialogTemplate(id_, std::move(caption_), width_, height_, std::move(controls_), child_,
+                         std::move(fontName_), fontSize_) {}
+
     unsigned id = 0;
     std::string caption;
     int width = 0;  // dialog units

@@ -133,6 +133,14 @@ CWnd* CWnd::GetFocus() {
     return g_focus;
 }
 
+void CWnd::ReleaseFocus() {
+    CWnd* old = g_focus;
+    if (!old) return;
+    g_focus = nullptr;
+    old->Changed(qm::eWndChange::Focus);
+    old->NotifyParent(qm::eCtrlEvent::KillFocus);
+}
+
 CWnd* CWnd::GetDlgItem(int id) const {
     for (CWnd* child : children_)
         if (child->id_ == id) return child;
