@@ -26,6 +26,27 @@ enum eQmStringId : unsigned {
     kStrSchemeBadVersion = 41005,        // "Incorrect version."
     kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
     kStrSchemeCliFirst = 41100,          // quillmark-cli new and convert: 41100-41199
+    kStrCliNewHelp = 41101,
+    kStrCliConvertHelp = 41102,
+    kStrCliBadUnits = 41103,
+    kStrCliBadLocation = 41104,
+    kStrCliBadAnalysis = 41105,
+    kStrCliBadLayerPosition = 41106,
+    kStrCliBadSchemeName = 41107,
+    kStrCliStdoutFailed = 41108,
+    kStrCliBadLayerCount = 41109,
+    kStrCliLayersHelp = 41120,
+    kStrCliUnitsHelp = 41121,
+    kStrCliBaseUnitsHelp = 41122,
+    kStrCliProductHelp = 41123,
+    kStrCliNameHelp = 41124,
+    kStrCliLocationHelp = 41125,
+    kStrCliOutputHelp = 41126,
+    kStrCliAnalysesHelp = 41127,
+    kStrCliSelectHelp = 41128,
+    kStrCliConvertFileHelp = 41129,
+    kStrCliConvertLayersHelp = 41130,
+    kStrCliConvertUnitsHelp = 41131,
 
     // 42000: install tree, paths and logs (env/)
     kStrEnvFirst = 42000,

@@ -343,6 +343,13 @@ std::string SchemeLogPath(const std::string& jobPath) {
 
 int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const SchemeDirectories& dirs,
                    const std::string& logPath, ISchemeReadTarget& target) {
+    return ReadSchemeFileDetailed(fileName, location, dirs, logPath, target) == eSchemeReadResult::Read ? 1
+                                                                                                        : 0;
+}
+
+eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLocation location,
+                                         const SchemeDirectories& dirs, const std::string& logPath,
+                                         ISchemeReadTarget& target) {
     const std::string path = SchemeReadPath(fileName, location, dirs);
     std::FILE* log = OpenLog(logPath);
 
@@ -353,7 +360,7 @@ int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const S
         LoadDefaults(target.Tables(), target.IsTelmo());
         const DialogSettings& s = target.Settings();
         target.WriteScheme(s.schemeName + ".dfm", s.schemeName, s.schemeLocation);
-        return 0;
+        return eSchemeReadResult::Missing;
     }
 
     QxtParser parser;
@@ -362,7 +369,7 @@ int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const S
         target.ShowErrorBox(text);
         LogAndClose(log, text);
         QxtClose(&parser);
-        return 0;
+        return eSchemeReadResult::ParserOpenFailed;
     }
 
     const std::string failure = FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath});
@@ -374,17 +381,17 @@ int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const S
     const bool logOpen = log != nullptr;
     const int errors = parser.errorCount;
     QxtClose(&parser);
-    if (step == eStep::Stop) return 0;
+    if (step == eStep::Stop) return eSchemeReadResult::Stopped;
 
     if (logOpen) std::fclose(log);
     target.ShowSettings();
     target.CollectGroups();
     if (errors > 0) {
         target.ShowErrorBox(failure);
-        return 0;
+        return eSchemeReadResult::ParseErrors;
     }
     if (logOpen) std::remove(NativePath(logPath).c_str());
-    return 1;
+    return eSchemeReadResult::Read;
 }
 
 }  // namespace qm

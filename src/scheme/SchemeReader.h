@@ -85,4 +85,17 @@ std::string SchemeLogPath(const std::string& jobPath);
 int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const SchemeDirectories& dirs,
                    const std::string& logPath, ISchemeReadTarget& target);
 
+// ReadSchemeFile with the case that ended the reading told apart, for callers
+// that act on it (the command-line tool writes nothing after a stop).
+enum class eSchemeReadResult : int {
+    Read,              // the whole file without an error (ReadSchemeFile 1)
+    Missing,           // no file at the path; defaults loaded and written
+    ParserOpenFailed,  // the parser could not open the file
+    Stopped,           // VERSION or UNITS failure: reading ended there
+    ParseErrors,       // read to the end, with errors in the log
+};
+eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLocation location,
+                                         const SchemeDirectories& dirs, const std::string& logPath,
+                                         ISchemeReadTarget& target);
+
 }  // namespace qm

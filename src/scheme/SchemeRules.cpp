@@ -176,6 +176,42 @@ constexpr std::int32_t kAnalysisIds[kAnalysisNum + 1] = {
 
 }  // namespace
 
+namespace {
+
+bool EqualsUpper(std::string_view word, std::string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseUnitsWord(std::string_view word, eDesignUnits& units) {
+    constexpr std::string_view kWords[] = {"IN", "MM", "UM", "TH"};
+    for (int i = 0; i < 4; ++i) {
+        if (EqualsUpper(word, kWords[i])) {
+            units = static_cast<eDesignUnits>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseLocationWord(std::string_view word, SchemeLocation& location) {
+    constexpr std::string_view kWords[] = {"JOB", "PRODUCT", "USER"};
+    for (int i = 0; i < 3; ++i) {
+        if (EqualsUpper(word, kWords[i])) {
+            location = static_cast<SchemeLocation>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::span<const SchemeRuleDef> SchemeRules() {
     return kRules;
 }

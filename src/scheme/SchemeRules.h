@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+#include "model/DialogSettings.h"
+#include "units/UConvert.h"
 
 #include "model/Catalogue.h"
 
@@ -60,5 +64,10 @@ const SchemeRuleDef* FindSchemeRule(std::int32_t id, int* sideRow);
 std::int32_t AnalysisKeywordId(int analysis);
 // The analysis (1 to 24) whose line has keyword `id`; 0 for any other id.
 int AnalysisOfKeywordId(std::int32_t id);
+
+// The words of UNITS (IN, MM, UM, TH) and SCHEME_LOCATION (JOB, PRODUCT,
+// USER), in any letter case, as the file's constants.
+bool ParseUnitsWord(std::string_view word, eDesignUnits& units);
+bool ParseLocationWord(std::string_view word, SchemeLocation& location);
 
 }  // namespace qm

@@ -297,6 +297,12 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
+bool IsWritableSchemeName(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
+    return true;
+}
+
 std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location) {
     CLocaleGuard cLocale;
     return Writer(source).Run(schemeName, location);

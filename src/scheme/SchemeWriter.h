@@ -27,6 +27,11 @@ struct SchemeSource {
     bool telmo = false;
 };
 
+// True when `name` can stand between the double quotes of ".SCHEME_NAME" and
+// read back unchanged: the writer escapes nothing, so a double quote, a
+// backslash or a control character would change the file or the name.
+bool IsWritableSchemeName(std::string_view name);
+
 // The whole file text.
 std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location);
 

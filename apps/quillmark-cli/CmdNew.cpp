@@ -1,0 +1,159 @@
+// quillmark-cli new: the scheme the dialog writes for a new job (default rule
+// values, no analysis ticked, no layer selected), for scripting.
+//
+//   new [--layers N] [--units in|mm|um|th] [--base-units 0|1] [--product SWITCH]
+//       [--name NAME] [--location job|product|user] [--analyses all|LIST]
+//       [--select all|LIST] [-o FILE]
+//
+// LIST is comma-separated: analysis numbers 1 to 24 or their scheme keywords
+// (SIGNAL_PROXIMITY, ...), layer positions 1 to N.
+//
+// Exit status: 0 written; 2 usage or I/O error.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Commands.h"
+#include "SchemeCommands.h"
+#include "model/Catalogue.h"
+#include "model/RuleTable.h"
+#include "scheme/SchemeJob.h"
+#include "scheme/SchemeRules.h"
+#include "units/NumberText.h"
+
+namespace qmcli {
+namespace {
+
+struct NewOptions {
+    int layers = 2;
+    std::string units = "th";
+    int baseUnits = 0;
+    std::string product;
+    std::string name = qm::kDefaultSchemeName;
+    std::string location = "job";
+    std::string analyses;
+    std::string select;
+    std::string output;
+};
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t b = item.find_first_not_of(" \t");
+        const size_t e = item.find_last_not_of(" \t");
+        items.push_back(b == std::string::npos ? std::string() : item.substr(b, e - b + 1));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+        if (up(a[i]) != up(b[i])) return false;
+    }
+    return true;
+}
+
+bool ParsePosition(const std::string& text, int last, int& position) {
+    long long v = 0;
+    if (!qm::ParseDecimalInt(text, v) || v < 1 || v > last) return false;
+    position = static_cast<int>(v);
+    return true;
+}
+
+bool TickAnalyses(const std::string& list, qm::SchemeJob& job) {
+    if (list.empty()) return true;
+    if (EqualsNoCase(list, "all")) {
+        for (int i = 1; i <= qm::kAnalysisNum; ++i) job.SetAnalysisTick(i, true);
+        return true;
+    }
+    for (const std::string& item : SplitList(list)) {
+        int analysis = 0;
+        if (!ParsePosition(item, qm::kAnalysisNum, analysis)) {
+            for (const qm::AnalysisDef& a : qm::kAnalyses)
+                if (EqualsNoCase(item, a.keyword)) analysis = a.row;
+        }
+        if (analysis == 0) {
+            PrintError(qm::FormatString(kStrCliBadAnalysis, {item}));
+            return false;
+        }
+        job.SetAnalysisTick(analysis, true);
+    }
+    return true;
+}
+
+bool SelectLayers(const std::string& list, qm::SchemeJob& job) {
+    if (list.empty()) return true;
+    const int layers = job.LayerCount();
+    if (EqualsNoCase(list, "all")) {
+        for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
+        return true;
+    }
+    for (const std::string& item : SplitList(list)) {
+        int position = 0;
+        if (!ParsePosition(item, layers, position)) {
+            PrintError(qm::FormatString(kStrCliBadLayerPosition, {item, layers}));
+            return false;
+        }
+        job.settings.SelectLayer(position, true);
+    }
+    return true;
+}
+
+int RunNew(const NewOptions& o) {
+    eDesignUnits units = kDesUnitTh;
+    if (!qm::ParseUnitsWord(o.units, units)) {
+        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
+        return kExitUsage;
+    }
+    SchemeLocation location = SchemeLocation::Local;
+    if (!qm::ParseLocationWord(o.location, location)) {
+        PrintError(qm::FormatString(kStrCliBadLocation, {o.location}));
+        return kExitUsage;
+    }
+    if (!qm::IsWritableSchemeName(o.name)) {
+        PrintError(qm::FormatString(kStrCliBadSchemeName, {o.name}));
+        return kExitUsage;
+    }
+
+    qm::SchemeJob job(o.layers, units, static_cast<eBaseUnits>(o.baseUnits), o.product);
+    job.settings.schemeName = o.name;
+    job.settings.schemeLocation = location;
+    LoadDefaults(job.Tables(), job.IsTelmo());
+    if (!TickAnalyses(o.analyses, job) || !SelectLayers(o.select, job)) return kExitUsage;
+    job.CollectGroups();
+
+    return WriteSchemeOutput(o.output, job.Text(o.name, location)) ? kExitOk : kExitUsage;
+}
+
+void AddNewCommand(CLI::App& app, int& status) {
+    auto o = std::make_shared<NewOptions>();
+    CLI::App* c = app.add_subcommand("new", qm::LoadString(kStrCliNewHelp));
+    c->add_option("--layers", o->layers, qm::LoadString(kStrCliLayersHelp))
+        ->check(CLI::Range(0, kMaxCliLayers))
+        ->capture_default_str();
+    c->add_option("--units", o->units, qm::LoadString(kStrCliUnitsHelp))->capture_default_str();
+    c->add_option("--base-units", o->baseUnits, qm::LoadString(kStrCliBaseUnitsHelp))
+        ->check(CLI::IsMember({0, 1}))
+        ->capture_default_str();
+    c->add_option("--product", o->product, qm::LoadString(kStrCliProductHelp));
+    c->add_option("--name", o->name, qm::LoadString(kStrCliNameHelp))->capture_default_str();
+    c->add_option("--location", o->location, qm::LoadString(kStrCliLocationHelp))->capture_default_str();
+    c->add_option("--analyses", o->analyses, qm::LoadString(kStrCliAnalysesHelp));
+    c->add_option("--select", o->select, qm::LoadString(kStrCliSelectHelp));
+    c->add_option("-o,--output", o->output, qm::LoadString(kStrCliOutputHelp));
+    c->callback([o, &status] { status = RunNew(*o); });
+}
+
+}  // namespace
+
+QMCLI_COMMAND(AddNewCommand);
+
+}  // namespace qmcli

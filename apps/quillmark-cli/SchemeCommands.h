@@ -1,0 +1,36 @@
+// Pieces shared by the scheme subcommands new and convert.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "res/Strings.h"
+#include "scheme/SchemeWriter.h"
+
+namespace qmcli {
+
+inline void PrintError(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// Writes a scheme text to `path`, or to standard output for "" and "-". A
+// file is replaced whole or left as it was; a failure is reported.
+inline bool WriteSchemeOutput(const std::string& path, const std::string& text) {
+    if (path.empty() || path == "-") {
+        const bool ok =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        if (!ok) PrintError(qm::LoadString(kStrCliStdoutFailed));
+        return ok;
+    }
+    if (!qm::ReplaceFileContent(path, text)) {
+        PrintError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+        return false;
+    }
+    return true;
+}
+
+// Largest layer count the tools accept; far above any board.
+inline constexpr int kMaxCliLayers = 4096;
+
+}  // namespace qmcli
