@@ -9,6 +9,8 @@ class HVXNVTabCtrlSheet;
 class HVXNVTabCtrlPage : public HVXDialog {
 public:
     explicit HVXNVTabCtrlPage(UINT templateId) : HVXDialog(templateId) {}
+    // A page that goes away first leaves its sheet.
+    ~HVXNVTabCtrlPage() override;
 
     // The sheet the page is on, or nullptr.
     HVXNVTabCtrlSheet* GetSheet() const { return sheet_; }

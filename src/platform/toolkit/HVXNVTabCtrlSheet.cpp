@@ -6,6 +6,20 @@ HVXNVTabCtrlSheet::~HVXNVTabCtrlSheet() {
     for (const Page& p : pages_) p.page->sheet_ = nullptr;
 }
 
+HVXNVTabCtrlPage::~HVXNVTabCtrlPage() {
+    if (sheet_) sheet_->Forget(this);
+}
+
+void HVXNVTabCtrlSheet::Forget(HVXNVTabCtrlPage* page) {
+    const int index = GetPageIndex(page);
+    if (index < 0) return;
+    pages_.erase(pages_.begin() + index);
+    if (active_ == index)
+        active_ = -1;
+    else if (active_ > index)
+        --active_;
+}
+
 bool HVXNVTabCtrlPage::CreatePage(HVXNVTabCtrlSheet* sheet) {
     if (IsWindowCreated() || sheet_) return false;
     sheet_ = sheet;

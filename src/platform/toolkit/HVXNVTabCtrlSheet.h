@@ -46,6 +46,8 @@ public:
     bool DestroyWindow() override;
 
 private:
+    friend class HVXNVTabCtrlPage;
+    void Forget(HVXNVTabCtrlPage* page);
     struct Page {
         HVXNVTabCtrlPage* page;
         std::string title;
