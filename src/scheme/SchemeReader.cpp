@@ -117,8 +117,9 @@ public:
 private:
     eStep Fail(const char* logText) {
         target_.ShowErrorBox(failure_);
+        // Without a log the reason goes where the parser's diagnostics go.
+        WriteLogEntry(log_ ? log_ : stderr, logText, 1, 0, 0);
         if (log_) {
-            WriteLogEntry(log_, logText, 1, 0, 0);
             std::fclose(log_);
             log_ = nullptr;
         }
@@ -304,8 +305,9 @@ std::FILE* OpenLog(const std::string& logPath) {
 }
 
 void LogAndClose(std::FILE*& log, const std::string& text) {
+    // Without a log the entry goes where the parser's diagnostics go.
+    WriteLogEntry(log ? log : stderr, text, 1, 0, 0);
     if (!log) return;
-    WriteLogEntry(log, text, 1, 0, 0);
     std::fclose(log);
     log = nullptr;
 }

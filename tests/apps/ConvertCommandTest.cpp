@@ -1,0 +1,81 @@
+// quillmark-cli convert, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "SchemeCliRunner.h"
+
+namespace {
+
+using qm::test::CliDir;
+
+void Spit(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TEST(ConvertCommand, AFileConvertedToItsOwnUnitsAndLayersComesOutTheSame) {
+    CliDir dir;
+    qm::test::CliRun r =
+        dir.Run({"new", "--layers", "4", "--units", "mm", "--name", "Move me", "--location", "product",
+                 "--analyses", "all", "--select", "2,4", "-o", dir.Path("a.dfm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = dir.Run({"convert", dir.Path("a.dfm"), "--units", "mm", "-o", dir.Path("b.dfm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(qm::test::ReadAll(dir.Path("b.dfm")), qm::test::ReadAll(dir.Path("a.dfm")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("LogFiles")));
+
+    // Into thousandths and back: the same file.
+    r = dir.Run({"convert", dir.Path("a.dfm"), "--units", "th", "-o", dir.Path("th.dfm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string th = qm::test::ReadAll(dir.Path("th.dfm"));
+    EXPECT_NE(th.find("\r\n.UNITS TH\r\n"), std::string::npos);
+    EXPECT_NE(th.find("\r\n...SEVERE 3\r\n"), std::string::npos);
+    EXPECT_NE(th.find("\r\n.SCHEME_NAME \"Move me\"\r\n.SCHEME_LOCATION PRODUCT\r\n"), std::string::npos);
+    r = dir.Run({"convert", dir.Path("th.dfm"), "--units", "mm", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, qm::test::ReadAll(dir.Path("a.dfm")));
+}
+
+TEST(ConvertCommand, ABlockWrittenAsItsFirstLineAloneIsNotCarried) {
+    CliDir dir;
+    const std::string head =
+        ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.UNITS TH\r\n.SCHEME_NAME \"S\"\r\n";
+    Spit(dir.Path("in.dfm"), head +
+                                 ".TRACE_TO_PAD YES\r\n.PAD_TO_PAD NO\r\n..LAYER 2\r\n...SEVERE 1\r\n"
+                                 "...MODERATE 2\r\n...WARNING 3\r\n");
+    qm::test::CliRun r = dir.Run({"convert", dir.Path("in.dfm"), "--units", "th", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("TRACE_TO_PAD"), std::string::npos);
+    EXPECT_NE(r.out.find("\r\n.PAD_TO_PAD NO\r\n..LAYER 2\r\n...SEVERE 1\r\n"), std::string::npos);
+    // No location in the file: none in the output.
+    EXPECT_EQ(r.out.find("SCHEME_LOCATION"), std::string::npos);
+}
+
+TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
+    CliDir dir;
+    const std::string head = ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n";
+    // A misspelt line: everything else is converted, exit 1.
+    Spit(dir.Path("typo.dfm"), head + ".SIGNAL_PROXIMTY YES\r\n.SIGNAL_TRACE_WIDTHS YES\r\n");
+    qm::test::CliRun r =
+        dir.Run({"convert", dir.Path("typo.dfm"), "--units", "mm", "-o", dir.Path("typo.out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("SIGNAL_PROXIMTY"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Could not read all dialog settings"), std::string::npos) << r.err;
+    EXPECT_NE(qm::test::ReadAll(dir.Path("typo.out")).find("\r\n.SIGNAL_TRACE_WIDTHS YES\r\n"),
+              std::string::npos);
+
+    // A version the reader refuses: nothing is written.
+    Spit(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS MM\r\n");
+    r = dir.Run({"convert", dir.Path("old.dfm"), "--units", "mm", "-o", dir.Path("old.out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Incorrect version."), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("old.out")));
+
+    r = dir.Run({"convert", dir.Path("missing.dfm"), "--units", "mm", "-o", dir.Path("m.out")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Failed to open Quillmark File"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("m.out")));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Runs the built quillmark-cli with its output and errors caught in files, for
+// the tests of the scheme subcommands.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class CliDir {
+public:
+    CliDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-cli-XXXXXX").string();
+        root_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CliDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    std::string Path(const std::string& name) const { return root_ + "/" + name; }
+
+    CliRun Run(std::vector<std::string> args) const {
+        args.insert(args.begin(), QMCLI_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, Path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, Path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        CliRun r;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int wstatus = 0;
+            if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadAll(Path("out.txt"));
+        r.err = ReadAll(Path("err.txt"));
+        return r;
+    }
+
+private:
+    std::string root_;
+};
+
+}  // namespace qm::test
