@@ -1,5 +1,7 @@
 #include "platform/toolkit/CWnd.h"
 
+#include "platform/toolkit/ToolkitBackend.h"
+
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
@@ -14,6 +16,12 @@ std::unordered_map<unsigned long, CWnd*>& LiveWindows() {
     return live;
 }
 unsigned long g_nextSerial = 1;
+
+// The backend's widget for a window that now exists in its place in the tree.
+std::unique_ptr<qm::IWindowPeer> MakePeer(CWnd& wnd) {
+    qm::IToolkitBackend* backend = qm::GetToolkitBackend();
+    return backend ? backend->CreatePeer(wnd) : nullptr;
+}
 CWnd* g_focus = nullptr;
 
 struct PostedMessage {
@@ -176,6 +184,7 @@ bool CWnd::SubclassDlgItem(int id, CWnd* parent) {
 
     AttachTo(parent, old);
     old->parent_ = nullptr;
+    if (!peer_) peer_ = MakePeer(*this);
     auto owned = std::find_if(parent->owned_.begin(), parent->owned_.end(),
                               [old](const std::unique_ptr<CWnd>& p) { return p.get() == old; });
     if (owned != parent->owned_.end()) {
@@ -209,6 +218,7 @@ void CWnd::MarkCreated(CWnd* parent, int id, const std::string& className, const
     serial_ = g_nextSerial++;
     LiveWindows()[serial_] = this;
     if (parent) AttachTo(parent, nullptr);
+    if (!peer_ && (parent || (style & WS_POPUP))) peer_ = MakePeer(*this);
     Changed(qm::eWndChange::Created);
 }
 
@@ -219,6 +229,7 @@ CWnd* CWnd::AdoptChild(std::unique_ptr<CWnd> child) {
         raw->DetachFromParent();
         raw->AttachTo(this, nullptr);
     }
+    if (!raw->peer_) raw->peer_ = MakePeer(*raw);
     return raw;
 }
 

@@ -324,6 +324,36 @@ TEST_F(DialogTest, GridPlaceholderIsTakenOverByItsControl) {
     EXPECT_FALSE(grid.SubclassDlgItem(9999, &dlg));
 }
 
+TEST_F(DialogTest, BackendPeersMirrorEveryWindowOfTheDialog) {
+    struct Peer : qm::IWindowPeer {
+        std::vector<std::pair<int, qm::eWndChange>>* log;
+        void Changed(CWnd& w, qm::eWndChange what) override { log->emplace_back(w.GetDlgCtrlID(), what); }
+    };
+    struct PeerBackend : qm::CHeadlessBackend {
+        std::vector<std::pair<int, qm::eWndChange>> log;
+        int made = 0;
+        std::unique_ptr<qm::IWindowPeer> CreatePeer(CWnd&) override {
+            ++made;
+            auto p = std::make_unique<Peer>();
+            p->log = &log;
+            return p;
+        }
+    } peers;
+    qm::IToolkitBackend* old = qm::SetToolkitBackend(&peers);
+    {
+        TestDlg dlg;
+        ASSERT_TRUE(dlg.Create(kTestDialog));
+        // The dialog, its 16 template controls, and the two bound members anew.
+        EXPECT_EQ(peers.made, 1 + 16 + 2);
+        peers.log.clear();
+        dlg.GetDlgItem(kEdit)->SetWindowText("x");
+        dlg.check.EnableWindow(false);
+        EXPECT_EQ(peers.log, (std::vector<std::pair<int, qm::eWndChange>>{
+                                 {kEdit, qm::eWndChange::Text}, {kCheck, qm::eWndChange::Enabled}}));
+    }
+    qm::SetToolkitBackend(old);
+}
+
 TEST(DialogTemplates, BuiltInTemplatesAreSound) {
     for (const std::string& problem : qm::CheckDialogTemplates()) ADD_FAILURE() << problem;
 }
