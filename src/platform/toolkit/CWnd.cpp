@@ -24,6 +24,9 @@ std::unique_ptr<qm::IWindowPeer> MakePeer(CWnd& wnd) {
 }
 CWnd* g_focus = nullptr;
 
+// A multi-line edit box keeps Enter for itself (the template style flag).
+constexpr unsigned kMultilineStyle = 0x0010u;
+
 struct PostedMessage {
     unsigned long target;
     UINT message;
@@ -367,6 +370,15 @@ bool RouteInputMessage(CWnd& target, UINT message, WPARAM wParam, LPARAM lParam)
         // A filter may have closed the window the message was meant for.
         if (!FromHandle(handle)) return true;
         if (w->GetStyle() & WS_POPUP) break;
+    }
+    // The dialog manager's keys: Enter is the default button, Escape cancels.
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE) &&
+        !(wParam == VK_RETURN && (target.GetStyle() & kMultilineStyle))) {
+        CWnd* top = target.GetTopLevelParent();
+        if (top != &target || (top->GetStyle() & WS_POPUP)) {
+            top->SendMessage(WM_COMMAND, wParam == VK_RETURN ? IDOK : IDCANCEL);
+            return false;
+        }
     }
     target.SendMessage(message, wParam, lParam);
     return false;

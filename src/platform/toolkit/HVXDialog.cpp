@@ -294,6 +294,36 @@ int HVXDialog::MessageBox(const std::string& text, const std::string& caption, U
     return qm::ShowMessage(kind, text, caption);
 }
 
+void HVXDialog::SetDlgItemText(int id, const std::string& text) {
+    if (CWnd* ctrl = GetDlgItem(id)) ctrl->SetWindowText(text);
+}
+
+std::string HVXDialog::GetDlgItemText(int id) const {
+    CWnd* ctrl = GetDlgItem(id);
+    return ctrl ? ctrl->GetWindowText() : std::string();
+}
+
+void HVXDialog::CheckDlgButton(int id, int state) {
+    if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id))) button->SetCheck(state);
+}
+
+int HVXDialog::IsDlgButtonChecked(int id) const {
+    auto* button = dynamic_cast<CButton*>(GetDlgItem(id));
+    return button ? button->GetCheck() : BST_UNCHECKED;
+}
+
+void HVXDialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id)
+        if (auto* button = dynamic_cast<CButton*>(GetDlgItem(id)))
+            button->SetCheck(id == checkId ? BST_CHECKED : BST_UNCHECKED);
+}
+
+int HVXDialog::GetCheckedRadioButton(int firstId, int lastId) const {
+    for (int id = firstId; id <= lastId; ++id)
+        if (IsDlgButtonChecked(id) == BST_CHECKED) return id;
+    return 0;
+}
+
 bool HVXDialog::DestroyWindow() {
     if (!IsWindowCreated()) return false;
     // Only a window the user may have moved or sized has a placement to keep.

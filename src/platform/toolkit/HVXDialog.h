@@ -100,6 +100,17 @@ public:
     // plain box. Returns IDOK, IDYES or IDNO.
     int MessageBox(const std::string& text, const std::string& caption = "", UINT type = MB_OK);
 
+    // Shorthands on the controls of the dialog, by id (nothing happens for
+    // an id the dialog does not have).
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void CheckDlgButton(int id, int state);
+    int IsDlgButtonChecked(int id) const;
+    // Checks `checkId` and unchecks the other buttons with ids first..last.
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    // The checked button of first..last, 0 for none.
+    int GetCheckedRadioButton(int firstId, int lastId) const;
+
     // Closes the window and its controls, stores the placement; PostNcDestroy
     // runs last.
     bool DestroyWindow() override;

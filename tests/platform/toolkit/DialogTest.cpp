@@ -304,6 +304,12 @@ TEST_F(DialogTest, KeysPassTheInputFiltersFromTargetOutwards) {
     drv.PressKey(kEdit, VK_DELETE);
     EXPECT_EQ(dlg.seen, (std::vector<WPARAM>{VK_CONTROL, 'V', VK_DELETE}));
     EXPECT_EQ(reached, (std::vector<WPARAM>{VK_CONTROL, VK_DELETE}));
+
+    // Escape in a field cancels the dialog, as the dialog manager does.
+    EXPECT_FALSE(dlg.HasEnded());
+    drv.PressKey(kEdit, VK_ESCAPE);
+    EXPECT_TRUE(dlg.HasEnded());
+    EXPECT_EQ(dlg.GetEndCode(), IDCANCEL);
 }
 
 TEST_F(DialogTest, GridPlaceholderIsTakenOverByItsControl) {
