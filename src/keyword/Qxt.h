@@ -155,8 +155,14 @@ struct QxtParser {
     const unsigned char* textEnd = nullptr;  // one past the last byte read
     const unsigned char* readPos = nullptr;  // next byte to scan
     // Internal to the parser.
-    bool hasPushback = false;  // a pushed-back token may itself be empty ("")
-    char* token = nullptr;     // QXT_TOKEN_SIZE bytes: the token being scanned
+    bool hasPushback = false;      // a pushed-back token may itself be empty ("")
+    bool pushbackInToken = false;  // the pushed-back token is still in token (no copy)
+    char* token = nullptr;         // QXT_TOKEN_SIZE bytes: the token being scanned
+    bool tokenLooked = false;      // token's keyword lookup below is current
+    const QxtDefNode* tokenDef = nullptr;
+    int32_t tokenLevel = 0;
+    const QxtDefNode** defById = nullptr;  // table definitions by id, when the ids are small
+    int32_t defByIdCount = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@ static void FreeValues(QxtNode* n) {
         char** texts = static_cast<char**>(n->values);
         for (int32_t i = 0; i < n->count; ++i) QxtFree(texts[i]);
     }
-    QxtFree(n->values);
+    if (n->values != QxtInlineValues(n)) QxtFree(n->values);
 }
 
 void QxtFreeNode(QxtParser* parser, QxtNode* node) {

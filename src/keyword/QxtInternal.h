@@ -33,6 +33,11 @@ bool QxtConstAllowed(const QxtDefNode* def, const char* name);
 // Null when neither finds one.
 const QxtDefNode* QxtNodeDefinition(QxtParser* parser, const QxtNode* node);
 
+// Indexes the keyword definitions by id for QxtNodeDefinition, once the
+// keyword table is known; without the index (large ids, no memory) the
+// lookups go by name.
+void QxtIndexDefinitions(QxtParser* parser);
+
 // Builds the two lookup trees (the first steps of an open); returns a status.
 int QxtBuildTrees(QxtParser* parser, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
 
@@ -45,6 +50,12 @@ int QxtTreeInsert(QxtDefNode** root, QxtDefNode* node);
 
 // Writes the construct alone (its children, not its next) to the diagnostic stream.
 void QxtDumpAlone(QxtParser* parser, QxtNode* node);
+
+// A construct and its first value array are one allocation when the array is
+// small; the array then lives right after the node and is not freed on its own.
+inline void* QxtInlineValues(const QxtNode* node) {
+    return const_cast<char*>(reinterpret_cast<const char*>(node)) + sizeof(QxtNode);
+}
 
 // Every allocation of the parser goes through these, so that tests can make
 // the n-th allocation fail.

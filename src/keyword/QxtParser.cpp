@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "keyword/QxtInternal.h"
@@ -46,6 +47,7 @@ static void StartText(QxtParser* p, size_t size, const QXT_KEYWORD_DEF* keywords
     p->errorCount = 0;
     p->keywordTable = keywords;
     p->constTable = constants;
+    QxtIndexDefinitions(p);
 }
 
 int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* keywords,
@@ -126,6 +128,9 @@ void QxtClose(QxtParser* p) {
     QxtFree(p->token);
     p->token = nullptr;
     p->hasPushback = false;
+    QxtFree(p->defById);
+    p->defById = nullptr;
+    p->defByIdCount = 0;
     QxtFreeTree(p->keywordTree);
     QxtFreeTree(p->constTree);
     p->keywordTree = p->constTree = nullptr;
@@ -201,6 +206,21 @@ static bool IsWholeReal(const char* t) {
 }
 
 // ---------------------------------------------------------------------------
+// Keyword lookup of the current token. A keyword token is looked up where a
+// value list ends, again where the siblings are collected and again when its
+// own construct starts; the result is kept until the token buffer changes.
+
+static const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
+    if (!p->tokenLooked) {
+        p->tokenLevel = 0;
+        p->tokenDef = QxtFindKeyword(p, p->token, &p->tokenLevel);
+        p->tokenLooked = true;
+    }
+    if (level) *level = p->tokenLevel;
+    return p->tokenDef;
+}
+
+// ---------------------------------------------------------------------------
 // Diagnostics
 
 static const char* const kInKeywordAt = "   in keyword <%s> at line # %d\n";
@@ -234,12 +254,36 @@ struct ValueList {
 
 }  // namespace
 
+static size_t ElementSize(int32_t valueType) {
+    switch (valueType) {
+        case QXT_TYPE_INT:
+        case QXT_TYPE_CONST:
+            return sizeof(int32_t);
+        case QXT_TYPE_DOUBLE:
+            return sizeof(double);
+        case QXT_TYPE_STRING:
+            return sizeof(char*);
+        default:
+            return 0;
+    }
+}
+
+static size_t InitialRoom(const QxtDefNode* def) {
+    return (def->argCount < 1 || (def->flags & QXT_FLAG_MODULO)) ? 16 : static_cast<size_t>(def->argCount);
+}
+
 static void* NextSlot(QxtParser* p, ValueList& list) {
     QxtNode* n = list.node;
     size_t count = static_cast<size_t>(n->count);
     if (!n->values || (count > 0 && count % list.room == 0)) {
         size_t room = n->values ? 2 * (list.room > 16 ? list.room : 16) : list.room;
-        void* grown = QxtRealloc(n->values, room * list.elementSize);
+        void* grown = nullptr;
+        if (n->values == QxtInlineValues(n)) {
+            grown = QxtMalloc(room * list.elementSize);
+            if (grown) std::memcpy(grown, n->values, count * list.elementSize);
+        } else {
+            grown = QxtRealloc(n->values, room * list.elementSize);
+        }
         if (!grown) {
             if (!list.failed) {
                 ++p->errorCount;
@@ -287,21 +331,7 @@ static void StoreText(QxtParser* p, ValueList& list, const char* token) {
 }
 
 static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const QxtNode* reporting) {
-    ValueList list{n, 0, 0, false};
-    list.room =
-        (def->argCount < 1 || (def->flags & QXT_FLAG_MODULO)) ? 16 : static_cast<size_t>(def->argCount);
-    switch (n->valueType) {
-        case QXT_TYPE_INT:
-        case QXT_TYPE_CONST:
-            list.elementSize = sizeof(int32_t);
-            break;
-        case QXT_TYPE_DOUBLE:
-            list.elementSize = sizeof(double);
-            break;
-        default:
-            list.elementSize = sizeof(char*);
-            break;
-    }
+    ValueList list{n, InitialRoom(def), ElementSize(n->valueType), false};
     // The scanner's messages name the reporting construct for integer lists
     // and the construct itself for the others.
     const char* scanName = n->valueType == QXT_TYPE_INT ? reporting->name : n->name;
@@ -318,7 +348,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                     StoreInt(p, list, ScanInt(token).value);
                 } else if (isString) {
                     ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
-                } else if (QxtFindKeyword(p, token, nullptr)) {
+                } else if (LookupToken(p, nullptr)) {
                     stop = true;
                 } else if (QxtFindConst(p, token, nullptr)) {
                     ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
@@ -339,7 +369,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                         ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 } else if (isString) {
                     ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
-                } else if (QxtFindKeyword(p, token, nullptr)) {
+                } else if (LookupToken(p, nullptr)) {
                     stop = true;
                 } else if (QxtFindConst(p, token, nullptr)) {
                     ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
@@ -354,7 +384,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
             case QXT_TYPE_STRING:
                 if (isString) {
                     StoreText(p, list, token);
-                } else if (QxtFindKeyword(p, token, nullptr)) {
+                } else if (LookupToken(p, nullptr)) {
                     stop = true;
                 } else if (QxtFindConst(p, token, nullptr)) {
                     ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
@@ -375,7 +405,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                         StoreInt(p, list, value);
                     else
                         ReportValue(p, "Error: Constant <%s> not allowed\n", token, kInKeywordAt, n);
-                } else if (QxtFindKeyword(p, token, nullptr)) {
+                } else if (LookupToken(p, nullptr)) {
                     stop = true;
                 } else if (IsWholeInt(token)) {
                     ReportValue(p, "Error: Unexpected int <%s>\n", token, kInKeywordAt, n);
@@ -421,10 +451,15 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
 // ---------------------------------------------------------------------------
 // Constructs
 
+static constexpr size_t kInlineValueBytes = 64;
+
 static QxtNode* NewNode(const char* token, const QxtDefNode* def, int32_t level) {
-    auto* n = static_cast<QxtNode*>(QxtMalloc(sizeof(QxtNode)));
+    const size_t valueBytes = InitialRoom(def) * ElementSize(def->valueType);
+    const size_t inlineBytes = valueBytes <= kInlineValueBytes ? valueBytes : 0;
+    auto* n = static_cast<QxtNode*>(QxtMalloc(sizeof(QxtNode) + inlineBytes));
     if (!n) return nullptr;
     *n = QxtNode{};
+    if (inlineBytes) n->values = QxtInlineValues(n);
     std::strncpy(n->name, token, QXT_NAME_SIZE - 1);
     n->name[QXT_NAME_SIZE - 1] = 0;
     n->id = def->id;
@@ -450,6 +485,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
     const int32_t level = n->level;
     QxtNode* childTail = nullptr;  // last node of N's child list, found lazily
     QxtNode* siblingTail = n;      // last node of N's chain
+    const QxtDefNode* reportingDef = nullptr;
     char* token = p->token;
     for (;;) {
         int kind = QxtScanToken(p, n->name, token);
@@ -458,7 +494,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
         // A quoted string is never a keyword, whatever it holds.
         if (kind != QXT_TOK_WORD || token[0] != '.') return;
         int32_t k = 0;
-        const QxtDefNode* next = QxtFindKeyword(p, token, &k);
+        const QxtDefNode* next = LookupToken(p, &k);
         if (!next || k == 1) return;
 
         if (k > level) {
@@ -480,10 +516,8 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
             }
         } else if (k == level && level > p->siblingLevel) {
             p->siblingLevel = level;
-            const bool allowed = reporting == n ? QxtKeywordAllowed(def, next->id) : [&] {
-                const QxtDefNode* rdef = QxtNodeDefinition(p, reporting);
-                return rdef && QxtKeywordAllowed(rdef, next->id);
-            }();
+            if (!reportingDef) reportingDef = reporting == n ? def : QxtNodeDefinition(p, reporting);
+            const bool allowed = reportingDef && QxtKeywordAllowed(reportingDef, next->id);
             if (allowed) {
                 QxtNode* sibling = QxtParseNext(p, reporting);
                 if (!sibling) return;
@@ -499,9 +533,33 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
     }
 }
 
-static void CheckDuplicates(QxtParser* p, QxtNode* n) {
+static const char* TableNameOf(const QxtParser* p, int32_t id) {
+    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
+        if (k->id == id) return k->name ? k->name : "";
+    return "";
+}
+
+// True when every child N may have repeats: only allowed children are ever
+// linked under N, so there is nothing to compare then (a rule with its
+// layers), and a long child list need not be walked.
+static bool OnlyRepeatableChildren(QxtParser* p, const QxtDefNode* def) {
+    for (const int32_t* list : {def->requiredIds, def->optionalIds}) {
+        for (const int32_t* id = list; id && *id; ++id) {
+            QxtNode probe{};  // found by its id alone
+            probe.id = *id;
+            const QxtDefNode* child = QxtNodeDefinition(p, &probe);
+            if (!child || !(child->flags & QXT_FLAG_REPEAT)) return false;
+        }
+    }
+    return true;
+}
+
+static void CheckDuplicates(QxtParser* p, QxtNode* n, const QxtDefNode* nodeDef) {
+    if (!n->child || OnlyRepeatableChildren(p, nodeDef)) return;
+    const QxtDefNode* def = nullptr;
     for (QxtNode* c = n->child; c; c = c->next) {
-        const QxtDefNode* def = QxtNodeDefinition(p, c);
+        // Runs of one keyword (layers) share the lookup.
+        if (!def || def->id != c->id) def = QxtNodeDefinition(p, c);
         if (def && (def->flags & QXT_FLAG_REPEAT)) continue;
         QxtNode* prev = c;
         while (QxtNode* later = prev->next) {
@@ -522,12 +580,6 @@ static void CheckDuplicates(QxtParser* p, QxtNode* n) {
     }
 }
 
-static const char* TableName(const QxtParser* p, int32_t id) {
-    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
-        if (k->id == id) return k->name ? k->name : "";
-    return "";
-}
-
 // True when every required child is present; otherwise reports each missing one.
 static bool CheckRequired(QxtParser* p, QxtNode* n, const QxtDefNode* def) {
     int missing = 0;
@@ -536,7 +588,7 @@ static bool CheckRequired(QxtParser* p, QxtNode* n, const QxtDefNode* def) {
         for (const QxtNode* c = n->child; c && !found; c = c->next) found = c->id == *id;
         if (found) continue;
         ++missing;
-        std::fprintf(p->diag, "Error: Required keyword <%s> does not exist\n", TableName(p, *id));
+        std::fprintf(p->diag, "Error: Required keyword <%s> does not exist\n", TableNameOf(p, *id));
         std::fprintf(p->diag, kInKeywordAbove, n->name, p->line);
     }
     if (missing == 0) return true;
@@ -560,14 +612,14 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             return nullptr;
         }
         int32_t level = 0;
-        const QxtDefNode* def = kind == QXT_TOK_STRING ? nullptr : QxtFindKeyword(p, token, &level);
+        const QxtDefNode* def = kind == QXT_TOK_STRING ? nullptr : LookupToken(p, &level);
         if (!def) {
             ++p->errorCount;
             std::fprintf(p->diag, "Error: Unknown keyword <%s> at line # %d\n", token, p->line);
             for (;;) {
                 kind = QxtScanToken(p, nullptr, token);
                 if (kind == QXT_TOK_END) break;
-                if (kind == QXT_TOK_WORD && token[0] == '.' && QxtFindKeyword(p, token, nullptr)) {
+                if (kind == QXT_TOK_WORD && token[0] == '.' && LookupToken(p, nullptr)) {
                     QxtPushBack(p, token);
                     break;
                 }
@@ -612,7 +664,7 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             continue;
         }
 
-        CheckDuplicates(p, n);
+        CheckDuplicates(p, n, def);
         if (!CheckRequired(p, n, def)) {
             if (n->level >= 2) {
                 QxtNode* siblings = n->next;

@@ -30,12 +30,12 @@ struct ByteClassTable {
             else
                 c[i] = kClassWord;
         }
-        c['\n'] = kClassNewline;
-        c['!'] = kClassBang;
-        c['"'] = kClassQuote;
-        c['('] = kClassOpen;
-        c[')'] = kClassClose;
-        c[','] = kClassComma;
+        c[static_cast<unsigned char>('\n')] = kClassNewline;
+        c[static_cast<unsigned char>('!')] = kClassBang;
+        c[static_cast<unsigned char>('"')] = kClassQuote;
+        c[static_cast<unsigned char>('(')] = kClassOpen;
+        c[static_cast<unsigned char>(')')] = kClassClose;
+        c[static_cast<unsigned char>(',')] = kClassComma;
         c[0xFF] = kClassMark;
     }
 };
@@ -125,23 +125,43 @@ static int ScanString(QxtParser* p, const char* keyword, char* token) {
 
 static int ScanWord(QxtParser* p, const char* keyword, char* token) {
     size_t n = 0;
+    const unsigned char* s = p->readPos;
+    const unsigned char* const end = p->textEnd;
     for (;;) {
-        const unsigned char* after;
-        int c = PeekByte(p, &after);
-        if (c == kEnd) {
-            p->readPos = after;  // the mark is consumed, like the end
-            break;
-        }
+        if (s >= end) break;
+        unsigned char c = *s;
         unsigned char cls = kByteClass.c[c];
-        if (cls != kClassWord && cls != kClassLower && cls != kClassQuote) break;
+        if (cls != kClassWord && cls != kClassLower && cls != kClassQuote) {
+            if (c == 0xFF) {
+                ++s;  // the mark is consumed, like the end
+                break;
+            }
+            // One carriage return before a byte is skipped, so CR LF ends
+            // the word at the LF, and a lone CR inside a word is not seen.
+            if (c != '\r' || s + 1 >= end) {
+                if (c == '\r') ++s;
+                break;
+            }
+            unsigned char after = s[1];
+            unsigned char afterCls = kByteClass.c[after];
+            if (afterCls != kClassWord && afterCls != kClassLower && afterCls != kClassQuote) {
+                if (after == 0xFF) s += 2;
+                break;
+            }
+            ++s;
+            c = after;
+            cls = afterCls;
+        }
         if (n == QXT_TOKEN_SIZE - 1) {
+            p->readPos = s;
             token[n] = 0;
             ReportTooLong(p, keyword, token);
             return QXT_TOK_WORD;
         }
-        p->readPos = after;
+        ++s;
         token[n++] = static_cast<char>(cls == kClassLower ? c - 'a' + 'A' : c);
     }
+    p->readPos = s;
     token[n] = 0;
     return QXT_TOK_WORD;
 }
@@ -183,15 +203,23 @@ static int Scan(QxtParser* p, const char* keyword, char* token) {
 int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
     if (p->hasPushback) {
         p->hasPushback = false;
-        if (token != p->pushback) std::strcpy(token, p->pushback);
+        const char* source = p->pushbackInToken ? p->token : p->pushback;
+        if (token != source) {
+            std::strcpy(token, source);
+            if (token == p->token) p->tokenLooked = false;
+        }
         return p->lastKind;
     }
+    if (token == p->token) p->tokenLooked = false;
     p->lastKind = Scan(p, keyword, token);
     return p->lastKind;
 }
 
 void QxtPushBack(QxtParser* p, const char* token) {
-    if (token != p->pushback) std::strcpy(p->pushback, token);
+    // The parser pushes back the token it has just scanned into its own
+    // buffer, which nothing writes before the next scan: no copy is needed.
+    p->pushbackInToken = token == p->token;
+    if (!p->pushbackInToken && token != p->pushback) std::strcpy(p->pushback, token);
     p->hasPushback = true;
 }
 

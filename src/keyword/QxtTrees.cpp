@@ -39,14 +39,12 @@ void QxtFree(void* block) {
 // Comparison: bytes as unsigned characters. Insertion compares whole names;
 // lookups compare at most QXT_LOOKUP_LENGTH characters.
 
-static int CompareNames(const char* a, const char* b, size_t limit) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-    for (size_t i = 0; i < limit; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-        if (x[i] == 0) return 0;
-    }
-    return 0;
+static inline int CompareNames(const char* a, const char* b, size_t limit) {
+    // Most comparisons are settled by the first byte. strcmp and strncmp
+    // compare as unsigned char, which is the order here.
+    if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+    if (a[0] == 0) return 0;
+    return limit == SIZE_MAX ? std::strcmp(a + 1, b + 1) : std::strncmp(a + 1, b + 1, limit - 1);
 }
 
 static const QxtDefNode* TreeFind(const QxtDefNode* node, const char* key) {
@@ -253,7 +251,24 @@ bool QxtConstAllowed(const QxtDefNode* def, const char* name) {
     return false;
 }
 
+void QxtIndexDefinitions(QxtParser* p) {
+    int32_t maxId = 0;
+    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
+        if (k->id > maxId) maxId = k->id;
+    // Generated tables number their keywords 1 to n; other ids use the trees.
+    if (maxId <= 0 || maxId > 65535) return;
+    auto* index =
+        static_cast<const QxtDefNode**>(QxtMalloc((static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*)));
+    if (!index) return;  // lookups by name serve as well, only slower
+    for (int32_t i = 0; i <= maxId; ++i) index[i] = nullptr;
+    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
+        if (k->id > 0 && k->name && !index[k->id]) index[k->id] = TreeFind(p->keywordTree, k->name);
+    p->defById = index;
+    p->defByIdCount = maxId + 1;
+}
+
 const QxtDefNode* QxtNodeDefinition(QxtParser* p, const QxtNode* node) {
+    if (node->id > 0 && node->id < p->defByIdCount && p->defById[node->id]) return p->defById[node->id];
     const QxtDefNode* def = QxtFindKeyword(p, node->name, nullptr);
     if (def && def->id == node->id) return def;
     // An alias shares its target's definition, so the table record of the id
@@ -326,6 +341,7 @@ int QxtApplyAlias(QxtParser* p, QxtNode* node) {
     alias->ownsName = true;
     alias->level = 0;
     int result = QxtTreeInsert(&p->keywordTree, alias);
+    p->tokenLooked = false;  // a word that found nothing may name the alias now
     if (result != 0) {
         QxtFree(name);
         QxtFree(alias);

@@ -1,0 +1,89 @@
+// Throughput of the keyword parser on scheme files of growing size, beside a
+// baseline that only splits the same bytes at blanks and converts each token
+// to a number. The parser should keep at least a third of the baseline's
+// throughput, at a cost linear in the file size.
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "keyword/Qxt.h"
+#include "scheme/SchemeTables.h"
+
+namespace {
+
+// A scheme text with `layers` layers under every per-layer rule keyword.
+std::string SchemeText(int layers) {
+    std::string text = ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS MM\r\n\r\n";
+    for (const QXT_KEYWORD_DEF* k = kSchemeKeywordTable; k->id != 0; ++k) {
+        bool perLayer = false;
+        for (const int32_t* id = k->optionalIds; id && *id; ++id) perLayer |= *id == qm::kKw_LAYER;
+        if (!perLayer || k->requiredIds || k->id == qm::kKw_LAYERS_TO_CHECK) continue;
+        text += "\r\n.";
+        text += k->name;
+        text += " YES\r\n";
+        for (int n = 1; n <= layers; ++n) {
+            text += "..LAYER " + std::to_string(n) + "\r\n";
+            text += "...SEVERE 0.127\r\n...MODERATE 0.254\r\n...WARNING 1e-05\r\n";
+        }
+    }
+    text += "\r\n! End Quillmark Dialog\r\n";
+    return text;
+}
+
+const std::string& Text(int layers) {
+    static std::string texts[3];
+    int i = layers <= 64 ? 0 : layers <= 1024 ? 1 : 2;
+    if (texts[i].empty()) texts[i] = SchemeText(layers);
+    return texts[i];
+}
+
+FILE* Sink() {
+    static FILE* sink = std::fopen("/dev/null", "w");
+    return sink;
+}
+
+void BM_Parser(benchmark::State& state) {
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QxtParser p;
+        QxtOpenMemory(&p, "bench", text.data(), text.size(), Sink(), kSchemeKeywordTable, kSchemeConstTable);
+        int constructs = 0;
+        while (QxtNode* n = QxtParseNext(&p, nullptr)) {
+            ++constructs;
+            QxtFreeNode(&p, n);
+        }
+        if (p.errorCount != 0) state.SkipWithError("the generated text has errors");
+        QxtClose(&p);
+        benchmark::DoNotOptimize(constructs);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_Baseline(benchmark::State& state) {
+    const std::string& text = Text(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        double sum = 0;
+        const char* s = text.data();
+        const char* end = s + text.size();
+        while (s < end) {
+            while (s < end && static_cast<unsigned char>(*s) <= ' ') ++s;
+            const char* start = s;
+            while (s < end && static_cast<unsigned char>(*s) > ' ') ++s;
+            double v = 0;
+            if (s > start) std::from_chars(start, s, v);
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_Parser)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
