@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
     // current values are not in order, as Cancel does for a flagged page.
     void RollBack(qm::eRulePage page);
 
+    // A cell edit of `page`: `Set` without force, noting a change in
+    // rulesChanged. Returns what `Set` returned.
+    bool SetRuleValue(qm::eRulePage page, double value, int row, int col);
+
     // The sheet being shown, for the grid callbacks; null while none is.
     static CRulesSheetDlg* Current();
 
@@ -128,9 +133,16 @@ private:
     bool TestPageOrder(qm::eRulePage page);
     void ReportOrderError(qm::eRulePage page);
     void ClearTables();
+    void KeepUnstored(size_t firstUnstored);
 
     std::array<CRuleTable*, qm::kRulePageNum> tables{};
     std::array<qm::HeadingMap, qm::kRulePageNum> headingMaps;
     std::array<int, qm::kRulePageNum> commitFailed{};
     PageOptions pageOptions;
+    // A commit that stops early leaves the tables it did not store emptied.
+    // `before` holds each table as it was when OK or Apply cleared it;
+    // `unstored` what a stopped commit did not store, which Cancel puts back
+    // (with the cell edits made since) instead of leaving it empty.
+    std::array<std::optional<CRuleTable>, qm::kRulePageNum> before;
+    std::array<std::optional<CRuleTable>, qm::kRulePageNum> unstored;
 };

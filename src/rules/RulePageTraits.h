@@ -19,9 +19,9 @@ struct ExamplePicture {
 // How the order test finds the pairs of a page, after the triples (a heading
 // with "Sev", and on the Drill page columns 26 and 29).
 enum ePairRule : int {
-    kPairsByMin,       // a heading with "Min" starts a pair; any other column stands alone
-    kPairsByDefault,   // every column that starts no triple starts a pair
-    kTriplesOnly,      // no pairs
+    kPairsByMin,      // a heading with "Min" starts a pair; any other column stands alone
+    kPairsByDefault,  // every column that starts no triple starts a pair
+    kTriplesOnly,     // no pairs
 };
 
 struct RulePageTraits {
@@ -29,7 +29,7 @@ struct RulePageTraits {
     UINT dialogId;
     int gridId;
     int lastColumn;
-    int ruleColumnWidth;     // every rule column at the start
+    int ruleColumnWidth;      // every rule column at the start
     unsigned invalidValueId;  // "The entered value in \"<tab>\" tab is invalid\n"
 
     // Heading toggle: a short heading wider than expandAbove shows the long
@@ -63,7 +63,7 @@ int ExpandedWidth(const RulePageTraits& traits, const std::string& longHeading);
 bool ShouldCollapse(const RulePageTraits& traits, const std::string& longHeading, int width);
 
 // The strings of the invalid-value messages and of the order message.
-inline constexpr unsigned kOrderErrorId = 4567;     // "An incorrect value sequence exists in the '%s' tab. ..."
-inline constexpr unsigned kInvalidPasteId = 5379;   // "This operation is invalid"
+inline constexpr unsigned kOrderErrorId = 4567;  // "An incorrect value sequence exists in the '%s' tab. ..."
+inline constexpr unsigned kInvalidPasteId = 5379;  // "This operation is invalid"
 
 }  // namespace qm

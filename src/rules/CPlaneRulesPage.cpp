@@ -1,0 +1,60 @@
+#include "rules/CPlaneRulesPage.h"
+
+#include "platform/toolkit/CDataExchange.h"
+#include "rules/CRulesSheetDlg.h"
+
+namespace {
+
+void FillTieLegs(CComboBox& combo, std::initializer_list<const char*> counts, const std::string& choice) {
+    combo.ResetContent();
+    for (const char* count : counts) combo.AddString(count);
+    combo.SetCurSel(combo.FindStringExact(-1, choice.empty() ? "1" : choice));
+}
+
+}  // namespace
+
+CPlaneRulesPage::CPlaneRulesPage(CRulesSheetDlg& sheet) : CRuleGridPage(sheet, qm::kPagePlane) {}
+
+PlanePageOptions& CPlaneRulesPage::Values() {
+    return sheet_.Options().plane;
+}
+
+void CPlaneRulesPage::BindOptions(CDataExchange* pDX) {
+    DDX_Control(pDX, kTwoLegId, twoLegCombo);
+    DDX_Control(pDX, kFourLegId, fourLegCombo);
+}
+
+void CPlaneRulesPage::InitOptions() {
+    PlanePageOptions& v = Values();
+    FillTieLegs(twoLegCombo, {"1", "2"}, v.twoLegChoice);
+    FillTieLegs(fourLegCombo, {"1", "2", "3", "4"}, v.fourLegChoice);
+    v.TakeChoicesAsTexts();
+    AddAnchor(kTwoLegId, 0, 1, 0, 0);
+    AddAnchor(kFourLegId, 0, 1, 0, 0);
+    MapEvent(kTwoLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnTwoLegKillFocus);
+    MapEvent(kFourLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnFourLegKillFocus);
+}
+
+void CPlaneRulesPage::ReadTieLegs() {
+    PlanePageOptions& v = Values();
+    v.twoLegText = twoLegCombo.GetWindowText();
+    v.fourLegText = fourLegCombo.GetWindowText();
+}
+
+void CPlaneRulesPage::OnTwoLegKillFocus() {
+    ReadTieLegs();
+    Values().twoLegChoice = twoLegCombo.GetLBText(twoLegCombo.GetCurSel());
+}
+
+void CPlaneRulesPage::OnFourLegKillFocus() {
+    ReadTieLegs();
+    Values().fourLegChoice = fourLegCombo.GetLBText(fourLegCombo.GetCurSel());
+}
+
+void CPlaneRulesPage::SetTwoLegCount(int count) {
+    Values().SetTwoLegCount(count);
+}
+
+void CPlaneRulesPage::SetFourLegCount(int count) {
+    Values().SetFourLegCount(count);
+}

@@ -1,0 +1,467 @@
+#include "rules/CRuleGridPage.h"
+
+#include <algorithm>
+
+#include "platform/msgbox/MessageBox.h"
+#include "platform/toolkit/CDataExchange.h"
+#include "res/Strings.h"
+#include "rules/CRulesSheetDlg.h"
+#include "rules/RuleOrder.h"
+#include "rules/RuleText.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int kHelpAppId = 45;
+// Options of the grid's combo-box cells: editable, with the list shown on
+// request and the cell's text offered as typed.
+constexpr int kComboStyle = HVXGridCtrl::kComboEditable;
+constexpr int kComboOptions = 7;
+constexpr int kLabelColumnWidth = 90;
+constexpr int kHeadingRowHeight = 55;
+constexpr int kFirstRegistrationColumn = 26;
+constexpr int kLastRegistrationColumn = 31;
+
+bool Filled(double v) {
+    return v > -1.0;
+}
+
+}  // namespace
+
+RuleClipboard& SharedRuleClipboard() {
+    static RuleClipboard clipboard;
+    return clipboard;
+}
+
+bool& CtrlArmed() {
+    static bool armed = false;
+    return armed;
+}
+
+CRuleGridPage::CRuleGridPage(CRulesSheetDlg& sheet, eRulePage page)
+    : HVXNVTabCtrlPage(PageTraits(page).dialogId), sheet_(sheet), traits_(PageTraits(page)) {}
+
+CRuleTable* CRuleGridPage::Table() const {
+    return sheet_.Table(traits_.page);
+}
+
+int CRuleGridPage::LastRow() const {
+    return RuleRowCount(traits_.page, sheet_.layerCount);
+}
+
+int CRuleGridPage::TableColumn(int col) const {
+    return sheet_.Headings(traits_.page).ColumnOr(grid.GetColumnHeading(col), col);
+}
+
+CRuleGridPage* CRuleGridPage::FromGrid(HVXGridCtrl* grid) {
+    return grid ? dynamic_cast<CRuleGridPage*>(grid->GetCWnd()->GetParent()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CRuleGridPage::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, kShowExampleId, showExampleBox);
+    DDX_Control(pDX, kPictureId, examplePicture);
+    BindOptions(pDX);
+}
+
+int CRuleGridPage::OnInitDialog() {
+    SetApplicationId(kHelpAppId);
+    HVXNVTabCtrlPage::OnInitDialog();
+    selection_ = {};
+    MapEvent(kShowExampleId, eCtrlEvent::Clicked, &CRuleGridPage::OnShowExample);
+
+    const int last = traits_.lastColumn;
+    grid.Create(traits_.gridId, this, 1);
+    grid.Initialize();
+    grid.InsertColumns(last, 0);
+
+    std::vector<int> widths(static_cast<size_t>(last), traits_.ruleColumnWidth);
+    widths[0] = kLabelColumnWidth;
+    if (traits_.page == kPageDrill && sheet_.IsTelmo())
+        for (int c = kFirstRegistrationColumn; c <= kLastRegistrationColumn; ++c)
+            widths[static_cast<size_t>(c - 1)] = 0;
+    grid.SetAllColumnWidths(widths, 0);
+    grid.AdjustColumnWidths();
+    grid.SetRowHeight(kHeadingRowHeight, 0, -1);
+    grid.ShowGridLines(1);
+
+    grid.LockUpdate(1);
+    FillGrid();
+    grid.LockUpdate(0);
+    grid.ScrollToCell(0, 1);
+    grid.Redraw(2, 1);
+
+    grid.SetLButtonDownFunc(&CRuleGridPage::OnLButtonDown);
+    grid.SetColTrackFunc(&CRuleGridPage::OnColTrack);
+    grid.SetNavigationFunc(&CRuleGridPage::OnNavigation, HVXGridCtrl::kNavigateMouseToo);
+    grid.SetValidationFunc(&CRuleGridPage::OnValidation);
+    grid.SetCanChangeSelectionFunc(&CRuleGridPage::OnCanChangeSelection);
+    for (int row = 1; row <= LastRow(); ++row)
+        for (int col = kFirstRuleColumn; col <= last; ++col)
+            grid.SetComboBoxFunc(&CRuleGridPage::OnComboBox, row, col, kComboStyle, kComboOptions);
+
+    showExampleBox.SetCheck(BST_CHECKED);
+    grid.SetCurrentCell(1, kFirstRuleColumn, 10);
+    ShowExample(kFirstRuleColumn);
+
+    InitOptions();
+
+    AddAnchor(kAnalysesGroupId, 0, 1, 0, 1);
+    AddAnchor(traits_.gridId, 0, 1, 0, 1);
+    CRect placement;
+    if (GetStoredPlacement(traits_.dialogId, &placement)) MoveWindow(placement, false);
+    return 1;
+}
+
+void CRuleGridPage::FillGrid() {
+    const int last = traits_.lastColumn;
+    for (int col = 1; col <= last; ++col) grid.SetColumnJustification(col, 0);
+
+    grid.SetColumnHeading(FormatString(kRowLabelHeadingId, {sheet_.unitsName}), 1);
+    for (int col = kFirstRuleColumn; col <= last; ++col)
+        if (const RuleColumnDef* def = FindRuleColumn(traits_.page, col))
+            grid.SetColumnHeading(LoadString(def->shortId), col);
+
+    const int rows = LastRow();
+    grid.SetRowCount(rows);
+    for (int row = 1; row <= rows; ++row) {
+        std::string label;
+        if (RulePage(traits_.page).rows == kRowsSides)
+            label = LoadString(SideRowLabelId(row));
+        else if (static_cast<size_t>(row - 1) < sheet_.layerNames.size())
+            label = sheet_.layerNames[static_cast<size_t>(row - 1)];
+        grid.SetItem(label, row, 1);
+    }
+    grid.SetItemBGColor(-1, 1, GetSysColor(COLOR_3DFACE));
+    grid.ItemEditReadOnly(-1, 1, 1);
+    grid.SetFrozenColumns(1, 0, 2, 0);
+
+    CRuleTable* table = Table();
+    std::vector<std::string> texts;
+    for (int row = 1; row <= rows; ++row) {
+        for (int col = kFirstRuleColumn; col <= last; ++col) {
+            texts.assign(3, std::string());
+            int index = 0;
+            const int tcol = TableColumn(col);
+            if (table && row <= table->Rows() && tcol >= kFirstRuleColumn && tcol <= table->Cols())
+                index = table->Choices(row, tcol, texts);
+            grid.SetComboBoxItem(texts, row, col, kComboStyle, kComboOptions);
+            grid.SetItem(texts[static_cast<size_t>(index)], row, col);
+        }
+    }
+    FillOptions();
+}
+
+void CRuleGridPage::ClearGrid() {
+    grid.DeleteAllItems();
+    selection_ = {};
+}
+
+// ---------------------------------------------------------------------------
+// Example pictures
+
+void CRuleGridPage::ShowExample(int col) {
+    if (showExampleBox.GetCheck() != BST_CHECKED) return;
+    exampleBitmap.DeleteObject();
+    int tcol = TableColumn(col);
+    if (tcol == 1) tcol = kFirstRuleColumn;  // the row labels show the first rule's picture
+    if (const UINT id = ExamplePictureId(traits_.page, tcol))
+        exampleBitmap.LoadMappedBitmap(id, RGB(192, 192, 192), GetSysColor(COLOR_3DFACE));
+    examplePicture.SetBitmap(&exampleBitmap);
+}
+
+void CRuleGridPage::OnShowExample() {
+    exampleBitmap.DeleteObject();
+    if (showExampleBox.GetCheck() == BST_CHECKED) {
+        ShowExample(grid.GetCurrentCol());
+    } else {
+        examplePicture.SetBitmap(nullptr);
+        Invalidate();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cell entry
+
+int CRuleGridPage::ValidateCell(int row, int col, const std::string& text) {
+    CRuleTable* table = Table();
+    const int tcol = TableColumn(col);
+    if (!table || row < 1 || tcol < kFirstRuleColumn || tcol > table->Cols()) return 1;
+    if (text.empty()) {
+        sheet_.SetRuleValue(traits_.page, kRuleEmpty, row, tcol);
+        return 1;
+    }
+    std::string normalised;
+    double value = 0.0;
+    if (ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+        sheet_.SetRuleValue(traits_.page, value, row, tcol);
+        grid.SetItem(normalised, row, col);
+    } else {
+        // The grid still holds the text the cell showed before the edit.
+        grid.SetItem(grid.GetItem(row, col), row, col);
+    }
+    return 1;
+}
+
+void CRuleGridPage::FillCellChoices(int row, int col, HVXGridComboBox* list) {
+    CRuleTable* table = Table();
+    const int tcol = TableColumn(col);
+    if (!list || !table || row < 1 || row > table->Rows() || tcol < kFirstRuleColumn || tcol > table->Cols())
+        return;
+    const std::string text = list->GetWindowText();
+    if (text.empty()) {
+        sheet_.SetRuleValue(traits_.page, kRuleEmpty, row, tcol);
+    } else {
+        std::string normalised;
+        double value = 0.0;
+        if (!ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+            grid.SetItem(grid.GetItem(row, col), row, col);
+            return;
+        }
+        sheet_.SetRuleValue(traits_.page, value, row, tcol);
+        grid.SetItem(normalised, row, col);
+    }
+    // An emptied cell offers its earlier values too, so a cleared value can
+    // be picked again.
+    std::vector<std::string> texts;
+    table->Choices(row, tcol, texts);
+    for (const std::string& t : texts) list->AddString(t);
+}
+
+bool CRuleGridPage::StoreGrid(bool* changed) {
+    CRuleTable* table = Table();
+    if (!table) return true;
+    for (int row = 1; row <= LastRow(); ++row) {
+        for (int col = kFirstRuleColumn; col <= traits_.lastColumn; ++col) {
+            const int tcol = TableColumn(col);
+            if (tcol < kFirstRuleColumn || tcol > table->Cols()) continue;
+            const std::string text = grid.GetItem(row, col);
+            double value = kRuleEmpty;
+            if (!text.empty()) {
+                std::string normalised;
+                if (!ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, traits_.invalidValueId,
+                                     normalised, value))
+                    return false;
+            }
+            if (table->Set(value, row, tcol, false) && changed) *changed = true;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Order of the values
+
+bool CRuleGridPage::TestGridOrder() {
+    const CRuleTable* table = Table();
+    if (!table) return true;
+    auto value = [&](int row, int tcol) {
+        return tcol >= kFirstRuleColumn && tcol <= table->Cols() ? table->Current(row, tcol) : kRuleEmpty;
+    };
+    for (int row = 1; row <= table->Rows(); ++row) {
+        if (traits_.page == kPagePlane) {
+            if (!TripleInOrder(value(row, 2), value(row, 3), value(row, 4))) return false;
+            continue;
+        }
+        int col = kFirstRuleColumn;
+        while (col < traits_.lastColumn) {
+            const eHeadingKind kind = KindByHeading(traits_.page, col, grid.GetColumnHeading(col));
+            const int t = TableColumn(col);
+            if (kind == kHeadingTripleStart) {
+                if (!TripleInOrder(value(row, t), value(row, t + 1), value(row, t + 2))) return false;
+                col += 3;
+            } else if ((traits_.pairs == kPairsByMin && kind == kHeadingPairStart) ||
+                       traits_.pairs == kPairsByDefault) {
+                if (!PairInOrder(value(row, t), value(row, t + 1))) return false;
+                col += 2;
+            } else {
+                col += 1;
+            }
+        }
+    }
+    return true;
+}
+
+bool CRuleGridPage::TestOrder() {
+    return TestGridOrder() && TestOptionOrder();
+}
+
+void CRuleGridPage::RollBack() {
+    CRuleTable* table = Table();
+    if (!table) return;
+    auto takeBack = [&](int row, int first, int count) {
+        if (table->Previous(row, first) == kRuleEmpty) {
+            for (int c = first; c < first + count; ++c) table->ClearCurrent(row, c);
+        } else {
+            for (int c = first; c < first + count; ++c) table->ClearCurrentIfPrevious(row, c);
+        }
+    };
+    for (int row = 1; row <= table->Rows(); ++row) {
+        for (const RuleGroupDef& group : RuleGroups(traits_.page)) {
+            const int first = group.firstColumn;
+            if (first + RuleKindSize(group.kind) - 1 > table->Cols()) continue;
+            if (group.kind == kRuleSeverity || group.kind == kRuleRegistration) {
+                const double x = table->Current(row, first), y = table->Current(row, first + 1),
+                             z = table->Current(row, first + 2);
+                const bool allEmpty = !Filled(x) && !Filled(y) && !Filled(z);
+                const bool inOrder = Filled(x) && Filled(y) && Filled(z) && x < y && y < z;
+                if (!allEmpty && !inOrder) takeBack(row, first, 3);
+            } else if (group.kind == kRuleMinMax && traits_.rollBackSizesPair) {
+                if (!Filled(table->Current(row, first)) && Filled(table->Current(row, first + 1)))
+                    takeBack(row, first, 2);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Heading toggle
+
+int CRuleGridPage::ToggleHeading(int col) {
+    if (col == 1) return 1;
+    if (traits_.page == kPageDrill && sheet_.IsTelmo() && col >= kFirstRegistrationColumn &&
+        col <= kLastRegistrationColumn)
+        return 0;
+    const int tcol = TableColumn(col);
+    const RuleColumnDef* def = FindRuleColumn(traits_.page, tcol);
+    if (tcol < kFirstRuleColumn || tcol > traits_.lastColumn || !def) return 0;
+    const std::string shortHeading = LoadString(def->shortId);
+    const std::string longHeading = LoadString(def->longId);
+    const std::string heading = grid.GetColumnHeading(col);
+    const int width = grid.GetColumnWidth(col);
+    if (heading == shortHeading && width > traits_.expandAbove) {
+        grid.SetColumnWidth(col, ExpandedWidth(traits_, longHeading));
+        grid.SetColumnHeading(longHeading, col);
+    } else if (heading == longHeading && ShouldCollapse(traits_, longHeading, width)) {
+        grid.SetColumnWidth(col, traits_.collapsedWidth);
+        grid.SetColumnHeading(shortHeading, col);
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard, copy, paste and delete
+
+bool CRuleGridPage::PreTranslateMessage(MSG* msg) {
+    const bool down = msg->message == WM_KEYDOWN;
+    if (!down && msg->message != WM_KEYUP) return HVXNVTabCtrlPage::PreTranslateMessage(msg);
+    const unsigned key = static_cast<unsigned>(msg->wParam);
+    if (key == VK_CONTROL) {
+        // Armed while the key is held, so a plain C or V after it is typed.
+        CtrlArmed() = down;
+        return HVXNVTabCtrlPage::PreTranslateMessage(msg);
+    }
+    // Copy, paste and delete act on the grid's cells only: Delete or Ctrl+V
+    // in an option's edit field stays there.
+    if (msg->hwnd != grid.GetSafeHwnd()) return HVXNVTabCtrlPage::PreTranslateMessage(msg);
+
+    if (down && key == 'C' && CtrlArmed()) Copy();
+    if (down && key == 'V' && CtrlArmed()) {
+        Paste();
+        return true;
+    }
+    int currentRow = -1, currentCol = -1;
+    grid.GetCurrentCell(currentRow, currentCol);
+    if (currentRow == 0 && (key == 'V' || key == 'X')) return true;
+    if (down && ((currentCol > 1 && currentCol < traits_.lastColumn) || currentRow < 0)) {
+        if (key == VK_RIGHT) ShowExample(currentCol + 1);
+        if (key == VK_LEFT) ShowExample(currentCol - 1);
+    }
+    if (down && key == VK_DELETE) DeleteSelection();
+    return HVXNVTabCtrlPage::PreTranslateMessage(msg);
+}
+
+void CRuleGridPage::Copy() {
+    if (!selection_.IsSet()) return;
+    RuleClipboard& clipboard = SharedRuleClipboard();
+    const int r1 = std::min(selection_.row1, selection_.row2),
+              r2 = std::max(selection_.row1, selection_.row2);
+    const int c1 = std::min(selection_.col1, selection_.col2),
+              c2 = std::max(selection_.col1, selection_.col2);
+    clipboard.range = {r1, c1, r2, c2};
+    clipboard.texts.clear();
+    for (int row = r1; row <= r2; ++row)
+        for (int col = c1; col <= c2; ++col) clipboard.texts.push_back(grid.GetItem(row, col));
+}
+
+void CRuleGridPage::Paste() {
+    const RuleClipboard& clipboard = SharedRuleClipboard();
+    if (clipboard.texts.empty() || !selection_.IsSet()) return;
+    if (selection_.row1 == 0 || selection_.col1 == 0 || selection_.row2 == 0 || selection_.col2 == 0) return;
+    const int rows = clipboard.range.row2 - clipboard.range.row1 + 1;
+    const int cols = clipboard.range.col2 - clipboard.range.col1 + 1;
+    CellRange target{selection_.row1, selection_.col1, selection_.row1 + rows - 1,
+                     selection_.col1 + cols - 1};
+    selection_ = target;
+    // The row labels are no rule values: a range landing on them is refused
+    // like one that leaves the page.
+    if (target.row2 > LastRow() || target.col2 > traits_.lastColumn || target.col1 < kFirstRuleColumn) {
+        ShowWarning(LoadString(kInvalidPasteId));
+        return;
+    }
+    size_t next = 0;
+    for (int row = target.row1; row <= target.row2; ++row)
+        for (int col = target.col1; col <= target.col2 && next < clipboard.texts.size(); ++col)
+            grid.SetItem(clipboard.texts[next++], row, col);
+    grid.SelectRange(target.row1, target.col1, target.row2, target.col2);
+}
+
+void CRuleGridPage::DeleteSelection() {
+    if (!selection_.IsSet()) return;
+    const int rowStep = selection_.row2 >= selection_.row1 ? 1 : -1;
+    const int colStep = selection_.col2 >= selection_.col1 ? 1 : -1;
+    for (int row = selection_.row1;; row += rowStep) {
+        for (int col = selection_.col1;; col += colStep) {
+            if (col >= kFirstRuleColumn) grid.SetItem("", row, col);  // the row labels stay
+            if (col == selection_.col2) break;
+        }
+        if (row == selection_.row2) break;
+    }
+    selection_ = {};
+}
+
+// ---------------------------------------------------------------------------
+// Grid callbacks
+
+int CRuleGridPage::OnLButtonDown(HVXGridCtrl* grid, int row, int col, unsigned /*keyFlags*/,
+                                 CPoint /*point*/) {
+    CRuleGridPage* page = FromGrid(grid);
+    if (!page) return 1;
+    if (row == 0) return 0;  // the headings do not take clicks
+    page->ShowExample(col);
+    return 1;
+}
+
+int CRuleGridPage::OnColTrack(HVXGridCtrl* grid, int col) {
+    CRuleGridPage* page = FromGrid(grid);
+    return page ? page->ToggleHeading(col) : 1;
+}
+
+int CRuleGridPage::OnNavigation(HVXGridCtrl* grid, int /*row*/, int col) {
+    if (CRuleGridPage* page = FromGrid(grid)) page->ShowExample(col);
+    return 1;
+}
+
+int CRuleGridPage::OnValidation(HVXGridCtrl* grid, int row, int col, const std::string& text) {
+    CRuleGridPage* page = FromGrid(grid);
+    return page ? page->ValidateCell(row, col, text) : 1;
+}
+
+int CRuleGridPage::OnCanChangeSelection(HVXGridCtrl* grid, int row1, int col1, int row2, int col2) {
+    if (row1 == 0 || col1 == 0 || row2 == 0 || col2 == 0) return 1;
+    CRuleGridPage* page = FromGrid(grid);
+    if (!page) return 1;
+    grid->SelectRange(row1, col1, row2, col2);
+    page->selection_ = {row1, col1, row2, col2};
+    return 0;
+}
+
+void CRuleGridPage::OnComboBox(int row, int col, HVXGridComboBox* combo) {
+    if (!combo) return;
+    if (CRuleGridPage* page = FromGrid(combo->GetGrid())) page->FillCellChoices(row, col, combo);
+}
+
+}  // namespace qm

@@ -1,0 +1,254 @@
+#include "rules/CRulesSheetDlg.h"
+
+#include "model/ProductSwitch.h"
+#include "platform/msgbox/MessageBox.h"
+#include "platform/toolkit/CDataExchange.h"
+#include "res/Strings.h"
+
+namespace {
+
+using qm::eRulePage;
+
+CRulesSheetDlg* g_currentSheet = nullptr;
+
+// The order in which a commit stores the grids; the Plane page is tested
+// right after it is stored.
+constexpr eRulePage kStoreOrder[] = {qm::kPageSignal,     qm::kPagePlane,      qm::kPageDrill,
+                                     qm::kPageSoldermask, qm::kPageSilkscreen, qm::kPageSolderpaste};
+// The order of the order tests once every grid is stored.
+constexpr eRulePage kTestOrder[] = {qm::kPageSignal, qm::kPageDrill, qm::kPageSoldermask, qm::kPageSilkscreen,
+                                    qm::kPageSolderpaste};
+// Cancel removes the pages in this order, the Plane page first.
+constexpr eRulePage kRemoveOrder[] = {qm::kPageSignal, qm::kPageDrill, qm::kPageSoldermask,
+                                      qm::kPageSilkscreen, qm::kPageSolderpaste};
+
+}  // namespace
+
+CRulesSheetDlg::CRulesSheetDlg(IRulesSheetOwner* owner_, const std::string& productSwitch_, CWnd* parent)
+    : HVXDialog(IDD, parent),
+      signalPage(*this),
+      drillPage(*this),
+      planePage(*this),
+      soldermaskPage(*this),
+      silkscreenPage(*this),
+      solderpastePage(*this),
+      productSwitch(productSwitch_),
+      owner(owner_) {}
+
+CRulesSheetDlg::~CRulesSheetDlg() {
+    if (g_currentSheet == this) g_currentSheet = nullptr;
+}
+
+CRulesSheetDlg* CRulesSheetDlg::Current() {
+    return g_currentSheet;
+}
+
+bool CRulesSheetDlg::IsTelmo() const {
+    return ::IsTelmo(productSwitch);
+}
+
+void CRulesSheetDlg::BuildHeadingMaps() {
+    for (eRulePage page : kStoreOrder) {
+        if (page == qm::kPagePlane && IsTelmo()) continue;
+        headingMaps[page].Build(page);
+    }
+}
+
+void CRulesSheetDlg::SetTables(const RuleTableSet& set) {
+    tables[qm::kPageSignal] = set.signal;
+    tables[qm::kPagePlane] = set.plane;
+    tables[qm::kPageDrill] = set.drill;
+    tables[qm::kPageSoldermask] = set.soldermask;
+    tables[qm::kPageSilkscreen] = set.silkscreen;
+    tables[qm::kPageSolderpaste] = set.solderpaste;
+    before = {};
+    unstored = {};
+}
+
+CRuleTable* CRulesSheetDlg::Table(eRulePage page) const {
+    if (page < 0 || page >= qm::kRulePageNum) return nullptr;
+    if (page == qm::kPagePlane && IsTelmo()) return nullptr;
+    return tables[page];
+}
+
+const qm::HeadingMap& CRulesSheetDlg::Headings(eRulePage page) const {
+    return headingMaps[page >= 0 && page < qm::kRulePageNum ? page : qm::kPageSignal];
+}
+
+qm::CRuleGridPage& CRulesSheetDlg::Page(eRulePage page) {
+    switch (page) {
+        case qm::kPagePlane:
+            return planePage;
+        case qm::kPageDrill:
+            return drillPage;
+        case qm::kPageSoldermask:
+            return soldermaskPage;
+        case qm::kPageSilkscreen:
+            return silkscreenPage;
+        case qm::kPageSolderpaste:
+            return solderpastePage;
+        case qm::kPageSignal:
+            break;
+    }
+    return signalPage;
+}
+
+bool CRulesSheetDlg::SetRuleValue(eRulePage page, double value, int row, int col) {
+    CRuleTable* table = Table(page);
+    if (!table) return false;
+    // A table waiting to be put back by Cancel keeps the edit too.
+    if (unstored[page]) unstored[page]->Set(value, row, col, false);
+    const bool changed = table->Set(value, row, col, false);
+    if (changed) rulesChanged = 1;
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void CRulesSheetDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, kTabControlId, tabSheet);
+    DDX_Control(pDX, ID_HELP, helpButton);
+}
+
+int CRulesSheetDlg::OnInitDialog() {
+    g_currentSheet = this;
+    SetApplicationId(kHelpAppId);
+    HVXDialog::OnInitDialog();
+    rulesChanged = 0;
+    commitFailed.fill(0);
+    helpButton.SetIcon(kHelpIconId, 21, 21);
+    MapEvent(kApplyId, qm::eCtrlEvent::Clicked, &CRulesSheetDlg::OnApply);
+
+    for (eRulePage page : kStoreOrder) {
+        if (page == qm::kPagePlane && IsTelmo()) continue;
+        tabSheet.AddPage(&Page(page), qm::LoadString(qm::RulePage(page).titleId));
+    }
+    tabSheet.SetActivePage(0);
+
+    AddAnchor(kTabControlId, 0, 1, 0, 1);
+    for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
+    CRect placement;
+    if (GetStoredPlacement(IDD, &placement)) MoveWindow(placement, false);
+    return 1;
+}
+
+bool CRulesSheetDlg::DestroyWindow() {
+    // A window closed other than by Cancel still takes its pages with it, so
+    // they are made anew at the next opening.
+    if (tabSheet.IsWindowCreated()) tabSheet.RemoveAllPages();
+    if (g_currentSheet == this) g_currentSheet = nullptr;
+    return HVXDialog::DestroyWindow();
+}
+
+// ---------------------------------------------------------------------------
+// OK, Apply, Cancel
+
+void CRulesSheetDlg::ClearTables() {
+    for (eRulePage page : kStoreOrder) {
+        CRuleTable* table = Table(page);
+        if (!table) continue;
+        // What a stopped commit left unstored is still the last sound content.
+        before[page] = unstored[page] ? *unstored[page] : *table;
+        table->ClearAll();
+    }
+}
+
+void CRulesSheetDlg::KeepUnstored(size_t firstUnstored) {
+    for (size_t i = firstUnstored; i < std::size(kStoreOrder); ++i) {
+        const eRulePage page = kStoreOrder[i];
+        if (before[page]) unstored[page] = before[page];
+    }
+}
+
+void CRulesSheetDlg::ReportOrderError(eRulePage page) {
+    commitFailed[page] = 1;
+    tabSheet.SetActivePage(&Page(page));
+    qm::ShowMessage(qm::eMsgKind::Plain,
+                    qm::FormatString(qm::kOrderErrorId, {qm::LoadString(qm::RulePage(page).titleId)}));
+}
+
+bool CRulesSheetDlg::Commit() {
+    commitFailed.fill(0);
+    if (!IsWindowCreated()) return false;
+
+    for (size_t i = 0; i < std::size(kStoreOrder); ++i) {
+        const eRulePage page = kStoreOrder[i];
+        if (page == qm::kPagePlane && IsTelmo()) continue;
+        bool changed = false;
+        const bool stored = Page(page).StoreGrid(&changed);
+        if (changed) rulesChanged = 1;
+        if (!stored) {
+            commitFailed[page] = 1;
+            tabSheet.SetActivePage(&Page(page));
+            KeepUnstored(i);
+            return false;
+        }
+        unstored[page].reset();
+        if (page == qm::kPagePlane) {
+            if (!planePage.TestOrder()) {
+                ReportOrderError(page);
+                KeepUnstored(i + 1);
+                return false;
+            }
+            Options().plane.CommitChoices();
+        }
+    }
+    before = {};
+
+    for (eRulePage page : kTestOrder) {
+        if (!Page(page).TestOrder()) {
+            ReportOrderError(page);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRulesSheetDlg::RollBack(eRulePage page) {
+    Page(page).RollBack();
+}
+
+void CRulesSheetDlg::OnOK() {
+    ClearTables();
+    if (!Commit()) return;
+    if (rulesChanged && owner) owner->SetSchemeChanged(true);
+    OnCancel();
+}
+
+void CRulesSheetDlg::OnApply() {
+    ClearTables();
+    Commit();
+}
+
+void CRulesSheetDlg::OnCancel() {
+    auto takeBack = [&](eRulePage page) {
+        CRuleTable* table = Table(page);
+        if (table && unstored[page]) {
+            *table = *unstored[page];
+        } else if (commitFailed[page]) {
+            RollBack(page);
+        }
+        unstored[page].reset();
+        before[page].reset();
+    };
+    for (eRulePage page : kRemoveOrder) takeBack(page);
+    if (!IsTelmo()) {
+        takeBack(qm::kPagePlane);
+        PlanePageOptions& legs = Options().plane;
+        if (!legs.twoLegCommitted.empty() && !legs.fourLegCommitted.empty()) {
+            legs.RestoreCommittedChoices();
+            // The scheme is written from the texts: they follow the choices
+            // back, or a cancelled count would be saved.
+            legs.TakeChoicesAsTexts();
+        }
+        planePage.ClearGrid();
+        tabSheet.RemovePage(&planePage);
+    }
+    for (eRulePage page : kRemoveOrder) {
+        Page(page).ClearGrid();
+        tabSheet.RemovePage(&Page(page));
+    }
+    commitFailed.fill(0);
+    EndDialog(IDCANCEL);
+}

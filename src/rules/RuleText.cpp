@@ -1,0 +1,31 @@
+#include "rules/RuleText.h"
+
+#include "host/CVarnex.h"
+#include "units/NumberText.h"
+
+namespace qm {
+
+bool ReadRuleMeasure(const std::string& text, eDesignUnits designUnits, eBaseUnits baseUnits,
+                     unsigned messageId, std::string& normalised, double& value) {
+    CVarnex measure(text);
+    int base = 0;
+    if (!measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, messageId, messageId != 0 ? 1 : 0,
+                                          kCVarnexDomainLinear))
+        return false;
+    measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
+    double number = 0.0;
+    if (!measure.GetDouble(&number)) return false;
+    normalised = measure;
+    value = number;
+    return true;
+}
+
+bool OptionValueText(double value, eDesignUnits designUnits, eBaseUnits baseUnits, std::string& text) {
+    if (value < 0) return false;
+    std::string normalised;
+    double number = 0.0;
+    text = ReadRuleMeasure(FormatF(value), designUnits, baseUnits, 0, normalised, number) ? normalised : " ";
+    return true;
+}
+
+}  // namespace qm
