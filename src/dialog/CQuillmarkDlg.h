@@ -171,7 +171,10 @@ public:
     // The analysis ticks, the layer selection and Include Rule Areas from
     // their controls into the record.
     void CollectControls();
-    // The scheme file of the current name and location.
+    // The scheme file of the current name and location: its name as the
+    // reader and writer take it (a User scheme may be named by full path),
+    // and its full path.
+    std::string SchemeFileName() const;
     std::string SchemeFilePath() const;
     // "Local", "System" or "User".
     static std::string LocationWord(SchemeLocation location);
@@ -264,6 +267,32 @@ public:
     // ---------------------------------------------------------------------
     // Process and scheme management (QuillmarkDlgRun.cpp,
     // QuillmarkDlgSchemes.cpp): their own members and helpers go here.
+
+    // What the last Process did, for a batch front end's report.
+    struct RunRecord {
+        std::string schemePath;         // the scheme file handed to the engine
+        std::string runParametersPath;  // "DrcDffParameters.dat" in the job directory
+        std::string commandLine;        // the command line as it is shown and logged
+        std::vector<std::string> argv;  // what the engine was started with, program first
+        bool engineStarted = false;     // the engine ran to its end
+        int exitStatus = 0;             // its exit status, when it ran
+    };
+    const RunRecord& LastRun() const { return lastRun; }
+    RunRecord lastRun;
+
+    // The file of a scheme: a User scheme's name is its full path; the other
+    // locations keep a name that becomes "<directory>/<name>.dfm".
+    std::string SchemeFileOf(const std::string& name, SchemeLocation location) const;
+    // Writes the scheme as the file `path` (any directory), with the given name
+    // and location written into it; 1 on success.
+    int WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location);
+    // Reads scheme `name` of `location` (a User name is the full path).
+    int ReadNamedScheme(const std::string& name, SchemeLocation location);
+    // Selects the combo entry of a scheme, adding it when it is missing.
+    void SelectSchemeEntry(const std::string& name, SchemeLocation location);
+    // Whether the user ticked the analysis: the five that "-TELMO" holds
+    // ticked behind hidden rows do not count, as no scheme file carries them.
+    bool IsUserAnalysisTicked(int analysis) const;
 
     // ---------------------------------------------------------------------
 

@@ -130,6 +130,49 @@ enum eQmStringId : unsigned {
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,
 
+    // 44500-44999: the run (Process) and scheme management
+    kStrDlgRunFirst = 44500,
+    kStrDlgRunNoLayer = kStrDlgRunFirst,  // "Please select at least 1 layer"
+    kStrDlgRunNoAnalysis,                 // "Please select at least 1 analyses"
+    kStrDlgRunOuterLayer,                 // "Please select either layer 1 or layer %d"
+    kStrDlgRunSchemeExists,               // "%s scheme '%s' already exists, overwrite?"
+    kStrDlgRunLocationLocal,              // "Local"
+    kStrDlgRunLocationSystem,             // "System"
+    kStrDlgRunLocationUser,               // "User"
+    kStrDlgRunEngineNotFound,             // "Cannot find the Batch DRC engine executable."
+    kStrDlgRunE2eLabel,                   // "Element to Element analyses:"
+    kStrDlgRunSameNetLabel,               // "             Same Net analyses:"
+    kStrDlgRunInProcess,                  // "In Process..."
+    kStrDlgRunNoneSelected,               // "None selected!"
+    kStrDlgRunEngineFailed,               // "Error executing the Quillmark engine."
+    kStrDlgRunNoHazards,                  // "No hazards found!"
+    kStrDlgRunHazardsFound,               // "%d hazards found!"
+    kStrDlgRunHazardLimitExceeded,        // "Hazard limit exceeded!"
+    kStrDlgRunCancelled,                  // "Cancelled!"
+    kStrDlgRunFailed,                     // "failed!"
+    kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+
+    kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
+    kStrDlgSchemeAllExist,             // "System ,local and user"
+    kStrDlgSchemeNameInvalid,          // "Scheme name '%s' is invalid."
+    kStrDlgSchemeNameEmpty,            // "Scheme name field cannot be empty"
+    kStrDlgSchemeNoOption,             // "At least one of the save options must be checked."
+    kStrDlgSchemeNoUserDir,      // "A directory name must be specified for the user-defined scheme location"
+    kStrDlgSchemeDirNotCreated,  // "The specified directory can not be created"
+    kStrDlgSchemeUserReadOnly,   // "User scheme is not writable"
+    kStrDlgSchemeSaveFilter,     // "DFF Scheme Files (*.dfm)|*.dfm|All Files (*.*)|*.*||"
+    kStrDlgSchemeSaveTitle,      // "Save DFF Scheme File..."
+    kStrDlgSchemeOpenFilter,     // "Setup File (*.dfm)|*.dfm|All Files (*.*)|*.*||"
+    kStrDlgSchemeOpenTitle,      // "Select DFF Scheme Setup File..."
+    kStrDlgSchemeDeleteAsk,      // "Delete %s scheme \"%s\", are you sure?"
+    kStrDlgSchemeDeleteLocal,    // "local"
+    kStrDlgSchemeDeleteSystem,   // "system"
+    kStrDlgSchemeDeleteUser,     // "user"
+    kStrDlgSchemeDeleteFailed,   // "Error deleting scheme '%s'!"
+    kStrDlgSchemeEntryLocal,     // "Local: "
+    kStrDlgSchemeEntrySystem,    // "System: "
+    kStrDlgSchemeEntryUser,      // "User: "
+
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
 

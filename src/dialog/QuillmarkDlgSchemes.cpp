@@ -1,0 +1,274 @@
+// The scheme list of the main dialog: listing, selecting, saving, browsing
+// and deleting schemes.
+//
+// A Local or System scheme is named by its file title and lives in the
+// directory of its location; a User scheme is named by the full path of its
+// file, which is what its "User: " entry shows, so that selecting, deleting,
+// overwriting and running it all use the file that exists.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "dialog/CQuillmarkDlg.h"
+#include "dialog/CSaveSchemeDlg.h"
+#include "env/PathUtil.h"
+#include "platform/toolkit/HVXFileDialog.h"
+#include "res/ResourceSwitch.h"
+#include "res/Strings.h"
+#include "scheme/SchemeWriter.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFullPath(const std::string& name) {
+    return !name.empty() && qm::IsPathSeparator(name.front());
+}
+
+// The "*.dfm" files of a directory, as full paths, in name order; none when
+// the directory is not set or cannot be read.
+std::vector<std::string> SchemeFilesIn(const std::string& directory) {
+    std::vector<std::string> files;
+    if (directory.empty()) return files;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(qm::NativePath(directory), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".dfm") != 0) continue;
+        std::error_code statEc;
+        if (!it->is_regular_file(statEc)) continue;
+        files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+SchemeLocation LocationOfEntry(const std::string& entry) {
+    if (!entry.empty() && entry[0] == 'S') return SchemeLocation::System;
+    if (!entry.empty() && entry[0] == 'L') return SchemeLocation::Local;
+    return SchemeLocation::User;
+}
+
+// The name of an entry: what follows the first ":" and the blank after it.
+std::string NameOfEntry(const std::string& entry) {
+    auto colon = entry.find(':');
+    if (colon == std::string::npos) return std::string();
+    auto start = colon + 1;
+    if (start < entry.size() && entry[start] == ' ') ++start;
+    return entry.substr(start);
+}
+
+std::string& DirectorySlot(qm::SchemeDirectories& dirs, SchemeLocation location) {
+    switch (location) {
+        case SchemeLocation::System:
+            return dirs.system;
+        case SchemeLocation::User:
+            return dirs.user;
+        case SchemeLocation::Local:
+        default:
+            return dirs.local;
+    }
+}
+
+// Adds `entry` unless the box has it already; returns its index.
+int AddEntry(CComboBox& combo, const std::string& entry) {
+    const int index = combo.FindStringExact(-1, entry);
+    return index != CB_ERR ? index : combo.AddString(entry);
+}
+
+}  // namespace
+
+std::string CQuillmarkDlg::SchemeFileOf(const std::string& name, SchemeLocation location) const {
+    if (location == SchemeLocation::User && IsFullPath(name)) return name;
+    return qm::SchemePath(directories.For(location), name + kSchemeExtension);
+}
+
+int CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location) {
+    // The writer puts a file into the directory of its location; the text it
+    // writes does not depend on the directory, so the file's own directory
+    // stands in for the location's while it writes.
+    std::string directory = GetDirectoryPart(path);
+    RemoveTrailingBackslash(directory);
+    std::string& slot = DirectorySlot(directories, location);
+    const std::string saved = slot;
+    slot = directory;
+    const int written = WriteScheme(GetFileNamePart(path), name, location);
+    slot = saved;
+    return written;
+}
+
+int CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation location) {
+    if (location != SchemeLocation::User || !IsFullPath(name))
+        return ReadScheme(name + kSchemeExtension, location);
+    if (FileExists(name)) return ReadScheme(name, location);
+    // A User scheme whose file has gone: as the reader does for the other
+    // locations, say so and write the file anew from the default rules, at
+    // the path the scheme is known by.
+    MessageBox(qm::FormatString(kStrSchemeReadOpenFailed, {name}), "", MB_OK | MB_ICONSTOP);
+    LoadDefaults(Tables(), IsTelmo());
+    WriteSchemeAs(name, name, location);
+    return 0;
+}
+
+void CQuillmarkDlg::SelectSchemeEntry(const std::string& name, SchemeLocation location) {
+    schemeCombo.SetCurSel(AddEntry(schemeCombo, LocationPrefix(location) + name));
+}
+
+void CQuillmarkDlg::FillSchemeList() {
+    qm::CResourceGuard resources;
+    for (const std::string& file : SchemeFilesIn(directories.local))
+        schemeCombo.AddString(LocationPrefix(SchemeLocation::Local) + GetFileTitle(file));
+    for (const std::string& file : SchemeFilesIn(directories.system))
+        schemeCombo.AddString(LocationPrefix(SchemeLocation::System) + GetFileTitle(file));
+    for (const std::string& file : SchemeFilesIn(directories.user))
+        schemeCombo.AddString(LocationPrefix(SchemeLocation::User) + file);
+    settings.ShowControls();
+}
+
+void CQuillmarkDlg::SelectScheme() {
+    qm::CResourceGuard resources;
+    // The entry the user picked, taken before the save question: saving may
+    // add entries and move the selection.
+    const std::string entry = schemeCombo.GetLBText(schemeCombo.GetCurSel());
+
+    if (settings.schemeChanged &&
+        MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}), "",
+                   MB_YESNO | MB_ICONQUESTION) == IDYES)
+        SaveSchemeAs();
+
+    if (entry.empty()) return;
+    settings.schemeLocation = LocationOfEntry(entry);
+    settings.schemeName = NameOfEntry(entry);
+    ReadNamedScheme(settings.schemeName, settings.schemeLocation);
+    SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+    settings.ClearSchemeChanged();
+    UpdateDeleteButton();
+}
+
+void CQuillmarkDlg::SaveScheme() {
+    qm::CResourceGuard resources;
+    std::string name;
+    SchemeLocation location = SchemeLocation::Local;
+    if (SaveSchemeAs(&name, &location).empty()) return;
+
+    settings.schemeName = name;
+    settings.schemeLocation = location;
+    ReadNamedScheme(name, location);
+    settings.ClearSchemeChanged();
+    UpdateDeleteButton();
+    SelectSchemeEntry(name, location);
+}
+
+std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* locationOut) {
+    qm::CResourceGuard resources;
+    CSaveSchemeDlg dialog(this);
+    dialog.SetScheme(settings.schemeName, settings.schemeLocation);
+    dialog.SetDirectories(directories.local, directories.system, directories.user);
+    if (dialog.DoModal() != IDOK) return std::string();
+
+    const std::string name = dialog.GetName();
+    const bool local = dialog.SaveLocal();
+    const bool system = dialog.SaveSystem();
+    const bool user = dialog.SaveUser();
+    if (user) directories.user = dialog.GetUserDirectory();
+
+    const std::string fileName = name + kSchemeExtension;
+    const std::string localFile = qm::SchemePath(directories.local, fileName);
+    const std::string systemFile = qm::SchemePath(directories.system, fileName);
+    const std::string userFile = dialog.GetUserFilePath();
+    const bool localExists = FileExists(localFile);
+    const bool systemExists = FileExists(systemFile);
+    const bool userExists = user && FileExists(userFile);
+
+    // At most one question, as the options are weighed in this order.
+    std::string question;
+    if (local && system && user && localExists && systemExists && userExists)
+        question = qm::FormatString(kStrDlgRunSchemeExists, {qm::LoadString(kStrDlgSchemeAllExist), name});
+    else if (local && localExists)
+        question = qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(SchemeLocation::Local), name});
+    else if (system && systemExists)
+        question = qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(SchemeLocation::System), name});
+    else if (system && userExists)
+        question = qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(SchemeLocation::User), userFile});
+    if (!question.empty() && MessageBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return std::string();
+
+    if (local) {
+        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
+        WriteScheme(fileName, name, SchemeLocation::Local);
+    }
+    if (system) {
+        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
+        WriteScheme(fileName, name, SchemeLocation::System);
+    }
+    if (user) {
+        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
+        WriteSchemeAs(userFile, userFile, SchemeLocation::User);
+    }
+
+    const SchemeLocation location =
+        local ? SchemeLocation::Local : (system ? SchemeLocation::System : SchemeLocation::User);
+    if (nameOut) *nameOut = location == SchemeLocation::User ? userFile : name;
+    if (locationOut) *locationOut = location;
+    return name;
+}
+
+void CQuillmarkDlg::BrowseScheme() {
+    qm::CResourceGuard resources;
+    HVXFileDialog dialog(true, "", "", OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
+                         qm::LoadString(kStrDlgSchemeOpenFilter), this);
+    dialog.SetTitle(qm::LoadString(kStrDlgSchemeOpenTitle));
+    dialog.SetInitialDir(directories.local);
+    if (dialog.DoModal() != IDOK) return;
+
+    const std::string path = dialog.GetPathName();
+    const std::string title = dialog.GetFileTitle();
+    if (title.empty()) return;
+    std::string directory = dialog.GetFolderPath();
+    RemoveTrailingBackslash(directory);
+    directories.user = directory;
+
+    // Only the job directory itself makes a Local scheme; anywhere else,
+    // the system directory included, the file is a User scheme.
+    const bool local = CSaveSchemeDlg::SameDirectory(directory, directories.local) &&
+                       GetFileNamePart(path) == title + kSchemeExtension;
+    settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
+    settings.schemeName = local ? title : path;
+    ReadNamedScheme(settings.schemeName, settings.schemeLocation);
+    settings.ClearSchemeChanged();
+    UpdateDeleteButton();
+    SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+}
+
+void CQuillmarkDlg::DeleteScheme() {
+    qm::CResourceGuard resources;
+    const SchemeLocation location = settings.schemeLocation;
+    const unsigned word = location == SchemeLocation::Local    ? kStrDlgSchemeDeleteLocal
+                          : location == SchemeLocation::System ? kStrDlgSchemeDeleteSystem
+                                                               : kStrDlgSchemeDeleteUser;
+    const std::string name = settings.schemeName;
+    if (MessageBox(qm::FormatString(kStrDlgSchemeDeleteAsk, {qm::LoadString(word), name}), "",
+                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    if (std::remove(qm::NativePath(SchemeFileOf(name, location)).c_str()) != 0) {
+        MessageBox(qm::FormatString(kStrDlgSchemeDeleteFailed, {name}), "", MB_OK | MB_ICONSTOP);
+        return;
+    }
+
+    int index = schemeCombo.FindStringExact(-1, LocationPrefix(location) + name);
+    if (index == CB_ERR) index = schemeCombo.GetCurSel();
+    if (index != CB_ERR) schemeCombo.DeleteString(index);
+    settings.ClearSchemeChanged();
+    if (schemeCombo.GetCount() > 0) {
+        schemeCombo.SetCurSel(0);
+        SelectScheme();
+    }
+}
