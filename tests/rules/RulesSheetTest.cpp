@@ -1,0 +1,250 @@
+// The rules sheet as a user meets it: opening, OK, Apply and Cancel, and what
+// the tables and the main dialog hold afterwards.
+#include "RulesSheetFixture.h"
+
+namespace qm::test {
+namespace {
+
+constexpr unsigned kCtrl = kGridKeyControl;
+
+TEST_F(RulesSheetTest, OpensWithSixTabsInOrderAndTheTableValuesInTheGrids) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        ASSERT_EQ(sheet.tabSheet.GetPageCount(), 6);
+        const char* titles[] = {"Signal", "Plane", "Drill", "Soldermask", "Silkscreen", "Solderpaste"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(sheet.tabSheet.GetPageTitle(i), titles[i]);
+        EXPECT_EQ(sheet.tabSheet.GetActiveIndex(), 0);
+        EXPECT_EQ(CRulesSheetDlg::Current(), &sheet);
+        EXPECT_EQ(sheet.helpButton.GetIconId(), 190u);
+
+        HVXGridCtrl& signal = Grid(kPageSignal);
+        EXPECT_EQ(signal.GetColumnCount(), 39);
+        EXPECT_EQ(signal.GetRowCount(), kLayers);
+        EXPECT_EQ(signal.GetColumnHeading(1), "All units are\n\"th\"\nLayers");
+        EXPECT_EQ(signal.GetColumnHeading(2), "Prox\nTr-Tr\nSev");
+        EXPECT_EQ(signal.GetItem(2, 1), "INNER");
+        EXPECT_TRUE(signal.IsItemReadOnly(2, 1));
+        EXPECT_EQ(signal.GetItem(1, 2), "3");
+        EXPECT_EQ(signal.GetItem(1, 12), "25");
+        EXPECT_EQ(signal.GetColumnWidth(1), 90);
+        EXPECT_EQ(signal.GetColumnWidth(2), 40);
+        EXPECT_EQ(Grid(kPageDrill).GetColumnWidth(26), 42);
+        EXPECT_EQ(Grid(kPageSoldermask).GetItem(2, 1), "Bottom");
+        EXPECT_EQ(Grid(kPageSilkscreen).GetColumnWidth(5), 45);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.tabSheet.GetPageCount(), 0);
+    EXPECT_EQ(CRulesSheetDlg::Current(), nullptr);
+    EXPECT_FALSE(owner.schemeChanged);
+}
+
+TEST_F(RulesSheetTest, OkWithoutChangeOnValuesMarksTheSchemeChanged) {
+    // After the clear every value stored again counts as a change.
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) { d.Click(IDOK); });
+    EXPECT_TRUE(owner.schemeChanged);
+    EXPECT_TRUE(sheet.HasEnded());
+    EXPECT_EQ(tables.Signal().Current(2, 4), 5.0);
+    EXPECT_EQ(tables.Signal().ColumnUsed(4), 1);
+    EXPECT_TRUE(Messages(eMsgKind::Plain).empty());
+}
+
+TEST_F(RulesSheetTest, OkOnAnEmptySheetChangesNothing) {
+    Open([&](CDialogDriver& d) { d.Click(IDOK); });
+    EXPECT_EQ(owner.calls, 0);
+    for (int col = 2; col <= 39; ++col) EXPECT_EQ(tables.Signal().ColumnUsed(col), 0) << col;
+    for (int col = 2; col <= 47; ++col) EXPECT_EQ(tables.Soldermask().ColumnUsed(col), 0) << col;
+}
+
+TEST_F(RulesSheetTest, CellEditThenCancelKeepsTheEditAndLeavesTheSchemeUnmarked) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        EXPECT_EQ(Driver(kPageSignal).Edit(2, 3, "3.5"), eGridAction::Done);
+        EXPECT_EQ(sheet.rulesChanged, 1);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(tables.Signal().Current(2, 3), 3.5);
+    EXPECT_EQ(owner.calls, 0);
+}
+
+TEST_F(RulesSheetTest, TripleOutOfOrderIsReportedAndCancelEmptiesIt) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        GridDriver g = Driver(kPageSignal);
+        g.Edit(1, 2, "5");
+        g.Edit(1, 3, "4");
+        g.Edit(1, 4, "3");
+        g.Edit(3, 13, "");  // an incomplete but ordered triple: 4, 5 on row 3 stays
+        d.Click(IDOK);
+        EXPECT_FALSE(sheet.HasEnded());
+        EXPECT_TRUE(sheet.CommitFailed(kPageSignal));
+        EXPECT_EQ(Messages(eMsgKind::Plain),
+                  std::vector<std::string>{
+                      "An incorrect value sequence exists in the 'Signal' tab. Please revise."});
+        // Every table was stored before the order tests.
+        EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(owner.calls, 0);
+    const CRuleTable& s = tables.Signal();
+    for (int col = 2; col <= 4; ++col) EXPECT_EQ(s.Current(1, col), kRuleEmpty) << col;
+    // Earlier values stay remembered in the cells.
+    EXPECT_EQ(s.Previous(1, 2), kRuleEmpty);
+    EXPECT_EQ(s.Current(2, 2), 3.0);  // other rows untouched
+    EXPECT_EQ(s.Current(1, 5), 3.0);  // other triples untouched
+    EXPECT_EQ(s.Current(3, 13), kRuleEmpty);
+    EXPECT_EQ(s.Current(3, 14), 4.0);
+    EXPECT_EQ(s.Current(3, 15), 5.0);
+}
+
+TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
+    struct Case {
+        eRulePage page;
+        int row, col;
+        const char* tab;
+    };
+    const Case cases[] = {
+        {kPagePlane, 1, 3, "Plane"},
+        {kPageDrill, 2, 27, "Drill"},  // registration Moderate above Maximum
+        {kPageSoldermask, 2, 46, "Soldermask"},
+        {kPageSilkscreen, 1, 32, "Silkscreen"},  // sizes minimum above maximum
+        {kPageSolderpaste, 2, 5, "Solderpaste"},
+    };
+    LoadDefaultRules();
+    for (const Case& c : cases) {
+        session.Backend().ClearTranscript();
+        Open([&](CDialogDriver& d) {
+            ShowTab(d, c.page);
+            const std::string before = Grid(c.page).GetItem(c.row, c.col);
+            EXPECT_EQ(Driver(c.page).Edit(c.row, c.col, "9"), eGridAction::Done);
+            d.Click(IDOK);
+            EXPECT_TRUE(sheet.CommitFailed(c.page)) << c.tab;
+            EXPECT_EQ(sheet.tabSheet.GetActivePage(), &sheet.Page(c.page)) << c.tab;
+            // Put right again, the OK goes through.
+            Driver(c.page).Edit(c.row, c.col, before);
+            d.Click(IDOK);
+            EXPECT_TRUE(sheet.HasEnded()) << c.tab;
+        });
+        EXPECT_EQ(Messages(eMsgKind::Plain),
+                  std::vector<std::string>{"An incorrect value sequence exists in the '" +
+                                           std::string(c.tab) + "' tab. Please revise."});
+    }
+}
+
+TEST_F(RulesSheetTest, UnreadableDrillTextStopsTheCommitUntilCorrected) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        ShowTab(d, kPageDrill);
+        GridDriver g = Driver(kPageDrill);
+        // A layer name pasted into a rule cell cannot be read as a length.
+        g.Click(2, 1);
+        g.PressKey('C', kCtrl);
+        g.Click(2, 5);
+        g.PressKey('V', kCtrl);
+        ASSERT_EQ(Grid(kPageDrill).GetItem(2, 5), "INNER");
+        Driver(kPageDrill).Edit(1, 2, "2");  // stored as edited, before the commit
+
+        d.Click(IDOK);
+        EXPECT_FALSE(sheet.HasEnded());
+        EXPECT_EQ(Messages(eMsgKind::Error),
+                  std::vector<std::string>{"The entered value in \"Drill\" tab is invalid\n"});
+        EXPECT_TRUE(sheet.CommitFailed(kPageDrill));
+        EXPECT_EQ(tables.Signal().Current(3, 39), 5.0);  // stored
+        EXPECT_EQ(tables.Plane()->Current(3, 4), 5.0);   // stored
+        EXPECT_EQ(tables.Drill().Current(1, 2), 2.0);    // rows before the bad cell
+        EXPECT_EQ(tables.Drill().Current(2, 6), kRuleEmpty);
+        EXPECT_EQ(tables.Soldermask().Current(1, 2), kRuleEmpty);
+        EXPECT_EQ(tables.Solderpaste().Current(2, 7), kRuleEmpty);
+
+        g.Edit(2, 5, "3");
+        d.Click(IDOK);
+        EXPECT_TRUE(sheet.HasEnded());
+    });
+    EXPECT_TRUE(owner.schemeChanged);
+    EXPECT_EQ(tables.Drill().Current(2, 5), 3.0);
+    EXPECT_EQ(tables.Drill().Current(2, 6), 4.0);
+    EXPECT_EQ(tables.Soldermask().Current(1, 2), 3.0);
+    EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
+}
+
+TEST_F(RulesSheetTest, CancelAfterAStoppedCommitPutsBackWhatWasNotStored) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        ShowTab(d, kPageDrill);
+        GridDriver g = Driver(kPageDrill);
+        g.Click(1, 1);
+        g.PressKey('C', kCtrl);
+        g.Click(1, 2);
+        g.PressKey('V', kCtrl);
+        d.Click(IDOK);
+        ASSERT_EQ(tables.Soldermask().Current(1, 2), kRuleEmpty);
+        // An edit made meanwhile on a page the commit did not reach stays.
+        ShowTab(d, kPageSilkscreen);
+        Driver(kPageSilkscreen).Edit(2, 33, "6");
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(owner.calls, 0);
+    EXPECT_EQ(tables.Drill().Current(1, 2), 3.0);
+    EXPECT_EQ(tables.Drill().Current(3, 31), 5.0);
+    EXPECT_EQ(tables.Soldermask().Current(1, 2), 3.0);
+    EXPECT_EQ(tables.Silkscreen().Current(2, 33), 6.0);
+    EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
+}
+
+TEST_F(RulesSheetTest, ApplyCommitsAndStaysOpen) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        Driver(kPageSignal).Edit(1, 11, "12");
+        d.Click(CRulesSheetDlg::kApplyId);
+        EXPECT_FALSE(sheet.HasEnded());
+        EXPECT_EQ(tables.Signal().Current(1, 11), 12.0);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(owner.calls, 0);  // only OK marks the scheme
+    EXPECT_EQ(tables.Signal().Current(1, 11), 12.0);
+}
+
+TEST_F(RulesSheetTest, CloseBoxActsAsCancelAndTheSheetOpensAgain) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) { d.Close(); });
+    EXPECT_EQ(sheet.tabSheet.GetPageCount(), 0);
+    Open([&](CDialogDriver& d) {
+        EXPECT_EQ(sheet.tabSheet.GetPageCount(), 6);
+        EXPECT_EQ(Grid(kPageSignal).GetItem(3, 39), "5");
+        d.Click(IDOK);
+    });
+    EXPECT_TRUE(owner.schemeChanged);
+}
+
+class TelmoRulesSheetTest : public RulesSheetTest {
+protected:
+    TelmoRulesSheetTest() : RulesSheetTest("-TELMO") {}
+};
+
+TEST_F(TelmoRulesSheetTest, FiveTabsHiddenRegistrationNoStrokeWidthsNoPlaneTable) {
+    ASSERT_EQ(tables.Plane(), nullptr);
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        ASSERT_EQ(sheet.tabSheet.GetPageCount(), 5);
+        EXPECT_EQ(sheet.tabSheet.GetPageTitle(1), "Drill");
+        EXPECT_FALSE(sheet.planePage.IsWindowCreated());
+
+        for (int id : {1050, 1051, 1052, 1053, 1054, 1055, 1056}) EXPECT_FALSE(d.IsEnabled(id)) << id;
+
+        ShowTab(d, kPageDrill);
+        HVXGridCtrl& drill = Grid(kPageDrill);
+        for (int col = 26; col <= 31; ++col) {
+            EXPECT_EQ(drill.GetColumnWidth(col), 0) << col;
+            EXPECT_EQ(Driver(kPageDrill).ResizeColumn(col, 60), eGridAction::Cancelled) << col;
+            EXPECT_EQ(drill.GetColumnWidth(col), 0) << col;
+        }
+        EXPECT_EQ(drill.GetColumnWidth(25), 42);
+        d.Click(IDOK);
+    });
+    EXPECT_TRUE(owner.schemeChanged);
+    EXPECT_EQ(tables.Drill().Current(1, 26), 3.0);  // kept, only hidden
+    EXPECT_EQ(sheet.Headings(kPagePlane).size(), 0u);
+}
+
+}  // namespace
+}  // namespace qm::test
