@@ -190,7 +190,7 @@ public:
     void ShowControls(const DialogSettings& record) override;
 
     // ISchemeReadTarget
-    qm::RuleTableSet Tables() override;
+    RuleTableSet Tables() override;
     PageOptions& Pages() override;
     bool IsTelmo() const override { return productSwitch.IsTelmo(); }
     int LayerCount() const override { return layerCount; }

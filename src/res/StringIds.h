@@ -129,6 +129,21 @@ enum eQmStringId : unsigned {
 
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,
+    // Initialisation, selection, closing and the host entry: 44100-44499.
+    kStrDlgWorvelNotRegistered = 44100,
+    kStrDlgWorvelInitFailed,
+    kStrDlgWorvelLoadFailed,
+    kStrDlgUnitsInch,
+    kStrDlgUnitsMM,
+    kStrDlgUnitsMicron,
+    kStrDlgUnitsTh,
+    kStrDlgUnitsUnknown,
+    kStrDlgLayerText,
+    kStrDlgPlaneSuffix,
+    kStrDlgLayersHeading,
+    kStrDlgRunParametersFailed,
+    kStrDlgBrowseToolTip,
+    kStrEntryNotStarted,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,

@@ -1,0 +1,469 @@
+// The main dialog: construction, initialisation from the job, host
+// synchronisation, the rules sheet, closing.
+#include "dialog/CQuillmarkDlg.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
+#include "env/InstallTree.h"
+#include "env/PathUtil.h"
+#include "model/Catalogue.h"
+#include "platform/jobdb/CWorvel.h"
+#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/msgbox/MessageBox.h"
+#include "res/ResourceSwitch.h"
+#include "res/Strings.h"
+#include "rules/CRulesSheetDlg.h"
+#include "scheme/SchemeWriter.h"
+
+namespace {
+
+// The main dialogs whose objects exist. A host may hold on to a dialog
+// pointer after the dialog deleted itself; the entry checks here first.
+std::set<const HVXDialog*>& LiveDialogs() {
+    static std::set<const HVXDialog*> live;
+    return live;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Scheme names compare without regard to letter case (ASCII).
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+bool CQuillmarkDlg::closing = false;
+
+// The sheet tells its owner through a small interface, so that the dialog's
+// header does not need the sheet's.
+class CQuillmarkDlg::SheetOwner : public IRulesSheetOwner {
+public:
+    explicit SheetOwner(CQuillmarkDlg& dialog) : dialog_(dialog) {}
+    void SetSchemeChanged(bool changed) override {
+        if (changed)
+            dialog_.settings.OnRulesCommitted();
+        else
+            dialog_.settings.ClearSchemeChanged();
+    }
+
+private:
+    CQuillmarkDlg& dialog_;
+};
+
+void qm::InsertLayerInOrder(CLayerList& layers, std::unique_ptr<CLayerEntry> entry) {
+    // lower_bound: an entry goes before the existing ones of its number.
+    auto at =
+        std::lower_bound(layers.begin(), layers.end(), entry->layerNumber,
+                         [](const std::unique_ptr<CLayerEntry>& e, int n) { return e->layerNumber < n; });
+    layers.insert(at, std::move(entry));
+}
+
+CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits baseUnits, CWnd* parent)
+    : HVXDialog(IDD, parent), productSwitch(productSwitchText) {
+    settings.baseUnits = baseUnits;
+    settings.SetTelmo(productSwitch.IsTelmo());
+    settings.Bind(this);
+    sheetOwner_ = std::make_unique<SheetOwner>(*this);
+    rulesSheet = std::make_unique<CRulesSheetDlg>(sheetOwner_.get(), productSwitchText, this);
+    LiveDialogs().insert(this);
+
+    using K = qm::eCtrlEvent;
+    MapEvent(kIdSchemeCombo, K::SelChange, &CQuillmarkDlg::OnSchemeSelChange);
+    MapEvent(kIdSaveScheme, K::Clicked, &CQuillmarkDlg::SaveScheme);
+    MapEvent(kIdDeleteScheme, K::Clicked, &CQuillmarkDlg::DeleteScheme);
+    MapEvent(kIdBrowseScheme, K::Clicked, &CQuillmarkDlg::BrowseScheme);
+    MapEvent(kIdEntireDesign, K::Clicked, &CQuillmarkDlg::OnProximityClicked);
+    MapEvent(kIdUseDrcWindow, K::Clicked, &CQuillmarkDlg::OnProximityClicked);
+    MapEvent(kIdIncludeRuleAreas, K::Clicked, &CQuillmarkDlg::OnIncludeRuleAreasClicked);
+    MapEvent(kIdE2eLimit, K::KillFocus, &CQuillmarkDlg::OnE2eLimitKillFocus);
+    MapEvent(kIdSameNetLimit, K::KillFocus, &CQuillmarkDlg::OnSameNetLimitKillFocus);
+    MapEvent(kIdAllAnalyses, K::Clicked, &CQuillmarkDlg::OnAllAnalyses);
+    MapEvent(kIdLayerList, K::ItemChanged, &CQuillmarkDlg::OnLayerChanged);
+    MapEvent(kIdRulesSheet, K::Clicked, &CQuillmarkDlg::OpenRulesSheet);
+    MapEvent(kIdStatusE2eLabel, K::Clicked, [](qm::CtrlEvent&) {});
+}
+
+CQuillmarkDlg::~CQuillmarkDlg() {
+    LiveDialogs().erase(this);
+}
+
+bool CQuillmarkDlg::IsLive(const HVXDialog* dialog) {
+    return dialog && LiveDialogs().count(dialog) != 0;
+}
+
+void CQuillmarkDlg::DoDataExchange(CDataExchange* pDX) {
+    HVXDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, kIdSchemeCombo, schemeCombo);
+    DDX_Control(pDX, kIdDeleteScheme, deleteSchemeButton);
+    DDX_Control(pDX, kIdSaveScheme, saveSchemeButton);
+    DDX_Control(pDX, kIdBrowseScheme, browseButton);
+    DDX_Control(pDX, kIdHelp, helpButton);
+    DDX_Control(pDX, kIdAllAnalyses, allAnalysesCheck);
+    DDX_Control(pDX, kIdIncludeRuleAreas, includeRuleAreasCheck);
+    DDX_Control(pDX, kIdLayerList, layerList);
+    DDX_Control(pDX, kIdStatusE2eLabel, statusE2eLabel);
+    DDX_Control(pDX, kIdStatusE2eResult, statusE2eResult);
+    DDX_Control(pDX, kIdStatusSameNetLabel, statusSameNetLabel);
+    DDX_Control(pDX, kIdStatusSameNetResult, statusSameNetResult);
+    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(settings.proximityArea);
+    DDX_Radio(pDX, kIdEntireDesign, proximityIndex);
+    if (pDX->m_bSaveAndValidate)
+        settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
+                                                      : ProximityArea::EntireDesign);
+    DDX_Text(pDX, kIdE2eLimit, settings.e2eHazardLimitText);
+    DDX_Text(pDX, kIdSameNetLimit, settings.sameNetHazardLimitText);
+}
+
+void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
+    UpdateData(true);
+}
+
+void CQuillmarkDlg::ShowControls(const DialogSettings& /*record*/) {
+    UpdateData(false);
+}
+
+std::string CQuillmarkDlg::GetToolTipText(int ctrlId) const {
+    // The browse button's id is also the id of a scheme-version message.
+    if (ctrlId == kIdBrowseScheme) return qm::LoadString(kStrDlgBrowseToolTip);
+    return HVXDialog::GetToolTipText(ctrlId);
+}
+
+int CQuillmarkDlg::OnInitDialog() {
+    qm::CResourceGuard guard;
+    SetApplicationId(kHelpAppId);
+    HVXDialog::OnInitDialog();
+    EnableToolTips(true);
+    SetButtonIcon(kIdHelp, kHelpIcon, kIconSize, kIconSize);
+    SetButtonIcon(kIdSaveScheme, kSaveSchemeIcon, kIconSize, kIconSize);
+    SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
+    SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
+
+    if (!InitialiseFromJob()) {
+        EndDialog(0);
+        if (closeFunc) closeFunc();
+    }
+    return 1;
+}
+
+bool CQuillmarkDlg::InitialiseFromJob() {
+    if (!LoadJobLayers()) return false;
+
+    proximityIndex = 0;
+    settings.proximityArea = ProximityArea::EntireDesign;
+    if (creationSync) {
+        Sync(*creationSync);
+        if (HasEnded()) return false;
+    }
+
+    directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
+    if (auto code = productSwitch.productCode())
+        directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    if (directories.local.empty() || directories.system.empty()) return false;
+
+    allAnalysesCheck.SetCheck(BST_UNCHECKED);
+
+    int conductive = 0;
+    for (const auto& layer : jobLayers)
+        if (!layer->isUserLayer) ++conductive;
+    ruleTables =
+        std::make_unique<qm::RuleTables>(conductive, settings.designUnits, settings.baseUnits, IsTelmo());
+    rulesSheet->SetTables(ruleTables->Set());
+    rulesSheet->BuildHeadingMaps();
+
+    SetUpSelectionControls();
+    FillSchemeList();
+    RestoreLastScheme();
+
+    if (!GetDlgItem(kIdUseDrcWindow)->IsWindowEnabled() &&
+        settings.proximityArea == ProximityArea::DrcWindows)
+        settings.proximityArea = ProximityArea::EntireDesign;
+    settings.ShowControls();
+    settings.ClearSchemeChanged();
+    UpdateDeleteButton();
+    return true;
+}
+
+void CQuillmarkDlg::RestoreLastScheme() {
+    const std::string runParameters = qm::SchemePath(directories.local, kRunParametersFile);
+    const std::string defaultFile = std::string(qm::kDefaultSchemeName) + kSchemeExtension;
+
+    if (FileExists(runParameters)) {
+        ReadRunParameters(runParameters);
+        std::string name = settings.schemeName;
+        const SchemeLocation location = settings.schemeLocation;
+        // The name becomes a file name in a scheme directory: a crafted job
+        // folder must not lead the dialog outside them. A User scheme names
+        // its file by full path.
+        const bool usable = !name.empty() && (location == SchemeLocation::User || CVarnex(name).IsFileName());
+        if (usable) {
+            const std::string fileName = location == SchemeLocation::User ? name : name + kSchemeExtension;
+            ReadScheme(fileName, location);
+            schemeCombo.SelectString(-1, LocationPrefix(location) + name);
+            return;
+        }
+        // No usable name: the defaults of the job's own default scheme.
+        qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
+    }
+
+    settings.schemeName = qm::kDefaultSchemeName;
+    settings.schemeLocation = SchemeLocation::Local;
+    const std::string entry = LocationPrefix(SchemeLocation::Local) + qm::kDefaultSchemeName;
+    if (FileExists(qm::SchemePath(directories.local, defaultFile))) {
+        ReadScheme(defaultFile, SchemeLocation::Local);
+    } else {
+        LoadDefaults(Tables(), IsTelmo());
+        WriteScheme(defaultFile, settings.schemeName, SchemeLocation::Local);
+    }
+    if (schemeCombo.FindStringExact(-1, entry) == CB_ERR) schemeCombo.AddString(entry);
+    schemeCombo.SelectString(-1, entry);
+}
+
+bool CQuillmarkDlg::LoadJobLayers() {
+    qm::CResourceGuard guard;
+    jobLayers.clear();
+
+    CWorvel db;
+    if (const int rc = db.OpenServer(); rc != kWorvelOk) {
+        qm::ShowError(qm::LoadString(rc == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
+                                                                     : kStrDlgWorvelInitFailed));
+        return false;
+    }
+    bool workCopy = false;
+    const std::string path = qm::FindJobDatabase(jobPath, workCopy);
+    if (db.Load(path) != kWorvelOk) {
+        qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {path}));
+        return false;
+    }
+    fromWorkCopy = workCopy;
+
+    int units = 0;
+    if (db.GetDesignUnits(units) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(137));
+        return false;
+    }
+    settings.designUnits = static_cast<eDesignUnits>(units);
+    switch (units) {
+        case kDesUnitInch:
+            unitsName = qm::LoadString(kStrDlgUnitsInch);
+            break;
+        case kDesUnitMM:
+            unitsName = qm::LoadString(kStrDlgUnitsMM);
+            break;
+        case kDesUnitMicron:
+            unitsName = qm::LoadString(kStrDlgUnitsMicron);
+            break;
+        case kDesUnitTh:
+            unitsName = qm::LoadString(kStrDlgUnitsTh);
+            break;
+        default:
+            unitsName = qm::LoadString(kStrDlgUnitsUnknown);
+            break;
+    }
+
+    int count = 0;
+    if (db.GetLayerCount(count) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(138));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        CWorvelLayer layer;
+        int number = 0;
+        int type = 0;
+        if (db.GetLayer(i, layer) != kWorvelOk) {
+            qm::ShowError(qm::LoadString(139));
+            return false;
+        }
+        if (layer.GetNumber(number) != kWorvelOk) continue;
+        if (layer.GetType(type) != kWorvelOk) {
+            qm::ShowError(qm::LoadString(139));
+            return false;
+        }
+        if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) continue;
+        qm::InsertLayerInOrder(jobLayers,
+                               std::make_unique<CLayerEntry>(number, type == kWorvelLayerPlane, false, ""));
+    }
+
+    if (db.GetUserLayerCount(count) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(140));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        CWorvelUserLayer layer;
+        std::string name;
+        int number = 0;
+        if (db.GetUserLayer(i, layer) != kWorvelOk || layer.GetName(name) != kWorvelOk) {
+            qm::ShowError(qm::LoadString(141));
+            return false;
+        }
+        if (layer.GetNumber(number) != kWorvelOk) continue;
+        qm::InsertLayerInOrder(jobLayers, std::make_unique<CLayerEntry>(number, false, true, name));
+    }
+    db.Close();
+    return true;
+}
+
+void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
+    qm::CResourceGuard guard;
+    if (IsWindowCreated()) {
+        CWnd* useDrcWindow = GetDlgItem(kIdUseDrcWindow);
+        if (data.nDrcWindows == 0) {
+            settings.ReadControls();
+            if (settings.proximityArea != ProximityArea::EntireDesign)
+                qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(132));
+            settings.SetDrcWindowsEnabled(false);
+            if (useDrcWindow) useDrcWindow->EnableWindow(false);
+            settings.ShowControls();
+        } else {
+            settings.SetDrcWindowsEnabled(true);
+            if (useDrcWindow) useDrcWindow->EnableWindow(true);
+        }
+    }
+    if (!LoadJobLayers()) EndDialog(0);
+}
+
+int CQuillmarkDlg::ShowSameNetText(const std::string& text) {
+    qm::CResourceGuard guard;
+    if (AnySameNetAnalysisTicked()) {
+        statusSameNetResult.SetWindowText(text);
+        return 1;
+    }
+    statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunNoneSelected));
+    return 0;
+}
+
+void CQuillmarkDlg::OpenRulesSheet() {
+    qm::CResourceGuard guard;
+    rulesSheet->layerCount = layerCount;
+    rulesSheet->layerNames = layerRowTexts;
+    rulesSheet->unitsName = unitsName;
+    rulesSheet->designUnits = settings.designUnits;
+    rulesSheet->baseUnits = settings.baseUnits;
+    rulesSheet->DoModal();
+}
+
+void CQuillmarkDlg::OnProximityClicked() {
+    settings.ReadControls();
+    settings.OnProximityClicked(settings.proximityArea);
+    settings.ShowControls();
+}
+
+void CQuillmarkDlg::OnIncludeRuleAreasClicked() {
+    settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
+}
+
+void CQuillmarkDlg::OnE2eLimitKillFocus() {
+    settings.ValidateE2eLimit();
+}
+
+void CQuillmarkDlg::OnSameNetLimitKillFocus() {
+    settings.ValidateSameNetLimit();
+}
+
+void CQuillmarkDlg::OnCancel() {
+    qm::CResourceGuard guard;
+    if (settings.schemeChanged &&
+        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}))) {
+        if (!ValidateRun()) return;
+        if (FileExists(SchemeFilePath()) &&
+            !qm::AskYesNo(qm::FormatString(kStrDlgRunSchemeExists,
+                                           {LocationWord(settings.schemeLocation), settings.schemeName})))
+            return;
+        WriteScheme(SchemeFileName(), settings.schemeName, settings.schemeLocation);
+    }
+    if (closeFunc) closeFunc();
+    if (modeless) {
+        closing = true;
+        PostMessage(WM_CLOSE);
+    } else {
+        EndDialog(IDCANCEL);
+    }
+}
+
+void CQuillmarkDlg::OnClose() {
+    if (closing) {
+        closing = false;
+        DestroyWindow();  // a modeless dialog deletes itself here
+        return;
+    }
+    // The title bar's close goes the way of the Close button.
+    PostMessage(WM_COMMAND, IDCANCEL);
+}
+
+bool CQuillmarkDlg::DestroyWindow() {
+    if (rulesSheet) rulesSheet->SetTables({});
+    ruleTables.reset();
+    if (rulesSheet) {
+        if (rulesSheet->IsWindowCreated()) static_cast<HVXDialog&>(*rulesSheet).DestroyWindow();
+        rulesSheet.reset();
+    }
+    jobLayers.clear();
+    return HVXDialog::DestroyWindow();
+}
+
+void CQuillmarkDlg::PostNcDestroy() {
+    if (modeless) delete this;
+}
+
+RuleTableSet CQuillmarkDlg::Tables() {
+    return ruleTables ? ruleTables->Set() : RuleTableSet{};
+}
+
+PageOptions& CQuillmarkDlg::Pages() {
+    return rulesSheet->Options();
+}
+
+std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
+    switch (location) {
+        case SchemeLocation::Local:
+            return qm::LoadString(kStrDlgRunLocationLocal);
+        case SchemeLocation::System:
+            return qm::LoadString(kStrDlgRunLocationSystem);
+        default:
+            return qm::LoadString(kStrDlgRunLocationUser);
+    }
+}
+
+std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
+    switch (location) {
+        case SchemeLocation::Local:
+            return qm::LoadString(kStrDlgSchemeEntryLocal);
+        case SchemeLocation::System:
+            return qm::LoadString(kStrDlgSchemeEntrySystem);
+        default:
+            return qm::LoadString(kStrDlgSchemeEntryUser);
+    }
+}
+
+std::string CQuillmarkDlg::SchemeFileName() const {
+    // A User scheme picked from the list is named by its file's full path.
+    const std::string& name = settings.schemeName;
+    if (settings.schemeLocation == SchemeLocation::User &&
+        std::any_of(name.begin(), name.end(), qm::IsPathSeparator))
+        return name;
+    return name + kSchemeExtension;
+}
+
+std::string CQuillmarkDlg::SchemeFilePath() const {
+    const std::string fileName = SchemeFileName();
+    if (settings.schemeLocation == SchemeLocation::User &&
+        std::any_of(fileName.begin(), fileName.end(), qm::IsPathSeparator))
+        return fileName;
+    return qm::SchemePath(directories.For(settings.schemeLocation), fileName);
+}
+
+void CQuillmarkDlg::UpdateDeleteButton() {
+    const bool isDefault = EqualsIgnoringCase(settings.schemeName, qm::kDefaultSchemeName);
+    deleteSchemeButton.EnableWindow(!isDefault);
+}

@@ -1,0 +1,125 @@
+// Scheme files from the dialog's side: writing the current settings, reading
+// a scheme into the controls, and the few settings the dialog takes from the
+// run-parameters file when it opens.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "dialog/CQuillmarkDlg.h"
+#include "env/PathUtil.h"
+#include "keyword/Qxt.h"
+#include "res/ResourceSwitch.h"
+#include "rules/CRulesSheetDlg.h"
+#include "scheme/SchemeTables.h"
+#include "scheme/SchemeWriter.h"
+
+namespace {
+
+bool HasValue(const QxtNode* n) {
+    return n->count > 0 && n->values;
+}
+int32_t IntValue(const QxtNode* n) {
+    return static_cast<const int32_t*>(n->values)[0];
+}
+double DoubleValue(const QxtNode* n) {
+    return static_cast<const double*>(n->values)[0];
+}
+const char* StringValue(const QxtNode* n) {
+    return static_cast<char* const*>(n->values)[0];
+}
+
+// A hazard limit as the file gives it: truncated toward zero, kept in the
+// int range so that a huge value cannot overflow the conversion.
+int LimitValue(double v) {
+    if (std::isnan(v)) return 0;
+    v = std::trunc(v);
+    v = std::clamp(v, -2147483648.0, 2147483647.0);
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
+                               SchemeLocation location) {
+    qm::CResourceGuard guard;
+    if (!ruleTables) return 0;
+    CollectControls();
+    std::string directory = directories.For(location);
+    std::string file = fileName;
+    // A User scheme picked from the list is named by its file's full path.
+    if (location == SchemeLocation::User && std::any_of(file.begin(), file.end(), qm::IsPathSeparator)) {
+        directory = GetDirectoryPart(fileName);
+        RemoveTrailingBackslash(directory);
+        file = GetFileNamePart(fileName);
+    }
+    const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
+    return qm::WriteSchemeFile(directory, file, schemeName, location, source);
+}
+
+int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
+    qm::CResourceGuard guard;
+    if (!ruleTables) return 0;
+    return qm::ReadSchemeFile(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+}
+
+bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
+    qm::CResourceGuard guard;
+    settings.schemeName.clear();
+    settings.schemeLocation = SchemeLocation::Local;
+    std::string version;
+    struct stat st {};
+    if (stat(qm::NativePath(path).c_str(), &st) != 0) return false;
+
+    QxtParser parser;
+    if (QxtOpen(&parser, qm::NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable) !=
+        QXT_OK) {
+        QxtClose(&parser);
+        return false;
+    }
+    while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
+        const bool has = HasValue(node);
+        switch (node->id) {
+            case qm::kKw_ALIAS:
+                QxtApplyAlias(&parser, node);
+                break;
+            case qm::kKw_SCHEME_NAME:
+                if (has && StringValue(node)) settings.schemeName = StringValue(node);
+                break;
+            case qm::kKw_SCHEME_LOCATION:
+                if (has && IntValue(node) >= 0 && IntValue(node) <= 2)
+                    settings.schemeLocation = static_cast<SchemeLocation>(IntValue(node));
+                break;
+            case qm::kKw_VERSION:
+                if (has && StringValue(node)) version = StringValue(node);
+                break;
+            case qm::kKw_INCLUDE_RULE_AREAS:
+                if (has) SetIncludeRuleAreas(IntValue(node) != 0);
+                break;
+            case qm::kKw_USE_DRC_WINDOWS:
+                if (has)
+                    settings.SetProximityArea(IntValue(node) == 1 ? ProximityArea::DrcWindows
+                                                                  : ProximityArea::EntireDesign);
+                break;
+            case qm::kKw_E2E_HZD_LIMIT:
+                if (has) {
+                    settings.e2eHazardLimit = LimitValue(DoubleValue(node));
+                    settings.e2eHazardLimitText = std::to_string(settings.e2eHazardLimit);
+                }
+                break;
+            case qm::kKw_SAMENET_HZD_LIMIT:
+                if (has) {
+                    settings.sameNetHazardLimit = LimitValue(DoubleValue(node));
+                    settings.sameNetHazardLimitText = std::to_string(settings.sameNetHazardLimit);
+                }
+                break;
+            default:
+                break;
+        }
+        QxtFreeNode(&parser, node);
+    }
+    const bool ok = parser.errorCount == 0;
+    if (ok) settings.ShowControls();
+    QxtClose(&parser);
+    return ok;
+}
