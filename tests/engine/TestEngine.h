@@ -1,7 +1,7 @@
 // Test support for runs of a real engine process: an installation tree made
-// under a scratch directory and pointed to by KVR_HOME, with the test engine
-// (tests/engine/TestEngine.cpp) installed as "DrcDff.exe" where the lookup
-// finds the engine of the "-KORLAN" product, and a system scheme directory.
+// under a scratch directory and pointed to by KVR_HOME (or HVX_HOME), with
+// the test engine (tests/engine/TestEngine.cpp) installed as "DrcDff.exe"
+// where the lookup finds the product's engine, and a system scheme directory.
 #pragma once
 
 #include <stdlib.h>
@@ -24,29 +24,34 @@ namespace qm::test {
 
 class TestInstallation {
 public:
-    // Makes `root`/kvr with the Korlan system scheme directory and sets
-    // KVR_HOME to it; the environment and the lookup's cached roots are put
-    // back by the destructor.
-    explicit TestInstallation(const std::string& root) : home_(root + "/kvr") {
-        const char* old = getenv("KVR_HOME");
-        if (old) oldHome_ = old;
+    // Makes the installation of a product under `root` and points its
+    // variable at it: KVR_HOME for "-KORLAN" (product 3), HVX_HOME for
+    // "-TELMO" (product 0). The environment and the lookup's cached roots are
+    // put back by the destructor.
+    explicit TestInstallation(const std::string& root, bool telmo = false)
+        : variable_(telmo ? "HVX_HOME" : "KVR_HOME"), home_(root + (telmo ? "/hvx" : "/kvr")), telmo_(telmo) {
+        if (const char* old = getenv(variable_.c_str())) oldHome_ = old;
         std::filesystem::create_directories(SystemSchemeDir());
-        setenv("KVR_HOME", home_.c_str(), 1);
+        setenv(variable_.c_str(), home_.c_str(), 1);
         ResetInstallRoots();
     }
     ~TestInstallation() {
         if (oldHome_)
-            setenv("KVR_HOME", oldHome_->c_str(), 1);
+            setenv(variable_.c_str(), oldHome_->c_str(), 1);
         else
-            unsetenv("KVR_HOME");
+            unsetenv(variable_.c_str());
         ResetInstallRoots();
     }
     TestInstallation(const TestInstallation&) = delete;
     TestInstallation& operator=(const TestInstallation&) = delete;
 
     const std::string& Home() const { return home_; }
-    std::string SystemSchemeDir() const { return home_ + "/etc/config/korlan"; }
-    std::string EnginePath() const { return home_ + "/common/linux64/bin/DrcDff.exe"; }
+    std::string SystemSchemeDir() const {
+        return telmo_ ? home_ + "/pkgs/telmo/config/telmo" : home_ + "/etc/config/korlan";
+    }
+    std::string EnginePath() const {
+        return telmo_ ? home_ + "/pkgs/telmo/bin/DrcDff.exe" : home_ + "/common/linux64/bin/DrcDff.exe";
+    }
 
     // Copies the test engine into the tree; it will exit with `status`.
     void InstallEngine(int status = 0) const {
@@ -73,7 +78,9 @@ public:
     void ForgetEngineRun() const { std::filesystem::remove(EnginePath() + ".args"); }
 
 private:
+    std::string variable_;
     std::string home_;
+    bool telmo_;
     std::optional<std::string> oldHome_;
 };
 

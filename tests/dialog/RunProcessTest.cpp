@@ -1,0 +1,311 @@
+// Process in the main dialog: the checks before a run, the host's veto, the
+// overwrite question, the files written, the engine look-up and the result
+// line for each exit status. The engine is replaced by a recording runner,
+// which can also give the negative statuses of the hazard counts.
+#include <gtest/gtest.h>
+
+#include "dialog/RunScenario.h"
+
+namespace qm::test {
+namespace {
+
+int gPreOkAnswer = 1;
+int gPreOkCalls = 0;
+int gOkCalls = 0;
+int PreOk() {
+    ++gPreOkCalls;
+    return gPreOkAnswer;
+}
+void Ok() {
+    ++gOkCalls;
+}
+
+class RunProcessTest : public DialogScenario {
+protected:
+    void SetUp() override {
+        DialogScenario::SetUp();
+        install->InstallEngine();  // found by the look-up; the runner stands in for it
+        gPreOkAnswer = 1;
+        gPreOkCalls = gOkCalls = 0;
+    }
+    void OpenWithCallbacks(const std::string& productSwitch = "-KORLAN") {
+        Open(productSwitch);
+        dlg->SetPreOKFunc(&PreOk);
+        dlg->SetOKFunc(&Ok);
+    }
+    bool Process() { return User().Click(IDOK); }
+
+    RecordingRunner runner;
+    ScopedExecRunner useRunner{runner};
+};
+
+TEST_F(RunProcessTest, ValidationMessagesStopTheRunBeforeAnythingIsWritten) {
+    struct Case {
+        const char* why;
+        std::vector<int> analyses;
+        std::vector<int> layers;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no layer", {1}, {}, "Please select at least 1 layer"},
+        {"no analysis", {}, {0}, "Please select at least 1 analyses"},
+        {"soldermask without an outer layer", {17}, {1, 2}, "Please select either layer 1 or layer 4"},
+        {"silkscreen with inner layers only", {2, 22}, {1}, "Please select either layer 1 or layer 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        OpenWithCallbacks();
+        for (int a : c.analyses) Tick(a);
+        SelectLayers(c.layers);
+        ASSERT_TRUE(Process());
+        EXPECT_EQ(Line(1064), c.message);
+        EXPECT_TRUE(dlg->statusE2eLabel.IsRed());
+        EXPECT_EQ(gPreOkCalls, 0);
+        EXPECT_FALSE(Exists(job->RunParametersPath()));
+        EXPECT_TRUE(runner.runs.empty());
+        dlg->DestroyWindow();
+    }
+    EXPECT_EQ(gOkCalls, 0);
+    EXPECT_TRUE(Backend().Transcript().empty());
+}
+
+TEST_F(RunProcessTest, OuterLayerAnalysisPassesWithTheLastLayerAlone) {
+    OpenWithCallbacks();
+    Tick(17);
+    SelectLayers({3});
+    Backend().AnswerQuestion(false);
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(runner.runs.size(), 1u);
+}
+
+TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
+    OpenWithCallbacks();
+    ReadyToRun();
+    dlg->settings.sameNetHazardLimit = 1000001;  // as a scheme file may carry it
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
+              std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
+    EXPECT_EQ(gPreOkCalls, 0);
+    EXPECT_FALSE(Exists(job->RunParametersPath()));
+    EXPECT_TRUE(runner.runs.empty());
+}
+
+TEST_F(RunProcessTest, HostVetoStopsTheRunSilently) {
+    OpenWithCallbacks();
+    ReadyToRun();
+    gPreOkAnswer = 0;
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(gPreOkCalls, 1);
+    EXPECT_EQ(Line(1064), " ");
+    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_FALSE(Exists(job->RunParametersPath()));
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(gOkCalls, 0);
+    EXPECT_TRUE(dlg->settings.schemeChanged);
+}
+
+TEST_F(RunProcessTest, OverwriteQuestionAnsweredYesWritesTheSchemeThenRuns) {
+    OpenWithCallbacks();
+    const std::string scheme = job->LocalScheme("(Final DFF)");
+    std::ofstream(scheme) << "old\n";
+    ReadyToRun();
+    Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
+    ASSERT_TRUE(Process());
+
+    EXPECT_NE(Slurp(scheme), "old\n");
+    EXPECT_EQ(Slurp(scheme), Slurp(job->RunParametersPath()));  // same settings, same text
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].argv.back(), scheme);
+    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_EQ(gOkCalls, 1);
+}
+
+TEST_F(RunProcessTest, OverwriteQuestionAnsweredNoRunsOnTheFileOnDiskAndAsksNoMore) {
+    OpenWithCallbacks();
+    const std::string scheme = job->LocalScheme("(Final DFF)");
+    const std::string onDisk = Slurp(scheme);
+    ReadyToRun();
+    Backend().AnswerQuestion(false, "Local scheme '(Final DFF)' already exists, overwrite?");
+    ASSERT_TRUE(Process());
+
+    EXPECT_EQ(Slurp(scheme), onDisk);
+    // The run-parameters file has the current settings all the same.
+    EXPECT_NE(Slurp(job->RunParametersPath()).find(".LAYERS_TO_CHECK \r\n..LAYER 1\r\n..LAYER 2\r\n"),
+              std::string::npos);
+    EXPECT_EQ(runner.runs.size(), 1u);
+    EXPECT_FALSE(dlg->settings.schemeChanged);
+
+    ASSERT_TRUE(Process());  // no second question
+    EXPECT_EQ(runner.runs.size(), 2u);
+}
+
+TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
+    struct Case {
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0, "No hazards found!"},
+        {-1, "1 hazards found!"},
+        {-10000, "10000 hazards found!"},  // exactly the element-to-element limit
+        {-10001, "Hazard limit exceeded!"},
+        {-2000000, "Hazard limit exceeded!"},
+        {1, "Cancelled!"},
+        {2, "failed!"},
+        {255, "failed!"},
+    };
+    OpenWithCallbacks();
+    ReadyToRun();
+    dlg->settings.sameNetHazardLimit = 5;  // only the element-to-element limit counts
+    Backend().AnswerQuestion(false);
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        runner.status = c.status;
+        ASSERT_TRUE(Process());
+        EXPECT_EQ(Line(1067), c.line);
+        EXPECT_EQ(Line(1064), "Element to Element analyses:");
+        EXPECT_EQ(Line(1065), "             Same Net analyses:");
+        EXPECT_EQ(Line(1066), "");
+        EXPECT_FALSE(dlg->statusE2eLabel.IsRed());
+        EXPECT_TRUE(dlg->statusE2eResult.IsRed());
+        EXPECT_EQ(gOkCalls, ++runs);
+        EXPECT_EQ(dlg->LastRun().exitStatus, c.status);
+    }
+    EXPECT_FALSE(dlg->HasEnded());  // a modeless dialog stays open
+}
+
+TEST_F(RunProcessTest, OnlySameNetAnalysesLeaveTheElementLineAtNoneSelected) {
+    OpenWithCallbacks();
+    Tick(6);
+    SelectLayers({0});
+    Backend().AnswerQuestion(false);
+    runner.status = -3;
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Line(1067), "None selected!");
+}
+
+TEST_F(RunProcessTest, SameNetAnalysesWithDrcWindowsAreWarnedAboutInTheSameNetLine) {
+    OpenWithCallbacks();
+    Tick(6);
+    Tick(1);
+    SelectLayers({0});
+    ASSERT_TRUE(User().Click(1004));
+    Backend().AnswerQuestion(false);
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Line(1066), "Same net analyses do not recoginze a DRC Window!");
+    EXPECT_EQ(Line(1067), "No hazards found!");
+}
+
+TEST_F(RunProcessTest, EngineThatCannotRunIsReportedWithoutTheOkCallback) {
+    OpenWithCallbacks();
+    ReadyToRun();
+    runner.started = false;
+    Backend().AnswerQuestion(false);
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+              std::vector<std::string>{"Error executing the Quillmark engine."});
+    EXPECT_EQ(Line(1067), "failed!");  // not left at "In Process..."
+    EXPECT_TRUE(Exists(job->RunParametersPath()));
+    EXPECT_EQ(gOkCalls, 0);
+}
+
+TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
+    struct Case {
+        const char* why;
+        bool installEngine;
+        std::string productSwitch;
+    };
+    const Case cases[] = {
+        {"engine not installed", false, "-KORLAN"},
+        {"switch not recognised", true, "-korlan "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.installEngine) std::filesystem::remove(install->EnginePath());
+        OpenWithCallbacks();
+        // The initialisation needs a known product; the switch of the run is what is tested.
+        dlg->productSwitch = ProductSwitch(c.productSwitch);
+        ReadyToRun();
+        std::filesystem::remove(job->LocalScheme("(Final DFF)"));
+        Backend().AnswerQuestion(true);
+        Backend().ClearTranscript();
+        ASSERT_TRUE(Process());
+        ASSERT_EQ(Backend().Transcript().size(), 2u);
+        const MessageRecord& box = Backend().Transcript()[1];
+        EXPECT_EQ(box.kind, eMsgKind::Plain);
+        EXPECT_EQ(box.text, "Cannot find the Batch DRC engine executable.");
+        EXPECT_EQ(box.caption, "");
+        EXPECT_TRUE(Exists(job->LocalScheme("(Final DFF)")));
+        EXPECT_TRUE(Exists(job->RunParametersPath()));
+        EXPECT_TRUE(runner.runs.empty());
+        EXPECT_TRUE(dlg->statusE2eLabel.IsRed());
+        EXPECT_EQ(gOkCalls, 0);
+        dlg->DestroyWindow();
+        // The next dialog starts from the default scheme again.
+        std::filesystem::remove(job->RunParametersPath());
+        std::filesystem::remove(job->LocalScheme("(Final DFF)"));
+    }
+}
+
+TEST_F(RunProcessTest, RunParametersOfASystemSchemeStayWithTheJob) {
+    std::ofstream(SystemScheme("Corp")) << "";
+    OpenWithCallbacks();
+    dlg->settings.schemeName = "Corp";
+    dlg->settings.schemeLocation = SchemeLocation::System;
+    ReadyToRun();
+    Backend().AnswerQuestion(false, "System scheme 'Corp' already exists, overwrite?");
+    ASSERT_TRUE(Process());
+    EXPECT_TRUE(Exists(job->RunParametersPath()));
+    EXPECT_FALSE(Exists(install->SystemSchemeDir() + "/DrcDffParameters.dat"));
+    EXPECT_NE(Slurp(job->RunParametersPath()).find(".SCHEME_LOCATION PRODUCT"), std::string::npos);
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].argv.back(), SystemScheme("Corp"));
+}
+
+TEST_F(RunProcessTest, ModalDialogEndsAfterACompletedRunOnly) {
+    CQuillmarkDlg modal("-KORLAN", kBaseUnitNanometer);
+    modal.SetJobPath(job->JobPath());
+    modal.SetOKFunc(&Ok);
+    Backend().OnModalOnce(CQuillmarkDlg::IDD, [&](HVXDialog& d) {
+        CDialogDriver user(d);
+        ASSERT_TRUE(user.Click(IDOK));  // stops at the layer check: stays open
+        EXPECT_FALSE(d.HasEnded());
+        ASSERT_EQ(GridDriver::In(d, 1023).Tick(1, 1), eGridAction::Done);
+        ASSERT_TRUE(user.SelectItems(1022, {0}));
+        ASSERT_TRUE(user.Click(IDOK));
+    });
+    Backend().AnswerQuestion(false);
+    EXPECT_EQ(modal.DoModal(), 1);
+    EXPECT_EQ(gOkCalls, 1);
+    EXPECT_EQ(runner.runs.size(), 1u);
+}
+
+// "-TELMO" holds five analyses ticked behind hidden rows; they are no choice
+// of the user's and no scheme file carries them.
+class RunTelmoTest : public RunProcessTest {
+protected:
+    RunTelmoTest() { telmo_ = true; }
+};
+
+TEST_F(RunTelmoTest, HeldAnalysesAloneAreNoAnalysisToRun) {
+    OpenWithCallbacks("-TELMO");
+    SelectLayers({0});
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Line(1064), "Please select at least 1 analyses");
+    EXPECT_TRUE(runner.runs.empty());
+}
+
+TEST_F(RunTelmoTest, HeldElementAnalysesDoNotMakeAnElementResult) {
+    OpenWithCallbacks("-TELMO");
+    Tick(7);
+    SelectLayers({0});
+    Backend().AnswerQuestion(false);
+    ASSERT_TRUE(Process());
+    EXPECT_EQ(Line(1067), "None selected!");
+    ASSERT_EQ(runner.runs.size(), 1u);
+    EXPECT_EQ(runner.runs[0].argv[0], install->EnginePath());
+}
+
+}  // namespace
+}  // namespace qm::test

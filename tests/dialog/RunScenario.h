@@ -1,0 +1,106 @@
+// The stage for scenario tests of Process and of the scheme list: a headless
+// session, an installation with the test engine's place, a job folder whose
+// name holds blanks and quotes, and the main dialog opened modeless on it.
+// A test then works in the dialog as a user would, through the drivers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialog/CQuillmarkDlg.h"
+#include "dialog/CSaveSchemeDlg.h"
+#include "engine/TestEngine.h"
+#include "engine/TestJob.h"
+#include "env/TempTree.h"
+#include "platform/exec/ExecRunner.h"
+#include "platform/grid/GridDriver.h"
+#include "platform/headless/HeadlessTest.h"
+
+namespace qm::test {
+
+// Stands in for the process runner: records each run and answers with the
+// status (any int, also the negative ones no POSIX process can give).
+class RecordingRunner : public IExecRunner {
+public:
+    ExecResult Run(const ExecRequest& request) override {
+        runs.push_back(request);
+        ExecResult result;
+        result.started = started;
+        result.status = status;
+        if (!started) result.error = "cannot run";
+        return result;
+    }
+    std::vector<ExecRequest> runs;
+    bool started = true;
+    int status = 0;
+};
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+class DialogScenario : public ::testing::Test {
+protected:
+    // The job folder's name: blanks and both kinds of quotes, so a command
+    // line built by pasting texts together would fall apart on it.
+    static constexpr const char* kJobFolder = "my \"quoted\" job's folder";
+
+    void SetUp() override {
+        ASSERT_FALSE(tree.Root().empty());
+        install = std::make_unique<TestInstallation>(tree.Root(), telmo_);
+        job = std::make_unique<TestJob>(tree.Root(), kJobFolder, workCopy_);
+        ASSERT_TRUE(job->Ok());
+    }
+    void TearDown() override {
+        if (dlg && CQuillmarkDlg::IsLive(dlg) && dlg->IsWindowCreated()) dlg->DestroyWindow();
+        if (CQuillmarkDlg::IsLive(dlg)) delete dlg;
+        dlg = nullptr;
+        DiscardMessages();
+    }
+
+    // Opens the main dialog modeless, as CQuillmarkApp::Create does.
+    void Open(const std::string& productSwitch = "-KORLAN") {
+        dlg = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
+        dlg->SetJobPath(job->JobPath());
+        dlg->SetModeless(true);
+        ASSERT_TRUE(dlg->Create(CQuillmarkDlg::IDD, nullptr));
+        ASSERT_FALSE(dlg->HasEnded()) << "the dialog's initialisation failed";
+    }
+
+    CDialogDriver User() { return CDialogDriver(*dlg); }
+    CHeadlessBackend& Backend() { return session.Backend(); }
+    void Tick(int analysis) { ASSERT_EQ(GridDriver::In(*dlg, 1023).Tick(analysis, 1), eGridAction::Done); }
+    void SelectLayers(const std::vector<int>& items) { ASSERT_TRUE(User().SelectItems(1022, items)); }
+    std::string Line(int id) { return User().Text(id); }
+    std::string SystemScheme(const std::string& name) const {
+        return install->SystemSchemeDir() + "/" + name + ".dfm";
+    }
+    // The ready state of most runs: one signal analysis, layers 1 and 2.
+    void ReadyToRun() {
+        Tick(1);
+        SelectLayers({0, 1});
+    }
+
+    CHeadlessTestSession session;
+    TempTree tree;
+    std::unique_ptr<TestInstallation> install;
+    std::unique_ptr<TestJob> job;
+    CQuillmarkDlg* dlg = nullptr;
+    bool telmo_ = false;
+    bool workCopy_ = false;
+};
+
+}  // namespace qm::test
