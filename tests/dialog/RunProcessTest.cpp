@@ -66,7 +66,7 @@ TEST_F(RunProcessTest, ValidationMessagesStopTheRunBeforeAnythingIsWritten) {
         dlg->DestroyWindow();
     }
     EXPECT_EQ(gOkCalls, 0);
-    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 }
 
 TEST_F(RunProcessTest, OuterLayerAnalysisPassesWithTheLastLayerAlone) {
@@ -97,7 +97,7 @@ TEST_F(RunProcessTest, HostVetoStopsTheRunSilently) {
     ASSERT_TRUE(Process());
     EXPECT_EQ(gPreOkCalls, 1);
     EXPECT_EQ(Line(1064), " ");
-    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
     EXPECT_FALSE(Exists(job->RunParametersPath()));
     EXPECT_TRUE(runner.runs.empty());
     EXPECT_EQ(gOkCalls, 0);

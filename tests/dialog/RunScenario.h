@@ -81,6 +81,13 @@ protected:
     }
 
     CDialogDriver User() { return CDialogDriver(*dlg); }
+    // Every message box so far, one line each, for failure output.
+    std::string Boxes() {
+        std::string all;
+        for (const MessageRecord& m : Backend().Transcript())
+            all += std::string(MsgKindName(m.kind)) + ": " + m.text + "\n";
+        return all;
+    }
     CHeadlessBackend& Backend() { return session.Backend(); }
     void Tick(int analysis) { ASSERT_EQ(GridDriver::In(*dlg, 1023).Tick(analysis, 1), eGridAction::Done); }
     void SelectLayers(const std::vector<int>& items) { ASSERT_TRUE(User().SelectItems(1022, items)); }

@@ -98,7 +98,7 @@ TEST_F(SaveSchemeTest, SavingLocallyMakesTheNewSchemeCurrent) {
     EXPECT_FALSE(dlg->settings.schemeChanged);
     EXPECT_EQ(Selected(), "Local: Board A");
     EXPECT_TRUE(User().IsEnabled(148));
-    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 }
 
 TEST_F(SaveSchemeTest, EachOptionWritesToItsPlace) {

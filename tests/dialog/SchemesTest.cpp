@@ -46,7 +46,7 @@ TEST_F(SchemesTest, SelectingLoadsTheSchemeAndEnablesDelete) {
     EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::System);
     EXPECT_FALSE(dlg->settings.schemeChanged);
     EXPECT_TRUE(DeleteEnabled());
-    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 
     ASSERT_TRUE(User().Pick(1011, "Local: (Final DFF)"));
     EXPECT_FALSE(DeleteEnabled());
@@ -101,7 +101,7 @@ TEST_F(SchemesTest, BrowsingInTheJobDirectoryGivesALocalScheme) {
     EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
     EXPECT_EQ(Selected(), "Local: picked");
     EXPECT_TRUE(DeleteEnabled());
-    EXPECT_TRUE(Backend().Transcript().empty());
+    EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 }
 
 TEST_F(SchemesTest, BrowsingElsewhereGivesAUserSchemeByFullPath) {
@@ -117,7 +117,7 @@ TEST_F(SchemesTest, BrowsingElsewhereGivesAUserSchemeByFullPath) {
         EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::User);
         EXPECT_EQ(dlg->Directories().user, std::filesystem::path(path).parent_path().string());
         EXPECT_EQ(Selected(), "User: " + path);
-        EXPECT_TRUE(Backend().Transcript().empty());
+        EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
     }
 }
 
