@@ -1,0 +1,353 @@
+// quillmark-cli run, run as a CI pipeline runs it: on a job made with
+// `job create`, in a Korlan installation whose engine is the demo engine.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/exec/HVXRunExecAndWait.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qm_runcli_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // The installation: the demo engine where the Korlan lookup finds it,
+        // and an empty system scheme directory.
+        fs::create_directories(Engine().parent_path());
+        fs::create_directories(dir_ / "kvr/etc/config/korlan");
+        fs::copy_file(QM_DEMO_ENGINE_PATH, Engine());
+        SaveEnv("KVR_HOME", (dir_ / "kvr").string());
+        SaveEnv("XDG_CONFIG_HOME", (dir_ / "config").string());  // the dialog stores its placement there
+
+        CliResult made = Cli({"job", "create", (dir_ / "board").string(), "--units", "mm", "--layers",
+                              "S:Top,P:GND,S:Inner,S:Bottom"});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    void TearDown() override {
+        for (auto& [name, value] : savedEnv_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        fs::remove_all(dir_);
+    }
+
+    void SaveEnv(const std::string& name, const std::string& value) {
+        const char* old = getenv(name.c_str());
+        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    fs::path Engine() const { return dir_ / "kvr/common/linux64/bin/DrcDff.exe"; }
+    std::string Job() const { return (dir_ / "board/board.pcb").string(); }
+    fs::path Config() const { return dir_ / "board/Config"; }
+    fs::path DefaultScheme() const { return Config() / "(Final DFF).dfm"; }
+    fs::path RunParameters() const { return Config() / "DrcDffParameters.dat"; }
+
+    // Runs quillmark-cli with `args`; the shell only redirects.
+    CliResult Cli(const std::vector<std::string>& args) {
+        const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
+        std::vector<std::string> argv = {
+            "/bin/sh", "-c",      "out=$1; err=$2; shift 2; \"$@\" >\"$out\" 2>\"$err\"", "sh", out,
+            err,       QMCLI_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        HVXRunExecAndWait runner;
+        CliResult r;
+        if (runner.RunExec(argv, "", nullptr, 0, 1, 1, 1)) r.status = runner.GetExecStatus();
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+    CliResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"run", Job()});
+        return Cli(args);
+    }
+
+    fs::path dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+};
+
+// The main path: the dialog opens on a new job (making the default scheme),
+// takes the analyses and layers, saves the scheme on --yes, runs the demo
+// engine on it and shows the result; the next run restores that scheme.
+TEST_F(RunCommandTest, RunsTheEngineAndReportsNoHazards) {
+    CliResult r = Run({"--analyses", "all", "--select", "all", "--yes"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "Scheme: " + DefaultScheme().string() + " (\"(Final DFF)\")")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Analyses ticked: 24 of 24")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Layers selected: 1, 2, 3, 4")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Units: MM")) << r.out;
+    // The status area comes after the engine's own report.
+    const size_t status = r.out.find("Element to Element analyses: No hazards found!\n");
+    ASSERT_NE(status, std::string::npos) << r.out;
+    EXPECT_GT(status, r.out.find("No hazards found: the demo engine reports none."));
+    EXPECT_TRUE(Contains(r.out, "             Same Net analyses:\n")) << r.out;
+    EXPECT_TRUE(
+        Contains(r.err, "question: Local scheme '(Final DFF)' already exists, overwrite? (answered Yes)"))
+        << r.err;
+    EXPECT_TRUE(fs::is_regular_file(RunParameters()));
+
+    CliResult again = Run({});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(Contains(again.out, "Analyses ticked: 24 of 24")) << again.out;
+    EXPECT_EQ(again.err, "");
+}
+
+// Every validation message of the run stops it with the dialog's own text,
+// before anything is written or run.
+TEST_F(RunCommandTest, ValidationMessagesEndTheRunWithStatus3) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "Please select at least 1 layer"},                      // a new job selects nothing
+        {{"--select", "all"}, "Please select at least 1 analyses"},  // nor ticks anything
+        {{"--analyses", "SOLDERMASK_PROXIMITY", "--select", "2,3"},  // outer-layer analysis,
+         "Please select either layer 1 or layer 4"},                 // inner layers only
+        {{"--analyses", "1", "--select", "1", "--e2e-limit", "0"},   // limit refused on leaving
+         "Enter a valid positive integer between 1 and 1000000"},    // the box
+        {{"--analyses", "1", "--select", "1", "--samenet-limit", "2000000"},
+         "Enter a valid positive integer between 1 and 1000000"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run(c.args);
+        EXPECT_EQ(r.status, 3) << c.message << "\n" << r.out << r.err;
+        EXPECT_TRUE(Contains(r.err, "quillmark-cli run: " + c.message + "\n")) << r.err;
+        EXPECT_FALSE(Contains(r.out, "demo engine")) << r.out;
+        EXPECT_FALSE(fs::exists(RunParameters())) << c.message;
+    }
+}
+
+// Exit status 4 for every way the engine does not give a result.
+TEST_F(RunCommandTest, EngineProblemsEndTheRunWithStatus4) {
+    struct Case {
+        const char* what;
+        std::function<void()> breakEngine;
+        std::string expected;  // in the report
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(Engine()); }, "plain: Cannot find the Batch DRC engine executable."},
+        {"not executable", [&] { fs::permissions(Engine(), fs::perms::owner_read | fs::perms::owner_write); },
+         "error: Error executing the Quillmark engine."},
+        {"exits 1", [&] { fs::copy_file("/bin/false", Engine(), fs::copy_options::overwrite_existing); },
+         "Element to Element analyses: Cancelled!"},
+        {"exits 2",
+         [&] {
+             fs::remove(Engine());
+             std::ofstream(Engine()) << "#!/bin/sh\nexit 2\n";
+             fs::permissions(Engine(), fs::perms::owner_all);
+         },
+         "Element to Element analyses: failed!"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Engine());
+        fs::copy_file(QM_DEMO_ENGINE_PATH, Engine());
+        c.breakEngine();
+        CliResult r = Run({"--analyses", "1", "--select", "1", "--no"});
+        EXPECT_EQ(r.status, 4) << c.what << "\n" << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out + r.err, c.expected)) << c.what << "\n" << r.out << r.err;
+    }
+}
+
+// A minimal JSON Schema check: required members, types, enums, items and
+// closed objects, which is what docs/run-report.schema.json uses.
+void CheckAgainstSchema(const json& value, const json& schema, const std::string& where) {
+    if (schema.contains("type")) {
+        std::vector<std::string> types;
+        if (schema["type"].is_array())
+            types = schema["type"].get<std::vector<std::string>>();
+        else
+            types = {schema["type"].get<std::string>()};
+        auto is = [&](const std::string& t) {
+            return (t == "object" && value.is_object()) || (t == "array" && value.is_array()) ||
+                   (t == "string" && value.is_string()) || (t == "integer" && value.is_number_integer()) ||
+                   (t == "boolean" && value.is_boolean()) || (t == "null" && value.is_null());
+        };
+        bool ok = false;
+        for (const std::string& t : types) ok = ok || is(t);
+        ASSERT_TRUE(ok) << where << " has the wrong type: " << value.dump();
+    }
+    if (schema.contains("enum")) {
+        bool found = false;
+        for (const json& e : schema["enum"]) found = found || e == value;
+        EXPECT_TRUE(found) << where << " = " << value.dump() << " is not one of " << schema["enum"].dump();
+    }
+    if (value.is_object()) {
+        for (const json& name : schema.value("required", json::array()))
+            EXPECT_TRUE(value.contains(name.get<std::string>())) << where << " lacks " << name;
+        const json properties = schema.value("properties", json::object());
+        for (const auto& [name, member] : value.items()) {
+            if (properties.contains(name))
+                CheckAgainstSchema(member, properties[name], where + "." + name);
+            else
+                EXPECT_TRUE(schema.value("additionalProperties", true))
+                    << where << " has the unknown member " << name;
+        }
+    }
+    if (value.is_array() && schema.contains("items"))
+        for (size_t i = 0; i < value.size(); ++i)
+            CheckAgainstSchema(value[i], schema["items"], where + "[" + std::to_string(i) + "]");
+}
+
+TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
+    const json schema = json::parse(Slurp(QM_RUN_SCHEMA_PATH));
+
+    CliResult ok = Run({"--analyses", "1,2", "--select", "1,4", "--yes", "--json"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    const json report = json::parse(ok.out);  // one object, the engine's output inside it
+    CheckAgainstSchema(report, schema, "report");
+    EXPECT_EQ(report["exitCode"], 0);
+    EXPECT_EQ(report["result"], "no-hazards");
+    EXPECT_EQ(report["engine"]["exitStatus"], 0);
+    // A job with only a Layout database: the engine is told so with -q.
+    EXPECT_EQ(report["engine"]["arguments"],
+              json({"-rcl", "-q", "-p", Job(), "-scheme", DefaultScheme().string()}));
+    EXPECT_EQ(report["engine"]["program"], Engine().string());
+    EXPECT_TRUE(Contains(report["engine"]["output"].get<std::string>(), "Layers selected: 1, 4"));
+    EXPECT_EQ(report["scheme"]["path"], DefaultScheme().string());
+    EXPECT_EQ(report["runParametersPath"], RunParameters().string());
+    EXPECT_EQ(report["statusLines"][1], json({{"id", 1067}, {"text", "No hazards found!"}}));
+    ASSERT_EQ(report["messages"].size(), 1u);
+    EXPECT_EQ(report["messages"][0]["answer"], "yes");
+
+    // A run that stops keeps to the same schema.
+    fs::remove(Engine());
+    CliResult failed = Run({"--json"});
+    EXPECT_EQ(failed.status, 4) << failed.out;
+    const json stopped = json::parse(failed.out);
+    CheckAgainstSchema(stopped, schema, "stopped");
+    EXPECT_EQ(stopped["error"], "Cannot find the Batch DRC engine executable.");
+    EXPECT_EQ(stopped["engine"]["ran"], false);
+}
+
+// --no answers the overwrite question No: the scheme on disk stays as it
+// was and is what the engine gets; the run-parameters file still takes the
+// current settings. Without --yes or --no the question stops the run first.
+TEST_F(RunCommandTest, NoKeepsTheSchemeOnDiskAndAQuestionNeedsAnAnswer) {
+    CliResult unanswered = Run({"--analyses", "1", "--select", "1"});
+    EXPECT_EQ(unanswered.status, 2) << unanswered.out << unanswered.err;
+    EXPECT_TRUE(Contains(unanswered.err,
+                         "The run asks \"Local scheme '(Final DFF)' already exists, overwrite?\"; "
+                         "answer it with --yes or --no."))
+        << unanswered.err;
+    EXPECT_FALSE(Contains(unanswered.out, "demo engine"));
+    EXPECT_FALSE(fs::exists(RunParameters()));
+
+    const std::string scheme = Slurp(DefaultScheme());
+    CliResult no = Run({"--analyses", "1", "--select", "1", "--no"});
+    ASSERT_EQ(no.status, 0) << no.out << no.err;
+    EXPECT_TRUE(
+        Contains(no.err, "question: Local scheme '(Final DFF)' already exists, overwrite? (answered No)"));
+    EXPECT_EQ(Slurp(DefaultScheme()), scheme);
+    EXPECT_TRUE(Contains(no.out, "Analyses ticked: 0 of 24")) << no.out;  // the engine read the old file
+    EXPECT_TRUE(Contains(Slurp(RunParameters()), ".SIGNAL_PROXIMITY YES"));
+}
+
+// Schemes reached through the scheme list and through the browse button.
+TEST_F(RunCommandTest, RunsTheSchemeNamedOnTheCommandLine) {
+    const fs::path system = dir_ / "kvr/etc/config/korlan/Board House.dfm";
+    const fs::path user = dir_ / "mine/Custom.dfm";
+    fs::create_directories(user.parent_path());
+    for (auto [file, analyses] : {std::pair{system, "all"}, std::pair{user, "13,14"}}) {
+        CliResult made =
+            Cli({"new", "--layers", "4", "--units", "mm", "--location", "product", "--name",
+                 file.stem().string(), "--analyses", analyses, "--select", "1,4", "-o", file.string()});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+
+    CliResult r =
+        Run({"--scheme", "board house", "--location", "product"});  // letter case as the list finds it
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "Scheme: " + system.string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Analyses ticked: 24 of 24")) << r.out;
+
+    CliResult u = Run({"--scheme", user.string(), "--location", "user", "--json"});
+    ASSERT_EQ(u.status, 0) << u.out << u.err;
+    const json report = json::parse(u.out);
+    EXPECT_EQ(report["scheme"]["location"], "user");
+    EXPECT_EQ(report["engine"]["arguments"][5], user.string());
+    EXPECT_TRUE(Contains(report["engine"]["output"].get<std::string>(), "Analyses ticked: 2 of 24"));
+
+    CliResult missing = Run({"--scheme", "Nowhere", "--location", "product"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(Contains(missing.err,
+                         "There is no product scheme 'Nowhere'. The scheme list holds: Local: (Final DFF), "
+                         "System: Board House"))
+        << missing.err;
+}
+
+TEST_F(RunCommandTest, UsageAndSetUpErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;  // on stderr
+    };
+    const Case cases[] = {
+        {{"run", Job(), "--yes", "--no"}, 2, "excludes"},
+        {{"run", Job(), "--product", "-NOBODY"}, 2, "Unknown product switch '-NOBODY'"},
+        {{"run", Job(), "--location", "product"}, 2, "give --scheme too"},
+        {{"run", Job(), "--scheme", "x", "--location", "attic"}, 2, "Unknown scheme location 'attic'"},
+        {{"run", Job(), "--analyses", "1,99"}, 2, "Unknown analysis '99'"},
+        {{"run", Job(), "--analyses", "1", "--select", "5"}, 2, "Layer position 5 is not between 1 and 4"},
+        {{"run", Job(), "--base-units", "2"}, 2, "--base-units"},
+        {{"run", (dir_ / "nothing.pcb").string()},
+         3,
+         "The job '" + (dir_ / "nothing.pcb").string() + "' does not exist."},
+        {{"run", (dir_ / "board").string()}, 3, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+
+    // No database: the dialog's own message. No installation: ours.
+    fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
+    CliResult noDatabase = Run({});
+    EXPECT_EQ(noDatabase.status, 3);
+    EXPECT_TRUE(Contains(noDatabase.err, "Error loading the Worvel database")) << noDatabase.err;
+    fs::rename(dir_ / "board/Layout/Worvel.old", dir_ / "board/Layout/Worvel.wvl");
+    fs::remove_all(dir_ / "kvr/etc");
+    CliResult noInstallation = Run({});
+    EXPECT_EQ(noInstallation.status, 3);
+    EXPECT_TRUE(
+        Contains(noInstallation.err, "No system scheme directory of the installation was found for -KORLAN"))
+        << noInstallation.err;
+}
+
+}  // namespace
