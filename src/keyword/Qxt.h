@@ -163,6 +163,12 @@ struct QxtParser {
     int32_t tokenLevel = 0;
     const QxtDefNode** defById = nullptr;  // table definitions by id, when the ids are small
     int32_t defByIdCount = 0;
+    struct QxtLookupMemo* lookupMemo = nullptr;  // recent keyword lookups
+    void* freeNodes = nullptr;                   // released construct blocks, kept for reuse
+    void* freeNodesTail = nullptr;
+    int32_t freeNodeCount = 0;
+    size_t tokenLength = 0;  // length of the text in token
+    size_t scanLength = 0;   // length of the token the scanner just made
 };
 
 // ---------------------------------------------------------------------------

@@ -13,13 +13,15 @@ static void FreeValues(QxtNode* n) {
 }
 
 void QxtFreeNode(QxtParser* parser, QxtNode* node) {
-    // Chains are walked in a loop; only nesting recurses, and nesting is
-    // bounded by the number of dots a token can hold.
+    // Released in file order (a node, its children, then the next), which is
+    // the order the parser's block reuse wants. Chains are walked in a loop;
+    // only nesting recurses, and nesting is bounded by the dots a token holds.
     while (node) {
         QxtNode* next = node->next;
-        QxtFreeNode(parser, node->child);
+        QxtNode* child = node->child;
         FreeValues(node);
-        QxtFree(node);
+        QxtFreeNodeBlock(parser, node);
+        QxtFreeNode(parser, child);
         node = next;
     }
 }

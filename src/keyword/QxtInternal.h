@@ -2,17 +2,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <initializer_list>
 
 #include "keyword/Qxt.h"
 
 // Scans the next token into `token` (QXT_TOKEN_SIZE bytes) and returns its
 // kind. `keyword` names the construct being read in the token-too-long
 // message; null at the top level, where the overlong token itself is named.
-int QxtScanToken(QxtParser* parser, const char* keyword, char* token);
+int QxtScanTokenFull(QxtParser* parser, const char* keyword, char* token);
+inline int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
+    // A token pushed back where it was scanned is simply handed out again.
+    if (p->hasPushback && p->pushbackInToken && token == p->token) {
+        p->hasPushback = false;
+        return p->lastKind;
+    }
+    return QxtScanTokenFull(p, keyword, token);
+}
 
 // Pushes back the token last scanned (parser->token, parser->lastKind), to be
 // returned by the next QxtScanToken.
-void QxtPushBack(QxtParser* parser, const char* token);
+inline void QxtPushBack(QxtParser* p, const char* token) {
+    // The parser pushes back the token it has just scanned into its own
+    // buffer, which nothing writes before the next scan: no copy is needed.
+    p->pushbackInToken = token == p->token;
+    if (!p->pushbackInToken && token != p->pushback) std::strcpy(p->pushback, token);
+    p->hasPushback = true;
+}
 
 // Skips the rest of the line, its line feed included (or to the end), and
 // counts the line.
@@ -23,7 +39,13 @@ void QxtSkipLine(QxtParser* parser);
 char* QxtUnescape(const char* text);
 
 // True when `childId` is one of the parent definition's required or optional ids.
-bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId);
+inline bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId) {
+    for (const int32_t* list : {parent->requiredIds, parent->optionalIds}) {
+        for (const int32_t* id = list; id && *id; ++id)
+            if (*id == childId) return true;
+    }
+    return false;
+}
 
 // True when `name` (first 32 characters) is one of the definition's constNames.
 bool QxtConstAllowed(const QxtDefNode* def, const char* name);
@@ -37,6 +59,18 @@ const QxtDefNode* QxtNodeDefinition(QxtParser* parser, const QxtNode* node);
 // keyword table is known; without the index (large ids, no memory) the
 // lookups go by name.
 void QxtIndexDefinitions(QxtParser* parser);
+
+// Remembers recent keyword lookups: a file names few keywords many times.
+// Entries are keyed by the first 32 characters after the dots, as lookups
+// compare; adding an alias clears it.
+struct QxtLookupMemo {
+    enum { kSlots = 64 };
+    struct Slot {
+        char key[QXT_LOOKUP_LENGTH + 1];
+        bool used;
+        const QxtDefNode* def;  // null: the name is not in the tree
+    } slots[kSlots];
+};
 
 // Builds the two lookup trees (the first steps of an open); returns a status.
 int QxtBuildTrees(QxtParser* parser, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
@@ -56,6 +90,17 @@ void QxtDumpAlone(QxtParser* parser, QxtNode* node);
 inline void* QxtInlineValues(const QxtNode* node) {
     return const_cast<char*>(reinterpret_cast<const char*>(node)) + sizeof(QxtNode);
 }
+
+// Constructs are blocks of one size: the node and room for a small first
+// value array. Released blocks are kept by the parser (up to a limit) and
+// handed out again, in the reverse order of their release; QxtClose frees
+// them. A sanitizer build frees every block at once, so that it can see
+// every use after release.
+inline constexpr size_t kQxtInlineValueBytes = 16;
+inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
+void* QxtAllocNodeBlock(QxtParser* parser);
+void QxtFreeNodeBlock(QxtParser* parser, void* block);
+void QxtReleaseNodeBlocks(QxtParser* parser);
 
 // Every allocation of the parser goes through these, so that tests can make
 // the n-th allocation fail.

@@ -33,6 +33,9 @@ static int OpenCommon(QxtParser* p, FILE* diag, const QXT_KEYWORD_DEF* keywords,
     }
     p->pushback[0] = 0;
     p->token[0] = 0;
+    // Without the memo lookups only take longer.
+    p->lookupMemo = static_cast<QxtLookupMemo*>(QxtMalloc(sizeof(QxtLookupMemo)));
+    if (p->lookupMemo) std::memset(p->lookupMemo, 0, sizeof(QxtLookupMemo));
     p->hasPushback = false;
     p->lastKind = 0;
     return QXT_OK;
@@ -128,6 +131,9 @@ void QxtClose(QxtParser* p) {
     QxtFree(p->token);
     p->token = nullptr;
     p->hasPushback = false;
+    QxtReleaseNodeBlocks(p);
+    QxtFree(p->lookupMemo);
+    p->lookupMemo = nullptr;
     QxtFree(p->defById);
     p->defById = nullptr;
     p->defByIdCount = 0;
@@ -196,6 +202,12 @@ static const char* ScanRealEnd(const char* text) {
         }
     }
     return s;
+}
+
+// A quick test that spares keyword tokens (".SEVERE") the full conversion.
+static inline bool MayBeReal(const char* t) {
+    const char c = t[0] == '+' || t[0] == '-' ? t[1] : t[0];
+    return (c >= '0' && c <= '9') || (c == '.' && t[1 + (t[0] != c)] >= '0' && t[1 + (t[0] != c)] <= '9');
 }
 
 static bool IsWholeInt(const char* t) {
@@ -343,9 +355,10 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
         const bool isString = kind == QXT_TOK_STRING;
         bool stop = false;
         switch (n->valueType) {
-            case QXT_TYPE_INT:
-                if (!isString && IsWholeInt(token)) {
-                    StoreInt(p, list, ScanInt(token).value);
+            case QXT_TYPE_INT: {
+                const IntScan number = ScanInt(token);
+                if (!isString && token[0] && *number.end == 0) {
+                    StoreInt(p, list, number.value);
                 } else if (isString) {
                     ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
                 } else if (LookupToken(p, nullptr)) {
@@ -354,19 +367,21 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                     ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
                 } else if (IsWholeReal(token)) {
                     ReportValue(p, "Error: Unexpected double <%s>\n", token, kInKeywordAt, n);
-                } else if (*ScanInt(token).end == token[0]) {
+                } else if (*number.end == token[0]) {
                     stop = true;
                 } else {
                     ReportValue(p, "Error: Bad int value <%s>\n", token, kInKeywordAt, n);
                 }
                 break;
-            case QXT_TYPE_DOUBLE:
-                if (!isString && IsWholeReal(token)) {
-                    double v = 0.0;
-                    if (qm::ParseDecimalReal(token, v))
-                        StoreDouble(p, list, v);
-                    else  // beyond the range of a double
-                        ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
+            }
+            case QXT_TYPE_DOUBLE: {
+                double v = 0.0;
+                if (!isString && MayBeReal(token) &&
+                    qm::ParseDecimalReal(std::string_view(token, p->tokenLength), v)) {
+                    StoreDouble(p, list, v);
+                } else if (!isString && IsWholeReal(token)) {
+                    // Decimal in form, but beyond the range of a double.
+                    ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 } else if (isString) {
                     ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
                 } else if (LookupToken(p, nullptr)) {
@@ -381,6 +396,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                     ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 }
                 break;
+            }
             case QXT_TYPE_STRING:
                 if (isString) {
                     StoreText(p, list, token);
@@ -451,17 +467,15 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
 // ---------------------------------------------------------------------------
 // Constructs
 
-static constexpr size_t kInlineValueBytes = 64;
-
-static QxtNode* NewNode(const char* token, const QxtDefNode* def, int32_t level) {
+static QxtNode* NewNode(QxtParser* p, const char* token, const QxtDefNode* def, int32_t level) {
     const size_t valueBytes = InitialRoom(def) * ElementSize(def->valueType);
-    const size_t inlineBytes = valueBytes <= kInlineValueBytes ? valueBytes : 0;
-    auto* n = static_cast<QxtNode*>(QxtMalloc(sizeof(QxtNode) + inlineBytes));
+    auto* n = static_cast<QxtNode*>(QxtAllocNodeBlock(p));
     if (!n) return nullptr;
     *n = QxtNode{};
-    if (inlineBytes) n->values = QxtInlineValues(n);
-    std::strncpy(n->name, token, QXT_NAME_SIZE - 1);
-    n->name[QXT_NAME_SIZE - 1] = 0;
+    if (valueBytes > 0 && valueBytes <= kQxtInlineValueBytes) n->values = QxtInlineValues(n);
+    size_t i = 0;
+    for (; i < QXT_NAME_SIZE - 1 && token[i]; ++i) n->name[i] = token[i];
+    n->name[i] = 0;
     n->id = def->id;
     n->valueType = def->valueType;
     n->level = level;
@@ -628,7 +642,7 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             continue;
         }
 
-        QxtNode* n = NewNode(token, def, level);
+        QxtNode* n = NewNode(p, token, def, level);
         if (!n) {
             // The parse ends here; a count keeps the file from passing as clean.
             ++p->errorCount;

@@ -114,113 +114,149 @@ static int ScanString(QxtParser* p, const char* keyword, char* token) {
             --p->readPos;  // the byte starts the next token
             token[n] = 0;
             ReportTooLong(p, keyword, token);
+            p->scanLength = n;
             return QXT_TOK_STRING;
         }
         token[n++] = static_cast<char>(c);
         backslashes = c == '\\' ? backslashes + 1 : 0;
     }
     token[n] = 0;
+    p->scanLength = n;
     return QXT_TOK_STRING;
 }
+
+// The byte as it goes into a word (a..z upper-cased), or 0 for a byte that
+// ends a word: a blank, "!", "(", ")", "," or the mark.
+struct WordByteTable {
+    unsigned char c[256];
+    constexpr WordByteTable() : c() {
+        for (int i = 0; i < 256; ++i) {
+            unsigned char cls = kByteClass.c[i];
+            if (cls == kClassWord || cls == kClassQuote)
+                c[i] = static_cast<unsigned char>(i);
+            else if (cls == kClassLower)
+                c[i] = static_cast<unsigned char>(i - 'a' + 'A');
+        }
+    }
+};
+static constexpr WordByteTable kWordByte;
 
 static int ScanWord(QxtParser* p, const char* keyword, char* token) {
     size_t n = 0;
     const unsigned char* s = p->readPos;
     const unsigned char* const end = p->textEnd;
     for (;;) {
-        if (s >= end) break;
-        unsigned char c = *s;
-        unsigned char cls = kByteClass.c[c];
-        if (cls != kClassWord && cls != kClassLower && cls != kClassQuote) {
-            if (c == 0xFF) {
-                ++s;  // the mark is consumed, like the end
-                break;
-            }
-            // One carriage return before a byte is skipped, so CR LF ends
-            // the word at the LF, and a lone CR inside a word is not seen.
-            if (c != '\r' || s + 1 >= end) {
-                if (c == '\r') ++s;
-                break;
-            }
-            unsigned char after = s[1];
-            unsigned char afterCls = kByteClass.c[after];
-            if (afterCls != kClassWord && afterCls != kClassLower && afterCls != kClassQuote) {
-                if (after == 0xFF) s += 2;
-                break;
-            }
+        // The common case: a run of word bytes, as long as the token has room.
+        const size_t room = QXT_TOKEN_SIZE - 1 - n;
+        const unsigned char* runEnd = static_cast<size_t>(end - s) > room ? s + room : end;
+        while (s < runEnd) {
+            const unsigned char u = kWordByte.c[*s];
+            if (!u) break;
+            token[n++] = static_cast<char>(u);
             ++s;
-            c = after;
-            cls = afterCls;
         }
+        // Then the next byte as the reader sees it: one carriage return
+        // before it is skipped, so a lone CR inside a word is not seen.
+        const unsigned char* at = s < end && *s == '\r' ? s + 1 : s;
+        if (at >= end) {
+            s = at;
+            break;
+        }
+        if (*at == 0xFF) {
+            s = at + 1;  // the mark is consumed, like the end
+            break;
+        }
+        const unsigned char u = kWordByte.c[*at];
+        if (!u) break;  // the byte that ends the word is left unread
         if (n == QXT_TOKEN_SIZE - 1) {
-            p->readPos = s;
+            p->readPos = at;
             token[n] = 0;
             ReportTooLong(p, keyword, token);
+            p->scanLength = n;
             return QXT_TOK_WORD;
         }
-        ++s;
-        token[n++] = static_cast<char>(cls == kClassLower ? c - 'a' + 'A' : c);
+        token[n++] = static_cast<char>(u);
+        s = at + 1;
     }
     p->readPos = s;
     token[n] = 0;
+    p->scanLength = n;
     return QXT_TOK_WORD;
 }
 
 static int Scan(QxtParser* p, const char* keyword, char* token) {
+    p->scanLength = 0;
+    const unsigned char* s = p->readPos;
+    const unsigned char* const end = p->textEnd;
     for (;;) {
-        int c = ReadByte(p);
-        if (c == kEnd) {
+        // Blanks. A carriage return is a blank itself, so skipping one before
+        // each byte changes nothing here.
+        while (s < end) {
+            const unsigned char cls = kByteClass.c[*s];
+            if (cls == kClassBlank) {
+                ++s;
+            } else if (cls == kClassNewline) {
+                ++p->line;
+                ++s;
+            } else {
+                break;
+            }
+        }
+        if (s >= end) {
+            p->readPos = s;
             token[0] = 0;
             return QXT_TOK_END;
         }
+        const unsigned char c = *s++;
+        p->readPos = s;
         switch (kByteClass.c[c]) {
-            case kClassNewline:
-                ++p->line;
-                continue;
-            case kClassBlank:
-                continue;
+            case kClassMark:
+                token[0] = 0;
+                return QXT_TOK_END;
             case kClassBang:
                 QxtSkipLine(p);
+                s = p->readPos;
                 continue;
             case kClassQuote:
                 return ScanString(p, keyword, token);
             case kClassOpen:
                 std::memcpy(token, "(", 2);
+                p->scanLength = 1;
                 return QXT_TOK_OPEN;
             case kClassClose:
                 std::memcpy(token, ")", 2);
+                p->scanLength = 1;
                 return QXT_TOK_CLOSE;
             case kClassComma:
                 std::memcpy(token, ",", 2);
+                p->scanLength = 1;
                 return QXT_TOK_COMMA;
             default:
-                --p->readPos;  // the first character of the word
+                p->readPos = s - 1;  // the first character of the word
                 return ScanWord(p, keyword, token);
         }
     }
 }
 
-int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
+int QxtScanTokenFull(QxtParser* p, const char* keyword, char* token) {
     if (p->hasPushback) {
         p->hasPushback = false;
         const char* source = p->pushbackInToken ? p->token : p->pushback;
         if (token != source) {
             std::strcpy(token, source);
-            if (token == p->token) p->tokenLooked = false;
+            if (token == p->token) {
+                p->tokenLooked = false;
+                p->tokenLength = std::strlen(token);
+            }
         }
         return p->lastKind;
     }
-    if (token == p->token) p->tokenLooked = false;
     p->lastKind = Scan(p, keyword, token);
+    if (token == p->token) {
+        p->tokenLooked = false;
+        p->tokenLength = p->scanLength;
+    }
     return p->lastKind;
-}
-
-void QxtPushBack(QxtParser* p, const char* token) {
-    // The parser pushes back the token it has just scanned into its own
-    // buffer, which nothing writes before the next scan: no copy is needed.
-    p->pushbackInToken = token == p->token;
-    if (!p->pushbackInToken && token != p->pushback) std::strcpy(p->pushback, token);
-    p->hasPushback = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,63 @@ void QxtFree(void* block) {
 }
 
 // ---------------------------------------------------------------------------
+// Construct blocks
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QXT_KEEP_NODE_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QXT_KEEP_NODE_BLOCKS 0
+#endif
+#endif
+#ifndef QXT_KEEP_NODE_BLOCKS
+#define QXT_KEEP_NODE_BLOCKS 1
+#endif
+
+// About 6 MB of blocks at most stay with a parser.
+static constexpr int32_t kMaxKeptNodeBlocks = 1 << 16;
+
+// Blocks are handed out in the order they were released (first in, first
+// out): a construct is released in file order, so the next one is built in
+// the same memory in the same order, and a large tree of layers stays close
+// together.
+void* QxtAllocNodeBlock(QxtParser* p) {
+    if (p && p->freeNodes) {
+        void* block = p->freeNodes;
+        std::memcpy(&p->freeNodes, block, sizeof(void*));
+        if (!p->freeNodes) p->freeNodesTail = nullptr;
+        --p->freeNodeCount;
+        return block;
+    }
+    return QxtMalloc(kQxtNodeBlockSize);
+}
+
+void QxtFreeNodeBlock(QxtParser* p, void* block) {
+    // A parser that is closed (or none) keeps nothing.
+    if (QXT_KEEP_NODE_BLOCKS && p && p->token && p->freeNodeCount < kMaxKeptNodeBlocks) {
+        void* none = nullptr;
+        std::memcpy(block, &none, sizeof(void*));
+        if (p->freeNodesTail)
+            std::memcpy(p->freeNodesTail, &block, sizeof(void*));
+        else
+            p->freeNodes = block;
+        p->freeNodesTail = block;
+        ++p->freeNodeCount;
+        return;
+    }
+    QxtFree(block);
+}
+
+void QxtReleaseNodeBlocks(QxtParser* p) {
+    while (void* block = p->freeNodes) {
+        std::memcpy(&p->freeNodes, block, sizeof(void*));
+        QxtFree(block);
+    }
+    p->freeNodesTail = nullptr;
+    p->freeNodeCount = 0;
+}
+
+// ---------------------------------------------------------------------------
 // Comparison: bytes as unsigned characters. Insertion compares whole names;
 // lookups compare at most QXT_LOOKUP_LENGTH characters.
 
@@ -43,8 +100,13 @@ static inline int CompareNames(const char* a, const char* b, size_t limit) {
     // Most comparisons are settled by the first byte. strcmp and strncmp
     // compare as unsigned char, which is the order here.
     if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
-    if (a[0] == 0) return 0;
-    return limit == SIZE_MAX ? std::strcmp(a + 1, b + 1) : std::strncmp(a + 1, b + 1, limit - 1);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    for (size_t i = 0; i < limit; ++i) {
+        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+        if (x[i] == 0) return 0;
+    }
+    return 0;
 }
 
 static const QxtDefNode* TreeFind(const QxtDefNode* node, const char* key) {
@@ -224,7 +286,26 @@ QxtDefNode* QxtFindKeyword(QxtParser* p, const char* text, int32_t* level) {
     int32_t dots = 0;
     while (text[dots] == '.') ++dots;
     if (text[dots] == 0) return nullptr;
-    auto* def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, text + dots));
+    const char* key = text + dots;
+    QxtDefNode* def;
+    if (QxtLookupMemo* memo = p->lookupMemo) {
+        unsigned hash = 0;
+        size_t length = 0;
+        while (length < QXT_LOOKUP_LENGTH && key[length])
+            hash = hash * 31 + static_cast<unsigned char>(key[length++]);
+        QxtLookupMemo::Slot& slot = memo->slots[(hash ^ (hash >> 7)) % QxtLookupMemo::kSlots];
+        if (slot.used && std::memcmp(slot.key, key, length) == 0 && slot.key[length] == 0) {
+            def = const_cast<QxtDefNode*>(slot.def);
+        } else {
+            def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, key));
+            std::memcpy(slot.key, key, length);
+            slot.key[length] = 0;
+            slot.used = true;
+            slot.def = def;
+        }
+    } else {
+        def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, key));
+    }
     if (!def) return nullptr;
     def->level = dots;
     if (level) *level = dots;
@@ -235,14 +316,6 @@ int QxtFindConst(QxtParser* p, const char* name, int32_t* value) {
     const QxtDefNode* def = name ? TreeFind(p->constTree, name) : nullptr;
     if (value) *value = def ? def->id : 0;
     return def ? 1 : 0;
-}
-
-bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId) {
-    for (const int32_t* list : {parent->requiredIds, parent->optionalIds}) {
-        for (const int32_t* id = list; id && *id; ++id)
-            if (*id == childId) return true;
-    }
-    return false;
 }
 
 bool QxtConstAllowed(const QxtDefNode* def, const char* name) {
@@ -341,7 +414,9 @@ int QxtApplyAlias(QxtParser* p, QxtNode* node) {
     alias->ownsName = true;
     alias->level = 0;
     int result = QxtTreeInsert(&p->keywordTree, alias);
-    p->tokenLooked = false;  // a word that found nothing may name the alias now
+    // A word that found nothing may name the alias now.
+    p->tokenLooked = false;
+    if (p->lookupMemo) std::memset(p->lookupMemo, 0, sizeof(QxtLookupMemo));
     if (result != 0) {
         QxtFree(name);
         QxtFree(alias);
