@@ -86,3 +86,17 @@ private:
     HVXDialog* dialog_;
     CWnd* parent_;
 };
+
+// Hosts without a user interface of their own (batch tools, test hosts) run
+// the component headless: nothing is shown; every message box is written to
+// the standard error stream as "kind: text" and every question is answered
+// Yes when `answerYes` is true, else No; a modal dialog is closed as soon as
+// it is open, as if the user pressed Close at once; file dialogs are
+// cancelled. A host with its own user interface installs its own backend
+// instead. Calling it again changes the answer.
+QUILLMARK_API void QuillmarkRunHeadless(bool answerYes);
+
+// Presses button `controlId` of the open dialog `dialog` as a user would
+// (1 Process, 2 Close) and delivers the messages that follow. False when
+// the dialog is not open or the button does not take the click.
+QUILLMARK_API bool QuillmarkPressButton(HVXDialog* dialog, int controlId);
