@@ -100,13 +100,7 @@ static inline int CompareNames(const char* a, const char* b, size_t limit) {
     // Most comparisons are settled by the first byte. strcmp and strncmp
     // compare as unsigned char, which is the order here.
     if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-    for (size_t i = 0; i < limit; ++i) {
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-        if (x[i] == 0) return 0;
-    }
-    return 0;
+    return limit == SIZE_MAX ? std::strcmp(a + 1, b + 1) : std::strncmp(a + 1, b + 1, limit - 1);
 }
 
 static const QxtDefNode* TreeFind(const QxtDefNode* node, const char* key) {
@@ -129,33 +123,38 @@ int QxtTreeInsert(QxtDefNode** root, QxtDefNode* node) {
         *root = node;
         return 0;
     }
+    // The walk remembers its turns from the critical node down, so the
+    // balances below it are set without comparing the names again. An AVL
+    // tree of any table that fits in memory is far less than 96 deep.
+    constexpr int kMaxDepth = 96;
+    signed char turns[kMaxDepth];
+    int depth = 0;
     QxtDefNode* critical = *root;
     QxtDefNode* criticalParent = nullptr;
+    int criticalDepth = 0;
     QxtDefNode* parent = nullptr;
     QxtDefNode* walk = *root;
-    int side = 0;
     while (walk) {
-        side = CompareNames(node->name, walk->name, SIZE_MAX);
+        const int side = CompareNames(node->name, walk->name, SIZE_MAX);
         if (side == 0) return 1;
         if (walk->balance != 0) {
             critical = walk;
             criticalParent = parent;
+            criticalDepth = depth;
         }
+        if (depth < kMaxDepth) turns[depth] = side < 0 ? +1 : -1;
+        ++depth;
         parent = walk;
         walk = side < 0 ? walk->left : walk->right;
     }
-    (side < 0 ? parent->left : parent->right) = node;
+    (turns[depth - 1] > 0 ? parent->left : parent->right) = node;
 
-    const int d = CompareNames(node->name, critical->name, SIZE_MAX) < 0 ? +1 : -1;
+    const int d = turns[criticalDepth];
     QxtDefNode* child = d > 0 ? critical->left : critical->right;
-    for (QxtDefNode* q = child; q != node;) {
-        if (CompareNames(node->name, q->name, SIZE_MAX) < 0) {
-            q->balance = +1;
-            q = q->left;
-        } else {
-            q->balance = -1;
-            q = q->right;
-        }
+    int at = criticalDepth + 1;
+    for (QxtDefNode* q = child; q != node; ++at) {
+        q->balance = turns[at];
+        q = turns[at] > 0 ? q->left : q->right;
     }
 
     if (critical->balance == 0) {
