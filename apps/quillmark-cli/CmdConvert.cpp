@@ -20,10 +20,9 @@
 
 #include "Commands.h"
 #include "SchemeCommands.h"
-#include "keyword/Qxt.h"
+#include "SchemeLoad.h"
 #include "scheme/SchemeJob.h"
 #include "scheme/SchemeRules.h"
-#include "scheme/SchemeTables.h"
 
 namespace qmcli {
 namespace {
@@ -37,64 +36,14 @@ struct ConvertOptions {
     std::string output;
 };
 
-// What the tool takes from the file before reading it into the job.
-struct SchemeIdentity {
-    std::string name;
-    int location = -1;  // none: the written file then has no SCHEME_LOCATION either
-    int highestLayer = 0;
-};
-
-void NoteLayers(const QxtNode* node, int& highest) {
-    for (; node; node = node->next) {
-        if (node->id == qm::kKw_LAYER && node->count > 0)
-            highest = std::max(highest, static_cast<const int32_t*>(node->values)[0]);
-        NoteLayers(node->child, highest);
-    }
-}
-
-// Reads SCHEME_NAME and SCHEME_LOCATION the way the run-parameters file is
-// read (aliases applied; the first value of each), and the highest layer
-// number. Its diagnostics are dropped: the reading proper reports them.
-bool ReadIdentity(const std::string& path, SchemeIdentity& id) {
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    QxtParser parser;
-    bool ok = QxtOpen(&parser, path.c_str(), sink, kSchemeKeywordTable, kSchemeConstTable) == QXT_OK;
-    while (ok) {
-        QxtNode* node = QxtParseNext(&parser, nullptr);
-        if (!node) break;
-        if (node->id == qm::kKw_ALIAS) {
-            QxtApplyAlias(&parser, node);
-        } else if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
-            id.name = static_cast<char* const*>(node->values)[0];
-        } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
-            id.location = static_cast<const int32_t*>(node->values)[0];
-        }
-        NoteLayers(node->child, id.highestLayer);
-        QxtFreeNode(&parser, node);
-    }
-    QxtClose(&parser);
-    if (sink) std::fclose(sink);
-    return ok;
-}
-
 int RunConvert(const ConvertOptions& o) {
     eDesignUnits units = kDesUnitTh;
     if (!qm::ParseUnitsWord(o.units, units)) {
         PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
         return kExitUsage;
     }
-    std::FILE* probe = std::fopen(o.file.c_str(), "rb");
-    if (!probe) {
-        PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {o.file}));
-        return kExitUsage;
-    }
-    std::fclose(probe);
-
     SchemeIdentity id;
-    if (!ReadIdentity(o.file, id)) {
-        PrintError(qm::FormatString(kStrSchemeParserOpenFailed, {o.file}));
-        return kExitUsage;
-    }
+    if (!ProbeSchemeFile(o.file, id)) return kExitUsage;
     if (!qm::IsWritableSchemeName(id.name)) {
         PrintError(qm::FormatString(kStrCliBadSchemeName, {id.name}));
         return kExitProblems;
@@ -105,10 +54,7 @@ int RunConvert(const ConvertOptions& o) {
     job.settings.schemeName = id.name;
     job.settings.schemeLocation = static_cast<SchemeLocation>(id.location);
 
-    // The file is named by its path: the User location takes an existing path
-    // as it is. No error log: the problems go to the standard error stream.
-    const qm::eSchemeReadResult result =
-        qm::ReadSchemeFileDetailed(o.file, SchemeLocation::User, qm::SchemeDirectories{}, "", job);
+    const qm::eSchemeReadResult result = LoadSchemeFile(o.file, job);
     switch (result) {
         case qm::eSchemeReadResult::Read:
         case qm::eSchemeReadResult::ParseErrors:

@@ -1,0 +1,232 @@
+// quillmark-cli diff: what differs between two schemes, for reviewing a
+// change to a scheme kept in version control.
+//
+//   diff A B [--units in|mm|um|th] [--layers N] [--json]
+//
+// Both files are read as the dialog reads them, into jobs of the same units
+// (A's when --units is absent) and layer count (the highest layer either
+// file names when --layers is absent), and compared entry by entry: the
+// settings, the analysis ticks, the layer selection, the page options and
+// every rule value by page, rule, role and layer or side.
+//
+// A length that a file gives in other units than the comparison's is known
+// only to the 6 significant digits it was written with. Two lengths are
+// equal when they differ by no more than half a unit in the 6th significant
+// digit of each as its file wrote it (nothing for a file already in the
+// comparison's units), so one scheme written in th and again in mm compares
+// equal, while a change of the last written digit in one unit is found.
+// Ratios, angles, counts and settings compare exactly.
+//
+// Exit status: 0 equal; 1 different; 2 usage or I/O error, or a file that
+// could not be read without errors (the differences found in what could be
+// read are still listed when the reading went to the end of both files).
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "SchemeCommands.h"
+#include "SchemeLoad.h"
+#include "SchemeReview.h"
+#include "model/RuleTable.h"
+#include "scheme/SchemeRules.h"
+
+namespace qmcli {
+namespace {
+
+struct DiffOptions {
+    std::string a;
+    std::string b;
+    std::string units;
+    int layers = -1;
+    bool json = false;
+};
+
+struct LoadedScheme {
+    SchemeIdentity id;
+    std::unique_ptr<ReadOnlySchemeJob> job;
+    bool complete = true;
+};
+
+// Half a unit in the 6th significant digit of `value` as a file in `fileUnits`
+// wrote it, in the comparison's units.
+double WrittenPrecision(double value, eDesignUnits compareUnits, eDesignUnits fileUnits) {
+    if (fileUnits == compareUnits || value == 0.0) return 0.0;
+    const double written = ConvertDesignUnits(value, compareUnits, fileUnits, kBaseUnitNanometer);
+    if (written == 0.0 || !std::isfinite(written)) return 0.0;
+    const double halfUnit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(written))) - 5.0);
+    return halfUnit * std::fabs(value / written);
+}
+
+bool SameValue(const ReviewEntry& a, const ReviewEntry& b, eDesignUnits compareUnits, eDesignUnits unitsA,
+               eDesignUnits unitsB) {
+    if (a.kind != eReviewKind::Rule && a.kind != eReviewKind::Option) return a.setting == b.setting;
+    if (a.value == kRuleEmpty || b.value == kRuleEmpty || !a.length) return a.value == b.value;
+    // The last term only absorbs the rounding of the conversion itself.
+    const double slack = WrittenPrecision(a.value, compareUnits, unitsA) +
+                         WrittenPrecision(b.value, compareUnits, unitsB) +
+                         1e-12 * std::max(std::fabs(a.value), std::fabs(b.value));
+    return std::fabs(a.value - b.value) <= slack;
+}
+
+std::string Subject(const ReviewEntry& e) {
+    switch (e.kind) {
+        case eReviewKind::Setting:
+            return e.name;
+        case eReviewKind::Analysis:
+            return qm::FormatString(kStrReviewAnalysis, {e.analysis, e.name});
+        case eReviewKind::Layer:
+            return qm::FormatString(kStrReviewLayerToCheck, {e.layer});
+        case eReviewKind::Option:
+            return e.role.empty() ? qm::FormatString(kStrReviewOptionSubject, {e.page, e.name})
+                                  : qm::FormatString(kStrReviewOptionRoleSubject, {e.page, e.name, e.role});
+        case eReviewKind::Rule:
+            break;
+    }
+    return qm::FormatString(kStrReviewRuleSubject, {e.page, e.name, e.role, WhereText(e)});
+}
+
+std::string ValueText(const ReviewEntry& e) {
+    if (e.kind == eReviewKind::Rule || e.kind == eReviewKind::Option)
+        return e.value == kRuleEmpty ? qm::LoadString(kStrReviewEmpty) : NumberText(e.value);
+    const SettingValue& v = e.setting;
+    switch (v.type) {
+        case SettingValue::Type::Text:
+            return e.keyword == "SCHEME_NAME" ? qm::FormatString(kStrReviewQuoted, {v.text}) : v.text;
+        case SettingValue::Type::Int:
+            return std::to_string(v.number);
+        case SettingValue::Type::Flag:
+            return qm::LoadString(v.flag ? kStrReviewYes : kStrReviewNo);
+        case SettingValue::Type::None:
+            break;
+    }
+    return qm::LoadString(kStrReviewNone);
+}
+
+nlohmann::ordered_json ValueJsonOf(const ReviewEntry& e) {
+    if (e.kind == eReviewKind::Rule || e.kind == eReviewKind::Option) return ValueJson(e.value);
+    const SettingValue& v = e.setting;
+    switch (v.type) {
+        case SettingValue::Type::Text:
+            return v.text;
+        case SettingValue::Type::Int:
+            return v.number;
+        case SettingValue::Type::Flag:
+            return v.flag;
+        case SettingValue::Type::None:
+            break;
+    }
+    return nullptr;
+}
+
+// Everything a comparison looks at, in the order it is listed.
+std::vector<ReviewEntry> Entries(LoadedScheme& s) {
+    std::vector<ReviewEntry> entries = SettingEntries(*s.job, s.id.name, s.id.location);
+    std::vector<ReviewEntry> rules = RuleEntries(*s.job);
+    entries.insert(entries.end(), std::make_move_iterator(rules.begin()),
+                   std::make_move_iterator(rules.end()));
+    return entries;
+}
+
+// Reads one file into a job; false (reason printed) when nothing can be compared.
+bool Load(const std::string& path, int layers, eDesignUnits units, const SchemeIdentity& id,
+          LoadedScheme& s) {
+    s.id = id;
+    s.job = std::make_unique<ReadOnlySchemeJob>(layers, units, kBaseUnitNanometer, "");
+    switch (LoadSchemeFile(path, *s.job)) {
+        case qm::eSchemeReadResult::Read:
+            return true;
+        case qm::eSchemeReadResult::ParseErrors:
+            s.complete = false;
+            PrintError(qm::FormatString(kStrReviewIncomplete, {path}));
+            return true;
+        case qm::eSchemeReadResult::Stopped:
+        case qm::eSchemeReadResult::Missing:
+        case qm::eSchemeReadResult::ParserOpenFailed:
+            break;
+    }
+    return false;
+}
+
+int RunDiff(const DiffOptions& o) {
+    eDesignUnits units = kDesUnitTh;
+    if (!o.units.empty() && !qm::ParseUnitsWord(o.units, units)) {
+        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
+        return kExitUsage;
+    }
+    SchemeIdentity idA, idB;
+    if (!ProbeSchemeFile(o.a, idA) || !ProbeSchemeFile(o.b, idB)) return kExitUsage;
+    if (o.units.empty()) units = idA.units;
+    const int layers =
+        o.layers >= 0 ? o.layers : std::min(std::max(idA.highestLayer, idB.highestLayer), kMaxCliLayers);
+
+    LoadedScheme a, b;
+    if (!Load(o.a, layers, units, idA, a) || !Load(o.b, layers, units, idB, b)) return kExitUsage;
+
+    const std::vector<ReviewEntry> entriesA = Entries(a);
+    const std::vector<ReviewEntry> entriesB = Entries(b);
+    nlohmann::ordered_json differences = nlohmann::ordered_json::array();
+    std::string lines;
+    int count = 0;
+    // Both jobs have the same layers, so the two lists match entry by entry.
+    for (size_t i = 0; i < entriesA.size() && i < entriesB.size(); ++i) {
+        const ReviewEntry& ea = entriesA[i];
+        const ReviewEntry& eb = entriesB[i];
+        if (SameValue(ea, eb, units, idA.units, idB.units)) continue;
+        ++count;
+        if (o.json) {
+            nlohmann::ordered_json d = EntryJson(ea);
+            if (ea.kind == eReviewKind::Rule || ea.kind == eReviewKind::Option)
+                d["units"] = ea.length ? nlohmann::ordered_json(UnitsWord(units)) : nlohmann::ordered_json();
+            d["a"] = ValueJsonOf(ea);
+            d["b"] = ValueJsonOf(eb);
+            d["text"] = Subject(ea);
+            differences.push_back(std::move(d));
+        } else {
+            lines += qm::FormatString(kStrReviewDifference, {Subject(ea), ValueText(ea), ValueText(eb)});
+            lines += '\n';
+        }
+    }
+
+    std::string out;
+    if (o.json) {
+        nlohmann::ordered_json report;
+        report["a"] = o.a;
+        report["b"] = o.b;
+        report["units"] = UnitsWord(units);
+        report["layers"] = layers;
+        report["equal"] = count == 0;
+        report["complete"] = a.complete && b.complete;
+        report["differences"] = std::move(differences);
+        out = report.dump(2) + "\n";
+    } else if (count == 0) {
+        out = qm::FormatString(kStrReviewEqual, {o.a, o.b, UnitsWord(units)}) + "\n";
+    } else {
+        out = qm::FormatString(kStrReviewHeader, {o.a, o.b, UnitsWord(units)}) + "\n" + lines +
+              qm::FormatString(kStrReviewCount, {count}) + "\n";
+    }
+    if (!WriteSchemeOutput("-", out)) return kExitUsage;
+    if (!a.complete || !b.complete) return kExitUsage;
+    return count == 0 ? kExitOk : kExitProblems;
+}
+
+void AddDiffCommand(CLI::App& app, int& status) {
+    auto o = std::make_shared<DiffOptions>();
+    CLI::App* c = app.add_subcommand("diff", qm::LoadString(kStrReviewDiffHelp));
+    c->add_option("A", o->a, qm::LoadString(kStrReviewDiffFilesHelp))->required();
+    c->add_option("B", o->b, qm::LoadString(kStrReviewDiffFilesHelp))->required();
+    c->add_option("--units", o->units, qm::LoadString(kStrReviewDiffUnitsHelp));
+    c->add_option("--layers", o->layers, qm::LoadString(kStrReviewDiffLayersHelp))
+        ->check(CLI::Range(0, kMaxCliLayers));
+    c->add_flag("--json", o->json, qm::LoadString(kStrReviewDiffJsonHelp));
+    c->footer(qm::LoadString(kStrReviewDiffExitCodes));
+    c->callback([o, &status] { status = RunDiff(*o); });
+}
+
+}  // namespace
+
+QMCLI_COMMAND(AddDiffCommand);
+
+}  // namespace qmcli
