@@ -1,0 +1,34 @@
+#include "res/Pictures.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr PictureResource kPictures[] = {
+#include "res/pictures/PictureTable.inc"
+};
+
+}  // namespace
+
+const PictureResource* FindPicture(int id, eImageKind kind) {
+    for (const PictureResource& picture : kPictures)
+        if (picture.id == id && picture.kind == kind) return &picture;
+    return nullptr;
+}
+
+const char* PictureFileName(int id, eImageKind kind) {
+    const PictureResource* picture = FindPicture(id, kind);
+    return picture ? picture->fileName : nullptr;
+}
+
+std::vector<int> AllPictureIds(eImageKind kind) {
+    std::vector<int> ids;
+    for (const PictureResource& picture : kPictures)
+        if (picture.kind == kind) ids.push_back(picture.id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+}  // namespace qm
