@@ -198,7 +198,8 @@ QxtNode* QxtParseNext(QxtParser* parser, QxtNode* parent);
 void QxtClose(QxtParser* parser);
 
 // Frees a construct, its children, its values and the nodes chained after
-// it. Null does nothing.
+// it. Null does nothing. Only for constructs the parser made; the parser may
+// keep their memory for the next constructs until QxtClose.
 void QxtFreeNode(QxtParser* parser, QxtNode* node);
 
 // Writes the construct, its children and the nodes chained after it to

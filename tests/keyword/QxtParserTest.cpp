@@ -196,6 +196,25 @@ TEST(QxtParser, NamesAreCutTo31Characters) {
     QxtClose(&p);
 }
 
+TEST(QxtParser, AConstantWithoutANameIsDumpedAsUnknown) {
+    const std::string text = ".COLOR GREEN\n";
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    QxtNode* n = QxtParseNext(&p, nullptr);
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->count, 1);
+    EXPECT_EQ(static_cast<int32_t*>(n->values)[0], 2);
+    static_cast<int32_t*>(n->values)[0] = 99;
+    qmtest::MemoryStream out;
+    QxtDumpNode(&p, n, out.file());
+    EXPECT_EQ(out.text(), ".COLOR {UNKNOWN}(99) \n");
+    QxtFreeNode(&p, n);
+    QxtFreeNode(&p, nullptr);
+    QxtClose(&p);
+}
+
 // Every prefix of a valid text is read without a crash or leak (the
 // sanitizer build checks the memory), and the whole text reads clean.
 TEST(QxtParser, EveryPrefixOfAValidTextIsRead) {
