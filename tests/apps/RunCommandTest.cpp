@@ -76,11 +76,11 @@ protected:
     fs::path RunParameters() const { return Config() / "DrcDffParameters.dat"; }
 
     // Runs quillmark-cli with `args`; the shell only redirects.
-    CliResult Cli(const std::vector<std::string>& args) {
+    CliResult Cli(const std::vector<std::string>& args) { return Exec(QMCLI_PATH, args); }
+    CliResult Exec(const std::string& program, const std::vector<std::string>& args) {
         const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
         std::vector<std::string> argv = {
-            "/bin/sh", "-c",      "out=$1; err=$2; shift 2; \"$@\" >\"$out\" 2>\"$err\"", "sh", out,
-            err,       QMCLI_PATH};
+            "/bin/sh", "-c", "out=$1; err=$2; shift 2; \"$@\" >\"$out\" 2>\"$err\"", "sh", out, err, program};
         argv.insert(argv.end(), args.begin(), args.end());
         HVXRunExecAndWait runner;
         CliResult r;
@@ -309,6 +309,50 @@ TEST_F(RunCommandTest, RunsTheSchemeNamedOnTheCommandLine) {
                          "There is no product scheme 'Nowhere'. The scheme list holds: Local: (Final DFF), "
                          "System: Board House"))
         << missing.err;
+}
+
+// The demo engine runs only on a scheme it can read; anything else is a
+// failure (status 2) with a message that names the file.
+TEST_F(RunCommandTest, DemoEngineRefusesWhatItCannotRead) {
+    const std::string scheme = (dir_ / "s.dfm").string();
+    struct Case {
+        const char* content;  // nullptr: no file
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n", {"-rcl", "-p", Job(), "-scheme", scheme}, 0, ""},
+        {nullptr,
+         {"-rcl", "-q", "-p", Job(), "-scheme", scheme},
+         2,
+         "The scheme file '" + scheme + "' does not exist."},
+        {".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n.NO_SUCH_RULE YES\n",
+         {"-rcl", "-p", Job(), "-scheme", scheme},
+         2,
+         "has 1 error(s)"},
+        {".FILETYPE DRC_DFF_FILE\n.VERSION \"02.00\"\n",
+         {"-rcl", "-p", Job(), "-scheme", scheme},
+         2,
+         "has version '02.00'"},
+        {".VERSION \"01.00\"\n", {"-rcl", "-p", Job(), "-scheme", scheme}, 2, "is not a DFF scheme file"},
+        {"", {"-rcl", "-p", (dir_ / "gone.pcb").string(), "-scheme", scheme}, 2, "does not exist"},
+        {"",
+         {"-p", Job(), "-scheme", scheme},
+         2,
+         "Usage: DrcDff.exe -rcl [-q] -p JOBPATH -scheme SCHEMEPATH"},
+        {"", {"-rcl", "-p", Job(), "-scheme", scheme, "extra"}, 2, "Usage:"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(scheme);
+        if (c.content) std::ofstream(scheme) << c.content;
+        CliResult r = Exec(Engine().string(), c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(Contains(r.out, "Analyses ticked: 0 of 24")) << r.out;
+        }
+    }
 }
 
 TEST_F(RunCommandTest, UsageAndSetUpErrors) {
