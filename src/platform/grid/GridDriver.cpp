@@ -155,6 +155,10 @@ eGridAction GridDriver::Click(int row, int col, unsigned keyFlags) {
 eGridAction GridDriver::DoubleClick(int row, int col, unsigned keyFlags) {
     const eGridAction first = Click(row, col, keyFlags);
     if (first == eGridAction::Ignored || first == eGridAction::NoCell) return first;
+    return SecondClick(row, col, keyFlags);
+}
+
+eGridAction GridDriver::SecondClick(int row, int col, unsigned keyFlags) {
     // The second press arrives as a double click, even when the first was cancelled.
     if (!InView(row, col) || !CellAt(row, col)->enabled) return eGridAction::Ignored;
     if (grid_.lButtonDblClicked_ &&

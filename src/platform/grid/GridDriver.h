@@ -53,6 +53,9 @@ public:
     // A double click: the first press acts as Click, the second goes to the
     // double-click callback and, unless it returns 0, acts as a click again.
     eGridAction DoubleClick(int row, int col, unsigned keyFlags = 0);
+    // The second press of a double click whose first press came as Click (a
+    // widget reports the two presses apart).
+    eGridAction SecondClick(int row, int col, unsigned keyFlags = 0);
     // A click on the check box of a check-box cell.
     eGridAction Tick(int row, int col, unsigned keyFlags = 0);
     // Presses on (row1, col1) and drags to (row2, col2).

@@ -1,0 +1,652 @@
+// HVXGridCtrl on a Qt table view. The grid keeps its whole state; the view
+// only shows it (a model that reads the grid) and hands every click, drag,
+// key, edit and column resize to qm::GridDriver, so the callbacks run in the
+// order and with the results the headless tests see.
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+
+#include "platform/grid/GridDriver.h"
+#include "platform/grid/HVXGridCtrl.h"
+#include "platform/qt/QtPeers.h"
+#include "platform/qt/QtTesting.h"
+
+namespace qm::qt {
+
+namespace {
+
+constexpr int kDropButtonWidth = 16;
+
+unsigned KeyFlags(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? kGridKeyShift : 0u) | (m & Qt::ControlModifier ? kGridKeyControl : 0u);
+}
+
+class GridPeer;
+
+// Reads the grid: model row r is data row r + 1, model column c data column c + 1.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(HVXGridCtrl& grid) : grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : std::max(grid_.GetRowCount(), 0);
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : std::max(grid_.GetColumnCount(), 0);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsSelectable;
+        const int row = index.row() + 1, col = index.column() + 1;
+        if (grid_.IsItemEnabled(row, col)) f |= Qt::ItemIsEnabled;
+        if (grid_.GetItemKind(row, col) == HVXGridCtrl::kCheckBoxCell) f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const int row = index.row() + 1, col = index.column() + 1;
+        const bool selected = grid_.IsItemSelected(row, col) != 0;
+        switch (role) {
+            case Qt::DisplayRole:
+                return ToQString(grid_.GetItem(row, col));
+            case Qt::CheckStateRole:
+                if (grid_.GetItemKind(row, col) != HVXGridCtrl::kCheckBoxCell) return {};
+                return grid_.IsItemChecked(row, col) ? Qt::Checked : Qt::Unchecked;
+            case Qt::BackgroundRole:
+                if (selected) return QApplication::palette().brush(QPalette::Highlight);
+                return QBrush(ToQColor(grid_.GetItemBGColor(row, col)));
+            case Qt::ForegroundRole:
+                if (selected) return QApplication::palette().brush(QPalette::HighlightedText);
+                if (!grid_.IsItemEnabled(row, col))
+                    return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+                return {};
+            case Qt::TextAlignmentRole: {
+                const int j = grid_.GetColumnJustification(col);
+                const int h = j == 1 ? Qt::AlignRight : j == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+                return QVariant::fromValue(h | Qt::AlignVCenter);
+            }
+            default:
+                return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (o == Qt::Horizontal) return ToQString(grid_.GetColumnHeading(section + 1));
+        return ToQString(grid_.GetItem(section + 1, 0));
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void CellsChanged() {
+        if (rowCount({}) > 0 && columnCount({}) > 0)
+            emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
+        emit headerDataChanged(Qt::Horizontal, 0, std::max(columnCount({}) - 1, 0));
+        emit headerDataChanged(Qt::Vertical, 0, std::max(rowCount({}) - 1, 0));
+    }
+
+private:
+    HVXGridCtrl& grid_;
+};
+
+// Draws the drop button of combo-box cells.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(HVXGridCtrl& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(p, option, index);
+        const int row = index.row() + 1, col = index.column() + 1;
+        if (grid_.GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
+            !(option.state & QStyle::State_HasFocus))
+            return;
+        QStyleOption arrow;
+        arrow.rect = QRect(option.rect.right() - kDropButtonWidth + 1, option.rect.top(), kDropButtonWidth,
+                           option.rect.height());
+        arrow.palette = option.palette;
+        arrow.state = QStyle::State_Enabled;
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, p);
+    }
+
+private:
+    HVXGridCtrl& grid_;
+};
+
+// One view of the grid: the main one, or the frozen columns laid over its
+// left edge. Both hand the user's input to the peer.
+class GridView : public QTableView {
+public:
+    GridView(GridPeer& peer, QWidget* parent, bool frozen)
+        : QTableView(parent), peer_(peer), frozen_(frozen) {}
+    bool IsFrozen() const { return frozen_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent*) override {}
+    void keyPressEvent(QKeyEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override { QTableView::scrollContentsBy(dx, dy); }
+
+private:
+    GridPeer& peer_;
+    bool frozen_;
+};
+
+class GridPeer : public QtPeer, public IGridPeer {
+public:
+    GridPeer(HVXGridCtrl& grid, QWidget* parent)
+        : QtPeer(grid, new GridView(*this, parent, false)), grid_(grid), model_(grid) {
+        view_ = static_cast<GridView*>(widget_.data());
+        Setup(view_);
+        frozen_ = new GridView(*this, view_, true);
+        Setup(frozen_);
+        frozen_->setFocusPolicy(Qt::NoFocus);
+        frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        frozen_->setFrameShape(QFrame::NoFrame);
+        frozen_->hide();
+        QObject::connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                         view_->verticalScrollBar(), &QAbstractSlider::setValue);
+        QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged,
+                         frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+        view_->setFocusPolicy(Qt::StrongFocus);
+        Refresh(true);
+    }
+    ~GridPeer() override { delete list_; }
+
+    void GridChanged(HVXGridCtrl&, const GridChange& change) override {
+        if (!widget_) return;
+        switch (change.what) {
+            case eGridChange::Cells:
+                model_.CellsChanged();
+                break;
+            case eGridChange::Selection:
+                model_.CellsChanged();
+                break;
+            case eGridChange::CurrentCell:
+                SyncCurrent();
+                break;
+            case eGridChange::Rows:
+            case eGridChange::Columns:
+            case eGridChange::Repaint:
+                Refresh(change.what != eGridChange::Columns ||
+                        model_.columnCount({}) != grid_.GetColumnCount());
+                break;
+        }
+    }
+
+    // ---- input, from the views
+
+    void Press(GridView* v, QMouseEvent* e) {
+        CloseEditor(true);
+        v->setFocus(Qt::MouseFocusReason);
+        view_->setFocus(Qt::MouseFocusReason);
+        press_ = CellAt(v, e->position().toPoint());
+        pressFlags_ = KeyFlags(e->modifiers());
+        pressOnBox_ = press_.valid && OnCheckBox(v, press_, e->position().toPoint());
+        pressOnDrop_ = press_.valid && OnDropButton(v, press_, e->position().toPoint());
+    }
+    void Release(GridView* v, QMouseEvent* e) {
+        if (!press_.valid || e->button() != Qt::LeftButton) return;
+        const Cell at = CellAt(v, e->position().toPoint());
+        const Cell from = press_;
+        press_ = {};
+        const HWND h = grid_.GetSafeHwnd();
+        GridDriver driver(grid_);
+        if (at.valid && (at.row != from.row || at.col != from.col)) {
+            driver.DragSelect(from.row, from.col, at.row, at.col);
+        } else if (pressOnBox_) {
+            driver.Tick(from.row, from.col, pressFlags_);
+        } else {
+            const eGridAction done = driver.Click(from.row, from.col, pressFlags_);
+            if (done == eGridAction::Done && pressOnDrop_ && FromHandle(h))
+                OpenDropDown(from.row, from.col, nullptr);
+        }
+    }
+    void DoubleClick(GridView* v, QMouseEvent* e) {
+        const Cell at = CellAt(v, e->position().toPoint());
+        if (!at.valid || e->button() != Qt::LeftButton) return;
+        const HWND h = grid_.GetSafeHwnd();
+        // The first press came as a click already.
+        if (GridDriver(grid_).SecondClick(at.row, at.col, KeyFlags(e->modifiers())) != eGridAction::Done)
+            return;
+        if (FromHandle(h) && at.row >= 1 && at.col >= 1) OpenEditor(at.row, at.col, nullptr);
+    }
+    void Key(QKeyEvent* e) {
+        int row = grid_.GetCurrentRow(), col = grid_.GetCurrentCol();
+        if (row < 1 || col < 1) return;
+        const bool alt = e->modifiers() & Qt::AltModifier;
+        if (e->key() == Qt::Key_F4 || (alt && e->key() == Qt::Key_Down)) {
+            OpenDropDown(row, col, nullptr);
+        } else if (e->key() == Qt::Key_F2) {
+            OpenEditor(row, col, nullptr);
+        } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
+                   !(e->modifiers() & Qt::ControlModifier)) {
+            const QString typed = e->text();
+            OpenEditor(row, col, &typed);
+        }
+    }
+    void HeaderPressed(Qt::Orientation o, int section, Qt::KeyboardModifiers m) {
+        CloseEditor(true);
+        view_->setFocus(Qt::MouseFocusReason);
+        if (o == Qt::Horizontal)
+            GridDriver(grid_).Click(0, section + 1, KeyFlags(m));
+        else
+            GridDriver(grid_).Click(section + 1, 0, KeyFlags(m));
+    }
+    void HeaderResized(int section, int width) {
+        if (Syncing()) return;
+        pendingResize_ = section + 1;
+        pendingWidth_ = width;
+    }
+    void HeaderReleased() {
+        if (pendingResize_ <= 0) return;
+        const int col = pendingResize_, width = pendingWidth_;
+        pendingResize_ = 0;
+        const HWND h = grid_.GetSafeHwnd();
+        GridDriver(grid_).ResizeColumn(col, width);
+        if (FromHandle(h)) Refresh(false);
+    }
+
+    // ---- for tests and screenshots
+
+    GridSpot Spot(int row, int col, eCellPart part) {
+        GridSpot spot;
+        if (row == 0 || col == 0) {
+            QHeaderView* header = row == 0 ? view_->horizontalHeader() : view_->verticalHeader();
+            const int section = row == 0 ? col - 1 : row - 1;
+            if (row == 0 && col <= frozenCount_ && frozen_->isVisible()) header = frozen_->horizontalHeader();
+            if (header->isHidden() || header->isSectionHidden(section)) return spot;
+            const int pos = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+            spot.widget = header->viewport();
+            spot.point = row == 0 ? QPoint(pos, header->height() / 2) : QPoint(header->width() / 2, pos);
+            return spot;
+        }
+        GridView* v = col <= frozenCount_ && frozen_->isVisible() ? frozen_ : view_;
+        const QModelIndex idx = model_.index(row - 1, col - 1);
+        QRect r = v->visualRect(idx);
+        if (!r.isValid() || r.isEmpty()) return spot;
+        spot.widget = v->viewport();
+        switch (part) {
+            case eCellPart::Body:
+                spot.point =
+                    QPoint(r.right() - std::min(r.width() / 3, kDropButtonWidth + 4), r.center().y());
+                if (grid_.GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell) spot.point = r.center();
+                if (grid_.GetItemKind(row, col) == HVXGridCtrl::kCheckBoxCell)
+                    spot.point = QPoint(r.right() - 4, r.center().y());
+                break;
+            case eCellPart::CheckBox:
+                spot.point = CheckRect(v, idx).center();
+                break;
+            case eCellPart::DropButton:
+                spot.point = QPoint(r.right() - kDropButtonWidth / 2, r.center().y());
+                break;
+        }
+        return spot;
+    }
+    GridSpot Edge(int col) {
+        GridSpot spot;
+        QHeaderView* header = view_->horizontalHeader();
+        if (header->isHidden()) return spot;
+        spot.widget = header->viewport();
+        spot.point = QPoint(header->sectionViewportPosition(col - 1) + header->sectionSize(col - 1) - 1,
+                            header->height() / 2);
+        return spot;
+    }
+    QWidget* Editor() const { return editor_; }
+    QWidget* List() const { return list_ && list_->isVisible() ? list_ : nullptr; }
+    QWidget* KeyTarget() const { return view_; }
+
+private:
+    struct Cell {
+        bool valid = false;
+        int row = 0;
+        int col = 0;
+    };
+
+    void Setup(GridView* v) {
+        v->setModel(&model_);
+        v->setItemDelegate(new GridDelegate(grid_, v));
+        v->setSelectionMode(QAbstractItemView::NoSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        v->setWordWrap(false);
+        QHeaderView* hh = v->horizontalHeader();
+        hh->setMinimumSectionSize(0);
+        hh->setDefaultAlignment(Qt::AlignCenter);
+        hh->setSectionsClickable(true);
+        hh->setHighlightSections(false);
+        hh->setSectionResizeMode(QHeaderView::Interactive);
+        QHeaderView* vh = v->verticalHeader();
+        vh->setMinimumSectionSize(0);
+        vh->setSectionResizeMode(QHeaderView::Fixed);
+        vh->setSectionsClickable(true);
+        QObject::connect(hh, &QHeaderView::sectionPressed, hh, [this](int s) {
+            HeaderPressed(Qt::Horizontal, s, QApplication::keyboardModifiers());
+        });
+        QObject::connect(vh, &QHeaderView::sectionPressed, vh, [this](int s) {
+            HeaderPressed(Qt::Vertical, s, QApplication::keyboardModifiers());
+        });
+        QObject::connect(hh, &QHeaderView::sectionResized, hh,
+                         [this](int s, int, int w) { HeaderResized(s, w); });
+        hh->viewport()->installEventFilter(&releaseWatch_);
+        QObject::connect(v->horizontalScrollBar(), &QAbstractSlider::valueChanged, v,
+                         [this] { PlaceFrozen(); });
+    }
+
+    void Refresh(bool reset) {
+        SyncScope scope(*this);
+        if (reset) model_.Reset();
+        model_.CellsChanged();
+        frozenCount_ = std::min(grid_.GetFrozenColumnCount(), grid_.GetColumnCount());
+        for (GridView* v : {view_, frozen_}) {
+            v->setShowGrid(grid_.HasGridLines() != 0);
+            QHeaderView* hh = v->horizontalHeader();
+            const int headH = grid_.GetRowHeight(0);
+            hh->setVisible(headH > 0);
+            if (headH > 0) hh->setFixedHeight(headH);
+            for (int c = 1; c <= grid_.GetColumnCount(); ++c) {
+                const int w = grid_.GetColumnWidth(c);
+                const bool hiddenHere = v == frozen_ && c > frozenCount_;
+                v->setColumnHidden(c - 1, w <= 0 || hiddenHere);
+                if (w > 0 && hh->sectionSize(c - 1) != w) hh->resizeSection(c - 1, w);
+            }
+            QHeaderView* vh = v->verticalHeader();
+            const int rowHeadW = grid_.GetColumnWidth(0);
+            vh->setVisible(rowHeadW > 0);
+            if (rowHeadW > 0) vh->setFixedWidth(rowHeadW);
+            for (int r = 1; r <= grid_.GetRowCount(); ++r) {
+                const int h = grid_.GetRowHeight(r);
+                v->setRowHidden(r - 1, h <= 0);
+                if (h > 0 && vh->sectionSize(r - 1) != h) vh->resizeSection(r - 1, h);
+            }
+        }
+        frozen_->setVisible(frozenCount_ > 0);
+        PlaceFrozen();
+        SyncCurrent();
+        view_->viewport()->update();
+        frozen_->viewport()->update();
+    }
+
+    void PlaceFrozen() {
+        if (frozenCount_ <= 0) return;
+        int width = 0;
+        for (int c = 1; c <= frozenCount_; ++c) width += std::max(grid_.GetColumnWidth(c), 0);
+        const int x = view_->frameWidth() +
+                      (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+        const int headH = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
+        frozen_->setGeometry(x, view_->frameWidth(), width + (frozen_->verticalHeader()->isVisible() ? 0 : 0),
+                             view_->viewport()->height() + headH);
+        frozen_->verticalHeader()->hide();
+        frozen_->raise();
+    }
+
+    void SyncCurrent() {
+        SyncScope scope(*this);
+        const int row = grid_.GetCurrentRow(), col = grid_.GetCurrentCol();
+        for (GridView* v : {view_, frozen_}) {
+            if (row >= 1 && col >= 1 && grid_.HasCurrentCellFrame())
+                v->selectionModel()->setCurrentIndex(model_.index(row - 1, col - 1),
+                                                     QItemSelectionModel::NoUpdate);
+            else
+                v->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+        if (grid_.GetTopRow() != top_ || grid_.GetLeftCol() != left_) {
+            top_ = grid_.GetTopRow();
+            left_ = grid_.GetLeftCol();
+            const QModelIndex at = model_.index(std::max(top_ - 1, 0), std::max(left_ - 1, 0));
+            if (at.isValid()) view_->scrollTo(at, QAbstractItemView::PositionAtTop);
+        } else if (row >= 1 && col > frozenCount_) {
+            view_->scrollTo(model_.index(row - 1, col - 1));
+        }
+    }
+
+    Cell CellAt(GridView* v, QPoint pos) const {
+        const QModelIndex idx = v->indexAt(pos);
+        if (!idx.isValid()) return {};
+        return {true, idx.row() + 1, idx.column() + 1};
+    }
+    QRect CheckRect(GridView* v, const QModelIndex& idx) const {
+        QStyleOptionViewItem opt;
+        opt.initFrom(v);
+        opt.rect = v->visualRect(idx);
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+        opt.text = model_.data(idx, Qt::DisplayRole).toString();
+        return v->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, v);
+    }
+    bool OnCheckBox(GridView* v, const Cell& c, QPoint pos) const {
+        if (grid_.GetItemKind(c.row, c.col) != HVXGridCtrl::kCheckBoxCell) return false;
+        return CheckRect(v, model_.index(c.row - 1, c.col - 1)).adjusted(-2, -2, 2, 2).contains(pos);
+    }
+    bool OnDropButton(GridView* v, const Cell& c, QPoint pos) const {
+        if (grid_.GetItemKind(c.row, c.col) != HVXGridCtrl::kComboBoxCell) return false;
+        const QRect r = v->visualRect(model_.index(c.row - 1, c.col - 1));
+        return pos.x() > r.right() - kDropButtonWidth;
+    }
+
+    // ---- in-place editing and drop-down lists
+
+    GridView* ViewOf(int col) const { return col <= frozenCount_ && frozen_->isVisible() ? frozen_ : view_; }
+
+    void OpenEditor(int row, int col, const QString* typed) {
+        const HVXGridCtrl::eCellKind kind = grid_.GetItemKind(row, col);
+        if (kind != HVXGridCtrl::kTextCell && kind != HVXGridCtrl::kComboBoxCell) return;
+        if (!grid_.IsItemEnabled(row, col) || grid_.IsItemReadOnly(row, col)) return;
+        CloseEditor(true);
+        GridView* v = ViewOf(col);
+        const QRect r = v->visualRect(model_.index(row - 1, col - 1));
+        if (r.isEmpty()) return;
+        auto* edit = new QLineEdit(v->viewport());
+        edit->setProperty("qmOwnKeys", true);
+        edit->setFrame(false);
+        edit->setGeometry(kind == HVXGridCtrl::kComboBoxCell ? r.adjusted(0, 0, -kDropButtonWidth, 0) : r);
+        edit->setText(typed ? *typed : ToQString(grid_.GetItem(row, col)));
+        if (!typed) edit->selectAll();
+        editor_ = edit;
+        editRow_ = row;
+        editCol_ = col;
+        edit->installEventFilter(&editorKeys_);
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
+            if (editor_ == edit && !edit->hasFocus() && !(list_ && list_->isVisible())) CloseEditor(true);
+        });
+        edit->show();
+        edit->setFocus(Qt::OtherFocusReason);
+    }
+
+public:
+    // Ends the in-place edit: with `commit` the text goes through the
+    // validation callback.
+    void CloseEditor(bool commit) {
+        if (!editor_) return;
+        QLineEdit* edit = editor_;
+        editor_ = nullptr;
+        const int row = editRow_, col = editCol_;
+        const std::string text = FromQString(edit->text());
+        edit->hide();
+        edit->deleteLater();
+        if (commit) {
+            const HWND h = grid_.GetSafeHwnd();
+            GridDriver(grid_).Edit(row, col, text);
+            if (!FromHandle(h)) return;
+        }
+        if (widget_ && widget_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
+    }
+
+    void OpenDropDown(int row, int col, const std::string* typed) {
+        std::string text;
+        if (editor_ && editRow_ == row && editCol_ == col) {
+            text = FromQString(editor_->text());
+            typed = &text;
+        }
+        if (editor_) {
+            QLineEdit* edit = editor_;
+            editor_ = nullptr;
+            edit->hide();
+            edit->deleteLater();
+        }
+        const HWND h = grid_.GetSafeHwnd();
+        GridDriver driver(grid_);
+        const eGridAction opened = typed ? driver.DropDown(row, col, *typed) : driver.DropDown(row, col);
+        if (opened != eGridAction::Done || !FromHandle(h) || !driver.IsDroppedDown()) return;
+        if (!list_) {
+            list_ = new QListWidget();
+            list_->setWindowFlags(Qt::Popup);
+            list_->setProperty("qmOwnKeys", true);
+            list_->installEventFilter(&listWatch_);
+            QObject::connect(list_, &QListWidget::itemClicked, list_,
+                             [this](QListWidgetItem* item) { Pick(list_->row(item)); });
+            QObject::connect(list_, &QListWidget::itemActivated, list_,
+                             [this](QListWidgetItem* item) { Pick(list_->row(item)); });
+        }
+        list_->clear();
+        for (const std::string& entry : driver.DropDownEntries()) list_->addItem(ToQString(entry));
+        GridView* v = ViewOf(col);
+        const QRect r = v->visualRect(model_.index(row - 1, col - 1));
+        const int rowH = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : 18;
+        const int shown = std::clamp(list_->count(), 1, 10);
+        list_->setGeometry(QRect(v->viewport()->mapToGlobal(r.bottomLeft()),
+                                 QSize(std::max(r.width(), 60), rowH * shown + 2 * list_->frameWidth())));
+        list_->show();
+        list_->setFocus(Qt::PopupFocusReason);
+        if (list_->count() > 0) list_->setCurrentRow(0);
+    }
+
+    void Pick(int index) {
+        if (!list_) return;
+        list_->hide();
+        const HWND h = grid_.GetSafeHwnd();
+        GridDriver(grid_).Pick(index);
+        if (FromHandle(h) && widget_ && widget_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
+    }
+    // The list closed without a pick: Escape or a click elsewhere.
+    void ListClosed() {
+        GridDriver driver(grid_);
+        if (driver.IsDroppedDown()) driver.CloseDropDown(false);
+    }
+
+private:
+    // Watches the in-place editor's keys: Enter commits, Escape drops the
+    // edit, F4 or Alt+Down opens the list of a combo-box cell.
+    class EditorKeys : public QObject {
+    public:
+        explicit EditorKeys(GridPeer& p) : peer(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::KeyPress) return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                peer.CloseEditor(true);
+                return true;
+            }
+            if (k->key() == Qt::Key_Escape) {
+                peer.CloseEditor(false);
+                return true;
+            }
+            if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+                peer.OpenDropDown(peer.editRow_, peer.editCol_, nullptr);
+                return true;
+            }
+            return false;
+        }
+        GridPeer& peer;
+    };
+    class ListWatch : public QObject {
+    public:
+        explicit ListWatch(GridPeer& p) : peer(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) QTimer::singleShot(0, peer.view_, [this] { peer.ListClosed(); });
+            return false;
+        }
+        GridPeer& peer;
+    };
+    class ReleaseWatch : public QObject {
+    public:
+        explicit ReleaseWatch(GridPeer& p) : peer(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonRelease)
+                QTimer::singleShot(0, peer.view_, [this] { peer.HeaderReleased(); });
+            return false;
+        }
+        GridPeer& peer;
+    };
+
+    HVXGridCtrl& grid_;
+    GridModel model_;
+    GridView* view_ = nullptr;
+    GridView* frozen_ = nullptr;
+    int frozenCount_ = 0;
+    int top_ = -1;
+    int left_ = -1;
+    Cell press_;
+    unsigned pressFlags_ = 0;
+    bool pressOnBox_ = false;
+    bool pressOnDrop_ = false;
+    int pendingResize_ = 0;
+    int pendingWidth_ = 0;
+    QPointer<QLineEdit> editor_;
+    int editRow_ = 0;
+    int editCol_ = 0;
+    QListWidget* list_ = nullptr;
+    EditorKeys editorKeys_{*this};
+    ListWatch listWatch_{*this};
+    ReleaseWatch releaseWatch_{*this};
+};
+
+void GridView::mousePressEvent(QMouseEvent* e) {
+    peer_.Press(this, e);
+}
+void GridView::mouseReleaseEvent(QMouseEvent* e) {
+    peer_.Release(this, e);
+}
+void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
+    peer_.DoubleClick(this, e);
+}
+void GridView::keyPressEvent(QKeyEvent* e) {
+    // The arrows reached the grid through the dialog's key routing already.
+    peer_.Key(e);
+}
+
+GridPeer* PeerOf(HVXGridCtrl& grid) {
+    return dynamic_cast<GridPeer*>(grid.GetPeer());
+}
+
+}  // namespace
+
+std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent) {
+    return std::make_unique<GridPeer>(grid, parent);
+}
+
+GridSpot GridCellSpot(HVXGridCtrl& grid, int row, int col, eCellPart part) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->Spot(row, col, part) : GridSpot{};
+}
+
+GridSpot GridColumnEdge(HVXGridCtrl& grid, int col) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->Edge(col) : GridSpot{};
+}
+
+QWidget* GridEditor(HVXGridCtrl& grid) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->Editor() : nullptr;
+}
+
+QWidget* GridDropDownList(HVXGridCtrl& grid) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->List() : nullptr;
+}
+
+QWidget* GridKeyTarget(HVXGridCtrl& grid) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->KeyTarget() : nullptr;
+}
+
+}  // namespace qm::qt

@@ -1,0 +1,107 @@
+// The Qt widgets behind the toolkit's windows. Each window of the layer gets
+// one peer when it takes its place in a dialog; the peer owns a widget,
+// mirrors the window's state into it whenever the window reports a change,
+// and turns the user's clicks and typing on the widget into the window's
+// User... entry points, so the component sees what the headless tests see.
+//
+// Internal to the Qt backend; the component never includes it.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "platform/toolkit/CWnd.h"
+
+class HVXDialog;
+class HVXGridCtrl;
+
+namespace qm::qt {
+
+class QtPeer : public IWindowPeer {
+public:
+    QtPeer(CWnd& wnd, QWidget* widget);
+    ~QtPeer() override;
+
+    void Changed(CWnd& wnd, eWndChange what) override;
+
+    QWidget* Widget() const { return widget_; }
+    CWnd& Wnd() const { return wnd_; }
+
+    // Mirrors the whole state (after creation).
+    void SyncAll();
+
+protected:
+    // What a control kind shows beyond the common state.
+    virtual void SyncText() {}
+    virtual void SyncContent() {}
+    virtual void SyncSelection() { SyncContent(); }
+    virtual void SyncGeometry();
+
+    // True while the peer writes into its widget, so the widget's signals
+    // are not taken for the user's doing.
+    bool Syncing() const { return syncing_ > 0; }
+    struct SyncScope {
+        explicit SyncScope(QtPeer& p) : peer(p) { ++peer.syncing_; }
+        ~SyncScope() { --peer.syncing_; }
+        QtPeer& peer;
+    };
+
+    CWnd& wnd_;
+    QPointer<QWidget> widget_;
+
+private:
+    int syncing_ = 0;
+};
+
+// The peer of a dialog or of a page: keeps which template controls were
+// already laid out in pixels, so a control bound to a template control
+// later (a grid) keeps the pixel rectangle it takes over.
+class DialogPeer : public QtPeer {
+public:
+    DialogPeer(HVXDialog& dialog, QWidget* widget);
+    bool TakeLayout(int ctrlId) { return laidOut_.insert(ctrlId).second; }
+    HVXDialog& Dialog() const;
+    // The user resized or moved the window: the dialog follows.
+    void UserGeometry(const QRect& geometry);
+
+protected:
+    void SyncText() override;
+    void SyncGeometry() override;
+
+private:
+    std::set<int> laidOut_;
+};
+
+// The window of a widget, or nullptr: the widget itself or the nearest
+// widget above it that a peer owns. A window that no longer exists is never
+// returned.
+CWnd* WndOfWidget(const QWidget* widget);
+
+// Makes the peer of `wnd`; called by the backend's CreatePeer.
+std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd);
+
+// The grid's peer (QtGrid.cpp).
+std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent);
+
+// Converts a template control's rectangle from dialog units to pixels with
+// the metrics of the dialog's font (QtLayout.cpp).
+CRect DialogUnitsToPixels(const CRect& dlu, const HVXDialog& dialog);
+// The font of a dialog's template, as this system has it.
+QFont DialogFont(const HVXDialog& dialog);
+
+// Images of the resources: an icon or bitmap by id, rendered at `size`
+// (empty: its own size); `from` shown as `to` when `map` (QtLayout.cpp).
+QPixmap ImagePixmap(unsigned id, bool icon, QSize size = {}, bool map = false, COLORREF from = 0,
+                    COLORREF to = 0);
+
+QColor ToQColor(COLORREF c);
+
+// Strips the dialog framework's mnemonic marks for widgets that do not
+// read them ("&&" becomes "&").
+QString PlainText(const std::string& text);
+QString ToQString(const std::string& text);
+std::string FromQString(const QString& text);
+
+}  // namespace qm::qt
