@@ -400,8 +400,8 @@ bool RunSession::ApplySelection(CQuillmarkDlg& dlg) {
     std::vector<int> positions;
     bool all = false;
     std::string error;
-    ParseSelection(o_.select, positions, all,
-                   error);  // checked before the dialog opened
+    // The list was checked before the dialog opened; only the range is left.
+    ParseSelection(o_.select, positions, all, error);
     const int count = dlg.layerList.GetItemCount();
     std::vector<int> items;
     if (all) {
