@@ -1,8 +1,9 @@
 // Bitmap and icon resources by id. Bitmaps and icons are separate kinds, as
 // in the resources of the dialog framework, so one number may name both an
 // icon and a bitmap (190 is the Help icon and a Silkscreen example picture).
-// The registry knows each image's id, a short name and its size; the artwork
-// itself is a file "<name>.png" of res/images/ that a drawing backend loads.
+// The registry knows each image's id, its name and its size; the artwork
+// itself is the file "<name>.svg" of src/res/pictures/ (see res/Pictures.h),
+// which a drawing backend loads.
 #pragma once
 
 #include <vector>

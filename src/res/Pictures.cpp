@@ -7,7 +7,9 @@ namespace qm {
 namespace {
 
 constexpr PictureResource kPictures[] = {
+#define QM_PICTURE(id, kind, stem, width, height) {id, eImageKind::kind, stem ".svg", width, height},
 #include "res/pictures/PictureTable.inc"
+#undef QM_PICTURE
 };
 
 }  // namespace
