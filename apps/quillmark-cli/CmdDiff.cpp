@@ -9,13 +9,13 @@
 // settings, the analysis ticks, the layer selection, the page options and
 // every rule value by page, rule, role and layer or side.
 //
-// A length that a file gives in other units than the comparison's is known
-// only to the 6 significant digits it was written with. Two lengths are
-// equal when they differ by no more than half a unit in the 6th significant
-// digit of each as its file wrote it (nothing for a file already in the
-// comparison's units), so one scheme written in th and again in mm compares
-// equal, while a change of the last written digit in one unit is found.
-// Ratios, angles, counts and settings compare exactly.
+// A file carries its lengths with 6 significant digits in its own units.
+// When both files are in the same units their lengths compare exactly, so a
+// change of the last written digit is found. When their units differ, each
+// length is known only to half a unit in its 6th significant digit as its
+// file wrote it, and two lengths are equal when they differ by no more than
+// the two halves together: one scheme written in th and again in mm
+// compares equal. Ratios, angles, counts and settings compare exactly.
 //
 // Exit status: 0 equal; 1 different; 2 usage or I/O error, or a file that
 // could not be read without errors (the differences found in what could be
@@ -50,23 +50,28 @@ struct LoadedScheme {
     bool complete = true;
 };
 
-// Half a unit in the 6th significant digit of `value` as a file in `fileUnits`
-// wrote it, in the comparison's units.
-double WrittenPrecision(double value, eDesignUnits compareUnits, eDesignUnits fileUnits) {
-    if (fileUnits == compareUnits || value == 0.0) return 0.0;
-    const double written = ConvertDesignUnits(value, compareUnits, fileUnits, kBaseUnitNanometer);
+// Half a unit in the 6th significant digit of `value` (in the comparison's
+// units) as a file in `fileUnits` wrote it, in the comparison's units.
+double HalfWrittenDigit(double value, eDesignUnits compareUnits, eDesignUnits fileUnits) {
+    if (value == 0.0) return 0.0;
+    const double written = fileUnits == compareUnits
+                               ? value
+                               : ConvertDesignUnits(value, compareUnits, fileUnits, kBaseUnitNanometer);
     if (written == 0.0 || !std::isfinite(written)) return 0.0;
-    const double halfUnit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(written))) - 5.0);
-    return halfUnit * std::fabs(value / written);
+    const double halfDigit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(written))) - 5.0);
+    return halfDigit * std::fabs(value / written);
 }
 
 bool SameValue(const ReviewEntry& a, const ReviewEntry& b, eDesignUnits compareUnits, eDesignUnits unitsA,
                eDesignUnits unitsB) {
     if (a.kind != eReviewKind::Rule && a.kind != eReviewKind::Option) return a.setting == b.setting;
-    if (a.value == kRuleEmpty || b.value == kRuleEmpty || !a.length) return a.value == b.value;
+    // Files in one unit carry their numbers at the same precision: any
+    // difference was written.
+    if (a.value == kRuleEmpty || b.value == kRuleEmpty || !a.length || unitsA == unitsB)
+        return a.value == b.value;
     // The last term only absorbs the rounding of the conversion itself.
-    const double slack = WrittenPrecision(a.value, compareUnits, unitsA) +
-                         WrittenPrecision(b.value, compareUnits, unitsB) +
+    const double slack = HalfWrittenDigit(a.value, compareUnits, unitsA) +
+                         HalfWrittenDigit(b.value, compareUnits, unitsB) +
                          1e-12 * std::max(std::fabs(a.value), std::fabs(b.value));
     return std::fabs(a.value - b.value) <= slack;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "CsvWriter.h"
 #include "SchemeCommands.h"
 #include "SchemeLoad.h"
 #include "SchemeReview.h"
@@ -38,31 +39,6 @@ struct ExportOptions {
     int layers = -1;
     std::string output;
 };
-
-// One CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// quote or a line break.
-void AppendCsvField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-void AppendCsvRecord(std::string& out, std::initializer_list<std::string_view> fields) {
-    bool first = true;
-    for (std::string_view f : fields) {
-        if (!first) out += ',';
-        first = false;
-        AppendCsvField(out, f);
-    }
-    out += "\r\n";
-}
 
 std::string Csv(const std::vector<ReviewEntry>& entries, eDesignUnits units) {
     std::string out;
