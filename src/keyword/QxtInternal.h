@@ -60,15 +60,16 @@ const QxtDefNode* QxtNodeDefinition(QxtParser* parser, const QxtNode* node);
 // lookups go by name.
 void QxtIndexDefinitions(QxtParser* parser);
 
-// Remembers recent keyword lookups: a file names few keywords many times.
-// Entries are keyed by the first 32 characters after the dots, as lookups
-// compare; adding an alias clears it.
+// Remembers recent keyword lookups of the parser's tokens: a file names few
+// keywords many times. Entries are keyed by the first 32 characters after
+// the dots, as lookups compare; adding an alias clears it.
 struct QxtLookupMemo {
     enum { kSlots = 64 };
     struct Slot {
-        char key[QXT_LOOKUP_LENGTH + 1];
-        bool used;
+        uint64_t head, tail;    // the key's first and last 8 bytes (zero-padded)
+        uint32_t length;        // 0: unused
         const QxtDefNode* def;  // null: the name is not in the tree
+        char key[QXT_LOOKUP_LENGTH + 1];
     } slots[kSlots];
 };
 

@@ -32,7 +32,8 @@ static int OpenCommon(QxtParser* p, FILE* diag, const QXT_KEYWORD_DEF* keywords,
         return QXT_ERR_MEMORY;
     }
     p->pushback[0] = 0;
-    p->token[0] = 0;
+    // Fully defined, since the lookup memo loads whole words from it.
+    std::memset(p->token, 0, QXT_TOKEN_SIZE);
     // Without the memo lookups only take longer.
     p->lookupMemo = static_cast<QxtLookupMemo*>(QxtMalloc(sizeof(QxtLookupMemo)));
     if (p->lookupMemo) std::memset(p->lookupMemo, 0, sizeof(QxtLookupMemo));
@@ -222,10 +223,45 @@ static bool IsWholeReal(const char* t) {
 // value list ends, again where the siblings are collected and again when its
 // own construct starts; the result is kept until the token buffer changes.
 
+// The memo is probed with the key's length and its first and last 8 bytes,
+// which the token buffer (QXT_TOKEN_SIZE bytes) always lets us load; a key
+// of up to 16 bytes is then fully compared, a longer one compared again.
+static inline uint64_t LoadKeyBytes(const char* s, size_t n) {
+    uint64_t word = 0;
+    std::memcpy(&word, s, 8);
+    return n >= 8 ? word : word & ((uint64_t{1} << (8 * n)) - 1);
+}
+
+static const QxtDefNode* MemoFind(QxtParser* p, int32_t dots) {
+    const char* key = p->token + dots;
+    size_t length = p->tokenLength - static_cast<size_t>(dots);
+    if (length > QXT_LOOKUP_LENGTH) length = QXT_LOOKUP_LENGTH;
+    QxtLookupMemo* memo = p->lookupMemo;
+    if (!memo || p->tokenLength < static_cast<size_t>(dots) + 1 || dots + 8 > QXT_TOKEN_SIZE)
+        return QxtFindKeyword(p, p->token, nullptr);
+    const uint64_t head = LoadKeyBytes(key, length);
+    const uint64_t tail = length >= 8 ? LoadKeyBytes(key + length - 8, 8) : 0;
+    const uint64_t mix = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ length;
+    QxtLookupMemo::Slot& slot = memo->slots[(mix >> 40) % QxtLookupMemo::kSlots];
+    if (slot.length == length && slot.head == head && slot.tail == tail &&
+        (length <= 16 || std::memcmp(slot.key, key, length) == 0))
+        return slot.def;
+    const QxtDefNode* def = QxtFindKeyword(p, p->token, nullptr);
+    slot.length = static_cast<uint32_t>(length);
+    slot.head = head;
+    slot.tail = tail;
+    slot.def = def;
+    std::memcpy(slot.key, key, length);
+    slot.key[length] = 0;
+    return def;
+}
+
 static const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
     if (!p->tokenLooked) {
-        p->tokenLevel = 0;
-        p->tokenDef = QxtFindKeyword(p, p->token, &p->tokenLevel);
+        int32_t dots = 0;
+        while (p->token[dots] == '.') ++dots;
+        p->tokenDef = dots > 0 && p->token[dots] ? MemoFind(p, dots) : nullptr;
+        p->tokenLevel = p->tokenDef ? dots : 0;
         p->tokenLooked = true;
     }
     if (level) *level = p->tokenLevel;
@@ -467,18 +503,22 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
 // ---------------------------------------------------------------------------
 // Constructs
 
+// `token` is the parser's token buffer, whose text has p->tokenLength bytes.
 static QxtNode* NewNode(QxtParser* p, const char* token, const QxtDefNode* def, int32_t level) {
     const size_t valueBytes = InitialRoom(def) * ElementSize(def->valueType);
     auto* n = static_cast<QxtNode*>(QxtAllocNodeBlock(p));
     if (!n) return nullptr;
-    *n = QxtNode{};
-    if (valueBytes > 0 && valueBytes <= kQxtInlineValueBytes) n->values = QxtInlineValues(n);
-    size_t i = 0;
-    for (; i < QXT_NAME_SIZE - 1 && token[i]; ++i) n->name[i] = token[i];
-    n->name[i] = 0;
+    // The buffer holds QXT_TOKEN_SIZE bytes, so the whole name field can be
+    // copied at once and then cut; what follows the terminator is unused.
+    std::memcpy(n->name, token, QXT_NAME_SIZE);
+    n->name[p->tokenLength < QXT_NAME_SIZE - 1 ? p->tokenLength : QXT_NAME_SIZE - 1] = 0;
     n->id = def->id;
     n->valueType = def->valueType;
     n->level = level;
+    n->count = 0;
+    n->values = valueBytes > 0 && valueBytes <= kQxtInlineValueBytes ? QxtInlineValues(n) : nullptr;
+    n->next = nullptr;
+    n->child = nullptr;
     return n;
 }
 

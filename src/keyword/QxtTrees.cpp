@@ -285,26 +285,7 @@ QxtDefNode* QxtFindKeyword(QxtParser* p, const char* text, int32_t* level) {
     int32_t dots = 0;
     while (text[dots] == '.') ++dots;
     if (text[dots] == 0) return nullptr;
-    const char* key = text + dots;
-    QxtDefNode* def;
-    if (QxtLookupMemo* memo = p->lookupMemo) {
-        unsigned hash = 0;
-        size_t length = 0;
-        while (length < QXT_LOOKUP_LENGTH && key[length])
-            hash = hash * 31 + static_cast<unsigned char>(key[length++]);
-        QxtLookupMemo::Slot& slot = memo->slots[(hash ^ (hash >> 7)) % QxtLookupMemo::kSlots];
-        if (slot.used && std::memcmp(slot.key, key, length) == 0 && slot.key[length] == 0) {
-            def = const_cast<QxtDefNode*>(slot.def);
-        } else {
-            def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, key));
-            std::memcpy(slot.key, key, length);
-            slot.key[length] = 0;
-            slot.used = true;
-            slot.def = def;
-        }
-    } else {
-        def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, key));
-    }
+    auto* def = const_cast<QxtDefNode*>(TreeFind(p->keywordTree, text + dots));
     if (!def) return nullptr;
     def->level = dots;
     if (level) *level = dots;
@@ -323,6 +304,13 @@ bool QxtConstAllowed(const QxtDefNode* def, const char* name) {
     return false;
 }
 
+static void IndexTree(const QxtDefNode* node, const QxtDefNode** index, int32_t maxId) {
+    for (; node; node = node->right) {
+        IndexTree(node->left, index, maxId);
+        if (!node->ownsName && node->id > 0 && node->id <= maxId) index[node->id] = node;
+    }
+}
+
 void QxtIndexDefinitions(QxtParser* p) {
     int32_t maxId = 0;
     for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
@@ -332,9 +320,8 @@ void QxtIndexDefinitions(QxtParser* p) {
     auto* index =
         static_cast<const QxtDefNode**>(QxtMalloc((static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*)));
     if (!index) return;  // lookups by name serve as well, only slower
-    for (int32_t i = 0; i <= maxId; ++i) index[i] = nullptr;
-    for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
-        if (k->id > 0 && k->name && !index[k->id]) index[k->id] = TreeFind(p->keywordTree, k->name);
+    std::memset(index, 0, (static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*));
+    IndexTree(p->keywordTree, index, maxId);
     p->defById = index;
     p->defByIdCount = maxId + 1;
 }
