@@ -78,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qm::SchemeJob first = MakeJob(shape);
     if (qm::ReadSchemeFile("Fuzz.dfm", SchemeLocation::Local, first.directories, log, first) != 1) return 0;
 
+    // The writer leaves out a hazard limit of 0 or below (a run refuses it
+    // anyway), so the next read keeps what the job had: the same as reading
+    // a file without the line.
+    const DialogSettings fresh;
+    if (first.settings.e2eHazardLimit <= 0) first.settings.e2eHazardLimit = fresh.e2eHazardLimit;
+    if (first.settings.sameNetHazardLimit <= 0) first.settings.sameNetHazardLimit = fresh.sameNetHazardLimit;
+
     const std::string text = first.Text("Fuzz", SchemeLocation::Local);
     if (!WriteFile(dir + "/Again.dfm", reinterpret_cast<const uint8_t*>(text.data()), text.size()))
         std::abort();
