@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
@@ -112,9 +113,12 @@ public:
 
 private:
     bool RouteKey(QWidget* w, QKeyEvent* e) {
-        // A key travels up the widget tree when ignored: route it once.
-        if (e == lastKey_) return false;
+        // A key travels up the widget tree when ignored: route it once, at
+        // the first widget that gets it.
+        if (e == lastKey_ && lastReceiver_ && lastReceiver_ != w && w->isAncestorOf(lastReceiver_))
+            return false;
         lastKey_ = e;
+        lastReceiver_ = w;
         if (OwnsKeys(w) || (w->window()->windowFlags() & Qt::Popup) == Qt::Popup) return false;
         CWnd* wnd = qt::WndOfWidget(w);
         const unsigned vk = VirtualKey(e->key());
@@ -139,6 +143,7 @@ private:
         return true;
     }
     const QEvent* lastKey_ = nullptr;
+    QPointer<QWidget> lastReceiver_;
 };
 
 // An engine run: a busy cursor, no input, but windows that keep painting.

@@ -562,7 +562,8 @@ private:
     public:
         explicit ListWatch(GridPeer& p) : peer(p) {}
         bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Hide) QTimer::singleShot(0, peer.view_, [this] { peer.ListClosed(); });
+            // The context is this watcher: it goes with the peer, and so does the call.
+            if (e->type() == QEvent::Hide) QTimer::singleShot(0, this, [this] { peer.ListClosed(); });
             return false;
         }
         GridPeer& peer;
@@ -572,7 +573,7 @@ private:
         explicit ReleaseWatch(GridPeer& p) : peer(p) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::MouseButtonRelease)
-                QTimer::singleShot(0, peer.view_, [this] { peer.HeaderReleased(); });
+                QTimer::singleShot(0, this, [this] { peer.HeaderReleased(); });
             return false;
         }
         GridPeer& peer;
