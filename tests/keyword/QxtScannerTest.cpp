@@ -153,6 +153,13 @@ TEST(QxtOpen, FileFailuresAreReportedWithTheirStatus) {
     }
 }
 
+TEST(QxtOpen, CloseIsSafeOnAParserNeverOpened) {
+    QxtParser p;
+    EXPECT_EQ(QxtParseNext(&p, nullptr), nullptr);
+    QxtClose(&p);
+    EXPECT_EQ(p.keywordTree, nullptr);
+}
+
 TEST(QxtOpen, AFileIsReadWhole) {
     const std::string path = ::testing::TempDir() + "/qxt-open.dfm";
     std::ofstream(path, std::ios::binary) << ".UNITS MM\r\n.NAME \"x\"\r\n";
