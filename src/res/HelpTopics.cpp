@@ -1,7 +1,7 @@
 #include "res/HelpTopics.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 
 // Set by docs/guide/CMakeLists.txt; the fallbacks keep a build without the
 // guide's folder compiling.
@@ -55,8 +55,8 @@ std::string EncodePath(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~' || c == '/';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
         if (keep) {
             out += static_cast<char>(c);
         } else if (c == '\\') {
