@@ -3,6 +3,8 @@
 #include "model/ProductSwitch.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
+#include "platform/toolkit/ToolkitBackend.h"
+#include "res/HelpTopics.h"
 #include "res/Strings.h"
 
 namespace {
@@ -119,6 +121,7 @@ int CRulesSheetDlg::OnInitDialog() {
     commitFailed.fill(0);
     helpButton.SetIcon(kHelpIconId, 21, 21);
     MapEvent(kApplyId, qm::eCtrlEvent::Clicked, &CRulesSheetDlg::OnApply);
+    MapEvent(ID_HELP, qm::eCtrlEvent::Clicked, &CRulesSheetDlg::OnHelp);
 
     for (eRulePage page : kStoreOrder) {
         if (page == qm::kPagePlane && IsTelmo()) continue;
@@ -139,6 +142,22 @@ bool CRulesSheetDlg::DestroyWindow() {
     if (tabSheet.IsWindowCreated()) tabSheet.RemoveAllPages();
     if (g_currentSheet == this) g_currentSheet = nullptr;
     return HVXDialog::DestroyWindow();
+}
+
+void CRulesSheetDlg::OnHelp() {
+    // The help context is the template of the active page, so each tab opens
+    // its own section; the sheet's own id stands for no page.
+    const HVXNVTabCtrlPage* page = tabSheet.IsWindowCreated() ? tabSheet.GetActivePage() : nullptr;
+    if (qm::IToolkitBackend* backend = qm::GetToolkitBackend())
+        backend->ShowHelp(GetApplicationId(), page ? page->GetTemplateId() : IDD);
+}
+
+bool CRulesSheetDlg::PreTranslateMessage(MSG* msg) {
+    if (msg && qm::IsHelpKey(msg->message, msg->wParam)) {
+        OnHelp();
+        return true;
+    }
+    return HVXDialog::PreTranslateMessage(msg);
 }
 
 // ---------------------------------------------------------------------------

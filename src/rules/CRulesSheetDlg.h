@@ -123,10 +123,15 @@ public:
     void OnCancel() override;
     void OnApply();
 
+    // F1 anywhere in the sheet asks for help as the Help button does.
+    bool PreTranslateMessage(MSG* msg) override;
+
 protected:
     int OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     bool DestroyWindow() override;
+    // Help opens the guide at the page the user is on.
+    void OnHelp() override;
 
 private:
     bool StorePage(qm::eRulePage page);
