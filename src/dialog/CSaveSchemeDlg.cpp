@@ -5,6 +5,7 @@
 #include "env/PathUtil.h"
 #include "host/CVarnex.h"
 #include "platform/toolkit/HVXFileDialog.h"
+#include "res/HelpTopics.h"
 #include "res/Strings.h"
 
 namespace {
@@ -39,6 +40,15 @@ bool IsReadOnlyFile(const std::string& path) {
 CSaveSchemeDlg::CSaveSchemeDlg(CWnd* parent) : HVXDialog(IDD, parent) {
     MapEvent(IDC_USER_BROWSE, qm::eCtrlEvent::Clicked, &CSaveSchemeDlg::OnBrowse);
     MapEvent(IDC_SAVE_USER, qm::eCtrlEvent::Clicked, &CSaveSchemeDlg::OnUserOption);
+    MapEvent(ID_HELP, qm::eCtrlEvent::Clicked, [this](qm::CtrlEvent&) { OnHelp(); });
+}
+
+bool CSaveSchemeDlg::PreTranslateMessage(MSG* msg) {
+    if (msg && qm::IsHelpKey(msg->message, msg->wParam)) {
+        OnHelp();
+        return true;
+    }
+    return HVXDialog::PreTranslateMessage(msg);
 }
 
 void CSaveSchemeDlg::SetScheme(const std::string& name, SchemeLocation location) {
@@ -63,6 +73,7 @@ bool CSaveSchemeDlg::SameDirectory(const std::string& a, const std::string& b) {
 }
 
 int CSaveSchemeDlg::OnInitDialog() {
+    SetApplicationId(qm::kHelpAppId);
     HVXDialog::OnInitDialog();
     SetButtonIcon(ID_HELP, kHelpIcon, kIconSize, kIconSize);
     SetButtonIcon(IDC_USER_BROWSE, kBrowseIcon, kIconSize, kIconSize);

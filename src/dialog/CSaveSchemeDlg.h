@@ -48,6 +48,9 @@ public:
     // system's file names.
     static bool SameDirectory(const std::string& a, const std::string& b);
 
+    // F1 anywhere in the dialog asks for help as the Help button does.
+    bool PreTranslateMessage(MSG* msg) override;
+
 protected:
     int OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
