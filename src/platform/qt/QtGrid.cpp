@@ -242,7 +242,8 @@ public:
             GridDriver(grid_).Click(section + 1, 0, KeyFlags(m));
     }
     void HeaderResized(int section, int width) {
-        if (Syncing()) return;
+        // Only the user's drag counts, not a section that fills the view.
+        if (Syncing() || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
         pendingResize_ = section + 1;
         pendingWidth_ = width;
     }
@@ -369,6 +370,10 @@ private:
                 if (h > 0 && vh->sectionSize(r - 1) != h) vh->resizeSection(r - 1, h);
             }
         }
+        // A grid of one column is a list: its column fills the view.
+        int shownColumns = 0;
+        for (int c = 1; c <= grid_.GetColumnCount(); ++c) shownColumns += grid_.GetColumnWidth(c) > 0;
+        view_->horizontalHeader()->setStretchLastSection(shownColumns == 1);
         frozen_->setVisible(frozenCount_ > 0);
         PlaceFrozen();
         SyncCurrent();

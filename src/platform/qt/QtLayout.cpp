@@ -12,6 +12,7 @@
 #include "platform/qt/QtPeers.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "res/Bitmaps.h"
+#include "res/Pictures.h"
 
 namespace qm::qt {
 
@@ -113,7 +114,16 @@ QPixmap ImagePixmap(unsigned id, bool icon, QSize size, bool map, COLORREF from,
     const ImageResource* res = FindImage(id, icon ? eImageKind::Icon : eImageKind::Bitmap);
     if (!res) return {};
     if (size.isEmpty()) size = QSize(res->width, res->height);
-    const QString file = FindImageFile(res->name);
+    QString file;
+    if (const char* art =
+            PictureFileName(static_cast<int>(id), icon ? eImageKind::Icon : eImageKind::Bitmap)) {
+        for (const QString& dir : ImageDirs())
+            if (QFile::exists(QDir(dir).filePath(QString::fromUtf8(art)))) {
+                file = QDir(dir).filePath(QString::fromUtf8(art));
+                break;
+            }
+    }
+    if (file.isEmpty()) file = FindImageFile(res->name);
     if (file.isEmpty()) return {};
     QImage image;
     if (file.endsWith(".svg")) {

@@ -1,0 +1,114 @@
+// quillmark: opens a job's DFF setup on the desktop, as a layout host does.
+//   quillmark [--product -KORLAN] [--base-units nm|10nm] [--modal] [--drc-windows] <job>
+//   quillmark --demo       the bundled demo job in the demo installation
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "HostWindow.h"
+#include "Screenshots.h"
+#include "platform/qt/QtBackend.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: quillmark [options] <job>\n"
+                 "       quillmark --demo [options]\n"
+                 "Opens the DFF setup of a job (its design file) in a desktop window.\n"
+                 "  --demo              the bundled demo job, in the demo installation\n"
+                 "  --product SWITCH    -KORLAN (default), -TELMO or -GRISTOVAN\n"
+                 "  --base-units UNITS  nm (default) or 10nm\n"
+                 "  --modal             run the dialog modally instead of beside the host\n"
+                 "  --drc-windows       the design has DRC windows\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    bool demo = false;
+    std::string screenshots;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quillmark: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--demo") {
+            demo = true;
+        } else if (arg == "--product") {
+            options.productSwitch = value();
+        } else if (arg == "--base-units") {
+            const std::string u = value();
+            if (u == "nm" || u == "0")
+                options.baseUnits = kBaseUnitNanometer;
+            else if (u == "10nm" || u == "1")
+                options.baseUnits = kBaseUnitTenNanometers;
+            else {
+                std::fprintf(stderr, "quillmark: base units are nm or 10nm, not \"%s\"\n", u.c_str());
+                return 2;
+            }
+        } else if (arg == "--modal") {
+            options.modal = true;
+        } else if (arg == "--screenshots") {
+            screenshots = value();  // for the documentation: see scripts/screenshots
+        } else if (arg == "--drc-windows") {
+            options.drcWindows = 1;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            std::fprintf(stderr, "quillmark: unknown option %s\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        } else if (options.jobPath.empty()) {
+            options.jobPath = arg;
+        } else {
+            std::fprintf(stderr, "quillmark: one job at a time\n");
+            return 2;
+        }
+    }
+    if (demo) {
+        if (options.jobPath.empty()) options.jobPath = QM_DEMO_DIR "/job/demo-board/demo-board.pcb";
+        // The demo engine and system schemes live in the demo installation.
+        setenv("KVR_HOME", QM_DEMO_DIR "/kvr", 0);
+        options.openAtStart = screenshots.empty();
+    }
+    if (options.jobPath.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    if (!std::filesystem::exists(options.jobPath)) {
+        std::fprintf(
+            stderr, "quillmark: the job %s does not exist%s\n", options.jobPath.c_str(),
+            demo ? " (build the demo first: cmake --build <build> --target qm_demo_job qm_demo_installation)"
+                 : "");
+        return 2;
+    }
+    if (const std::string problem = qm::CQtSession::DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr,
+                     "quillmark: %s.\n"
+                     "Without a display, run the dialog headless:\n"
+                     "  quillmark-cli run \"%s\" --product %s\n"
+                     "or start quillmark with QT_QPA_PLATFORM=offscreen.\n",
+                     problem.c_str(), options.jobPath.c_str(), options.productSwitch.c_str());
+        return 3;
+    }
+
+    qm::CQtSession session(argc, argv);
+    QApplication::setApplicationName("quillmark");
+    HostWindow window(options);
+    window.show();
+    if (!screenshots.empty()) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        TakeScreenshots(window, QString::fromStdString(screenshots));
+    }
+    return session.Exec();
+}
