@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "env/InstallTree.h"
@@ -25,6 +26,23 @@ namespace {
 std::set<const HVXDialog*>& LiveDialogs() {
     static std::set<const HVXDialog*> live;
     return live;
+}
+
+// The path with every link resolved; empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    char* real = realpath(qm::NativePath(path).c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// Whether `path` (resolved) lies in the folder `folder` (resolved) or below.
+bool IsWithin(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    if (path == folder) return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool FileExists(const std::string& path) {
@@ -171,6 +189,16 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     if (auto code = productSwitch.productCode())
         directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
     if (directories.local.empty() || directories.system.empty()) return false;
+    // The dialog writes schemes and the run-parameters file there: a link
+    // out of the job folder (a copied or crafted job) would put them, or
+    // overwrite files, elsewhere.
+    std::string jobFolder = GetDirectoryPart(jobPath);
+    RemoveTrailingBackslash(jobFolder);
+    const std::string realLocal = RealPath(directories.local);
+    if (!IsWithin(realLocal, RealPath(jobFolder.empty() ? "." : jobFolder))) {
+        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
+        return false;
+    }
 
     allAnalysesCheck.SetCheck(BST_UNCHECKED);
 
@@ -205,8 +233,10 @@ void CQuillmarkDlg::RestoreLastScheme() {
         const SchemeLocation location = settings.schemeLocation;
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
-        // its file by full path.
-        const bool usable = !name.empty() && (location == SchemeLocation::User || CVarnex(name).IsFileName());
+        // its file by full path; it is only read from there, never made
+        // there anew, so it has to exist already.
+        const bool usable = !name.empty() && (location == SchemeLocation::User ? FileExists(name)
+                                                                               : CVarnex(name).IsFileName());
         if (usable) {
             const std::string fileName = location == SchemeLocation::User ? name : name + kSchemeExtension;
             ReadScheme(fileName, location);

@@ -144,6 +144,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunParametersFailed,
     kStrDlgBrowseToolTip,
     kStrEntryNotStarted,
+    kStrDlgJobDirOutside,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,

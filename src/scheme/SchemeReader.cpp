@@ -1,6 +1,8 @@
 #include "scheme/SchemeReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -286,10 +288,21 @@ void ClearTables(const RuleTableSet& tables) {
         if (t) t->ClearAll();
 }
 
+// Creates or empties the log, as fopen "w" would, but never through a
+// symbolic link: a job folder whose log is a link to some other file must not
+// get the reader to empty that file.
+std::FILE* CreateLogFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* log = ::fdopen(fd, "w");
+    if (!log) ::close(fd);
+    return log;
+}
+
 std::FILE* OpenLog(const std::string& logPath) {
     if (logPath.empty()) return nullptr;
     const std::string path = NativePath(logPath);
-    std::FILE* log = std::fopen(path.c_str(), "w");
+    std::FILE* log = CreateLogFile(path);
     if (!log) {
         // A job folder without its LogFiles directory yet: make that one level,
         // so the message can point the user to a log that exists.
@@ -297,7 +310,7 @@ std::FILE* OpenLog(const std::string& logPath) {
         if (!dir.empty() && !IsDirectory(dir)) {
             std::string parent = dir;
             RemoveTrailingBackslash(parent);
-            if (::mkdir(parent.c_str(), 0777) == 0) log = std::fopen(path.c_str(), "w");
+            if (::mkdir(parent.c_str(), 0777) == 0) log = CreateLogFile(path);
         }
     }
     if (log) WriteLogHeader(log, kErrorLogTitleId, nullptr, kErrorLogWidth);
