@@ -1,0 +1,115 @@
+// The whole setup on real widgets: the main dialog and the rules sheet,
+// driven with the mouse and the keyboard, give the results the headless
+// scenario tests give for the same actions.
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include "dialog/RunScenario.h"
+#include "platform/qt/QtTestSupport.h"
+#include "rules/RulesSheetFixture.h"
+
+namespace qm::test {
+namespace {
+
+QPushButton* Button(CWnd& dlg, int id) {
+    return WidgetOf<QPushButton>(dlg.GetDlgItem(id));
+}
+
+// The main dialog, with Qt drawing it; message boxes stay in the headless
+// transcript, so a test reads them as the headless tests do.
+class QtMainDialogTest : public DialogScenario {
+protected:
+    void OpenShown() {
+        qt_ = std::make_unique<QtTestSession>();
+        SetMessageService(&Backend());
+        Open();
+        QtTestSession::Settle();
+        ASSERT_NE(qt::WidgetOf(*dlg), nullptr);
+        ASSERT_TRUE(qt::WidgetOf(*dlg)->isVisible());
+    }
+    void TearDown() override {
+        DialogScenario::TearDown();
+        qt_.reset();
+    }
+    HVXGridCtrl& Grid(int id) { return *GridDriver::FindGrid(*dlg, id); }
+    std::unique_ptr<QtTestSession> qt_;
+};
+
+TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
+    install->InstallEngine(0);
+    OpenShown();
+    // A click on group 1 ticks its nine analyses, as in the headless selection test.
+    ClickSpot(qt::GridCellSpot(Grid(1012), 1, 1));
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(dlg->IsAnalysisTicked(r), r <= 9) << r;
+    // Layers 1 and 2, then Process.
+    auto* layers = WidgetOf<QWidget>(dlg->GetDlgItem(1022));
+    ASSERT_NE(layers, nullptr);
+    SelectLayers({0, 1});
+    Backend().AnswerQuestion(false);
+    ClickAt(Button(*dlg, IDOK));
+    EXPECT_TRUE(install->EngineArguments().has_value()) << Boxes();
+    EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
+}
+
+class QtRulesSheetTest : public RulesSheetTest {
+protected:
+    QtRulesSheetTest() { SetMessageService(&session.Backend()); }
+    // Opens the sheet on Qt; `script` runs inside its modal loop.
+    void OpenQt(const std::function<void()>& script) {
+        QTimer::singleShot(0, [&] {
+            QtTestSession::Settle();
+            script();
+        });
+        sheet.DoModal();
+    }
+    QtTestSession qt;  // after the headless session: the Qt backend draws
+};
+
+TEST_F(QtRulesSheetTest, TypingIntoACellAndOk) {
+    LoadDefaultRules();
+    SetMessageService(&session.Backend());
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        ClickSpot(qt::GridCellSpot(grid, 1, 3));
+        Keys(qt::GridKeyTarget(grid), "0");
+        QWidget* editor = qt::GridEditor(grid);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, ".1mm");
+        Key(editor, Qt::Key_Return);
+        // As headless: stored in the job's units, shown normalised.
+        EXPECT_EQ(grid.GetItem(1, 3), "3.937");
+        EXPECT_EQ(sheet.rulesChanged, 1);
+        ClickAt(Button(sheet, IDOK));
+    });
+    EXPECT_EQ(tables.Signal().Current(1, 3), 3.937);
+    EXPECT_TRUE(session.Backend().Transcript().empty());
+}
+
+TEST_F(QtRulesSheetTest, TabsAndHeadingToggleByDraggingAColumn) {
+    OpenQt([&] {
+        QTabBar* bar = nullptr;
+        for (QTabBar* b : qt::WidgetOf(sheet)->findChildren<QTabBar*>())
+            if (b->isVisible()) bar = b;
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), 6);
+        ClickAt(bar, bar->tabRect(2).center());
+        EXPECT_EQ(sheet.tabSheet.GetActivePage(), &sheet.Page(kPageDrill));
+        ClickAt(bar, bar->tabRect(0).center());
+        // Widening "Trace-Trace" past its threshold shows the long heading (headless: 70 wide).
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        const qt::GridSpot edge = qt::GridColumnEdge(grid, 2);
+        ASSERT_NE(edge.widget, nullptr);
+        QTest::mousePress(edge.widget, Qt::LeftButton, Qt::NoModifier, edge.point);
+        QTest::mouseMove(edge.widget, edge.point + QPoint(10, 0));
+        QTest::mouseRelease(edge.widget, Qt::LeftButton, Qt::NoModifier, edge.point + QPoint(10, 0));
+        QtTestSession::Settle();
+        EXPECT_EQ(grid.GetColumnHeading(2), FindRuleColumn(kPageSignal, 2)->longText);
+        EXPECT_EQ(grid.GetColumnWidth(2), 70);
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
+}  // namespace
+}  // namespace qm::test
