@@ -3,11 +3,22 @@
 #include <vector>
 
 #include "Commands.h"
+#include "res/HelpTopics.h"
+#include "res/Strings.h"
 
 namespace qmcli {
 std::vector<AddCommandFunc>& RegisteredCommands() {
     static std::vector<AddCommandFunc> commands;
     return commands;
+}
+
+// Every help screen, the program's and each subcommand's, ends with where the
+// user guide describes batch use; a subcommand's own footer comes first.
+void PointHelpToGuide(CLI::App& app) {
+    const std::string guide =
+        qm::FormatString(kStrCliGuideFooter, {qm::HelpUrlForTopic(qm::HelpBatchTopic())});
+    app.footer(app.get_footer().empty() ? guide : app.get_footer() + "\n\n" + guide);
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) PointHelpToGuide(*sub);
 }
 }  // namespace qmcli
 
@@ -18,6 +29,7 @@ int main(int argc, char** argv) {
 
     int status = qmcli::kExitOk;
     for (qmcli::AddCommandFunc add : qmcli::RegisteredCommands()) add(app, status);
+    qmcli::PointHelpToGuide(app);
 
     try {
         app.parse(argc, argv);

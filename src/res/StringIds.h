@@ -308,4 +308,8 @@ enum eQmStringId : unsigned {
     kStrReviewRoleMaximum,
     kStrReviewRoleTwoLegs,
     kStrReviewRoleFourLegs,
+
+    // quillmark-cli help screens: where the user guide describes batch use: 46400-46419
+    kStrCliGuideFirst = 46400,
+    kStrCliGuideFooter = kStrCliGuideFirst,
 };
