@@ -13,6 +13,13 @@
 #include "platform/qt/QtTesting.h"
 #include "platform/toolkit/CWnd.h"
 
+// The system font library keeps a few allocations for the life of the
+// process; the leak checker of sanitizer builds is told so. (Each test
+// executable has one source file that includes this header.)
+extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace qm::test {
 
 inline int& AppArgc() {
@@ -37,6 +44,7 @@ private:
     // One application object for the whole test process: made before the
     // first session and kept, so no test pays for a second one.
     static bool MakeApp() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);  // also when run by hand
         if (!QApplication::instance()) new QApplication(AppArgc(), AppArgv());
         return true;
     }
