@@ -21,6 +21,12 @@ if(NOT CPACK_PACKAGE_CONTACT)
 endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
+  # Programs keep some install paths built in (the user guide); a package made
+  # from this build would have them look under the wrong prefix.
+  message(STATUS "The Debian package installs under ${CPACK_PACKAGING_INSTALL_PREFIX}: for one to ship, "
+                 "configure with -DCMAKE_INSTALL_PREFIX=${CPACK_PACKAGING_INSTALL_PREFIX} (scripts/package does)")
+endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
