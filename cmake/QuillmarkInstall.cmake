@@ -59,6 +59,8 @@ endif()
 # ---------------------------------------------------------------- libraries
 qm_build_interface_only(HVXToolKit)
 qm_build_interface_only(QuillmarkDialog)
+# The toolkit headers are C++20; a host compiling against them gets it.
+set_property(TARGET HVXToolKit APPEND PROPERTY INTERFACE_COMPILE_FEATURES cxx_std_20)
 # The component calls into the host's toolkit: a host that links the installed
 # component links the toolkit with it (in the build tree the link stays private).
 set_property(TARGET QuillmarkDialog APPEND PROPERTY INTERFACE_LINK_LIBRARIES
