@@ -90,9 +90,21 @@ install(CODE "
   include(\"${PROJECT_SOURCE_DIR}/packaging/InstallToolkitHeaders.cmake\")
 ")
 
+# Programs that link the shared libraries find them beside their own
+# directory, wherever the prefix is, without LD_LIBRARY_PATH.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(qm_program_rpath "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH qm_program_rpath /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+  set(qm_program_rpath "$ORIGIN/${qm_program_rpath}")
+endif()
 set(QM_PROGRAMS quillmark-cli quillmark)
 foreach(program IN LISTS QM_PROGRAMS)
   if(TARGET ${program})
+    get_target_property(qm_links ${program} LINK_LIBRARIES)
+    if("QuillmarkDialog" IN_LIST qm_links OR "HVXToolKit" IN_LIST qm_links)
+      set_property(TARGET ${program} PROPERTY INSTALL_RPATH "${qm_program_rpath}")
+    endif()
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()

@@ -50,6 +50,13 @@ for lib in QuillmarkDialog HVXToolKit; do
   [ "$soname" = "lib$lib.so.0" ] || fail "lib$lib.so.0 has SONAME '$soname'"
 done
 
+# Every program and library finds the libraries it needs without LD_LIBRARY_PATH.
+for f in "$root"/bin/* "$root/$libdir"/lib*.so.0 "$root"/libexec/quillmark/*; do
+  [ -f "$f" ] || continue
+  missing=$(env -u LD_LIBRARY_PATH ldd "$f" 2>/dev/null | grep "not found" || true)
+  [ -z "$missing" ] || fail "$f does not find: $missing"
+done
+
 for bad in "$@"; do
   hits=$(grep -rlF -- "$bad" "$root/include" "$root/$libdir/cmake" "$root/$libdir/pkgconfig" 2>/dev/null || true)
   [ -z "$hits" ] || fail "installed files name $bad: $hits"
