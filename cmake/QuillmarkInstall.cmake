@@ -112,6 +112,13 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/installation-tree.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The example pictures and button icons, where the desktop backend looks for
+# them beside an installed program (bin/../share/quillmark/pictures).
+if(TARGET quillmark)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/res/pictures/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmark/pictures
+          FILES_MATCHING PATTERN "*.svg")
+endif()
+
 # ------------------------------------------------------------ demo installation
 # The system schemes and the demo engine of the demo KVR_HOME made at build
 # time. The engine goes where architecture-dependent programs go; the tree
