@@ -14,6 +14,7 @@
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "platform/msgbox/MessageBox.h"
+#include "res/HelpTopics.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
@@ -108,6 +109,7 @@ CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits ba
     MapEvent(kIdE2eLimit, K::KillFocus, &CQuillmarkDlg::OnE2eLimitKillFocus);
     MapEvent(kIdSameNetLimit, K::KillFocus, &CQuillmarkDlg::OnSameNetLimitKillFocus);
     MapEvent(kIdAllAnalyses, K::Clicked, &CQuillmarkDlg::OnAllAnalyses);
+    MapEvent(ID_HELP, K::Clicked, [this](qm::CtrlEvent&) { OnHelp(); });
     MapEvent(kIdLayerList, K::ItemChanged, &CQuillmarkDlg::OnLayerChanged);
     MapEvent(kIdRulesSheet, K::Clicked, &CQuillmarkDlg::OpenRulesSheet);
     MapEvent(kIdStatusE2eLabel, K::Clicked, [](qm::CtrlEvent&) {});
@@ -150,6 +152,14 @@ void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
 
 void CQuillmarkDlg::ShowControls(const DialogSettings& /*record*/) {
     UpdateData(false);
+}
+
+bool CQuillmarkDlg::PreTranslateMessage(MSG* msg) {
+    if (msg && qm::IsHelpKey(msg->message, msg->wParam)) {
+        OnHelp();
+        return true;
+    }
+    return HVXDialog::PreTranslateMessage(msg);
 }
 
 std::string CQuillmarkDlg::GetToolTipText(int ctrlId) const {

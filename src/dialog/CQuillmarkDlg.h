@@ -201,6 +201,8 @@ public:
     void ShowSettings() override { settings.ShowControls(); }
 
     std::string GetToolTipText(int ctrlId) const override;
+    // F1 anywhere in the dialog asks for help as the Help button does.
+    bool PreTranslateMessage(MSG* msg) override;
 
     // The closing flag: set by a modeless dialog's OnCancel before it posts
     // itself the window-close message; one flag for the whole library.
