@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "dialog/CQuillmarkDlg.h"
 #include "env/PathUtil.h"
 #include "keyword/Qxt.h"
+#include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
+#include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
 #include "scheme/SchemeTables.h"
 #include "scheme/SchemeWriter.h"
@@ -38,6 +41,24 @@ int LimitValue(double v) {
     return static_cast<int>(v);
 }
 
+// Whether the file `path` of the job's scheme directory, when it is a link,
+// leads to a file outside the job folder `jobFolder`: a run would replace
+// someone else's file through it.
+bool LinksOutOf(const std::string& path, const std::string& jobFolder) {
+    struct stat st {};
+    if (lstat(qm::NativePath(path).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char* target = realpath(qm::NativePath(path).c_str(), nullptr);
+    char* folder = realpath(qm::NativePath(jobFolder.empty() ? "." : jobFolder).c_str(), nullptr);
+    bool outside = true;
+    if (target && folder) {
+        const std::string prefix = std::string(folder) + (std::string(folder) == "/" ? "" : "/");
+        outside = std::string(target).compare(0, prefix.size(), prefix) != 0;
+    }
+    std::free(target);
+    std::free(folder);
+    return outside;
+}
+
 }  // namespace
 
 int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
@@ -52,6 +73,15 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         directory = GetDirectoryPart(fileName);
         RemoveTrailingBackslash(directory);
         file = GetFileNamePart(fileName);
+    }
+    if (location == SchemeLocation::Local) {
+        std::string jobFolder = GetDirectoryPart(jobPath);
+        RemoveTrailingBackslash(jobFolder);
+        const std::string path = qm::SchemePath(directory, file);
+        if (LinksOutOf(path, jobFolder)) {
+            qm::ShowError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+            return 0;
+        }
     }
     const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
     return qm::WriteSchemeFile(directory, file, schemeName, location, source);

@@ -239,5 +239,23 @@ TEST_F(HostileJobTest, LogLinkedToAnotherFileIsNotEmptied) {
     ExpectNothingWrittenOutside();
 }
 
+TEST_F(HostileJobTest, SchemeFilesLinkedOutOfTheJobAreNotWrittenThrough) {
+    // The run-parameters file and the job's scheme as links to files of
+    // someone else: a run must not replace them.
+    std::ofstream(outside + "/other.dfm") << "someone else's scheme\n";
+    fs::create_symlink(outside + "/notes.txt", job->RunParametersPath());
+    fs::create_symlink(outside + "/other.dfm", job->LocalScheme("(Final DFF)"));
+    Snapshot();
+    OpenAnyway();
+    ASSERT_FALSE(dlg->HasEnded()) << Boxes();
+    ReadyToRun();
+    Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
+    ASSERT_TRUE(User().Click(IDOK));
+    for (const std::string& path : {job->LocalScheme("(Final DFF)"), job->RunParametersPath()})
+        EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + path + "' for writing."))
+            << Boxes();
+    ExpectNothingWrittenOutside();
+}
+
 }  // namespace
 }  // namespace qm::test
