@@ -5,6 +5,7 @@
 // message and leave every file outside the job folder as it was (the
 // sandbox is listed before and after).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -255,6 +256,18 @@ TEST_F(HostileJobTest, SchemeFilesLinkedOutOfTheJobAreNotWrittenThrough) {
         EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + path + "' for writing."))
             << Boxes();
     ExpectNothingWrittenOutside();
+}
+
+TEST_F(HostileJobTest, NamedPipeInPlaceOfTheLogDoesNotHang) {
+    Open();
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    fs::create_directories(job->Dir() + "/LogFiles");
+    ASSERT_EQ(mkfifo((job->Dir() + "/LogFiles/Quillmark.txt").c_str(), 0644), 0);
+    alarm(60);  // a reader waiting for someone at the other end of the pipe ends the test here
+    OpenAnyway();
+    alarm(0);
+    EXPECT_FALSE(dlg->HasEnded()) << Boxes();
 }
 
 }  // namespace
