@@ -85,6 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.settings.e2eHazardLimit <= 0) first.settings.e2eHazardLimit = fresh.e2eHazardLimit;
     if (first.settings.sameNetHazardLimit <= 0) first.settings.sameNetHazardLimit = fresh.sameNetHazardLimit;
 
+    // Under "-TELMO" the writer leaves out the five analyses held behind
+    // hidden rows, so the next read keeps their held ticks whatever this
+    // file said of them (ALL_THERMAL_SPOKES follows analysis 11).
+    if (first.IsTelmo()) {
+        const qm::SchemeJob held = MakeJob(shape);
+        for (int analysis : {5, 10, 11, 12, 16})
+            first.SetAnalysisTick(analysis, held.settings.IsAnalysisTicked(analysis));
+    }
+
     const std::string text = first.Text("Fuzz", SchemeLocation::Local);
     if (!WriteFile(dir + "/Again.dfm", reinterpret_cast<const uint8_t*>(text.data()), text.size()))
         std::abort();
