@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "platform/toolkit/HVXFileDialog.h"
 #include "platform/toolkit/ToolkitBackend.h"
 #include "res/DialogTemplate.h"
+#include "res/HelpTopics.h"
 
 namespace qm {
 
@@ -58,6 +61,8 @@ unsigned VirtualKey(int key) {
             return VK_DOWN;
         case Qt::Key_Delete:
             return VK_DELETE;
+        case Qt::Key_F1:
+            return kHelpKeyCode;
         default:
             return 0;
     }
@@ -219,8 +224,12 @@ public:
     }
 
     void ShowHelp(int appId, unsigned dialogId) override {
-        // No help system is installed with this front end.
-        std::fprintf(stderr, "Quillmark: no help installed (application %d, dialog %u)\n", appId, dialogId);
+        // The user guide is HTML; the desktop's browser shows it at the
+        // section of the dialog or rule page.
+        (void)appId;
+        const std::string url = HelpUrlFor(static_cast<int>(dialogId));
+        if (!QDesktopServices::openUrl(QUrl(qt::ToQString(url))))
+            std::fprintf(stderr, "Quillmark: could not open the user guide at %s\n", url.c_str());
     }
 
     std::unique_ptr<IWindowPeer> CreatePeer(CWnd& wnd) override { return qt::MakePeer(wnd); }
