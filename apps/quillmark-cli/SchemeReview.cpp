@@ -12,24 +12,6 @@
 namespace qmcli {
 namespace {
 
-CRuleTable* TableOf(const RuleTableSet& tables, qm::eRulePage page) {
-    switch (page) {
-        case qm::kPageSignal:
-            return tables.signal;
-        case qm::kPagePlane:
-            return tables.plane;
-        case qm::kPageDrill:
-            return tables.drill;
-        case qm::kPageSoldermask:
-            return tables.soldermask;
-        case qm::kPageSilkscreen:
-            return tables.silkscreen;
-        case qm::kPageSolderpaste:
-            return tables.solderpaste;
-    }
-    return nullptr;
-}
-
 // The role of a page option's value line, named after its keyword.
 std::string OptionRole(const char* valueKeyword) {
     struct Role {
@@ -125,7 +107,7 @@ std::vector<ReviewEntry> RuleEntries(qm::SchemeJob& job) {
         switch (def.kind) {
             case qm::eRuleBlockKind::PerLayer:
             case qm::eRuleBlockKind::PerSide: {
-                const CRuleTable* table = TableOf(tables, def.page);
+                const CRuleTable* table = qm::TableOf(tables, def.page);
                 if (!table) break;
                 const bool sides = def.kind == qm::eRuleBlockKind::PerSide;
                 if (def.id == qm::kKw_SLIVERS_PAD_ENTRY)
@@ -181,10 +163,9 @@ std::vector<ReviewEntry> SettingEntries(qm::SchemeJob& job, const std::string& s
     std::vector<ReviewEntry> out;
     out.push_back(Setting(eReviewKind::Setting, "SCHEME_NAME", qm::LoadString(kStrReviewSchemeName),
                           schemeName.empty() ? SettingValue{} : Text(schemeName)));
-    static constexpr const char* kLocationWords[] = {"JOB", "PRODUCT", "USER"};
-    out.push_back(Setting(
-        eReviewKind::Setting, "SCHEME_LOCATION", qm::LoadString(kStrReviewSchemeLocation),
-        schemeLocation >= 0 && schemeLocation <= 2 ? Text(kLocationWords[schemeLocation]) : SettingValue{}));
+    const char* locationWord = qm::SchemeLocationWord(static_cast<SchemeLocation>(schemeLocation));
+    out.push_back(Setting(eReviewKind::Setting, "SCHEME_LOCATION", qm::LoadString(kStrReviewSchemeLocation),
+                          locationWord ? Text(locationWord) : SettingValue{}));
     out.push_back(Setting(eReviewKind::Setting, "USE_DRC_WINDOWS", qm::LoadString(kStrReviewDrcWindows),
                           Flag(s.proximityArea == ProximityArea::DrcWindows)));
     out.push_back(Setting(eReviewKind::Setting, "INCLUDE_RULE_AREAS",
@@ -214,18 +195,8 @@ std::string WhereText(const ReviewEntry& e) {
 }
 
 const char* UnitsWord(eDesignUnits units) {
-    switch (units) {
-        case kDesUnitInch:
-            return "in";
-        case kDesUnitMM:
-            return "mm";
-        case kDesUnitMicron:
-            return "um";
-        case kDesUnitTh:
-        case kDesUnitNum:
-            break;
-    }
-    return "th";
+    const char* suffix = qm::DesignUnitSuffix(units);
+    return *suffix ? suffix : "th";
 }
 
 std::string NumberText(double value) {

@@ -184,6 +184,24 @@ RuleTableSet RuleTables::Set() const {
             soldermask_.get(), silkscreen_.get(), solderpaste_.get()};
 }
 
+CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
+    switch (page) {
+        case kPageSignal:
+            return tables.signal;
+        case kPagePlane:
+            return tables.plane;
+        case kPageDrill:
+            return tables.drill;
+        case kPageSoldermask:
+            return tables.soldermask;
+        case kPageSilkscreen:
+            return tables.silkscreen;
+        case kPageSolderpaste:
+            return tables.solderpaste;
+    }
+    return nullptr;
+}
+
 std::string RuleValueText(double value, eDesignUnits designUnits, eBaseUnits baseUnits) {
     if (value == kRuleEmpty) return std::string();
     CVarnex text(FormatF(value));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Catalogue.h"
 #include "units/UConvert.h"
 
 // The empty mark of a rule value.
@@ -138,6 +139,10 @@ public:
 private:
     std::unique_ptr<CRuleTable> signal_, plane_, drill_, soldermask_, silkscreen_, solderpaste_;
 };
+
+// The table of `page` in `tables`; null where the set holds none (the plane
+// table under "-TELMO").
+CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page);
 
 // The text of a rule value for a drop-down list or a cell: empty for the empty
 // mark; otherwise the value written with "%f", read silently as a length in

@@ -61,24 +61,6 @@ int TruncatedLimit(double value) {
     return static_cast<int>(value);
 }
 
-CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
-    switch (page) {
-        case kPageSignal:
-            return tables.signal;
-        case kPagePlane:
-            return tables.plane;
-        case kPageDrill:
-            return tables.drill;
-        case kPageSoldermask:
-            return tables.soldermask;
-        case kPageSilkscreen:
-            return tables.silkscreen;
-        case kPageSolderpaste:
-            return tables.solderpaste;
-    }
-    return nullptr;
-}
-
 const RuleValueDef* FindValue(const SchemeRuleDef& rule, int32_t id) {
     for (int i = 0; i < rule.valueCount; ++i)
         if (rule.values[i].id == id) return &rule.values[i];
@@ -290,9 +272,11 @@ void ClearTables(const RuleTableSet& tables) {
 
 // Creates or empties the log, as fopen "w" would, but never through a
 // symbolic link: a job folder whose log is a link to some other file must not
-// get the reader to empty that file.
+// get the reader to empty that file. Nor does it wait on a named pipe put in
+// the log's place.
 std::FILE* CreateLogFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE* log = ::fdopen(fd, "w");
     if (!log) ::close(fd);

@@ -1,5 +1,7 @@
 #include "scheme/SchemeRules.h"
 
+#include <iterator>
+
 #include "scheme/SchemeTables.h"
 
 namespace qm {
@@ -178,6 +180,12 @@ constexpr std::int32_t kAnalysisIds[kAnalysisNum + 1] = {
 
 namespace {
 
+// Indexed by eDesignUnits and SchemeLocation.
+constexpr const char* kUnitsWords[] = {"IN", "MM", "UM", "TH"};
+constexpr const char* kLocationWords[] = {"JOB", "PRODUCT", "USER"};
+constexpr int kUnitsWordCount = static_cast<int>(std::size(kUnitsWords));
+constexpr int kLocationWordCount = static_cast<int>(std::size(kLocationWords));
+
 bool EqualsUpper(std::string_view word, std::string_view upper) {
     if (word.size() != upper.size()) return false;
     for (size_t i = 0; i < word.size(); ++i) {
@@ -191,9 +199,8 @@ bool EqualsUpper(std::string_view word, std::string_view upper) {
 }  // namespace
 
 bool ParseUnitsWord(std::string_view word, eDesignUnits& units) {
-    constexpr std::string_view kWords[] = {"IN", "MM", "UM", "TH"};
-    for (int i = 0; i < 4; ++i) {
-        if (EqualsUpper(word, kWords[i])) {
+    for (int i = 0; i < kUnitsWordCount; ++i) {
+        if (EqualsUpper(word, kUnitsWords[i])) {
             units = static_cast<eDesignUnits>(i);
             return true;
         }
@@ -202,14 +209,23 @@ bool ParseUnitsWord(std::string_view word, eDesignUnits& units) {
 }
 
 bool ParseLocationWord(std::string_view word, SchemeLocation& location) {
-    constexpr std::string_view kWords[] = {"JOB", "PRODUCT", "USER"};
-    for (int i = 0; i < 3; ++i) {
-        if (EqualsUpper(word, kWords[i])) {
+    for (int i = 0; i < kLocationWordCount; ++i) {
+        if (EqualsUpper(word, kLocationWords[i])) {
             location = static_cast<SchemeLocation>(i);
             return true;
         }
     }
     return false;
+}
+
+const char* SchemeUnitsWord(eDesignUnits units) {
+    const int i = static_cast<int>(units);
+    return i >= 0 && i < kUnitsWordCount ? kUnitsWords[i] : "";
+}
+
+const char* SchemeLocationWord(SchemeLocation location) {
+    const int i = static_cast<int>(location);
+    return i >= 0 && i < kLocationWordCount ? kLocationWords[i] : nullptr;
 }
 
 std::span<const SchemeRuleDef> SchemeRules() {

@@ -69,5 +69,9 @@ int AnalysisOfKeywordId(std::int32_t id);
 // USER), in any letter case, as the file's constants.
 bool ParseUnitsWord(std::string_view word, eDesignUnits& units);
 bool ParseLocationWord(std::string_view word, SchemeLocation& location);
+// The same words as a file writes them: "" for units outside the four,
+// nullptr for a location outside the three.
+const char* SchemeUnitsWord(eDesignUnits units);
+const char* SchemeLocationWord(SchemeLocation location);
 
 }  // namespace qm

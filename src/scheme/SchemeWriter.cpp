@@ -46,51 +46,6 @@ private:
     std::string out_;
 };
 
-const char* UnitsWord(eDesignUnits units) {
-    switch (units) {
-        case kDesUnitInch:
-            return "IN";
-        case kDesUnitMM:
-            return "MM";
-        case kDesUnitMicron:
-            return "UM";
-        case kDesUnitTh:
-            return "TH";
-        default:
-            return "";
-    }
-}
-
-const char* LocationWord(SchemeLocation location) {
-    switch (location) {
-        case SchemeLocation::Local:
-            return "JOB";
-        case SchemeLocation::System:
-            return "PRODUCT";
-        case SchemeLocation::User:
-            return "USER";
-    }
-    return nullptr;
-}
-
-CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
-    switch (page) {
-        case kPageSignal:
-            return tables.signal;
-        case kPagePlane:
-            return tables.plane;
-        case kPageDrill:
-            return tables.drill;
-        case kPageSoldermask:
-            return tables.soldermask;
-        case kPageSilkscreen:
-            return tables.silkscreen;
-        case kPageSolderpaste:
-            return tables.solderpaste;
-    }
-    return nullptr;
-}
-
 class Writer {
 public:
     Writer(const SchemeSource& source) : s_(source), settings_(source.settings) {}
@@ -114,7 +69,7 @@ private:
         text_.Value(1, "VERSION", "\"01.00\"");
         text_.Value(1, "CREATOR", "HALVEX");
         text_.Empty();
-        text_.Value(1, "UNITS", UnitsWord(settings_.designUnits));
+        text_.Value(1, "UNITS", SchemeUnitsWord(settings_.designUnits));
         text_.Empty();
     }
 
@@ -123,7 +78,7 @@ private:
         text_.Line("! Quillmark dialog settings !");
         text_.Line(std::string(29, '!'));
         text_.Value(1, "SCHEME_NAME", "\"" + schemeName + "\"");
-        if (const char* word = LocationWord(location)) {
+        if (const char* word = SchemeLocationWord(location)) {
             text_.Value(1, "SCHEME_LOCATION", word);
             text_.Empty();
         }
