@@ -32,14 +32,12 @@
 #include "platform/jobdb/JobDatabasePath.h"
 #include "platform/jobdb/WorvelWriter.h"
 #include "res/Strings.h"
+#include "units/UConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace qmcli {
 namespace {
-
-// The unit words, indexed by design units.
-constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
 
 void PrintLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
@@ -98,7 +96,7 @@ bool ParseLayers(const std::string& list, std::vector<qm::WorvelLayerRecord>& la
 int RunCreate(const CreateOptions& o) {
     qm::WorvelJobData data;
     for (int u = 0; u < 4; ++u)
-        if (EqualsNoCase(o.units, kUnitWords[u])) data.designUnits = u;
+        if (EqualsNoCase(o.units, qm::DesignUnitSuffix(static_cast<eDesignUnits>(u)))) data.designUnits = u;
     if (!data.designUnits) {
         PrintLine(stderr, qm::FormatString(kStrJobBadUnits, {o.units}));
         return kExitUsage;
@@ -244,8 +242,8 @@ int RunShow(const std::string& jobPath) {
     }
     db.Close();
 
-    std::string unitWord =
-        (units >= 0 && units < 4) ? kUnitWords[units] : qm::LoadString(kStrJobUnknownUnits);
+    std::string unitWord = (units >= 0 && units < 4) ? qm::DesignUnitSuffix(static_cast<eDesignUnits>(units))
+                                                     : qm::LoadString(kStrJobUnknownUnits);
     PrintLine(stdout, qm::FormatString(fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {path}));
     PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {unitWord}));
     PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(layers.size())}));

@@ -45,22 +45,6 @@ constexpr Suffix kSuffixes[] = {
     {"um", kDesUnitMicron}, {"th", kDesUnitTh},   {"mil", kDesUnitTh},
 };
 
-// The suffix written after a length in `unit`; none for base units.
-const char* SuffixOf(eDesignUnits unit) {
-    switch (unit) {
-        case kDesUnitInch:
-            return "in";
-        case kDesUnitMM:
-            return "mm";
-        case kDesUnitMicron:
-            return "um";
-        case kDesUnitTh:
-            return "th";
-        default:
-            return "";
-    }
-}
-
 // Length of the decimal number at the start of `s` (sign, digits, point,
 // exponent); the number itself is checked by ParseDecimalReal. An "e" that
 // no exponent digit follows is left out, so that it shows as trailing junk.
@@ -169,7 +153,7 @@ CVarnex& CVarnex::SetLinearMeasure(int baseValue, eDesignUnits designUnits, eBas
         int decimals = magnitude >= 5 ? 0 : 5 - magnitude;
         text = TrimZeros(qm::FormatC("%.*f", decimals, length));
     }
-    if (withUnitSuffix) text += SuffixOf(designUnits);
+    if (withUnitSuffix) text += qm::DesignUnitSuffix(designUnits);
     assign(text);
     return *this;
 }

@@ -75,6 +75,22 @@ UnitAssertHandler SetUnitAssertHandler(UnitAssertHandler handler) {
     return std::exchange(Handler(), std::move(handler));
 }
 
+const char* DesignUnitSuffix(eDesignUnits unit) {
+    switch (unit) {
+        case kDesUnitInch:
+            return "in";
+        case kDesUnitMM:
+            return "mm";
+        case kDesUnitMicron:
+            return "um";
+        case kDesUnitTh:
+            return "th";
+        case kDesUnitNum:
+            break;
+    }
+    return "";
+}
+
 void ReportUnitAssert(const char* expression, const char* module, int line) {
     if (Handler()) {
         Handler()(expression, module, line);

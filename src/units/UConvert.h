@@ -49,6 +49,10 @@ using UnitAssertHandler = std::function<void(const char* expression, const char*
 // handler it replaces.
 UnitAssertHandler SetUnitAssertHandler(UnitAssertHandler handler);
 
+// The suffix a length in `unit` is written with: "in", "mm", "um" or "th";
+// "" for any other value, kDesUnitNum included.
+const char* DesignUnitSuffix(eDesignUnits unit);
+
 }  // namespace qm
 
 // --- UConvert: design units ---
