@@ -38,10 +38,7 @@ struct ConvertOptions {
 
 int RunConvert(const ConvertOptions& o) {
     eDesignUnits units = kDesUnitTh;
-    if (!qm::ParseUnitsWord(o.units, units)) {
-        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
-        return kExitUsage;
-    }
+    if (!ParseUnitsOption(o.units, units)) return kExitUsage;
     SchemeIdentity id;
     if (!ProbeSchemeFile(o.file, id)) return kExitUsage;
     if (!qm::IsWritableSchemeName(id.name)) {
@@ -55,20 +52,11 @@ int RunConvert(const ConvertOptions& o) {
     job.settings.schemeLocation = static_cast<SchemeLocation>(id.location);
 
     const qm::eSchemeReadResult result = LoadSchemeFile(o.file, job);
-    switch (result) {
-        case qm::eSchemeReadResult::Read:
-        case qm::eSchemeReadResult::ParseErrors:
-            break;
-        case qm::eSchemeReadResult::Stopped:
-            return kExitProblems;
-        case qm::eSchemeReadResult::Missing:
-        case qm::eSchemeReadResult::ParserOpenFailed:
-            return kExitUsage;
-    }
+    if (!ReadToTheEnd(result)) return ReadExitStatus(result);
 
     const std::string text = job.Text(id.name, static_cast<SchemeLocation>(id.location));
     if (!WriteSchemeOutput(o.output, text)) return kExitUsage;
-    return result == qm::eSchemeReadResult::Read ? kExitOk : kExitProblems;
+    return ReadExitStatus(result);
 }
 
 void AddConvertCommand(CLI::App& app, int& status) {

@@ -157,10 +157,7 @@ bool Load(const std::string& path, int layers, eDesignUnits units, const SchemeI
 
 int RunDiff(const DiffOptions& o) {
     eDesignUnits units = kDesUnitTh;
-    if (!o.units.empty() && !qm::ParseUnitsWord(o.units, units)) {
-        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
-        return kExitUsage;
-    }
+    if (!o.units.empty() && !ParseUnitsOption(o.units, units)) return kExitUsage;
     SchemeIdentity idA, idB;
     if (!ProbeSchemeFile(o.a, idA) || !ProbeSchemeFile(o.b, idB)) return kExitUsage;
     if (o.units.empty()) units = idA.units;

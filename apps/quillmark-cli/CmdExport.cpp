@@ -77,10 +77,7 @@ std::string Json(const std::vector<ReviewEntry>& entries, const std::string& fil
 
 int RunExport(const ExportOptions& o) {
     eDesignUnits units = kDesUnitTh;
-    if (!o.units.empty() && !qm::ParseUnitsWord(o.units, units)) {
-        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
-        return kExitUsage;
-    }
+    if (!o.units.empty() && !ParseUnitsOption(o.units, units)) return kExitUsage;
     SchemeIdentity id;
     if (!ProbeSchemeFile(o.file, id)) return kExitUsage;
     if (o.units.empty()) units = id.units;
@@ -88,21 +85,12 @@ int RunExport(const ExportOptions& o) {
 
     ReadOnlySchemeJob job(layers, units, kBaseUnitNanometer, "");
     const qm::eSchemeReadResult result = LoadSchemeFile(o.file, job);
-    switch (result) {
-        case qm::eSchemeReadResult::Read:
-        case qm::eSchemeReadResult::ParseErrors:
-            break;
-        case qm::eSchemeReadResult::Stopped:
-            return kExitProblems;
-        case qm::eSchemeReadResult::Missing:
-        case qm::eSchemeReadResult::ParserOpenFailed:
-            return kExitUsage;
-    }
+    if (!ReadToTheEnd(result)) return ReadExitStatus(result);
 
     const std::vector<ReviewEntry> entries = RuleEntries(job);
     const std::string text = o.format == "json" ? Json(entries, o.file, units, layers) : Csv(entries, units);
     if (!WriteSchemeOutput(o.output, text)) return kExitUsage;
-    return result == qm::eSchemeReadResult::Read ? kExitOk : kExitProblems;
+    return ReadExitStatus(result);
 }
 
 void AddExportCommand(CLI::App& app, int& status) {

@@ -109,10 +109,7 @@ bool SelectLayers(const std::string& list, qm::SchemeJob& job) {
 
 int RunNew(const NewOptions& o) {
     eDesignUnits units = kDesUnitTh;
-    if (!qm::ParseUnitsWord(o.units, units)) {
-        PrintError(qm::FormatString(kStrCliBadUnits, {o.units}));
-        return kExitUsage;
-    }
+    if (!ParseUnitsOption(o.units, units)) return kExitUsage;
     SchemeLocation location = SchemeLocation::Local;
     if (!qm::ParseLocationWord(o.location, location)) {
         PrintError(qm::FormatString(kStrCliBadLocation, {o.location}));

@@ -1,10 +1,11 @@
-// Pieces shared by the scheme subcommands new and convert.
+// Pieces shared by the scheme subcommands.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "res/Strings.h"
+#include "scheme/SchemeRules.h"
 #include "scheme/SchemeWriter.h"
 
 namespace qmcli {
@@ -28,6 +29,13 @@ inline bool WriteSchemeOutput(const std::string& path, const std::string& text) 
         return false;
     }
     return true;
+}
+
+// Reads a --units word; a word that is none of IN, MM, UM and TH is reported.
+inline bool ParseUnitsOption(const std::string& word, eDesignUnits& units) {
+    if (qm::ParseUnitsWord(word, units)) return true;
+    PrintError(qm::FormatString(kStrCliBadUnits, {word}));
+    return false;
 }
 
 // Largest layer count the tools accept; far above any board.

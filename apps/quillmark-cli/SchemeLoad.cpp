@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Commands.h"
 #include "SchemeCommands.h"
 #include "keyword/Qxt.h"
 #include "scheme/SchemeTables.h"
@@ -66,6 +67,24 @@ bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id) {
 qm::eSchemeReadResult LoadSchemeFile(const std::string& path, qm::ISchemeReadTarget& job) {
     // The User location takes an existing path as it is.
     return qm::ReadSchemeFileDetailed(path, SchemeLocation::User, qm::SchemeDirectories{}, "", job);
+}
+
+bool ReadToTheEnd(qm::eSchemeReadResult result) {
+    return result == qm::eSchemeReadResult::Read || result == qm::eSchemeReadResult::ParseErrors;
+}
+
+int ReadExitStatus(qm::eSchemeReadResult result) {
+    switch (result) {
+        case qm::eSchemeReadResult::Read:
+            return kExitOk;
+        case qm::eSchemeReadResult::ParseErrors:
+        case qm::eSchemeReadResult::Stopped:
+            return kExitProblems;
+        case qm::eSchemeReadResult::Missing:
+        case qm::eSchemeReadResult::ParserOpenFailed:
+            break;
+    }
+    return kExitUsage;
 }
 
 }  // namespace qmcli

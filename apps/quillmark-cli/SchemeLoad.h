@@ -42,4 +42,12 @@ public:
 // log: the problems go to the standard error stream.
 qm::eSchemeReadResult LoadSchemeFile(const std::string& path, qm::ISchemeReadTarget& job);
 
+// True when the reading went to the end of the file, errors or not: what it
+// took in is worth writing out.
+bool ReadToTheEnd(qm::eSchemeReadResult result);
+// The exit status a reading gives a command that writes what it read: 0 read
+// cleanly; 1 errors in the file, or reading stopped on its version or units;
+// 2 the file could not be opened.
+int ReadExitStatus(qm::eSchemeReadResult result);
+
 }  // namespace qmcli
