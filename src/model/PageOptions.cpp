@@ -4,22 +4,42 @@
 
 namespace {
 
-std::string CountText(int count) {
-    return qm::FormatC("%d", count);
+// A count read from a scheme goes into the choice, the committed copy and the
+// text alike.
+void SetCount(std::string& choice, std::string& committed, std::string& text, int count) {
+    choice = qm::FormatC("%d", count);
+    committed = choice;
+    text = choice;
+}
+
+// The three hole values and their boxes, indexed by HoleSlot.
+constexpr double DrillPageOptions::*kHoleValues[] = {
+    &DrillPageOptions::holeSevere, &DrillPageOptions::holeModerate, &DrillPageOptions::holeWarning};
+constexpr CVarnex DrillPageOptions::*kHoleTexts[] = {&DrillPageOptions::holeSevereText,
+                                                     &DrillPageOptions::holeModerateText,
+                                                     &DrillPageOptions::holeWarningText};
+
+// Anything but Moderate and Warning stands for Severe.
+size_t HoleSlot(eHoleValue which) {
+    switch (which) {
+        case eHoleValue::Moderate:
+            return 1;
+        case eHoleValue::Warning:
+            return 2;
+        case eHoleValue::Severe:
+            break;
+    }
+    return 0;
 }
 
 }  // namespace
 
 void PlanePageOptions::SetTwoLegCount(int count) {
-    twoLegChoice = CountText(count);
-    twoLegCommitted = twoLegChoice;
-    twoLegText = twoLegChoice;
+    SetCount(twoLegChoice, twoLegCommitted, twoLegText, count);
 }
 
 void PlanePageOptions::SetFourLegCount(int count) {
-    fourLegChoice = CountText(count);
-    fourLegCommitted = fourLegChoice;
-    fourLegText = fourLegChoice;
+    SetCount(fourLegChoice, fourLegCommitted, fourLegText, count);
 }
 
 void PlanePageOptions::TakeChoicesAsTexts() {
@@ -39,39 +59,15 @@ void PlanePageOptions::RestoreCommittedChoices() {
 }
 
 double& DrillPageOptions::HoleValue(eHoleValue which) {
-    switch (which) {
-        case eHoleValue::Moderate:
-            return holeModerate;
-        case eHoleValue::Warning:
-            return holeWarning;
-        case eHoleValue::Severe:
-            break;
-    }
-    return holeSevere;
+    return this->*kHoleValues[HoleSlot(which)];
 }
 
 double DrillPageOptions::HoleValue(eHoleValue which) const {
-    switch (which) {
-        case eHoleValue::Moderate:
-            return holeModerate;
-        case eHoleValue::Warning:
-            return holeWarning;
-        case eHoleValue::Severe:
-            break;
-    }
-    return holeSevere;
+    return this->*kHoleValues[HoleSlot(which)];
 }
 
 CVarnex& DrillPageOptions::HoleText(eHoleValue which) {
-    switch (which) {
-        case eHoleValue::Moderate:
-            return holeModerateText;
-        case eHoleValue::Warning:
-            return holeWarningText;
-        case eHoleValue::Severe:
-            break;
-    }
-    return holeSevereText;
+    return this->*kHoleTexts[HoleSlot(which)];
 }
 
 void DrillPageOptions::SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits,
