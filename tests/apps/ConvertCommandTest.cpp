@@ -8,11 +8,7 @@
 namespace {
 
 using qm::test::CliDir;
-
-void Spit(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using qm::test::WriteAll;
 
 TEST(ConvertCommand, AFileConvertedToItsOwnUnitsAndLayersComesOutTheSame) {
     CliDir dir;
@@ -41,9 +37,9 @@ TEST(ConvertCommand, ABlockWrittenAsItsFirstLineAloneIsNotCarried) {
     CliDir dir;
     const std::string head =
         ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.UNITS TH\r\n.SCHEME_NAME \"S\"\r\n";
-    Spit(dir.Path("in.dfm"), head +
-                                 ".TRACE_TO_PAD YES\r\n.PAD_TO_PAD NO\r\n..LAYER 2\r\n...SEVERE 1\r\n"
-                                 "...MODERATE 2\r\n...WARNING 3\r\n");
+    WriteAll(dir.Path("in.dfm"), head +
+                                     ".TRACE_TO_PAD YES\r\n.PAD_TO_PAD NO\r\n..LAYER 2\r\n...SEVERE 1\r\n"
+                                     "...MODERATE 2\r\n...WARNING 3\r\n");
     qm::test::CliRun r = dir.Run({"convert", dir.Path("in.dfm"), "--units", "th", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("TRACE_TO_PAD"), std::string::npos);
@@ -56,7 +52,7 @@ TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
     CliDir dir;
     const std::string head = ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n";
     // A misspelt line: everything else is converted, exit 1.
-    Spit(dir.Path("typo.dfm"), head + ".SIGNAL_PROXIMTY YES\r\n.SIGNAL_TRACE_WIDTHS YES\r\n");
+    WriteAll(dir.Path("typo.dfm"), head + ".SIGNAL_PROXIMTY YES\r\n.SIGNAL_TRACE_WIDTHS YES\r\n");
     qm::test::CliRun r =
         dir.Run({"convert", dir.Path("typo.dfm"), "--units", "mm", "-o", dir.Path("typo.out")});
     EXPECT_EQ(r.status, 1);
@@ -66,7 +62,7 @@ TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
               std::string::npos);
 
     // A version the reader refuses: nothing is written.
-    Spit(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS MM\r\n");
+    WriteAll(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS MM\r\n");
     r = dir.Run({"convert", dir.Path("old.dfm"), "--units", "mm", "-o", dir.Path("old.out")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Incorrect version."), std::string::npos) << r.err;

@@ -13,11 +13,7 @@ namespace {
 using qm::test::CliDir;
 using qm::test::CliRun;
 using qm::test::ReadAll;
-
-void Spit(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using qm::test::WriteAll;
 
 // `text` with the first `from` after `anchor` replaced by `to`.
 std::string Edit(const std::string& text, const std::string& anchor, const std::string& from,
@@ -43,7 +39,7 @@ protected:
         ASSERT_EQ(r.status, 0) << r.err;
         base = Edit(ReadAll(dir.Path("new.dfm")), "\r\n.TRACE_TO_TRACE ", "\r\n..LAYER 2\r\n...SEVERE 3\r\n",
                     "\r\n..LAYER 2\r\n...SEVERE 5.12345\r\n");
-        Spit(dir.Path("a.dfm"), base);
+        WriteAll(dir.Path("a.dfm"), base);
     }
 
     CliRun Diff(const std::string& other, std::vector<std::string> extra = {}) {
@@ -109,7 +105,7 @@ TEST_F(DiffCommand, ListsEachDifferenceByWhatItIsAndWhere) {
          "Silkscreen, Proximity Silkscreen-NPTH pad, Warning, Top: 5 -> 7"},
     };
     for (const Case& c : cases) {
-        Spit(dir.Path("b.dfm"), c.b);
+        WriteAll(dir.Path("b.dfm"), c.b);
         CliRun r = Diff("b.dfm");
         EXPECT_EQ(r.status, 1) << c.why << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find(std::string("\n") + c.line + "\n1 difference(s).\n"), std::string::npos)
@@ -124,7 +120,7 @@ TEST_F(DiffCommand, JsonNamesEveryDifferenceForTools) {
     b = Edit(b, "\r\n.SMD_PAD_TO_MASK_ANNULAR_TOP ", "..SEVERE 3", "..SEVERE 2");
     b = Edit(b, "\r\n.TRACE_LENGTH_TO_WIDTH_RATIOS ", "...WARNING 5", "...WARNING 6");
     b = Edit(b, "\r\n.DRILL_PROXIMITY ", "YES", "NO");
-    Spit(dir.Path("b.dfm"), b);
+    WriteAll(dir.Path("b.dfm"), b);
     CliRun r = Diff("b.dfm", {"--json", "--units", "mm"});
     ASSERT_EQ(r.status, 1) << r.out << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
@@ -168,7 +164,7 @@ TEST_F(DiffCommand, JsonNamesEveryDifferenceForTools) {
     EXPECT_EQ(side["a"], 0.0762);
     EXPECT_EQ(side["b"], 0.0508);
 
-    Spit(dir.Path("same.dfm"), base);
+    WriteAll(dir.Path("same.dfm"), base);
     r = Diff("same.dfm", {"--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     const nlohmann::json same = nlohmann::json::parse(r.out);
@@ -177,8 +173,8 @@ TEST_F(DiffCommand, JsonNamesEveryDifferenceForTools) {
 }
 
 TEST_F(DiffCommand, LayersOptionSetsTheJobBothAreReadInto) {
-    Spit(dir.Path("b.dfm"), Edit(base, "\r\n.HOLE_TO_HOLE ", "\r\n..LAYER 4\r\n...SEVERE 3\r\n",
-                                 "\r\n..LAYER 4\r\n...SEVERE 2\r\n"));
+    WriteAll(dir.Path("b.dfm"), Edit(base, "\r\n.HOLE_TO_HOLE ", "\r\n..LAYER 4\r\n...SEVERE 3\r\n",
+                                     "\r\n..LAYER 4\r\n...SEVERE 2\r\n"));
     EXPECT_EQ(Diff("b.dfm").status, 1);
     // A 2-layer job has no layer 4: the reader ignores its values and its
     // selection, as the dialog would.
@@ -187,11 +183,11 @@ TEST_F(DiffCommand, LayersOptionSetsTheJobBothAreReadInto) {
 }
 
 TEST_F(DiffCommand, ErrorsExitTwo) {
-    Spit(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS TH\r\n");
+    WriteAll(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS TH\r\n");
     // A misspelt value: the file is read apart from that line, but the
     // comparison cannot be trusted to be complete.
-    Spit(dir.Path("typo.dfm"), Edit(Edit(base, "\r\n.INCLUDE_RULE_AREAS ", "NO", "MAYBE"),
-                                    "\r\n.TRACE_TO_PAD ", "...SEVERE 3", "...SEVERE 2"));
+    WriteAll(dir.Path("typo.dfm"), Edit(Edit(base, "\r\n.INCLUDE_RULE_AREAS ", "NO", "MAYBE"),
+                                        "\r\n.TRACE_TO_PAD ", "...SEVERE 3", "...SEVERE 2"));
 
     CliRun r = Diff("missing.dfm");
     EXPECT_EQ(r.status, 2);

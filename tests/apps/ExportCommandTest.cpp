@@ -14,11 +14,7 @@ namespace {
 using qm::test::CliDir;
 using qm::test::CliRun;
 using qm::test::ReadAll;
-
-void Spit(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using qm::test::WriteAll;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -77,7 +73,7 @@ TEST(ExportCommand, JsonHoldsTheSameTableWithTypedValues) {
     const size_t at = text.find("\r\n.SOLDERMASK_TO_CONDUCTIVE_TOP ");
     ASSERT_NE(at, std::string::npos);
     text.replace(text.find("..MODERATE 4", at), 12, "..MODERATE -1");
-    Spit(dir.Path("a.dfm"), text);
+    WriteAll(dir.Path("a.dfm"), text);
 
     r = dir.Run({"export", dir.Path("a.dfm"), "--format", "json", "--units", "mm"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -104,8 +100,8 @@ TEST(ExportCommand, ProblemsAndErrors) {
     CliDir dir;
     const std::string head = ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.UNITS TH\r\n";
     // A bad line costs that line: the table is written, exit 1.
-    Spit(dir.Path("typo.dfm"),
-         head + ".TRACE_TO_TRACE NO\r\n..LAYER 1\r\n...SEVERE 2\r\n...MODERATE x\r\n...WARNING 4\r\n");
+    WriteAll(dir.Path("typo.dfm"),
+             head + ".TRACE_TO_TRACE NO\r\n..LAYER 1\r\n...SEVERE 2\r\n...MODERATE x\r\n...WARNING 4\r\n");
     CliRun r = dir.Run({"export", dir.Path("typo.dfm"), "--format", "csv", "-o", dir.Path("typo.csv")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Could not read all dialog settings"), std::string::npos) << r.err;
@@ -114,7 +110,7 @@ TEST(ExportCommand, ProblemsAndErrors) {
     EXPECT_EQ(lines[1], "Signal,Proximity Trace-Trace,Severe,1,,TRACE_TO_TRACE,2,th");
 
     // A file the reader refuses: nothing written.
-    Spit(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n");
+    WriteAll(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n");
     r = dir.Run({"export", dir.Path("old.dfm"), "--format", "csv", "-o", dir.Path("old.csv")});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("old.csv")));

@@ -28,6 +28,12 @@ inline std::string ReadAll(const std::string& path) {
     return ss.str();
 }
 
+// Replaces the file at `path` with `text`, byte for byte.
+inline void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
 class CliDir {
 public:
     CliDir() {
