@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
             }
             user.Click(IDCANCEL);
             qm::PumpMessages();
+            backend.ClearTranscript();  // the harness's record of the questions, not the dialog's
             if (failures > 0) break;
 
             if (i == warmUp) baselineKb = StatusKb("VmRSS");
