@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "SchemeCommands.h"
 #include "keyword/Qxt.h"
+#include "scheme/NodeValues.h"
 #include "scheme/SchemeTables.h"
 
 namespace qmcli {
@@ -14,8 +15,7 @@ namespace {
 
 void NoteLayers(const QxtNode* node, int& highest) {
     for (; node; node = node->next) {
-        if (node->id == qm::kKw_LAYER && node->count > 0)
-            highest = std::max(highest, static_cast<const int32_t*>(node->values)[0]);
+        if (node->id == qm::kKw_LAYER && node->count > 0) highest = std::max(highest, qm::NodeInt(node));
         NoteLayers(node->child, highest);
     }
 }
@@ -30,11 +30,11 @@ bool ReadIdentity(const std::string& path, SchemeIdentity& id) {
         if (node->id == qm::kKw_ALIAS) {
             QxtApplyAlias(&parser, node);
         } else if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
-            id.name = static_cast<char* const*>(node->values)[0];
+            id.name = qm::NodeString(node);
         } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
-            id.location = static_cast<const int32_t*>(node->values)[0];
+            id.location = qm::NodeInt(node);
         } else if (node->id == qm::kKw_UNITS && node->count > 0 && !id.hasUnits) {
-            const int32_t units = static_cast<const int32_t*>(node->values)[0];
+            const int32_t units = qm::NodeInt(node);
             if (units >= kDesUnitInch && units <= kDesUnitTh) {
                 id.units = static_cast<eDesignUnits>(units);
                 id.hasUnits = true;

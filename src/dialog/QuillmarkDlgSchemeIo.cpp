@@ -14,32 +14,11 @@
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
+#include "scheme/NodeValues.h"
 #include "scheme/SchemeTables.h"
 #include "scheme/SchemeWriter.h"
 
 namespace {
-
-bool HasValue(const QxtNode* n) {
-    return n->count > 0 && n->values;
-}
-int32_t IntValue(const QxtNode* n) {
-    return static_cast<const int32_t*>(n->values)[0];
-}
-double DoubleValue(const QxtNode* n) {
-    return static_cast<const double*>(n->values)[0];
-}
-const char* StringValue(const QxtNode* n) {
-    return static_cast<char* const*>(n->values)[0];
-}
-
-// A hazard limit as the file gives it: truncated toward zero, kept in the
-// int range so that a huge value cannot overflow the conversion.
-int LimitValue(double v) {
-    if (std::isnan(v)) return 0;
-    v = std::trunc(v);
-    v = std::clamp(v, -2147483648.0, 2147483647.0);
-    return static_cast<int>(v);
-}
 
 // Whether the file `path` of the job's scheme directory, when it is a link,
 // leads to a file outside the job folder `jobFolder`: a run would replace
@@ -108,38 +87,38 @@ bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
         return false;
     }
     while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
-        const bool has = HasValue(node);
+        const bool has = qm::HasNodeValue(node);
         switch (node->id) {
             case qm::kKw_ALIAS:
                 QxtApplyAlias(&parser, node);
                 break;
             case qm::kKw_SCHEME_NAME:
-                if (has && StringValue(node)) settings.schemeName = StringValue(node);
+                if (has && qm::NodeString(node)) settings.schemeName = qm::NodeString(node);
                 break;
             case qm::kKw_SCHEME_LOCATION:
-                if (has && IntValue(node) >= 0 && IntValue(node) <= 2)
-                    settings.schemeLocation = static_cast<SchemeLocation>(IntValue(node));
+                if (has && qm::NodeInt(node) >= 0 && qm::NodeInt(node) <= 2)
+                    settings.schemeLocation = static_cast<SchemeLocation>(qm::NodeInt(node));
                 break;
             case qm::kKw_VERSION:
-                if (has && StringValue(node)) version = StringValue(node);
+                if (has && qm::NodeString(node)) version = qm::NodeString(node);
                 break;
             case qm::kKw_INCLUDE_RULE_AREAS:
-                if (has) SetIncludeRuleAreas(IntValue(node) != 0);
+                if (has) SetIncludeRuleAreas(qm::NodeInt(node) != 0);
                 break;
             case qm::kKw_USE_DRC_WINDOWS:
                 if (has)
-                    settings.SetProximityArea(IntValue(node) == 1 ? ProximityArea::DrcWindows
-                                                                  : ProximityArea::EntireDesign);
+                    settings.SetProximityArea(qm::NodeInt(node) == 1 ? ProximityArea::DrcWindows
+                                                                     : ProximityArea::EntireDesign);
                 break;
             case qm::kKw_E2E_HZD_LIMIT:
                 if (has) {
-                    settings.e2eHazardLimit = LimitValue(DoubleValue(node));
+                    settings.e2eHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
                     settings.e2eHazardLimitText = std::to_string(settings.e2eHazardLimit);
                 }
                 break;
             case qm::kKw_SAMENET_HZD_LIMIT:
                 if (has) {
-                    settings.sameNetHazardLimit = LimitValue(DoubleValue(node));
+                    settings.sameNetHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
                     settings.sameNetHazardLimitText = std::to_string(settings.sameNetHazardLimit);
                 }
                 break;

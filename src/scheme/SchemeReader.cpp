@@ -15,6 +15,7 @@
 #include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/Strings.h"
+#include "scheme/NodeValues.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
 #include "scheme/SchemeWriter.h"
@@ -32,33 +33,10 @@ bool FileExists(const std::string& path) {
     return stat(NativePath(path).c_str(), &st) == 0;
 }
 
-int32_t IntValue(const QxtNode* n) {
-    return static_cast<const int32_t*>(n->values)[0];
-}
-double DoubleValue(const QxtNode* n) {
-    return static_cast<const double*>(n->values)[0];
-}
-const char* StringValue(const QxtNode* n) {
-    return static_cast<char* const*>(n->values)[0];
-}
-
-bool HasValue(const QxtNode* n) {
-    return n->count > 0 && n->values;
-}
-
 // A construct whose keyword carries values but that holds none after a parse
 // error is passed over.
 bool MissingValue(const QxtNode* n) {
-    return !HasValue(n) && n->valueType != QXT_TYPE_IGNORE && n->valueType != QXT_TYPE_NONE;
-}
-
-// A hazard limit as the file gives it, truncated toward zero. Values beyond
-// the int range are held at its ends rather than overflowing the conversion.
-int TruncatedLimit(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return !HasNodeValue(n) && n->valueType != QXT_TYPE_IGNORE && n->valueType != QXT_TYPE_NONE;
 }
 
 const RuleValueDef* FindValue(const SchemeRuleDef& rule, int32_t id) {
@@ -118,32 +96,32 @@ private:
     eStep Dispatch(const QxtNode* node) {
         const int32_t id = node->id;
         if (id == kKw_UNITS) {
-            if (!HasValue(node) || IntValue(node) < kDesUnitInch || IntValue(node) > kDesUnitTh)
+            if (!HasNodeValue(node) || NodeInt(node) < kDesUnitInch || NodeInt(node) > kDesUnitTh)
                 return Fail(LoadString(kStrSchemeBadUnits).c_str());
-            fileUnit_ = static_cast<eDesignUnits>(IntValue(node));
+            fileUnit_ = static_cast<eDesignUnits>(NodeInt(node));
             return eStep::Go;
         }
         if (MissingValue(node)) return eStep::Go;
 
         switch (id) {
             case kKw_VERSION:
-                if (std::strcmp(StringValue(node), "01.00") != 0)
+                if (std::strcmp(NodeString(node), "01.00") != 0)
                     return Fail(LoadString(kStrSchemeBadVersion).c_str());
                 return eStep::Go;
             case kKw_INCLUDE_RULE_AREAS:
-                target_.SetIncludeRuleAreas(IntValue(node) != 0);
+                target_.SetIncludeRuleAreas(NodeInt(node) != 0);
                 return eStep::Go;
             case kKw_E2E_HZD_LIMIT:
-                settings_.e2eHazardLimit = TruncatedLimit(DoubleValue(node));
+                settings_.e2eHazardLimit = HazardLimitValue(NodeReal(node));
                 settings_.e2eHazardLimitText = FormatC("%d", settings_.e2eHazardLimit);
                 return eStep::Go;
             case kKw_SAMENET_HZD_LIMIT:
-                settings_.sameNetHazardLimit = TruncatedLimit(DoubleValue(node));
+                settings_.sameNetHazardLimit = HazardLimitValue(NodeReal(node));
                 settings_.sameNetHazardLimitText = FormatC("%d", settings_.sameNetHazardLimit);
                 return eStep::Go;
             case kKw_USE_DRC_WINDOWS:
                 settings_.proximityArea =
-                    IntValue(node) ? ProximityArea::DrcWindows : ProximityArea::EntireDesign;
+                    NodeInt(node) ? ProximityArea::DrcWindows : ProximityArea::EntireDesign;
                 return eStep::Go;
             case kKw_LAYERS_TO_CHECK:
                 LayersToCheck(node);
@@ -153,7 +131,7 @@ private:
         }
         if (const int analysis = AnalysisOfKeywordId(id)) {
             // Applied for every product switch.
-            target_.SetAnalysisTick(analysis, IntValue(node) != 0);
+            target_.SetAnalysisTick(analysis, NodeInt(node) != 0);
             return eStep::Go;
         }
         int side = 0;
@@ -167,8 +145,8 @@ private:
         target_.DeselectAllLayers();
         const int layers = target_.LayerCount();
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (child->id != kKw_LAYER || !HasValue(child)) continue;
-            const int n = IntValue(child);
+            if (child->id != kKw_LAYER || !HasNodeValue(child)) continue;
+            const int n = NodeInt(child);
             if (n >= 1 && n <= layers) target_.SelectLayer(n - 1);
         }
     }
@@ -198,20 +176,21 @@ private:
     void StoreValues(const SchemeRuleDef& rule, CRuleTable& table, int row, const QxtNode* first) {
         for (const QxtNode* v = first; v; v = v->next) {
             const RuleValueDef* def = FindValue(rule, v->id);
-            if (!def || !HasValue(v) || v->valueType != QXT_TYPE_DOUBLE) continue;
-            table.Set(Converted(DoubleValue(v), def->converted), row, def->column, true);
+            if (!def || !HasNodeValue(v) || v->valueType != QXT_TYPE_DOUBLE) continue;
+            table.Set(Converted(NodeReal(v), def->converted), row, def->column, true);
         }
     }
 
     void PerLayer(const SchemeRuleDef& rule, const QxtNode* node) {
         CRuleTable* table = TableOf(tables_, rule.page);
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (rule.id == kKw_SLIVERS_PAD_ENTRY && child->id == kKw_IGNORE_TEARDROPS && HasValue(child)) {
-                pages_.signal.ignoreTeardrops = IntValue(child) != 0 ? 1 : 0;
+            if (rule.id == kKw_SLIVERS_PAD_ENTRY && child->id == kKw_IGNORE_TEARDROPS &&
+                HasNodeValue(child)) {
+                pages_.signal.ignoreTeardrops = NodeInt(child) != 0 ? 1 : 0;
                 continue;
             }
-            if (!table || child->id != kKw_LAYER || !HasValue(child)) continue;
-            const int n = IntValue(child);
+            if (!table || child->id != kKw_LAYER || !HasNodeValue(child)) continue;
+            const int n = NodeInt(child);
             if (n < 1 || n > table->Rows()) continue;
             StoreValues(rule, *table, n, child->child);
         }
@@ -223,23 +202,23 @@ private:
 
     void TextStrokeWidths(const QxtNode* node) {
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
-            if (child->id == kKw_MINIMUM) pages_.signal.strokeMin = Converted(DoubleValue(child), true);
-            if (child->id == kKw_MAXIMUM) pages_.signal.strokeMax = Converted(DoubleValue(child), true);
+            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
+            if (child->id == kKw_MINIMUM) pages_.signal.strokeMin = Converted(NodeReal(child), true);
+            if (child->id == kKw_MAXIMUM) pages_.signal.strokeMax = Converted(NodeReal(child), true);
         }
     }
 
     void PadThermalSpokes(const QxtNode* node) {
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasValue(child) || child->valueType != QXT_TYPE_INT) continue;
-            if (child->id == kKw_2_SPOKE) pages_.plane.SetTwoLegCount(IntValue(child));
-            if (child->id == kKw_4_SPOKE) pages_.plane.SetFourLegCount(IntValue(child));
+            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_INT) continue;
+            if (child->id == kKw_2_SPOKE) pages_.plane.SetTwoLegCount(NodeInt(child));
+            if (child->id == kKw_4_SPOKE) pages_.plane.SetFourLegCount(NodeInt(child));
         }
     }
 
     void MinimumHoleSize(const QxtNode* node) {
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
+            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
             eHoleValue which;
             if (child->id == kKw_SEVERE)
                 which = eHoleValue::Severe;
@@ -249,7 +228,7 @@ private:
                 which = eHoleValue::Warning;
             else
                 continue;
-            pages_.drill.SetHoleValue(which, Converted(DoubleValue(child), true), settings_.designUnits,
+            pages_.drill.SetHoleValue(which, Converted(NodeReal(child), true), settings_.designUnits,
                                       settings_.baseUnits);
         }
     }
