@@ -6,18 +6,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/exec/HVXRunExecAndWait.h"
+#include "ExecCliRunner.h"
 #include "platform/jobdb/WorvelWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = qm::test::CliRun;
+using qm::test::ReadAll;
 
 class JobCommandTest : public ::testing::Test {
 protected:
@@ -31,32 +28,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    static std::string Slurp(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
     // Runs the program with `args`; the shell only redirects, the arguments
     // are handed on as they are.
     CliResult Cli(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"/bin/sh",
-                                         "-c",
-                                         "out=$1; err=$2; shift 2; \"$@\" >\"$out\" 2>\"$err\"",
-                                         "sh",
-                                         Path("out.txt"),
-                                         Path("err.txt"),
-                                         QMCLI_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        HVXRunExecAndWait runner;
-        CliResult r;
-        if (runner.RunExec(argv, "", nullptr, 0, 1, 1, 1)) r.status = runner.GetExecStatus();
-        r.out = Slurp(Path("out.txt"));
-        r.err = Slurp(Path("err.txt"));
-        fs::remove(Path("out.txt"));
-        fs::remove(Path("err.txt"));
-        return r;
+        return qm::test::ExecCaught(dir_, QMCLI_PATH, args);
     }
 
     fs::path dir_;
@@ -119,7 +94,7 @@ TEST_F(JobCommandTest, ShowReadsTheWorkCopyAsTheComponentDoes) {
 
 TEST_F(JobCommandTest, CreateRefusesBadInputAndExistingJobs) {
     ASSERT_EQ(Cli({"job", "create", Path("job"), "--units", "mm", "--layers", "S,P,S"}).status, 0);
-    std::string before = Slurp(Path("job/Layout/Worvel.wvl"));
+    std::string before = ReadAll(Path("job/Layout/Worvel.wvl"));
 
     struct Case {
         std::vector<std::string> args;
@@ -140,7 +115,7 @@ TEST_F(JobCommandTest, CreateRefusesBadInputAndExistingJobs) {
         EXPECT_FALSE(r.err.empty()) << c.why;
         EXPECT_FALSE(fs::exists(Path("new"))) << c.why;
     }
-    EXPECT_EQ(Slurp(Path("job/Layout/Worvel.wvl")), before);
+    EXPECT_EQ(ReadAll(Path("job/Layout/Worvel.wvl")), before);
 }
 
 TEST_F(JobCommandTest, ShowReportsJobsItCannotRead) {

@@ -10,25 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/exec/HVXRunExecAndWait.h"
+#include "ExecCliRunner.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using CliResult = qm::test::CliRun;
+using qm::test::ReadAll;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -78,18 +68,7 @@ protected:
     // Runs quillmark-cli with `args`; the shell only redirects.
     CliResult Cli(const std::vector<std::string>& args) { return Exec(QMCLI_PATH, args); }
     CliResult Exec(const std::string& program, const std::vector<std::string>& args) {
-        const std::string out = (dir_ / "out.txt").string(), err = (dir_ / "err.txt").string();
-        std::vector<std::string> argv = {
-            "/bin/sh", "-c", "out=$1; err=$2; shift 2; \"$@\" >\"$out\" 2>\"$err\"", "sh", out, err, program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        HVXRunExecAndWait runner;
-        CliResult r;
-        if (runner.RunExec(argv, "", nullptr, 0, 1, 1, 1)) r.status = runner.GetExecStatus();
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return qm::test::ExecCaught(dir_, program, args);
     }
     CliResult Run(std::vector<std::string> args) {
         args.insert(args.begin(), {"run", Job()});
@@ -224,7 +203,7 @@ void CheckAgainstSchema(const json& value, const json& schema, const std::string
 }
 
 TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
-    const json schema = json::parse(Slurp(QM_RUN_SCHEMA_PATH));
+    const json schema = json::parse(ReadAll(QM_RUN_SCHEMA_PATH));
 
     CliResult ok = Run({"--analyses", "1,2", "--select", "1,4", "--yes", "--json"});
     ASSERT_EQ(ok.status, 0) << ok.err;
@@ -268,14 +247,14 @@ TEST_F(RunCommandTest, NoKeepsTheSchemeOnDiskAndAQuestionNeedsAnAnswer) {
     EXPECT_FALSE(Contains(unanswered.out, "demo engine"));
     EXPECT_FALSE(fs::exists(RunParameters()));
 
-    const std::string scheme = Slurp(DefaultScheme());
+    const std::string scheme = ReadAll(DefaultScheme());
     CliResult no = Run({"--analyses", "1", "--select", "1", "--no"});
     ASSERT_EQ(no.status, 0) << no.out << no.err;
     EXPECT_TRUE(
         Contains(no.err, "question: Local scheme '(Final DFF)' already exists, overwrite? (answered No)"));
-    EXPECT_EQ(Slurp(DefaultScheme()), scheme);
+    EXPECT_EQ(ReadAll(DefaultScheme()), scheme);
     EXPECT_TRUE(Contains(no.out, "Analyses ticked: 0 of 24")) << no.out;  // the engine read the old file
-    EXPECT_TRUE(Contains(Slurp(RunParameters()), ".SIGNAL_PROXIMITY YES"));
+    EXPECT_TRUE(Contains(ReadAll(RunParameters()), ".SIGNAL_PROXIMITY YES"));
 }
 
 // Schemes reached through the scheme list and through the browse button.
