@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "CliText.h"
 #include "Commands.h"
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
@@ -42,20 +43,6 @@ namespace {
 void PrintLine(FILE* to, const std::string& text) {
     std::fputs(text.c_str(), to);
     std::fputc('\n', to);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string Trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t");
-    return std::string(s.substr(b, e - b + 1));
 }
 
 struct CreateOptions {

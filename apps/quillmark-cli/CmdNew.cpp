@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CliText.h"
 #include "Commands.h"
 #include "SchemeCommands.h"
 #include "model/Catalogue.h"
@@ -36,30 +37,6 @@ struct NewOptions {
     std::string select;
     std::string output;
 };
-
-std::vector<std::string> SplitList(const std::string& list) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const size_t b = item.find_first_not_of(" \t");
-        const size_t e = item.find_last_not_of(" \t");
-        items.push_back(b == std::string::npos ? std::string() : item.substr(b, e - b + 1));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return items;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (up(a[i]) != up(b[i])) return false;
-    }
-    return true;
-}
 
 bool ParsePosition(const std::string& text, int last, int& position) {
     long long v = 0;

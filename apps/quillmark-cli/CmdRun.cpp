@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CliText.h"
 #include "Commands.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "env/InstallTree.h"
@@ -44,6 +45,7 @@
 #include "platform/toolkit/CEdit.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
+#include "scheme/SchemeRules.h"
 #include "units/NumberText.h"
 
 namespace qmcli {
@@ -93,33 +95,6 @@ struct RunOptions {
     CLI::Option* sameNetLimitOption = nullptr;
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (low(a[i]) != low(b[i])) return false;
-    }
-    return true;
-}
-
-std::string Trim(std::string_view s) {
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return std::string();
-    return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
-}
-
-std::vector<std::string> SplitList(const std::string& list) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(',', start);
-        items.push_back(
-            Trim(std::string_view(list).substr(start, comma == std::string::npos ? comma : comma - start)));
-        if (comma == std::string::npos) return items;
-        start = comma + 1;
-    }
-}
-
 bool ParsePositive(const std::string& text, long long& value) {
     return qm::ParseDecimalInt(text, value) && value >= 1;
 }
@@ -161,19 +136,6 @@ bool ParseSelection(const std::string& list, std::vector<int>& positions, bool& 
             return false;
         }
         positions.push_back(static_cast<int>(n));
-    }
-    return true;
-}
-
-bool ParseLocation(const std::string& word, SchemeLocation& location) {
-    if (EqualsNoCase(word, "job")) {
-        location = SchemeLocation::Local;
-    } else if (EqualsNoCase(word, "product")) {
-        location = SchemeLocation::System;
-    } else if (EqualsNoCase(word, "user")) {
-        location = SchemeLocation::User;
-    } else {
-        return false;
     }
     return true;
 }
@@ -333,7 +295,7 @@ RunSession* RunSession::current_ = nullptr;
 
 bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
     SchemeLocation location = SchemeLocation::Local;
-    if (!o_.location.empty()) ParseLocation(o_.location, location);
+    if (!o_.location.empty()) qm::ParseLocationWord(o_.location, location);
 
     if (location == SchemeLocation::User) {
         std::error_code ec;
@@ -619,7 +581,7 @@ int Run(const RunOptions& o) {
     // opens.
     if (!productCode(o.product)) return UsageError(qm::FormatString(kStrRunBadProduct, {o.product}));
     SchemeLocation location = SchemeLocation::Local;
-    if (!o.location.empty() && !ParseLocation(o.location, location))
+    if (!o.location.empty() && !qm::ParseLocationWord(o.location, location))
         return UsageError(qm::FormatString(kStrRunBadLocation, {o.location}));
     if (!o.location.empty() && o.scheme.empty())
         return UsageError(qm::LoadString(kStrRunLocationWithoutScheme));
