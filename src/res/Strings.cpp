@@ -86,7 +86,7 @@ std::string FormatText(std::string_view format, std::initializer_list<FmtArg> ar
             break;
         }
         char conv = format[i++];
-        // Rebuild the spec without length modifiers; we supply our own.
+        // Rebuild the conversion without length modifiers; we supply our own.
         std::string spec;
         for (size_t k = start; k < i - 1; ++k)
             if (std::string_view("hlLqjzt").find(format[k]) == std::string_view::npos) spec += format[k];
