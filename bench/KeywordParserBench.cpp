@@ -34,8 +34,8 @@ std::string SchemeText(int layers) {
 }
 
 const std::string& Text(int layers) {
-    static std::string texts[3];
-    int i = layers <= 64 ? 0 : layers <= 1024 ? 1 : 2;
+    static std::string texts[4];
+    int i = layers == 0 ? 3 : layers <= 64 ? 0 : layers <= 1024 ? 1 : 2;
     if (texts[i].empty()) texts[i] = SchemeText(layers);
     return texts[i];
 }
@@ -81,7 +81,7 @@ void BM_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_Parser)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parser)->Arg(0)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Arg(64)->Arg(1024)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

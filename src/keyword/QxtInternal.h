@@ -53,7 +53,11 @@ bool QxtConstAllowed(const QxtDefNode* def, const char* name);
 // The definition of a parsed node: by its name, else by its id in the
 // keyword table (a node name cut to 31 characters may no longer find it).
 // Null when neither finds one.
-const QxtDefNode* QxtNodeDefinition(QxtParser* parser, const QxtNode* node);
+const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* parser, const QxtNode* node);
+inline const QxtDefNode* QxtNodeDefinition(QxtParser* p, const QxtNode* node) {
+    if (node->id > 0 && node->id < p->defByIdCount && p->defById[node->id]) return p->defById[node->id];
+    return QxtNodeDefinitionSlow(p, node);
+}
 
 // Indexes the keyword definitions by id for QxtNodeDefinition, once the
 // keyword table is known; without the index (large ids, no memory) the

@@ -599,9 +599,14 @@ static const char* TableNameOf(const QxtParser* p, int32_t id) {
 static bool OnlyRepeatableChildren(QxtParser* p, const QxtDefNode* def) {
     for (const int32_t* list : {def->requiredIds, def->optionalIds}) {
         for (const int32_t* id = list; id && *id; ++id) {
-            QxtNode probe{};  // found by its id alone
-            probe.id = *id;
-            const QxtDefNode* child = QxtNodeDefinition(p, &probe);
+            const QxtDefNode* child = nullptr;
+            if (*id > 0 && *id < p->defByIdCount) {
+                child = p->defById[*id];
+            } else {
+                QxtNode probe{};  // found by its id alone
+                probe.id = *id;
+                child = QxtNodeDefinitionSlow(p, &probe);
+            }
             if (!child || !(child->flags & QXT_FLAG_REPEAT)) return false;
         }
     }
@@ -609,7 +614,7 @@ static bool OnlyRepeatableChildren(QxtParser* p, const QxtDefNode* def) {
 }
 
 static void CheckDuplicates(QxtParser* p, QxtNode* n, const QxtDefNode* nodeDef) {
-    if (!n->child || OnlyRepeatableChildren(p, nodeDef)) return;
+    if (!n->child || !n->child->next || OnlyRepeatableChildren(p, nodeDef)) return;
     const QxtDefNode* def = nullptr;
     for (QxtNode* c = n->child; c; c = c->next) {
         // Runs of one keyword (layers) share the lookup.

@@ -326,8 +326,7 @@ void QxtIndexDefinitions(QxtParser* p) {
     p->defByIdCount = maxId + 1;
 }
 
-const QxtDefNode* QxtNodeDefinition(QxtParser* p, const QxtNode* node) {
-    if (node->id > 0 && node->id < p->defByIdCount && p->defById[node->id]) return p->defById[node->id];
+const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* p, const QxtNode* node) {
     const QxtDefNode* def = QxtFindKeyword(p, node->name, nullptr);
     if (def && def->id == node->id) return def;
     // An alias shares its target's definition, so the table record of the id
