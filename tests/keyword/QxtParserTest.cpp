@@ -113,6 +113,8 @@ const Case kCases[] = {
     {"the end-of-input mark ends the scan in progress", ".UNITS MM\xFF.UNITS IN", ".UNITS MM \n.UNITS IN \n", "", 0},
     {"an alias parses as its target", ".ALIAS \"sev\" \".SEVERE\"\n.SEV 3\n",
      ".ALIAS  ( \"SEV\" , \".SEVERE\" )\n.SEV 3 \n", "", 0},
+    {"an alias takes effect for the very next token", ".ALIAS \"foo\" \".severe\" .foo 1\n",
+     ".ALIAS  ( \"FOO\" , \".SEVERE\" )\n.FOO 1 \n", "", 0},
     {"an alias to a keyword written without its dot", ".ALIAS \"x\" \"SEVERE\"\n",
      ".ALIAS  ( \"X\" , \"SEVERE\" )\n",
      "Error: Attempted alias to non-existent keyword <SEVERE>\n   in keyword <.ALIAS> above line # 2\n"
