@@ -16,14 +16,23 @@ namespace {
 
 // A scheme text with `layers` layers under every per-layer rule keyword.
 std::string SchemeText(int layers) {
-    std::string text = ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS MM\r\n\r\n";
+    std::string text =
+        ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS MM\r\n\r\n";
     for (const QXT_KEYWORD_DEF* k = kSchemeKeywordTable; k->id != 0; ++k) {
         bool perLayer = false;
         for (const int32_t* id = k->optionalIds; id && *id; ++id) perLayer |= *id == qm::kKw_LAYER;
-        if (!perLayer || k->requiredIds || k->id == qm::kKw_LAYERS_TO_CHECK) continue;
+        if (!perLayer || k->id == qm::kKw_LAYERS_TO_CHECK) continue;
         text += "\r\n.";
         text += k->name;
         text += " YES\r\n";
+        // A required option line first (SLIVERS_PAD_ENTRY's IGNORE_TEARDROPS).
+        for (const int32_t* id = k->requiredIds; id && *id; ++id) {
+            const QXT_KEYWORD_DEF& required = kSchemeKeywordTable[*id - 1];
+            text += "..";
+            text += required.name;
+            text += required.constNames ? std::string(" ") + required.constNames[0] : std::string(" 1");
+            text += "\r\n";
+        }
         for (int n = 1; n <= layers; ++n) {
             text += "..LAYER " + std::to_string(n) + "\r\n";
             text += "...SEVERE 0.127\r\n...MODERATE 0.254\r\n...WARNING 1e-05\r\n";
@@ -71,7 +80,7 @@ void BM_Baseline(benchmark::State& state) {
         while (s < end) {
             while (s < end && static_cast<unsigned char>(*s) <= ' ') ++s;
             const char* start = s;
-            while (s < end && static_cast<unsigned char>(*s) > ' ') ++s;
+            while (s<end&& static_cast<unsigned char>(*s)> ' ') ++s;
             double v = 0;
             if (s > start) std::from_chars(start, s, v);
             sum += v;
