@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "SavedEnvironment.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -44,20 +45,11 @@ protected:
         ASSERT_EQ(made.status, 0) << made.err;
     }
     void TearDown() override {
-        for (auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        env_.RestoreAll();
         fs::remove_all(dir_);
     }
 
-    void SaveEnv(const std::string& name, const std::string& value) {
-        const char* old = getenv(name.c_str());
-        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
+    void SaveEnv(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
     fs::path Engine() const { return dir_ / "kvr/common/linux64/bin/DrcDff.exe"; }
     std::string Job() const { return (dir_ / "board/board.pcb").string(); }
@@ -76,7 +68,7 @@ protected:
     }
 
     fs::path dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    qm::test::SavedEnvironment env_;
 };
 
 // The main path: the dialog opens on a new job (making the default scheme),

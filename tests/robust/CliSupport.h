@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "SavedEnvironment.h"
+
 extern char** environ;
 
 namespace qm::test {
@@ -62,12 +64,7 @@ public:
         ASSERT_EQ(made.status, 0) << made.err;
     }
     void TearDown() override {
-        for (auto& [name, value] : savedEnv_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        env_.RestoreAll();
         std::filesystem::remove_all(dir);
     }
 
@@ -120,17 +117,13 @@ public:
         return r;
     }
 
-    void SaveEnv(const std::string& name, const std::string& value) {
-        const char* old = getenv(name.c_str());
-        savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
+    void SaveEnv(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
     std::filesystem::path dir;
     std::string jobName;
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+    qm::test::SavedEnvironment env_;
 };
 
 }  // namespace qm::test
