@@ -52,7 +52,11 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const int row = index.row() + 1, col = index.column() + 1;
-        const bool selected = grid_.IsItemSelected(row, col) != 0;
+        // The strong highlight is where typing goes: the current cell. The
+        // rest of a selection is shown lighter.
+        const bool current =
+            grid_.HasCurrentCellFrame() && row == grid_.GetCurrentRow() && col == grid_.GetCurrentCol();
+        const bool selected = current || grid_.IsItemSelected(row, col) != 0;
         switch (role) {
             case Qt::DisplayRole:
                 return ToQString(grid_.GetItem(row, col));
@@ -60,10 +64,11 @@ public:
                 if (grid_.GetItemKind(row, col) != HVXGridCtrl::kCheckBoxCell) return {};
                 return grid_.IsItemChecked(row, col) ? Qt::Checked : Qt::Unchecked;
             case Qt::BackgroundRole:
-                if (selected) return QApplication::palette().brush(QPalette::Highlight);
+                if (current) return QApplication::palette().brush(QPalette::Highlight);
+                if (selected) return QBrush(LightHighlight());
                 return QBrush(ToQColor(grid_.GetItemBGColor(row, col)));
             case Qt::ForegroundRole:
-                if (selected) return QApplication::palette().brush(QPalette::HighlightedText);
+                if (current) return QApplication::palette().brush(QPalette::HighlightedText);
                 if (!grid_.IsItemEnabled(row, col))
                     return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
                 return {};
@@ -80,6 +85,11 @@ public:
         if (role != Qt::DisplayRole) return {};
         if (o == Qt::Horizontal) return ToQString(grid_.GetColumnHeading(section + 1));
         return ToQString(grid_.GetItem(section + 1, 0));
+    }
+    static QColor LightHighlight() {
+        const QColor h = QApplication::palette().color(QPalette::Highlight);
+        const QColor b = QApplication::palette().color(QPalette::Base);
+        return QColor((h.red() + 3 * b.red()) / 4, (h.green() + 3 * b.green()) / 4, (h.blue() + 3 * b.blue()) / 4);
     }
     void Reset() {
         beginResetModel();
@@ -99,11 +109,13 @@ private:
 // Draws the drop button of combo-box cells.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    GridDelegate(HVXGridCtrl& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    GridDelegate(HVXGridCtrl& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(&grid) {}
+    void Unhook() { grid_ = nullptr; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!grid_) return;
         QStyledItemDelegate::paint(p, option, index);
         const int row = index.row() + 1, col = index.column() + 1;
-        if (grid_.GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
+        if (grid_->GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
             !(option.state & QStyle::State_HasFocus))
             return;
         QStyleOption arrow;
@@ -115,16 +127,22 @@ public:
     }
 
 private:
-    HVXGridCtrl& grid_;
+    HVXGridCtrl* grid_;
 };
 
 // One view of the grid: the main one, or the frozen columns laid over its
 // left edge. Both hand the user's input to the peer.
-class GridView : public QTableView {
+class GridView : public QTableView, public PeerBound {
 public:
     GridView(GridPeer& peer, QWidget* parent, bool frozen)
-        : QTableView(parent), peer_(peer), frozen_(frozen) {}
+        : QTableView(parent), peer_(&peer), frozen_(frozen) {}
     bool IsFrozen() const { return frozen_; }
+    // Moves the focus to the dialog's next or previous control.
+    void LeaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
+    void Unhook() override {
+        peer_ = nullptr;
+        if (auto* d = dynamic_cast<GridDelegate*>(itemDelegate())) d->Unhook();
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -132,10 +150,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent*) override {}
     void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override { QTableView::scrollContentsBy(dx, dy); }
 
 private:
-    GridPeer& peer_;
+    GridPeer* peer_;
     bool frozen_;
 };
 
@@ -159,7 +178,13 @@ public:
         view_->setFocusPolicy(Qt::StrongFocus);
         Refresh(true);
     }
-    ~GridPeer() override { delete list_; }
+    ~GridPeer() override {
+        // Later: a pick in the list may be what closed the dialog.
+        if (list_) {
+            list_->hide();
+            list_->deleteLater();
+        }
+    }
 
     void GridChanged(HVXGridCtrl&, const GridChange& change) override {
         if (!widget_) return;
@@ -225,6 +250,9 @@ public:
         const bool alt = e->modifiers() & Qt::AltModifier;
         if (e->key() == Qt::Key_F4 || (alt && e->key() == Qt::Key_Down)) {
             OpenDropDown(row, col, nullptr);
+        } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Enter with no edit open moves down, as after an edit.
+            GridDriver(grid_).PressKey(VK_DOWN);
         } else if (e->key() == Qt::Key_F2) {
             OpenEditor(row, col, nullptr);
         } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
@@ -254,6 +282,35 @@ public:
         const HWND h = grid_.GetSafeHwnd();
         GridDriver(grid_).ResizeColumn(col, width);
         if (FromHandle(h)) Refresh(false);
+    }
+
+    // Tab and Shift+Tab: the next or previous cell in view, row by row
+    // (after the frozen columns); false past the last or first one.
+    bool TabMove(bool forward) {
+        const int row = grid_.GetCurrentRow(), col = grid_.GetCurrentCol();
+        if (row < 1 || col < 1) return false;
+        const int first = std::min(frozenCount_ + 1, grid_.GetColumnCount());
+        auto shown = [&](int r, int c) { return grid_.GetRowHeight(r) > 0 && grid_.GetColumnWidth(c) > 0; };
+        int r = row, c = col;
+        for (;;) {
+            c += forward ? 1 : -1;
+            if (c > grid_.GetColumnCount()) {
+                c = first;
+                ++r;
+            } else if (c < first) {
+                c = grid_.GetColumnCount();
+                --r;
+            }
+            if (r < 1 || r > grid_.GetRowCount()) return false;
+            if (shown(r, c)) break;
+        }
+        // Within the row as the arrow keys move (the page hears them);
+        // to another row directly.
+        if (r == row)
+            GridDriver(grid_).PressKey(forward ? VK_RIGHT : VK_LEFT);
+        else
+            GridDriver(grid_).MoveTo(r, c);
+        return true;
     }
 
     // ---- for tests and screenshots
@@ -330,16 +387,16 @@ private:
         vh->setMinimumSectionSize(0);
         vh->setSectionResizeMode(QHeaderView::Fixed);
         vh->setSectionsClickable(true);
-        QObject::connect(hh, &QHeaderView::sectionPressed, hh, [this](int s) {
+        QObject::connect(hh, &QHeaderView::sectionPressed, Life(), [this](int s) {
             HeaderPressed(Qt::Horizontal, s, QApplication::keyboardModifiers());
         });
-        QObject::connect(vh, &QHeaderView::sectionPressed, vh, [this](int s) {
+        QObject::connect(vh, &QHeaderView::sectionPressed, Life(), [this](int s) {
             HeaderPressed(Qt::Vertical, s, QApplication::keyboardModifiers());
         });
-        QObject::connect(hh, &QHeaderView::sectionResized, hh,
+        QObject::connect(hh, &QHeaderView::sectionResized, Life(),
                          [this](int s, int, int w) { HeaderResized(s, w); });
         hh->viewport()->installEventFilter(&releaseWatch_);
-        QObject::connect(v->horizontalScrollBar(), &QAbstractSlider::valueChanged, v,
+        QObject::connect(v->horizontalScrollBar(), &QAbstractSlider::valueChanged, Life(),
                          [this] { PlaceFrozen(); });
     }
 
@@ -455,12 +512,15 @@ private:
         edit->setFrame(false);
         edit->setGeometry(kind == HVXGridCtrl::kComboBoxCell ? r.adjusted(0, 0, -kDropButtonWidth, 0) : r);
         edit->setText(typed ? *typed : ToQString(grid_.GetItem(row, col)));
-        if (!typed) edit->selectAll();
+        if (!typed) edit->end(false);
+        // Typing over a cell lets the arrows leave it; an edit in place
+        // (F2, double click) keeps Left and Right for the text.
+        editInPlace_ = typed == nullptr;
         editor_ = edit;
         editRow_ = row;
         editCol_ = col;
         edit->installEventFilter(&editorKeys_);
-        QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
+        QObject::connect(edit, &QLineEdit::editingFinished, Life(), [this, edit] {
             if (editor_ == edit && !edit->hasFocus() && !(list_ && list_->isVisible())) CloseEditor(true);
         });
         edit->show();
@@ -486,6 +546,19 @@ public:
         if (widget_ && widget_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
     }
 
+    // Ends the edit, then moves as the key does with no edit open (unless
+    // the commit closed the dialog).
+    void CommitAndMove(unsigned key) {
+        const HWND h = grid_.GetSafeHwnd();
+        CloseEditor(true);
+        if (FromHandle(h) == &grid_) GridDriver(grid_).PressKey(key);
+    }
+    void CommitAndTab(bool forward) {
+        const HWND h = grid_.GetSafeHwnd();
+        CloseEditor(true);
+        if (FromHandle(h) == &grid_ && !TabMove(forward) && widget_) view_->LeaveByTab(forward);
+    }
+
     void OpenDropDown(int row, int col, const std::string* typed) {
         std::string text;
         if (editor_ && editRow_ == row && editCol_ == col) {
@@ -507,9 +580,9 @@ public:
             list_->setWindowFlags(Qt::Popup);
             list_->setProperty("qmOwnKeys", true);
             list_->installEventFilter(&listWatch_);
-            QObject::connect(list_, &QListWidget::itemClicked, list_,
+            QObject::connect(list_, &QListWidget::itemClicked, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
-            QObject::connect(list_, &QListWidget::itemActivated, list_,
+            QObject::connect(list_, &QListWidget::itemActivated, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
         }
         list_->clear();
@@ -547,13 +620,34 @@ private:
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() != QEvent::KeyPress) return false;
             auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                peer.CloseEditor(true);
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                peer.CloseEditor(false);
-                return true;
+            const bool shift = k->modifiers() & Qt::ShiftModifier;
+            switch (k->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    peer.CommitAndMove(shift ? VK_UP : VK_DOWN);
+                    return true;
+                case Qt::Key_Tab:
+                    peer.CommitAndTab(!shift);
+                    return true;
+                case Qt::Key_Backtab:
+                    peer.CommitAndTab(false);
+                    return true;
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                    if (k->modifiers() & Qt::AltModifier) break;
+                    peer.CommitAndMove(k->key() == Qt::Key_Up ? VK_UP : VK_DOWN);
+                    return true;
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                    if (peer.editInPlace_) return false;
+                    peer.CommitAndMove(k->key() == Qt::Key_Left ? VK_LEFT : VK_RIGHT);
+                    return true;
+                case Qt::Key_Escape:
+                    // Drops the edit only; the dialog does not hear it.
+                    peer.CloseEditor(false);
+                    return true;
+                default:
+                    break;
             }
             if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
                 peer.OpenDropDown(peer.editRow_, peer.editCol_, nullptr);
@@ -598,6 +692,7 @@ private:
     int pendingResize_ = 0;
     int pendingWidth_ = 0;
     QPointer<QLineEdit> editor_;
+    bool editInPlace_ = false;
     int editRow_ = 0;
     int editCol_ = 0;
     QListWidget* list_ = nullptr;
@@ -607,17 +702,22 @@ private:
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {
-    peer_.Press(this, e);
+    if (peer_) peer_->Press(this, e);
 }
 void GridView::mouseReleaseEvent(QMouseEvent* e) {
-    peer_.Release(this, e);
+    if (peer_) peer_->Release(this, e);
 }
 void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
-    peer_.DoubleClick(this, e);
+    if (peer_) peer_->DoubleClick(this, e);
 }
 void GridView::keyPressEvent(QKeyEvent* e) {
     // The arrows reached the grid through the dialog's key routing already.
-    peer_.Key(e);
+    if (peer_) peer_->Key(e);
+}
+bool GridView::focusNextPrevChild(bool next) {
+    // Tab moves between the cells; past the last one it leaves the grid.
+    if (peer_ && !frozen_ && hasFocus() && peer_->TabMove(next)) return true;
+    return QTableView::focusNextPrevChild(next);
 }
 
 GridPeer* PeerOf(HVXGridCtrl& grid) {

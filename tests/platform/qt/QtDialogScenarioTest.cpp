@@ -2,6 +2,7 @@
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -109,6 +110,29 @@ TEST_F(QtRulesSheetTest, TabsAndHeadingToggleByDraggingAColumn) {
         EXPECT_EQ(grid.GetColumnWidth(2), 70);
         ClickAt(Button(sheet, IDCANCEL));
     });
+}
+
+// Escape on a grid with no editor open cancels the sheet: its pages and
+// their widgets go while the key is still being delivered. Neither that key
+// nor any input a user sends to the dying widgets reaches a peer or a
+// window that is gone.
+TEST_F(QtRulesSheetTest, InputToTheWidgetsOfAClosedSheetIsHarmless) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        ClickSpot(qt::GridCellSpot(grid, 1, 3));
+        QPointer<QWidget> view = qt::GridKeyTarget(grid);
+        QPointer<QWidget> ok = Button(sheet, IDOK);
+        ASSERT_TRUE(view && ok);
+        Key(view, Qt::Key_Escape);
+        EXPECT_TRUE(sheet.HasEnded());
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_A, Qt::Key_F2, Qt::Key_Down, Qt::Key_F4})
+            if (view) Key(view, key);
+        if (view) ClickAt(view);
+        if (view) QTest::mouseDClick(view, Qt::LeftButton);
+        if (ok) ClickAt(ok);
+    });
+    EXPECT_TRUE(session.Backend().Transcript().empty());
 }
 
 }  // namespace
