@@ -122,8 +122,13 @@ void CRuleGridPage::FillGrid() {
 
     grid.SetColumnHeading(FormatString(kRowLabelHeadingId, {sheet_.unitsName}), 1);
     for (int col = kFirstRuleColumn; col <= last; ++col)
-        if (const RuleColumnDef* def = FindRuleColumn(traits_.page, col))
+        if (const RuleColumnDef* def = FindRuleColumn(traits_.page, col)) {
             grid.SetColumnHeading(LoadString(def->shortId), col);
+            // The long heading, one line, for the pointer over a short one.
+            std::string tip = LoadString(def->longId);
+            std::replace(tip.begin(), tip.end(), '\n', ' ');
+            grid.SetColumnToolTip(tip, col);
+        }
 
     const int rows = LastRow();
     grid.SetRowCount(rows);

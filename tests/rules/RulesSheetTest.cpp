@@ -20,8 +20,9 @@ TEST_F(RulesSheetTest, OpensWithSixTabsInOrderAndTheTableValuesInTheGrids) {
         HVXGridCtrl& signal = Grid(kPageSignal);
         EXPECT_EQ(signal.GetColumnCount(), 39);
         EXPECT_EQ(signal.GetRowCount(), kLayers);
-        EXPECT_EQ(signal.GetColumnHeading(1), "All units are\n\"th\"\nLayers");
+        EXPECT_EQ(signal.GetColumnHeading(1), "Lengths in \"th\";\nratios, angles and\ncounts have no unit");
         EXPECT_EQ(signal.GetColumnHeading(2), "Prox\nTr-Tr\nSev");
+        EXPECT_EQ(signal.GetColumnToolTip(2), "Proximity Trace-Trace Severe");
         EXPECT_EQ(signal.GetItem(2, 1), "INNER");
         EXPECT_TRUE(signal.IsItemReadOnly(2, 1));
         EXPECT_EQ(signal.GetItem(1, 2), "3");

@@ -194,6 +194,17 @@ int HVXGridCtrl::GetColumnJustification(int col) const {
     return columns_[static_cast<size_t>(col)].justification;
 }
 
+int HVXGridCtrl::SetColumnToolTip(const std::string& text, int col) {
+    if (col < 0 || col > columnCount_) return kGridError;
+    columns_[static_cast<size_t>(col)].toolTip = text;
+    return 1;
+}
+
+std::string HVXGridCtrl::GetColumnToolTip(int col) const {
+    if (col < 0 || col > columnCount_) return {};
+    return columns_[static_cast<size_t>(col)].toolTip;
+}
+
 // ---------------------------------------------------------------------------
 // Cell text and kinds
 

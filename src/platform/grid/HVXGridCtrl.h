@@ -187,6 +187,9 @@ public:
     std::string GetColumnHeading(int col) const { return GetItem(0, col); }
     int SetColumnJustification(int col, int justification);
     int GetColumnJustification(int col) const;
+    // The tool tip of a column's heading (empty: none).
+    int SetColumnToolTip(const std::string& text, int col);
+    std::string GetColumnToolTip(int col) const;
 
     // Cell text. Setting a cell in a row past the last makes the rows up to it.
     int SetItem(const std::string& text, int row, int col);
@@ -315,6 +318,7 @@ private:
     struct Column {
         int width = 0;
         int justification = 0;
+        std::string toolTip;
         Cell prototype;  // what row -1 settings give rows made later
     };
 

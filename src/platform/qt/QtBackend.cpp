@@ -10,14 +10,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QToolTip>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/exec/ExecRunner.h"
-#include "platform/grid/HVXGridCtrl.h"
 #include "platform/exec/PosixExecRunner.h"
+#include "platform/grid/HVXGridCtrl.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTesting.h"
@@ -156,6 +156,8 @@ private:
     bool ToolTip(QWidget* w, QHelpEvent* e) {
         CWnd* wnd = qt::WndOfWidget(w);
         if (!wnd) return false;
+        // A grid's headings and cells give their own tips.
+        if (dynamic_cast<HVXGridCtrl*>(wnd)) return false;
         auto* dialog = dynamic_cast<HVXDialog*>(wnd->GetParent());
         const std::string tip = dialog ? dialog->ToolTipFor(wnd->GetDlgCtrlID()) : std::string();
         if (tip.empty()) {

@@ -25,6 +25,9 @@ namespace qm::qt {
 namespace {
 
 constexpr int kDropButtonWidth = 16;
+constexpr int kCellPad = 5;     // text to cell edge, each side
+constexpr int kHeadingPad = 6;  // heading text to section edge, each side
+constexpr int kCheckRoom = 24;  // a check box beside a cell's text
 
 unsigned KeyFlags(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? kGridKeyShift : 0u) | (m & Qt::ControlModifier ? kGridKeyControl : 0u);
@@ -82,6 +85,10 @@ public:
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role == Qt::ToolTipRole && o == Qt::Horizontal) {
+            const std::string tip = grid_.GetColumnToolTip(section + 1);
+            return tip.empty() ? QVariant() : QVariant(ToQString(tip));
+        }
         if (role != Qt::DisplayRole) return {};
         if (o == Qt::Horizontal) return ToQString(grid_.GetColumnHeading(section + 1));
         return ToQString(grid_.GetItem(section + 1, 0));
@@ -89,7 +96,8 @@ public:
     static QColor LightHighlight() {
         const QColor h = QApplication::palette().color(QPalette::Highlight);
         const QColor b = QApplication::palette().color(QPalette::Base);
-        return QColor((h.red() + 3 * b.red()) / 4, (h.green() + 3 * b.green()) / 4, (h.blue() + 3 * b.blue()) / 4);
+        return QColor((h.red() + 3 * b.red()) / 4, (h.green() + 3 * b.green()) / 4,
+                      (h.blue() + 3 * b.blue()) / 4);
     }
     void Reset() {
         beginResetModel();
@@ -191,6 +199,8 @@ public:
         switch (change.what) {
             case eGridChange::Cells:
                 model_.CellsChanged();
+                // A longer value widens its column.
+                if (FitColumns(change.col)) ApplyWidths();
                 break;
             case eGridChange::Selection:
                 model_.CellsChanged();
@@ -405,6 +415,7 @@ private:
         if (reset) model_.Reset();
         model_.CellsChanged();
         frozenCount_ = std::min(grid_.GetFrozenColumnCount(), grid_.GetColumnCount());
+        FitColumns(-1);
         for (GridView* v : {view_, frozen_}) {
             v->setShowGrid(grid_.HasGridLines() != 0);
             QHeaderView* hh = v->horizontalHeader();
@@ -412,7 +423,7 @@ private:
             hh->setVisible(headH > 0);
             if (headH > 0) hh->setFixedHeight(headH);
             for (int c = 1; c <= grid_.GetColumnCount(); ++c) {
-                const int w = grid_.GetColumnWidth(c);
+                const int w = ShownWidth(c);
                 const bool hiddenHere = v == frozen_ && c > frozenCount_;
                 v->setColumnHidden(c - 1, w <= 0 || hiddenHere);
                 if (w > 0 && hh->sectionSize(c - 1) != w) hh->resizeSection(c - 1, w);
@@ -438,10 +449,52 @@ private:
         frozen_->viewport()->update();
     }
 
+    // A column is never narrower than the widest text it shows (a value
+    // beside its drop button, a row label, a heading line): the grid's
+    // width, or that. Returns whether a width changed; `col` -1 fits all.
+    bool FitColumns(int col) {
+        const int count = grid_.GetColumnCount();
+        fit_.resize(static_cast<size_t>(count + 1), 0);
+        const QFontMetrics cells(view_->font());
+        const QFontMetrics heads(view_->horizontalHeader()->font());
+        bool changed = false;
+        for (int c = col < 1 ? 1 : col; c <= (col < 1 ? count : std::min(col, count)); ++c) {
+            int widest = 0;
+            for (const std::string& line : HVXGridCtrl::HeadingLines(grid_.GetColumnHeading(c)))
+                widest = std::max(widest, heads.horizontalAdvance(ToQString(line)) + 2 * kHeadingPad);
+            for (int r = 1; r <= grid_.GetRowCount(); ++r) {
+                const std::string text = grid_.GetItem(r, c);
+                int w = text.empty() ? 0 : cells.horizontalAdvance(ToQString(text)) + 2 * kCellPad;
+                const HVXGridCtrl::eCellKind kind = grid_.GetItemKind(r, c);
+                if (kind == HVXGridCtrl::kComboBoxCell) w += kDropButtonWidth;
+                if (kind == HVXGridCtrl::kCheckBoxCell) w += kCheckRoom;
+                widest = std::max(widest, w);
+            }
+            changed |= fit_[static_cast<size_t>(c)] != widest;
+            fit_[static_cast<size_t>(c)] = widest;
+        }
+        return changed;
+    }
+    int ShownWidth(int c) const {
+        const int w = grid_.GetColumnWidth(c);
+        if (w <= 0) return 0;
+        return static_cast<size_t>(c) < fit_.size() ? std::max(w, fit_[static_cast<size_t>(c)]) : w;
+    }
+    void ApplyWidths() {
+        SyncScope scope(*this);
+        for (GridView* v : {view_, frozen_})
+            for (int c = 1; c <= grid_.GetColumnCount(); ++c) {
+                const int w = ShownWidth(c);
+                if (w > 0 && v->horizontalHeader()->sectionSize(c - 1) != w)
+                    v->horizontalHeader()->resizeSection(c - 1, w);
+            }
+        PlaceFrozen();
+    }
+
     void PlaceFrozen() {
         if (frozenCount_ <= 0) return;
         int width = 0;
-        for (int c = 1; c <= frozenCount_; ++c) width += std::max(grid_.GetColumnWidth(c), 0);
+        for (int c = 1; c <= frozenCount_; ++c) width += ShownWidth(c);
         const int x = view_->frameWidth() +
                       (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
         const int headH = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
@@ -683,6 +736,7 @@ private:
     GridView* view_ = nullptr;
     GridView* frozen_ = nullptr;
     int frozenCount_ = 0;
+    std::vector<int> fit_;  // per column: the width its texts need
     int top_ = -1;
     int left_ = -1;
     Cell press_;

@@ -119,7 +119,8 @@ public:
         QComboBox::hidePopup();
         // After the pick the list reports (activated comes after the list
         // closes), so the close is told last, as the framework tells it.
-        if (onCloseUp) QTimer::singleShot(0, this, [this] {
+        if (onCloseUp)
+            QTimer::singleShot(0, this, [this] {
                 if (onCloseUp) onCloseUp();
             });
     }

@@ -96,9 +96,10 @@ protected:
         SetMessageService(oldService);
         SetToolkitBackend(oldBackend);
         RecordProperty("events", events - remaining_);
-        std::printf("monkey seed %u: %d events, %d checks (%d sheet commits compared), %d sheets opened, "
-                    "%d message boxes, %d reopenings\n",
-                    seed, events - remaining_, checks_, compared_, sheetsOpened_, messages.shown, reopened_);
+        std::printf(
+            "monkey seed %u: %d events, %d checks (%d sheet commits compared), %d sheets opened, "
+            "%d message boxes, %d reopenings\n",
+            seed, events - remaining_, checks_, compared_, sheetsOpened_, messages.shown, reopened_);
     }
 
 private:
@@ -118,16 +119,19 @@ private:
     // A timer never fires inside its own handler, so each step schedules
     // the next on a timer of its own: that one fires in a modal loop too.
     void Schedule() {
-        if (loop_) QTimer::singleShot(0, &context_, [this] {
+        if (loop_)
+            QTimer::singleShot(0, &context_, [this] {
                 if (loop_) OnTimer(*loop_);
             });
     }
     void OnTimer(QEventLoop& loop) {
         Schedule();
         if (HasFatalFailure()) return Quit(loop);
-        if (!dlg || !CQuillmarkDlg::IsLive(dlg) || !dlg->IsWindowCreated()) {
+        if (!dlg || !CQuillmarkDlg::IsLive(dlg) || !dlg->IsWindowCreated() || dlg->HasEnded()) {
             if (!levels_.empty()) return;  // the main dialog closes under a step; wait for it
-            // The user closed the dialog: the host opens it again.
+            // The user closed the dialog (or it ended itself, hidden): the
+            // host opens it again.
+            if (CQuillmarkDlg::IsLive(dlg) && dlg->IsWindowCreated()) dlg->DestroyWindow();
             if (CQuillmarkDlg::IsLive(dlg)) delete dlg;
             dlg = nullptr;
             ++reopened_;
@@ -189,9 +193,9 @@ private:
     }
 
     void Step(QWidget* top) {
-        static constexpr Qt::Key kKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab,    Qt::Key_Backtab,
-                                            Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
-                                            Qt::Key_Delete, Qt::Key_F1,     Qt::Key_F2,     Qt::Key_Backspace,
+        static constexpr Qt::Key kKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab,  Qt::Key_Backtab,
+                                            Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,   Qt::Key_Down,
+                                            Qt::Key_Delete, Qt::Key_F1,     Qt::Key_F2,   Qt::Key_Backspace,
                                             Qt::Key_Period, Qt::Key_Minus,  Qt::Key_Space};
         const unsigned what = rng_() % 100;
         if (what < 30) {  // a letter or a digit
@@ -211,10 +215,11 @@ private:
             const QPoint local = target->mapFrom(in, at);
             if (rng_() % 5 == 0) {
                 QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
-                if (QPointer<QWidget> alive = target) QTest::mouseDClick(alive, Qt::LeftButton, Qt::NoModifier, local);
+                if (QPointer<QWidget> alive = target)
+                    QTest::mouseDClick(alive, Qt::LeftButton, Qt::NoModifier, local);
             } else {
-                QTest::mouseClick(target, Qt::LeftButton, rng_() % 8 == 0 ? Qt::ShiftModifier : Qt::NoModifier,
-                                  local);
+                QTest::mouseClick(target, Qt::LeftButton,
+                                  rng_() % 8 == 0 ? Qt::ShiftModifier : Qt::NoModifier, local);
             }
         } else if (CRulesSheetDlg* sheet = Sheet()) {
             // A tab switch.
@@ -237,7 +242,7 @@ private:
         ASSERT_TRUE(CQuillmarkDlg::IsLive(dlg));
         QWidget* main = qt::WidgetOf(*dlg);
         ASSERT_NE(main, nullptr);
-        EXPECT_TRUE(main->isVisible());
+        EXPECT_TRUE(main->isVisible() || dlg->HasEnded()) << "the main dialog is hidden but still open";
         CRulesSheetDlg* sheet = Sheet();
         if (!sheet) return;
         if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -269,7 +274,8 @@ private:
             Shown s{p, {}};
             for (int r = 1; r <= p->LastRow(); ++r) {
                 s.cells.emplace_back();
-                for (int c = 2; c <= p->Traits().lastColumn; ++c) s.cells.back().push_back(p->grid.GetItem(r, c));
+                for (int c = 2; c <= p->Traits().lastColumn; ++c)
+                    s.cells.back().push_back(p->grid.GetItem(r, c));
             }
             shown.push_back(std::move(s));
         }
