@@ -208,9 +208,15 @@ public:
     // itself the window-close message; one flag for the whole library.
     static bool closing;
 
+    // The title with the mark of unsaved scheme changes (" *"), as it is
+    // now; brought up to date after every event the dialog handles.
+    void ShowChangedMark();
+
 protected:
     int OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    bool OnChildNotify(qm::CtrlEvent& event) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     void OnClose() override;
 
@@ -299,6 +305,7 @@ public:
     // ---------------------------------------------------------------------
 
 private:
+    std::string plainTitle_;  // the title without the mark
     class SheetOwner;
     std::unique_ptr<SheetOwner> sheetOwner_;
 

@@ -4,6 +4,7 @@
 
 #include "env/PathUtil.h"
 #include "host/CVarnex.h"
+#include "platform/toolkit/CEdit.h"
 #include "platform/toolkit/HVXFileDialog.h"
 #include "res/HelpTopics.h"
 #include "res/Strings.h"
@@ -85,6 +86,13 @@ int CSaveSchemeDlg::OnInitDialog() {
     if (!userDirText_.empty()) RememberUserDirectory(userDirText_);
     UpdateData(false);
     EnableUserControls();
+    // The name is what a user changes most: it has the focus, all selected,
+    // so typing replaces it.
+    if (auto* nameBox = dynamic_cast<CEdit*>(GetDlgItem(IDC_SAVE_NAME))) {
+        nameBox->SetFocus();
+        nameBox->SetSel(0, -1);
+        return 0;
+    }
     return 1;
 }
 

@@ -84,6 +84,7 @@ void CQuillmarkDlg::OnOK() {
     statusSameNetResult.SetWindowText("");
     statusE2eLabel.SetWindowText("");
     statusE2eResult.SetWindowText("");
+    statusE2eResult.SetColour(CStatusLine::kRed);
     statusSameNetLabel.SetWindowText("");
 
     if (!settings.CheckHazardLimitsForRun()) return;
@@ -143,6 +144,8 @@ void CQuillmarkDlg::OnOK() {
     lastRun.engineStarted = true;
     lastRun.exitStatus = runner.GetExecStatus();
     if (e2e) statusE2eResult.SetWindowText(ResultText(lastRun.exitStatus, settings.e2eHazardLimit));
+    // Red is for hazards and failures; a clean run reads as plain text.
+    if (e2e && lastRun.exitStatus == 0) statusE2eResult.SetColour(CStatusLine::kNormal);
 
     if (okFunc) okFunc();
     if (!modeless) HVXDialog::OnOK();

@@ -332,6 +332,16 @@ protected:
         line->setMaxLength(edit_.GetLimitText() > 0 ? edit_.GetLimitText() : 32767);
         SyncText();
     }
+    void SyncSelection() override {
+        auto* line = static_cast<QLineEdit*>(widget_.data());
+        int start = 0, end = 0;
+        edit_.GetSel(start, end);
+        SyncScope scope(*this);
+        if (end > start)
+            line->setSelection(start, end - start);
+        else
+            line->setCursorPosition(end);
+    }
 
 private:
     CEdit& edit_;

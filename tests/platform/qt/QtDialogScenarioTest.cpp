@@ -1,13 +1,16 @@
 // The whole setup on real widgets: the main dialog and the rules sheet,
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 
 #include "dialog/RunScenario.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTestSupport.h"
 #include "rules/RulesSheetFixture.h"
 
@@ -52,6 +55,27 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
     ClickAt(Button(*dlg, IDOK));
     EXPECT_TRUE(install->EngineArguments().has_value()) << Boxes();
     EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
+}
+
+// Save Scheme opens with the name field focused and its text selected, so
+// typing replaces the name.
+TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
+    OpenShown();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QtTestSession::Settle();
+        QWidget* top = QApplication::activeModalWidget();
+        ASSERT_NE(top, nullptr);
+        auto* name = qobject_cast<QLineEdit*>(qt::WidgetOf(*qt::WndOfWidget(top)->GetDlgItem(395)));
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_EQ(name->selectedText(), name->text());
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        checked = true;
+        QTest::keyClick(name, Qt::Key_Escape);
+    });
+    ClickAt(Button(*dlg, 147));
+    EXPECT_TRUE(checked);
 }
 
 class QtRulesSheetTest : public RulesSheetTest {

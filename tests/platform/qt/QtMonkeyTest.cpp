@@ -84,6 +84,10 @@ protected:
         IMessageService* oldService = SetMessageService(&messages);
         oldRunner_ = SetExecRunner(&runner_);
         install->InstallEngine(0);
+        // What the monkey types as a user directory may be a relative path:
+        // it lands in the test's own tree.
+        const std::filesystem::path oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(tree.Root());
 
         Open();
         QtTestSession::Settle();
@@ -93,6 +97,7 @@ protected:
         loop.exec();
         loop_ = nullptr;
 
+        std::filesystem::current_path(oldCwd);
         SetMessageService(oldService);
         SetToolkitBackend(oldBackend);
         RecordProperty("events", events - remaining_);
