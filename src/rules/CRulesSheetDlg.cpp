@@ -185,6 +185,8 @@ void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     tabSheet.SetActivePage(&Page(page));
     qm::ShowMessage(qm::eMsgKind::Plain,
                     qm::FormatString(qm::kOrderErrorId, {qm::LoadString(qm::RulePage(page).titleId)}));
+    // Once the message is closed the user sees where the error is.
+    if (IsWindowCreated()) Page(page).ShowOrderError();
 }
 
 bool CRulesSheetDlg::Commit() {

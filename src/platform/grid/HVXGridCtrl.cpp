@@ -442,6 +442,32 @@ COLORREF HVXGridCtrl::GetItemBGColor(int row, int col) const {
     return cell && cell->hasColour ? cell->colour : GetSysColor(COLOR_WINDOW);
 }
 
+int HVXGridCtrl::SetItemTextColor(int row, int col, COLORREF colour) {
+    return ForCells(row, col, [&](Cell& c) {
+        c.hasTextColour = true;
+        c.textColour = colour;
+    });
+}
+
+int HVXGridCtrl::ResetItemTextColor(int row, int col) {
+    return ForCells(row, col, [](Cell& c) { c.hasTextColour = false; });
+}
+
+bool HVXGridCtrl::HasItemTextColor(int row, int col) const {
+    const Cell* cell = CellAt(row, col);
+    return cell && cell->hasTextColour;
+}
+
+COLORREF HVXGridCtrl::GetItemTextColor(int row, int col) const {
+    const Cell* cell = CellAt(row, col);
+    return cell && cell->hasTextColour ? cell->textColour : GetSysColor(COLOR_WINDOWTEXT);
+}
+
+void HVXGridCtrl::ShowCellTip(int row, int col, const std::string& text) {
+    cellTip_ = {row, col, text};
+    Notify(qm::eGridChange::Tip, row, col);
+}
+
 int HVXGridCtrl::SetFrozenColumns(int count, int rows, int style, int /*reserved*/) {
     if (count < 0 || rows < 0) return kGridError;
     frozenColumns_ = count;

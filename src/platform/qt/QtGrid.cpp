@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ constexpr int kDropButtonWidth = 16;
 constexpr int kCellPad = 5;     // text to cell edge, each side
 constexpr int kHeadingPad = 6;  // heading text to section edge, each side
 constexpr int kCheckRoom = 24;  // a check box beside a cell's text
+constexpr int kTipMilliseconds = 4000;
 
 unsigned KeyFlags(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? kGridKeyShift : 0u) | (m & Qt::ControlModifier ? kGridKeyControl : 0u);
@@ -74,6 +76,8 @@ public:
                 if (current) return QApplication::palette().brush(QPalette::HighlightedText);
                 if (!grid_.IsItemEnabled(row, col))
                     return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+                if (grid_.HasItemTextColor(row, col))
+                    return QBrush(ToQColor(grid_.GetItemTextColor(row, col)));
                 return {};
             case Qt::TextAlignmentRole: {
                 const int j = grid_.GetColumnJustification(col);
@@ -187,6 +191,10 @@ public:
         Refresh(true);
     }
     ~GridPeer() override {
+        if (tip_) {
+            tip_->hide();
+            tip_->deleteLater();
+        }
         // Later: a pick in the list may be what closed the dialog.
         if (list_) {
             list_->hide();
@@ -207,6 +215,9 @@ public:
                 break;
             case eGridChange::CurrentCell:
                 SyncCurrent();
+                break;
+            case eGridChange::Tip:
+                ShowTip();
                 break;
             case eGridChange::Rows:
             case eGridChange::Columns:
@@ -491,6 +502,38 @@ private:
         PlaceFrozen();
     }
 
+    // The grid's passing note, under its cell, for a few seconds. Not a
+    // QToolTip: that one goes at the release of the key that committed.
+    void ShowTip() {
+        const HVXGridCtrl::CellTip& tip = grid_.GetCellTip();
+        if (tip.text.empty() || tip.row < 1 || tip.col < 1 || !view_->isVisible()) return;
+        GridView* v = ViewOf(tip.col);
+        const QRect r = v->visualRect(model_.index(tip.row - 1, tip.col - 1));
+        if (r.isEmpty()) return;
+        if (!tip_) {
+            tip_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+            tip_->setForegroundRole(QPalette::ToolTipText);
+            tip_->setBackgroundRole(QPalette::ToolTipBase);
+            tip_->setAutoFillBackground(true);
+            tip_->setMargin(3);
+            tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+            tipTimer_.setSingleShot(true);
+            QObject::connect(&tipTimer_, &QTimer::timeout, Life(), [this] {
+                if (tip_) tip_->hide();
+            });
+        }
+        tip_->setText(ToQString(tip.text));
+        tip_->adjustSize();
+        tip_->move(v->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 2)));
+        tip_->show();
+        tip_->raise();
+        tipTimer_.start(kTipMilliseconds);
+    }
+
+public:
+    QWidget* Tip() const { return tip_ && tip_->isVisible() ? tip_.data() : nullptr; }
+
+private:
     void PlaceFrozen() {
         if (frozenCount_ <= 0) return;
         int width = 0;
@@ -746,6 +789,8 @@ private:
     int pendingResize_ = 0;
     int pendingWidth_ = 0;
     QPointer<QLineEdit> editor_;
+    QPointer<QLabel> tip_;
+    QTimer tipTimer_;
     bool editInPlace_ = false;
     int editRow_ = 0;
     int editCol_ = 0;
@@ -802,6 +847,11 @@ QWidget* GridEditor(HVXGridCtrl& grid) {
 QWidget* GridDropDownList(HVXGridCtrl& grid) {
     GridPeer* peer = PeerOf(grid);
     return peer ? peer->List() : nullptr;
+}
+
+QWidget* GridCellTip(HVXGridCtrl& grid) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->Tip() : nullptr;
 }
 
 QWidget* GridKeyTarget(HVXGridCtrl& grid) {

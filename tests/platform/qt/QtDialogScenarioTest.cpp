@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 
 #include "dialog/RunScenario.h"
@@ -109,6 +110,29 @@ TEST_F(QtRulesSheetTest, TypingIntoACellAndOk) {
         ClickAt(Button(sheet, IDOK));
     });
     EXPECT_EQ(tables.Signal().Current(1, 3), 3.937);
+    EXPECT_TRUE(session.Backend().Transcript().empty());
+}
+
+// A text that is no length reverts without a message box; a tip at the cell
+// says why. Short headings tell their long heading as a tip.
+TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        auto* view = qobject_cast<QTableView*>(qt::GridKeyTarget(grid));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  "Proximity Trace-Trace Severe");
+        ClickSpot(qt::GridCellSpot(grid, 1, 3));
+        Keys(qt::GridKeyTarget(grid), "a");
+        Keys(qt::GridEditor(grid), "bc");
+        Key(qt::GridEditor(grid), Qt::Key_Return);
+        EXPECT_EQ(grid.GetItem(1, 3), "4");
+        auto* tip = qobject_cast<QLabel*>(qt::GridCellTip(grid));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->text(), "'abc' is not a length in th");
+        ClickAt(Button(sheet, IDCANCEL));
+    });
     EXPECT_TRUE(session.Backend().Transcript().empty());
 }
 
