@@ -220,7 +220,15 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
     if (auto code = productSwitch.productCode())
         directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
-    if (directories.local.empty() || directories.system.empty()) return false;
+    // An opening that fails says why.
+    if (directories.local.empty()) {
+        qm::ShowError(qm::FormatString(kStrDlgNoJobSchemes, {jobPath}));
+        return false;
+    }
+    if (directories.system.empty()) {
+        qm::ShowError(qm::FormatString(kStrDlgNoSystemSchemes, {productSwitch.text()}));
+        return false;
+    }
     // The dialog writes schemes and the run-parameters file there: a link
     // out of the job folder (a copied or crafted job) would put them, or
     // overwrite files, elsewhere.

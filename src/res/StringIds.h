@@ -145,6 +145,8 @@ enum eQmStringId : unsigned {
     kStrDlgBrowseToolTip,
     kStrEntryNotStarted,
     kStrDlgJobDirOutside,
+    kStrDlgNoSystemSchemes = 44450,  // "The installation has no DFF configuration folder for product %s ..."
+    kStrDlgNoJobSchemes,             // "The job '%s' has no DFF folder ..."
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,

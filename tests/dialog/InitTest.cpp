@@ -178,7 +178,14 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
         {"no database", 0, false, 3, "-KORLAN", "Error loading the Worvel database: %s!"},
         {"units unreadable", 0, true, std::nullopt, "-KORLAN",
          "Error retrieving Design Units from the Worvel database!"},
-        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER", ""},
+        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER",
+         "The installation has no DFF configuration folder for product -OTHER, so its system schemes cannot "
+         "be "
+         "read. DFF Setup cannot open."},
+        {"a product this installation lacks", 0, true, 3, "-TELMO",
+         "The installation has no DFF configuration folder for product -TELMO, so its system schemes cannot "
+         "be "
+         "read. DFF Setup cannot open."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -697,6 +697,19 @@ CWnd* WndOfWidget(const QWidget* widget) {
     return nullptr;
 }
 
+namespace {
+
+void ShowWhenMade(HWND h, QWidget* w, int delay = 0) {
+    QTimer::singleShot(delay, w, [h, w] {
+        auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
+        if (!d || d->IsModal() || d->HasEnded()) return;
+        if (d->IsInitialising()) return ShowWhenMade(h, w, 50);
+        if ((d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
+    });
+}
+
+}  // namespace
+
 std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
     QWidget* parent = ParentWidget(wnd);
     auto* parentDialog = dynamic_cast<HVXDialog*>(wnd.GetParent());
@@ -749,13 +762,10 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
                 w->setMinimumSize(px.Width(), px.Height());
             else
                 w->setFixedSize(px.Width(), px.Height());
-            // Shown once it is made (OnInitDialog has run by then), unless it
-            // was hidden meanwhile; a modal loop shows its dialog itself.
-            const HWND h = wnd.GetSafeHwnd();
-            QTimer::singleShot(0, w, [h, w] {
-                auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
-                if (d && !d->IsModal() && (d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
-            });
+            // Shown once it is made, unless it was hidden or ended meanwhile;
+            // a modal loop shows its dialog itself. A message box of
+            // OnInitDialog runs events before the dialog is made: not yet then.
+            ShowWhenMade(wnd.GetSafeHwnd(), w);
         }
         wnd.MoveWindow(px);
         dp->SyncAll();

@@ -93,7 +93,10 @@ bool HVXDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool child) {
         if (c.id != -1 && (a.left != 0 || a.top != 0 || a.right != 0 || a.bottom != 0))
             anchors_.push_back({c.id, a});
     }
+    initialising_ = true;
+    const HWND self = GetSafeHwnd();
     OnInitDialog();
+    if (qm::FromHandle(self) == this) initialising_ = false;
     return true;
 }
 
