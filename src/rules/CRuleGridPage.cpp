@@ -113,8 +113,8 @@ int CRuleGridPage::OnInitDialog() {
 
     InitOptions();
 
-    AddAnchor(kAnalysesGroupId, 0, 1, 0, 1);
-    AddAnchor(traits_.gridId, 0, 1, 0, 1);
+    AddAnchor(kAnalysesGroupId, 0, 0, 1, 1);
+    AddAnchor(traits_.gridId, 0, 0, 1, 1);
     CRect placement;
     if (GetStoredPlacement(traits_.dialogId, &placement)) MoveWindow(placement, false);
     return 1;

@@ -129,7 +129,9 @@ int CRulesSheetDlg::OnInitDialog() {
     }
     tabSheet.SetActivePage(0);
 
-    AddAnchor(kTabControlId, 0, 1, 0, 1);
+    // The tab control, and in it the grid of each page, takes the room a
+    // larger window gives.
+    AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
     CRect placement;
     if (GetStoredPlacement(IDD, &placement)) MoveWindow(placement, false);

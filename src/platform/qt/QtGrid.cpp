@@ -455,6 +455,7 @@ private:
         view_->horizontalHeader()->setStretchLastSection(shownColumns == 1);
         frozen_->setVisible(frozenCount_ > 0);
         PlaceFrozen();
+        FitHeight();
         SyncCurrent();
         view_->viewport()->update();
         frozen_->viewport()->update();
@@ -500,6 +501,26 @@ private:
                     v->horizontalHeader()->resizeSection(c - 1, w);
             }
         PlaceFrozen();
+    }
+
+    // Template rectangles become pixels through the font's metrics, so a grid
+    // meant to show all its rows may miss a few pixels of the last one: a
+    // grid whose rows overflow it by less than a row grows to show them.
+    void FitHeight() {
+        const int frame = 2 * view_->frameWidth();
+        int needed = frame + std::max(grid_.GetRowHeight(0), 0);
+        int lastRow = 0;
+        for (int r = 1; r <= grid_.GetRowCount(); ++r)
+            if (const int h = grid_.GetRowHeight(r); h > 0) {
+                needed += h;
+                lastRow = h;
+            }
+        int wide = frame + std::max(grid_.GetColumnWidth(0), 0);
+        for (int c = 1; c <= grid_.GetColumnCount(); ++c) wide += ShownWidth(c);
+        if (wide > widget_->width()) needed += view_->horizontalScrollBar()->sizeHint().height();
+        const CRect& rect = wnd_.GetWindowRect();
+        if (lastRow == 0 || needed <= rect.Height() || needed - rect.Height() >= lastRow) return;
+        wnd_.MoveWindow(CRect(rect.left, rect.top, rect.right, rect.top + needed));
     }
 
     // The grid's passing note, under its cell, for a few seconds. Not a

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -79,6 +80,30 @@ TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
     EXPECT_TRUE(checked);
 }
 
+// A larger main dialog gives the analyses grid and the layer list the room;
+// the status area moves down with the dialog's bottom, uncovered.
+TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
+    OpenShown();
+    QWidget* window = qt::WidgetOf(*dlg);
+    QWidget* analyses = qt::WidgetOf(*dlg->GetDlgItem(1023));
+    QWidget* layers = qt::WidgetOf(*dlg->GetDlgItem(1022));
+    QWidget* result = qt::WidgetOf(*dlg->GetDlgItem(1067));
+    ASSERT_TRUE(window && analyses && layers && result);
+    const QRect a0 = analyses->geometry(), l0 = layers->geometry(), r0 = result->geometry();
+    window->resize(window->width() + 300, window->height() + 200);
+    QtTestSession::Settle();
+    EXPECT_EQ(analyses->width(), a0.width() + 300);
+    EXPECT_EQ(analyses->height(), a0.height() + 200);
+    EXPECT_EQ(layers->height(), l0.height() + 200);
+    EXPECT_EQ(layers->x(), l0.x() + 300);
+    EXPECT_EQ(result->y(), r0.y() + 200);
+    EXPECT_LT(analyses->geometry().bottom(), result->y());
+    // The six groups show without a vertical scroll bar.
+    auto* groups = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(*dlg->GetDlgItem(1012)));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_FALSE(groups->verticalScrollBar()->isVisible());
+}
+
 class QtRulesSheetTest : public RulesSheetTest {
 protected:
     QtRulesSheetTest() { SetMessageService(&session.Backend()); }
@@ -134,6 +159,44 @@ TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
         ClickAt(Button(sheet, IDCANCEL));
     });
     EXPECT_TRUE(session.Backend().Transcript().empty());
+}
+
+// A larger sheet gives its grids the room: the tab control stays at the top
+// and grows, and so does the grid of each page.
+TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        QWidget* window = qt::WidgetOf(sheet);
+        QWidget* tabs = qt::WidgetOf(sheet.tabSheet);
+        QWidget* grid = qt::WidgetOf(Grid(kPageSignal));
+        ASSERT_TRUE(window && tabs && grid);
+        const QRect t0 = tabs->geometry(), g0 = grid->geometry();
+        window->resize(window->width() + 300, window->height() + 200);
+        QtTestSession::Settle();
+        EXPECT_EQ(tabs->y(), t0.y());
+        EXPECT_EQ(tabs->height(), t0.height() + 200);
+        EXPECT_EQ(tabs->width(), t0.width() + 300);
+        EXPECT_EQ(grid->y(), g0.y());
+        EXPECT_EQ(grid->height(), g0.height() + 200);
+        EXPECT_EQ(grid->width(), g0.width() + 300);
+        // The two sides of the Solderpaste page show without a scroll bar.
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
+// The two rows of a side page show without a vertical scroll bar.
+TEST_F(QtRulesSheetTest, SidePagesShowBothRows) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        for (eRulePage page : {kPageSoldermask, kPageSilkscreen, kPageSolderpaste}) {
+            sheet.tabSheet.SetActivePage(&sheet.Page(page));
+            QtTestSession::Settle();
+            auto* view = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(Grid(page)));
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << page;
+        }
+        ClickAt(Button(sheet, IDCANCEL));
+    });
 }
 
 TEST_F(QtRulesSheetTest, TabsAndHeadingToggleByDraggingAColumn) {
