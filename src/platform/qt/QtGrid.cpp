@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <unordered_map>
 
 #include "platform/grid/GridDriver.h"
 #include "platform/grid/HVXGridCtrl.h"
@@ -106,6 +107,16 @@ public:
     void Reset() {
         beginResetModel();
         endResetModel();
+    }
+    // One data cell changed; anything else (a heading, a row label, a whole
+    // row or column) refreshes all.
+    void CellChanged(int row, int col) {
+        if (row >= 1 && col >= 1 && row <= rowCount({}) && col <= columnCount({})) {
+            const QModelIndex at = index(row - 1, col - 1);
+            emit dataChanged(at, at);
+            return;
+        }
+        CellsChanged();
     }
     void CellsChanged() {
         if (rowCount({}) > 0 && columnCount({}) > 0)
@@ -206,9 +217,11 @@ public:
         if (!widget_) return;
         switch (change.what) {
             case eGridChange::Cells:
-                model_.CellsChanged();
+                model_.CellChanged(change.row, change.col);
                 // A longer value widens its column.
-                if (FitColumns(change.col)) ApplyWidths();
+                if (change.row >= 1 && change.col >= 1 ? FitCell(change.row, change.col)
+                                                       : FitColumns(change.col))
+                    ApplyWidths();
                 break;
             case eGridChange::Selection:
                 model_.CellsChanged();
@@ -474,18 +487,34 @@ private:
             int widest = 0;
             for (const std::string& line : HVXGridCtrl::HeadingLines(grid_.GetColumnHeading(c)))
                 widest = std::max(widest, heads.horizontalAdvance(ToQString(line)) + 2 * kHeadingPad);
-            for (int r = 1; r <= grid_.GetRowCount(); ++r) {
-                const std::string text = grid_.GetItem(r, c);
-                int w = text.empty() ? 0 : cells.horizontalAdvance(ToQString(text)) + 2 * kCellPad;
-                const HVXGridCtrl::eCellKind kind = grid_.GetItemKind(r, c);
-                if (kind == HVXGridCtrl::kComboBoxCell) w += kDropButtonWidth;
-                if (kind == HVXGridCtrl::kCheckBoxCell) w += kCheckRoom;
-                widest = std::max(widest, w);
-            }
+            for (int r = 1; r <= grid_.GetRowCount(); ++r) widest = std::max(widest, CellWidth(cells, r, c));
             changed |= fit_[static_cast<size_t>(c)] != widest;
             fit_[static_cast<size_t>(c)] = widest;
         }
         return changed;
+    }
+    // One cell changed: its column may only have to grow (a column that
+    // could shrink does so at the next refresh).
+    // Rule values repeat a lot: each text is measured once.
+    int TextWidth(const QFontMetrics& fm, const std::string& text) {
+        auto [at, added] = textWidths_.try_emplace(text, 0);
+        if (added) at->second = fm.horizontalAdvance(ToQString(text));
+        return at->second;
+    }
+    bool FitCell(int row, int col) {
+        if (static_cast<size_t>(col) >= fit_.size()) return FitColumns(-1);
+        const int w = CellWidth(QFontMetrics(view_->font()), row, col);
+        if (w <= fit_[static_cast<size_t>(col)]) return false;
+        fit_[static_cast<size_t>(col)] = w;
+        return true;
+    }
+    int CellWidth(const QFontMetrics& fm, int row, int col) {
+        const std::string text = grid_.GetItem(row, col);
+        int w = text.empty() ? 0 : TextWidth(fm, text) + 2 * kCellPad;
+        const HVXGridCtrl::eCellKind kind = grid_.GetItemKind(row, col);
+        if (kind == HVXGridCtrl::kComboBoxCell) w += kDropButtonWidth;
+        if (kind == HVXGridCtrl::kCheckBoxCell) w += kCheckRoom;
+        return w;
     }
     int ShownWidth(int c) const {
         const int w = grid_.GetColumnWidth(c);
@@ -800,7 +829,8 @@ private:
     GridView* view_ = nullptr;
     GridView* frozen_ = nullptr;
     int frozenCount_ = 0;
-    std::vector<int> fit_;  // per column: the width its texts need
+    std::vector<int> fit_;                             // per column: the width its texts need
+    std::unordered_map<std::string, int> textWidths_;  // cell texts measured in the view's font
     int top_ = -1;
     int left_ = -1;
     Cell press_;
