@@ -29,8 +29,10 @@ void CPlaneRulesPage::InitOptions() {
     FillTieLegs(twoLegCombo, {"1", "2"}, v.twoLegChoice);
     FillTieLegs(fourLegCombo, {"1", "2", "3", "4"}, v.fourLegChoice);
     v.TakeChoicesAsTexts();
-    AddAnchor(kTwoLegId, 0, 1, 0, 0);
-    AddAnchor(kFourLegId, 0, 1, 0, 0);
+    // The lists stay beside their labels when the sheet grows (moving
+    // only their top edge would fold them to nothing).
+    AddAnchor(kTwoLegId, 0, 0, 0, 0);
+    AddAnchor(kFourLegId, 0, 0, 0, 0);
     MapEvent(kTwoLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnTwoLegKillFocus);
     MapEvent(kFourLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnFourLegKillFocus);
 }

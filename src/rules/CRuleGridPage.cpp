@@ -116,7 +116,11 @@ int CRuleGridPage::OnInitDialog() {
     AddAnchor(kAnalysesGroupId, 0, 0, 1, 1);
     AddAnchor(traits_.gridId, 0, 0, 1, 1);
     CRect placement;
-    if (GetStoredPlacement(traits_.dialogId, &placement)) MoveWindow(placement, false);
+    if (GetStoredPlacement(traits_.dialogId, &placement)) {
+        // Through the anchors, so the controls take a stored larger size.
+        ResizeTo(placement.Width(), placement.Height());
+        MoveWindow(placement, false);
+    }
     return 1;
 }
 

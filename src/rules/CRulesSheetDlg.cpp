@@ -134,7 +134,11 @@ int CRulesSheetDlg::OnInitDialog() {
     AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
     CRect placement;
-    if (GetStoredPlacement(IDD, &placement)) MoveWindow(placement, false);
+    if (GetStoredPlacement(IDD, &placement)) {
+        // Through the anchors, so the controls take a stored larger size.
+        ResizeTo(placement.Width(), placement.Height());
+        MoveWindow(placement, false);
+    }
     return 1;
 }
 

@@ -570,6 +570,8 @@ public:
 
 QtPeer::QtPeer(CWnd& wnd, QWidget* widget) : wnd_(wnd), widget_(widget) {
     widget_->setProperty(kHandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(wnd.GetSafeHwnd())));
+    // Findable by control id (screenshots, a host's own scripting).
+    if (wnd.GetDlgCtrlID() > 0) widget_->setObjectName(QString("qm%1").arg(wnd.GetDlgCtrlID()));
 }
 
 QtPeer::~QtPeer() {

@@ -165,6 +165,8 @@ TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
 // and grows, and so does the grid of each page.
 TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
     LoadDefaultRules();
+    QRect larger;
+    QRect largerGrid;
     OpenQt([&] {
         QWidget* window = qt::WidgetOf(sheet);
         QWidget* tabs = qt::WidgetOf(sheet.tabSheet);
@@ -179,7 +181,28 @@ TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
         EXPECT_EQ(grid->y(), g0.y());
         EXPECT_EQ(grid->height(), g0.height() + 200);
         EXPECT_EQ(grid->width(), g0.width() + 300);
-        // The two sides of the Solderpaste page show without a scroll bar.
+        // The Signal page's option lists are still there after a round of the
+        // tabs and another resize.
+        for (int i = 0; i < sheet.tabSheet.GetPageCount(); ++i) sheet.tabSheet.SetActivePage(i);
+        sheet.tabSheet.SetActivePage(0);
+        window->resize(window->width() + 60, window->height() + 40);
+        QtTestSession::Settle();
+        QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
+        ASSERT_NE(minimum, nullptr);
+        EXPECT_TRUE(minimum->isVisible());
+        EXPECT_GT(minimum->height(), 10);
+        larger = window->geometry();
+        largerGrid = grid->geometry();
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+    // Opened again, the sheet has its stored larger size, and so has the grid.
+    OpenQt([&] {
+        EXPECT_EQ(qt::WidgetOf(sheet)->size(), larger.size());
+        EXPECT_EQ(qt::WidgetOf(Grid(kPageSignal))->geometry(), largerGrid);
+        QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
+        ASSERT_NE(minimum, nullptr);
+        EXPECT_TRUE(minimum->isVisible());
+        EXPECT_GT(minimum->height(), 10);
         ClickAt(Button(sheet, IDCANCEL));
     });
 }
