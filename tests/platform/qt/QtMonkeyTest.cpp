@@ -81,6 +81,7 @@ protected:
         MonkeyBackend backend(*GetToolkitBackend());
         IToolkitBackend* oldBackend = SetToolkitBackend(&backend);
         MonkeyMessages messages(rng_);
+        messages_ = &messages;
         IMessageService* oldService = SetMessageService(&messages);
         oldRunner_ = SetExecRunner(&runner_);
         install->InstallEngine(0);
@@ -89,8 +90,7 @@ protected:
         const std::filesystem::path oldCwd = std::filesystem::current_path();
         std::filesystem::current_path(tree.Root());
 
-        Open();
-        QtTestSession::Settle();
+        OpenAsTheHostDoes();
         QEventLoop loop;
         loop_ = &loop;
         Schedule();
@@ -140,8 +140,7 @@ private:
             if (CQuillmarkDlg::IsLive(dlg)) delete dlg;
             dlg = nullptr;
             ++reopened_;
-            Open();
-            QtTestSession::Settle();
+            OpenAsTheHostDoes();
             return;
         }
         QWidget* top = TopWindow();
@@ -175,6 +174,13 @@ private:
             Step(top);
         }
         levels_.pop_back();
+    }
+
+    // As CQuillmarkApp::Create: made, then shown.
+    void OpenAsTheHostDoes() {
+        Open();
+        if (dlg && !dlg->HasEnded()) dlg->ShowWindow(SW_SHOW);
+        QtTestSession::Settle();
     }
 
     void Quit(QEventLoop& loop) {
@@ -244,10 +250,14 @@ private:
     // The windows still answer; a sheet that takes OK stored what it showed.
     void Check() {
         ++checks_;
+        lastMessage_ = messages_ ? messages_->last : "";
         ASSERT_TRUE(CQuillmarkDlg::IsLive(dlg));
         QWidget* main = qt::WidgetOf(*dlg);
         ASSERT_NE(main, nullptr);
-        EXPECT_TRUE(main->isVisible() || dlg->HasEnded()) << "the main dialog is hidden but still open";
+        EXPECT_TRUE(main->isVisible() || dlg->HasEnded())
+            << "the main dialog is hidden but still open (its window "
+            << ((dlg->GetStyle() & WS_VISIBLE) ? "visible" : "hidden") << ", closing " << CQuillmarkDlg::closing
+            << ", last message: " << lastMessage_ << ")";
         CRulesSheetDlg* sheet = Sheet();
         if (!sheet) return;
         if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -304,6 +314,8 @@ private:
     }
 
     std::unique_ptr<QtTestSession> qt_;
+    MonkeyMessages* messages_ = nullptr;
+    std::string lastMessage_;
     QObject context_;
     QEventLoop* loop_ = nullptr;
     RecordingRunner runner_;
