@@ -1,0 +1,332 @@
+#include "KicadEngine.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "DrcReport.h"
+#include "Hazards.h"
+#include "KicadRules.h"
+#include "platform/jobdb/CWorvel.h"
+#include "platform/jobdb/JobDatabasePath.h"
+#include "res/Strings.h"
+#include "scheme/SchemeJob.h"
+
+namespace fs = std::filesystem;
+
+namespace qm::kicad {
+
+namespace {
+
+constexpr int kStatusFailed = 2;
+
+struct EngineArgs {
+    std::string jobPath;
+    std::string schemePath;
+};
+
+bool ParseArgs(int argc, char** argv, EngineArgs& args) {
+    int i = 1;
+    auto is = [&](const char* flag) { return i < argc && std::strcmp(argv[i], flag) == 0; };
+    if (!is("-rcl")) return false;
+    ++i;
+    if (is("-q")) ++i;
+    if (!is("-p") || i + 1 >= argc) return false;
+    args.jobPath = argv[i + 1];
+    i += 2;
+    if (!is("-scheme") || i + 1 >= argc) return false;
+    args.schemePath = argv[i + 1];
+    i += 2;
+    return i == argc && !args.jobPath.empty() && !args.schemePath.empty();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The scheme state the engine reads into: it never writes a scheme and
+// shows no boxes; the reader's messages become the failure reason.
+class EngineScheme : public SchemeJob {
+public:
+    using SchemeJob::SchemeJob;
+    void ShowErrorBox(const std::string& text) override { message = text; }
+    int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
+    std::string message;
+};
+
+// A private folder under $TMPDIR (or /tmp), removed with everything in it.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-kicad-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data())) path_ = buf.data();
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs `argv` with standard output and error into `logPath` and waits.
+// The exit status, or -1 when the process could not be started or did not
+// end normally (`how` then tells which).
+int RunAndWait(const std::vector<std::string>& argv, const std::string& logPath, std::string& how) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        how = std::strerror(errno);
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        how = std::strerror(errno);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (log >= 0) {
+            dup2(log, 1);
+            dup2(log, 2);
+        }
+        execv(args[0], args.data());
+        const int e = errno;
+        (void)!write(errPipe[1], &e, sizeof e);
+        _exit(127);
+    }
+    close(errPipe[1]);
+    int execErrno = 0;
+    const bool execFailed = read(errPipe[0], &execErrno, sizeof execErrno) == sizeof execErrno;
+    close(errPipe[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (execFailed) {
+        how = std::strerror(execErrno);
+        return -1;
+    }
+    if (WIFSIGNALED(status)) {
+        how = FormatString(kStrKicadSignal, {WTERMSIG(status)});
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// The last non-empty line of a log: Python's own last word on a failure.
+std::string LastLine(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n ");
+    if (end == std::string::npos) return std::string();
+    size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+class Run {
+public:
+    Run(const EngineArgs& args, const EngineEnvironment& env) : args_(args), env_(env) {
+        facts_.job = args.jobPath;
+        facts_.board = args.jobPath;
+    }
+
+    int Execute();
+
+private:
+    int Fail(const std::string& reason);
+    int Finish(const RulePlan& plan, const std::vector<Hazard>& hazards);
+    bool WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure);
+    void SetResultFile(long long hazards);
+
+    EngineArgs args_;
+    const EngineEnvironment& env_;
+    RunFacts facts_;
+    std::string logDir_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure) {
+    if (logDir_.empty()) return false;
+    facts_.engineSeconds = Seconds(start_);
+    const bool json =
+        WriteFileAtomically(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
+    const bool text =
+        WriteFileAtomically(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
+    return json && text;
+}
+
+void Run::SetResultFile(long long hazards) {
+    if (logDir_.empty()) return;
+    const std::string path = logDir_ + "/DrcDffResult.txt";
+    // A count only completes status -128; any older file would mislead.
+    if (hazards < 128 || !WriteFileAtomically(path, "hazards " + std::to_string(hazards) + "\n"))
+        std::remove(path.c_str());
+}
+
+int Run::Fail(const std::string& reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    SetResultFile(0);
+    WriteReports(nullptr, {}, reason);
+    return kStatusFailed;
+}
+
+int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
+    const long long count = static_cast<long long>(hazards.size());
+    SetResultFile(count);
+    if (!WriteReports(&plan, hazards, std::string()))
+        return Fail(FormatString(kStrKicadCannotWriteReport, {logDir_}));
+    std::printf(
+        "%s\n",
+        FormatString(kStrKicadDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
+    return StatusForHazards(count);
+}
+
+int Run::Execute() {
+    struct stat st;
+    if (stat(args_.jobPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(FormatString(kStrKicadNoBoard, {args_.jobPath}));
+    const fs::path board = fs::absolute(args_.jobPath);
+    facts_.board = board.string();
+    if (board.extension() != ".kicad_pcb") return Fail(FormatString(kStrKicadNotBoard, {args_.jobPath}));
+    const fs::path jobDir = board.parent_path();
+    {
+        std::error_code ec;
+        fs::create_directories(jobDir / "LogFiles", ec);
+        if (!ec) logDir_ = (jobDir / "LogFiles").string();
+    }
+    if (logDir_.empty())
+        return Fail(FormatString(kStrKicadCannotWriteReport, {(jobDir / "LogFiles").string()}));
+
+    // The job: design units and conductive layers.
+    bool fromWorkCopy = false;
+    const std::string database = FindJobDatabase(board.string(), fromWorkCopy);
+    CWorvel worvel;
+    int units = -1, layerCount = 0;
+    if (worvel.OpenServer() != kWorvelOk || worvel.Load(database) != kWorvelOk ||
+        worvel.GetDesignUnits(units) != kWorvelOk || worvel.GetLayerCount(layerCount) != kWorvelOk)
+        return Fail(FormatString(kStrKicadNoJobDatabase, {database, worvel.GetLastError()}));
+    if (units < 0 || units >= kDesUnitNum || layerCount < 1)
+        return Fail(FormatString(kStrKicadBadJobDatabase, {database}));
+    for (int i = 0; i < layerCount; ++i) {
+        CWorvelLayer layer;
+        if (worvel.GetLayer(i, layer) != kWorvelOk)
+            return Fail(FormatString(kStrKicadNoJobDatabase, {database, worvel.GetLastError()}));
+        std::string name;
+        layer.GetName(name);
+        facts_.layerNames.push_back(name);
+    }
+    worvel.Close();
+    facts_.units = static_cast<eDesignUnits>(units);
+
+    // What the user pressed Process with; the scheme when that is missing.
+    const std::string parameters = (jobDir / "Config" / "DrcDffParameters.dat").string();
+    facts_.settingsFile =
+        stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
+    if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(FormatString(kStrKicadNoSettings, {facts_.settingsFile}));
+    EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
+    scheme.settings.schemeLocation = SchemeLocation::User;
+    const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
+                                                          SchemeDirectories{}, std::string(), scheme);
+    if (read != eSchemeReadResult::Read)
+        return Fail(FormatString(kStrKicadBadSettings, {facts_.settingsFile, scheme.message}));
+
+    const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages});
+    if (plan.rules.empty()) {
+        facts_.kicadVersion.clear();
+        return Fail(LoadString(kStrKicadNothingToCheck));
+    }
+
+    // KiCad checks a private copy of the board, with the engine's rules beside it.
+    PrivateFolder folder;
+    if (folder.Path().empty()) return Fail(FormatString(kStrKicadNoPrivateFolder, {std::strerror(errno)}));
+    const fs::path copy = fs::path(folder.Path()) / board.filename();
+    std::error_code ec;
+    fs::copy_file(board, copy, ec);
+    fs::path project = board;
+    project.replace_extension(".kicad_pro");
+    if (!ec && fs::is_regular_file(project)) {
+        fs::path projectCopy = copy;
+        fs::copy_file(project, projectCopy.replace_extension(".kicad_pro"), ec);
+    }
+    if (ec) return Fail(FormatString(kStrKicadCannotCopy, {board.string(), ec.message()}));
+    fs::path rules = copy;
+    rules.replace_extension(".kicad_dru");
+    if (!WriteFileAtomically(rules.string(), FormatKicadRules(plan, facts_.units)))
+        return Fail(FormatString(kStrKicadCannotCopy, {rules.string(), std::strerror(errno)}));
+
+    const std::string report = folder.Path() + "/drc-report.txt";
+    const std::string summary = folder.Path() + "/drc-summary.json";
+    const std::string log = folder.Path() + "/kicad.log";
+    std::string how;
+    const auto kicadStart = std::chrono::steady_clock::now();
+    const int status = RunAndWait({env_.python, env_.driver, copy.string(), report, summary}, log, how);
+    facts_.kicadSeconds = Seconds(kicadStart);
+    if (status < 0) return Fail(FormatString(kStrKicadCannotRun, {env_.python, how}));
+    if (status != 0) {
+        std::string why = LastLine(ReadWholeFile(log));
+        if (why.empty()) why = FormatString(kStrKicadExitStatus, {status});
+        return Fail(FormatString(kStrKicadFailed, {why}));
+    }
+
+    nlohmann::json facts = nlohmann::json::parse(ReadWholeFile(summary), nullptr, false);
+    if (facts.is_discarded() || !facts.is_object() || !facts["copperLayers"].is_array())
+        return Fail(FormatString(kStrKicadFailed, {LoadString(kStrKicadNoSummary)}));
+    facts_.kicadVersion = facts.value("kicadVersion", std::string());
+    const int boardLayers = static_cast<int>(facts["copperLayers"].size());
+    if (boardLayers != layerCount)
+        return Fail(FormatString(kStrKicadLayerMismatch, {layerCount, boardLayers, board.string()}));
+
+    std::vector<DrcViolation> violations;
+    if (!ParseDrcReport(ReadWholeFile(report), violations))
+        return Fail(FormatString(kStrKicadFailed, {LoadString(kStrKicadNoReport)}));
+    return Finish(plan, CollectHazards(plan, violations, facts_.units));
+}
+
+}  // namespace
+
+int StatusForHazards(long long hazards) {
+    if (hazards <= 0) return 0;
+    const int signedByte = hazards >= 128 ? -128 : static_cast<int>(-hazards);
+    return signedByte & 0xff;
+}
+
+int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
+    EngineArgs args;
+    if (!ParseArgs(argc, argv, args)) {
+        std::fprintf(stderr, "%s\n", LoadString(kStrKicadUsage).c_str());
+        return kStatusFailed;
+    }
+    return Run(args, env).Execute();
+}
+
+}  // namespace qm::kicad
