@@ -167,6 +167,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+    kStrDlgRunAtLeastHazards,             // "At least 128 hazards found!"
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"
@@ -218,6 +219,13 @@ enum eQmStringId : unsigned {
     kStrDemoRulePage,
     kStrDemoDone,
     kStrDemoUnknownUnits,
+    kStrDemoBadResult,
+    kStrDemoReportsHazards,
+    kStrDemoReportsUncounted,
+    kStrDemoReportsCancelled,
+    kStrDemoReportsFailed,
+    kStrDemoReportsKilled,
+    kStrDemoResultFileFailed,
 
     kStrRunFirst = 46200,
     kStrRunCmdHelp = kStrRunFirst,
