@@ -22,6 +22,7 @@
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "res/Strings.h"
+#include "scheme/EngineResultFile.h"
 #include "scheme/SchemeJob.h"
 
 namespace fs = std::filesystem;
@@ -186,9 +187,9 @@ bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards,
 
 void Run::SetResultFile(long long hazards) {
     if (logDir_.empty()) return;
-    const std::string path = logDir_ + "/DrcDffResult.txt";
+    const std::string path = logDir_ + "/" + kEngineResultFile;
     // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteFileAtomically(path, "hazards " + std::to_string(hazards) + "\n"))
+    if (hazards < 128 || !WriteEngineResultFile(path, hazards))
         std::remove(path.c_str());
 }
 
