@@ -189,8 +189,7 @@ void Run::SetResultFile(long long hazards) {
     if (logDir_.empty()) return;
     const std::string path = logDir_ + "/" + kEngineResultFile;
     // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteEngineResultFile(path, hazards))
-        std::remove(path.c_str());
+    if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
 }
 
 int Run::Fail(const std::string& reason) {
