@@ -154,7 +154,10 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
         list.push_back(std::move(e));
     }
     j["hazards"] = list;
-    j["timing"] = {{"engineSeconds", f.engineSeconds}, {"kicadSeconds", f.kicadSeconds}};
+    j["timing"] = {{"engineSeconds", f.engineSeconds},
+                   {"kicadSeconds", f.kicadSeconds},
+                   {"kicadLoadSeconds", f.kicadLoadSeconds},
+                   {"kicadCheckSeconds", f.kicadCheckSeconds}};
     return j.dump(2) + "\n";
 }
 

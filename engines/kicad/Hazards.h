@@ -49,8 +49,10 @@ struct RunFacts {
     eDesignUnits units = kDesUnitMM;
     std::string kicadVersion;
     std::vector<std::string> layerNames;  // the job's conductive layers, top to bottom
-    double kicadSeconds = 0.0;
-    double engineSeconds = 0.0;
+    double engineSeconds = 0.0;           // the whole run
+    double kicadSeconds = 0.0;            // the KiCad process: Python, pcbnew, load and check
+    double kicadLoadSeconds = 0.0;        // inside it: LoadBoard
+    double kicadCheckSeconds = 0.0;       // inside it: the check itself
 };
 
 // The JSON report (docs/kicad-report.schema.json) and the readable one.

@@ -302,6 +302,8 @@ int Run::Execute() {
     if (facts.is_discarded() || !facts.is_object() || !facts["copperLayers"].is_array())
         return Fail(FormatString(kStrKicadFailed, {LoadString(kStrKicadNoSummary)}));
     facts_.kicadVersion = facts.value("kicadVersion", std::string());
+    facts_.kicadLoadSeconds = facts.value("loadSeconds", 0.0);
+    facts_.kicadCheckSeconds = facts.value("checkSeconds", 0.0);
     const int boardLayers = static_cast<int>(facts["copperLayers"].size());
     if (boardLayers != layerCount)
         return Fail(FormatString(kStrKicadLayerMismatch, {layerCount, boardLayers, board.string()}));
