@@ -41,6 +41,9 @@ void ReadItemLine(std::string_view line, DrcViolation& v) {
 
 bool ParseDrcReport(std::string_view report, std::vector<DrcViolation>& violations) {
     bool isReport = false;
+    long long declared = -1;  // "** Found N DRC violations **"
+    long long inSection = 0;
+    bool inViolations = false;
     DrcViolation* current = nullptr;
     while (!report.empty()) {
         size_t eol = report.find('\n');
@@ -48,7 +51,16 @@ bool ParseDrcReport(std::string_view report, std::vector<DrcViolation>& violatio
         report.remove_prefix(eol == std::string_view::npos ? report.size() : eol + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (StartsWith(line, "** Drc report for ")) isReport = true;
+        if (StartsWith(line, "** Found ")) {
+            constexpr std::string_view kTail = " DRC violations **";
+            inViolations = line.size() > kTail.size() && line.substr(line.size() - kTail.size()) == kTail &&
+                           declared < 0 &&
+                           ParseDecimalInt(line.substr(9, line.size() - 9 - kTail.size()), declared);
+            current = nullptr;
+            continue;
+        }
         if (StartsWith(line, "[") && line.find("]: ") != std::string_view::npos) {
+            if (inViolations) ++inSection;
             violations.emplace_back();
             current = &violations.back();
             ReadHeadLine(line, *current);
@@ -68,7 +80,7 @@ bool ParseDrcReport(std::string_view report, std::vector<DrcViolation>& violatio
             ReadItemLine(line, *current);
         }
     }
-    return isReport;
+    return isReport && declared >= 0 && declared == inSection;
 }
 
 }  // namespace qm::kicad

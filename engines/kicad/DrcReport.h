@@ -24,7 +24,9 @@ struct DrcViolation {
 };
 
 // Every violation of every section of `report`. Lines it does not know are
-// skipped; false only when the text is not a KiCad DRC report at all.
+// skipped. False when the text is not a KiCad DRC report, or when the number
+// of violations read differs from the count KiCad gives for the DRC
+// violations section (a report this reader does not fully understand).
 bool ParseDrcReport(std::string_view report, std::vector<DrcViolation>& violations);
 
 }  // namespace qm::kicad

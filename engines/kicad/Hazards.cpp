@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -98,6 +99,9 @@ std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<DrcVi
         if (!verdict.hazard) continue;
         hazards.push_back({&rule, verdict.severity, measured, verdict.limit, v});
     }
+    // In the order of the plan: by analysis, rule and layer.
+    std::stable_sort(hazards.begin(), hazards.end(),
+                     [](const Hazard& a, const Hazard& b) { return a.rule < b.rule; });
     return hazards;
 }
 

@@ -39,6 +39,8 @@ struct Hazard {
 // The hazards among `violations`: those raised by a rule of `plan` (by name
 // and code) whose measured value breaks one of the rule's thresholds.
 // Violations of the board's own rules are not the engine's and are left out.
+// The hazards come in the order of the plan's rules (`plan.rules` must not
+// change while they are used).
 std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<DrcViolation>& violations,
                                    eDesignUnits units);
 

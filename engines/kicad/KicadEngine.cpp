@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -272,13 +273,19 @@ int Run::Execute() {
     const fs::path copy = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
     fs::copy_file(board, copy, ec);
-    fs::path project = board;
-    project.replace_extension(".kicad_pro");
-    if (!ec && fs::is_regular_file(project)) {
-        fs::path projectCopy = copy;
-        fs::copy_file(project, projectCopy.replace_extension(".kicad_pro"), ec);
-    }
     if (ec) return Fail(FormatString(kStrKicadCannotCopy, {board.string(), ec.message()}));
+    // The project carries the board's net classes; its severities and
+    // exclusions are set so that none of the engine's violations is dropped.
+    // A project KiCad could not read either is left out.
+    fs::path project = board, projectCopy = copy;
+    project.replace_extension(".kicad_pro");
+    projectCopy.replace_extension(".kicad_pro");
+    if (fs::is_regular_file(project)) {
+        if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
+            if (!WriteFileAtomically(projectCopy.string(), *text))
+                return Fail(FormatString(kStrKicadCannotCopy, {project.string(), std::strerror(errno)}));
+        }
+    }
     fs::path rules = copy;
     rules.replace_extension(".kicad_dru");
     if (!WriteFileAtomically(rules.string(), FormatKicadRules(plan, facts_.units)))
@@ -328,6 +335,9 @@ int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
         std::fprintf(stderr, "%s\n", LoadString(kStrKicadUsage).c_str());
         return kStatusFailed;
     }
+    // Like the component's path helpers, either separator is taken.
+    std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');
+    std::replace(args.schemePath.begin(), args.schemePath.end(), '\\', '/');
     return Run(args, env).Execute();
 }
 

@@ -1,6 +1,7 @@
 #include "KicadRules.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "res/StringIds.h"
 #include "units/NumberText.h"
@@ -193,6 +194,20 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units) {
         text += "))\n";
     }
     return text;
+}
+
+std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(project, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    nlohmann::ordered_json& board = j["board"];
+    if (!board.is_object()) board = nlohmann::ordered_json::object();
+    nlohmann::ordered_json& design = board["design_settings"];
+    if (!design.is_object()) design = nlohmann::ordered_json::object();
+    nlohmann::ordered_json& severities = design["rule_severities"];
+    if (!severities.is_object()) severities = nlohmann::ordered_json::object();
+    for (const PlannedRule& r : plan.rules) severities[r.def->code] = "error";
+    design["drc_exclusions"] = nlohmann::ordered_json::array();
+    return j.dump(2) + "\n";
 }
 
 }  // namespace qm::kicad

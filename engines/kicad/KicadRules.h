@@ -4,6 +4,7 @@
 // ".kicad_dru" text that carries them.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -99,5 +100,11 @@ double LoosestMinimum(const Thresholds& t);
 
 // The ".kicad_dru" text of `plan`, lengths converted from `units` to mm.
 std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units);
+
+// The board's project file (".kicad_pro", JSON) as the private copy gets it:
+// every violation code of `plan` at severity "error" and no exclusions, so
+// that a project which ignores or excludes a kind of violation cannot hide
+// the engine's own hazards. Nothing when `project` is not a JSON object.
+std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
 
 }  // namespace qm::kicad

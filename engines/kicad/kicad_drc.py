@@ -8,7 +8,8 @@
 # bottom and the seconds each step took. On failure the reason goes to
 # standard error and the exit status says which step failed:
 #   3 pcbnew cannot be imported, 4 the board cannot be loaded,
-#   5 the check did not complete.
+#   5 the check did not complete, 6 a KiCad other than 6, whose checker and
+#   report this engine does not know.
 import json
 import sys
 import time
@@ -27,6 +28,10 @@ def main(argv):
         import pcbnew
     except Exception as e:  # ImportError, or a broken installation
         fail(3, "KiCad's Python module pcbnew cannot be loaded (%s): install KiCad 6 (Debian package kicad)." % e)
+
+    version = pcbnew.Version()
+    if version.split(".")[0] != "6":
+        fail(6, "KiCad %s is not supported: this engine drives KiCad 6's design-rule checker." % version)
 
     start = time.monotonic()
     try:
@@ -51,7 +56,7 @@ def main(argv):
     checked = time.monotonic()
 
     summary = {
-        "kicadVersion": pcbnew.Version(),
+        "kicadVersion": version,
         "copperLayers": copper,
         "loadSeconds": loaded - start,
         "checkSeconds": checked - loaded,

@@ -63,6 +63,9 @@ struct Board {
     std::vector<int> analyses;
     std::vector<TestRule> rules;
     double holeSevere = -1, holeModerate = -1, holeWarning = -1;  // MINIMUM_HOLE_SIZE
+    // The board's project beside it tells KiCad to ignore every kind of
+    // violation the engine's rules raise.
+    bool projectIgnoresAll = false;
 };
 
 // The demo board in a job of its own: job database, Config, LogFiles.
@@ -81,7 +84,20 @@ public:
         const fs::path src = fs::path(kDemos) / b.path;
         boardPath_ = dir_ / src.filename();
         fs::copy_file(src, boardPath_);
+        if (b.projectIgnoresAll) {
+            fs::path project = src;
+            json pro = json::parse(ReadAll(project.replace_extension(".kicad_pro").string()));
+            for (const char* code : {"clearance", "hole_near_hole", "annular_width", "silk_over_copper",
+                                     "track_width", "hole_clearance", "drill_out_of_range"})
+                pro["board"]["design_settings"]["rule_severities"][code] = "ignore";
+            fs::path copy = boardPath_;
+            std::ofstream(copy.replace_extension(".kicad_pro").string()) << pro.dump(2);
+            projectText_ = pro.dump(2);
+        }
     }
+
+    // The project beside the board as the test wrote it; empty for none.
+    const std::string& ProjectText() const { return projectText_; }
 
     const fs::path& BoardPath() const { return boardPath_; }
     fs::path LogFile(const char* name) const { return dir_ / "LogFiles" / name; }
@@ -119,6 +135,7 @@ private:
     int layers_;
     fs::path dir_;
     fs::path boardPath_;
+    std::string projectText_;
 };
 
 std::string Mm(double v, eDesignUnits units) {
@@ -227,6 +244,13 @@ const Board kColdfire = {
     35,
 };
 
+Board EccWithIgnoringProject() {
+    Board b = kEcc83;
+    b.projectIgnoresAll = true;
+    return b;
+}
+const Board kEcc83Ignoring = EccWithIgnoringProject();
+
 class KicadEngineRun : public ::testing::TestWithParam<const Board*> {
 protected:
     void SetUp() override {
@@ -288,13 +312,21 @@ TEST_P(KicadEngineRun, HazardsEqualKicadsOwnCountsAndTheStatusSaysHowMany) {
     // The user's board is left as it was, nothing is added beside it, and the
     // private copy is gone.
     EXPECT_EQ(ReadAll(job.BoardPath().string()), before);
+    if (b.projectIgnoresAll) {
+        fs::path project = job.BoardPath();
+        EXPECT_EQ(ReadAll(project.replace_extension(".kicad_pro").string()), job.ProjectText());
+    }
     fs::path rules = job.BoardPath();
     EXPECT_FALSE(fs::exists(rules.replace_extension(".kicad_dru")));
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadEngineRun, ::testing::Values(&kEcc83, &kColdfire),
-                         [](const auto& info) { return info.param == &kEcc83 ? "ecc83" : "coldfire"; });
+INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadEngineRun, ::testing::Values(&kEcc83, &kColdfire, &kEcc83Ignoring),
+                         [](const auto& info) {
+                             return info.param == &kEcc83      ? "ecc83"
+                                    : info.param == &kColdfire ? "coldfire"
+                                                               : "ecc83_project_ignores_all";
+                         });
 
 // The dialog's result line from a real run: "N hazards found!" under the
 // hazard limit, "Hazard limit exceeded!" above it.

@@ -3,6 +3,8 @@
 // text report and the exit status of a hazard count.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadEngine.h"
@@ -94,8 +96,11 @@ TEST(KicadReport, ReadsViolationsRulesValuesAndItems) {
 
     std::vector<DrcViolation> none;
     EXPECT_FALSE(ParseDrcReport("Traceback (most recent call last):\n", none));
-    EXPECT_TRUE(ParseDrcReport("** Drc report for x **\n[cut", none));
-    EXPECT_TRUE(none.empty());
+    // A cut report, or one with fewer violations than KiCad counted, is not read as complete.
+    EXPECT_FALSE(ParseDrcReport("** Drc report for x **\n[cut", none));
+    EXPECT_FALSE(ParseDrcReport("** Drc report for x **\n** Found 2 DRC violations **\n[a]: b\n", none));
+    EXPECT_TRUE(
+        ParseDrcReport("** Drc report for x **\n** Found 0 DRC violations **\n** End of Report **\n", none));
 }
 
 // A four-layer job in thousandths of an inch with a few rules set.
@@ -190,6 +195,31 @@ TEST(KicadHazards, OnlyTheEnginesOwnRulesAndCodesCount) {
     EXPECT_NEAR(hazards[0].measured, 0.05 / 0.0254, 1e-9);
     EXPECT_EQ(hazards[0].limit, 3);
     EXPECT_EQ(hazards[1].severity, eSeverity::Moderate);
+}
+
+TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
+    PlannedJob p;
+    p.job.settings.analyses[1] = true;
+    p.job.settings.SelectLayer(1, true);
+    const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
+    const std::string project =
+        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "silk_overlap": "ignore"},)"
+        R"( "drc_exclusions": ["clearance|1|2|a|b"], "rules": {"min_clearance": 0.2}}}, "meta": {"version": 1}})";
+    const std::optional<std::string> copy = ProjectForCheck(project, plan);
+    ASSERT_TRUE(copy);
+    const nlohmann::json j = nlohmann::json::parse(*copy);
+    const nlohmann::json& d = j["board"]["design_settings"];
+    EXPECT_EQ(d["rule_severities"]["clearance"], "error");
+    EXPECT_EQ(d["rule_severities"]["silk_overlap"], "ignore");  // not the engine's
+    EXPECT_TRUE(d["drc_exclusions"].empty());
+    EXPECT_EQ(d["rules"]["min_clearance"], 0.2);
+    EXPECT_EQ(j["meta"]["version"], 1);
+    // A project without those sections gets them; one that is not JSON is left out.
+    EXPECT_EQ(nlohmann::json::parse(
+                  *ProjectForCheck("{}", plan))["board"]["design_settings"]["rule_severities"]["clearance"],
+              "error");
+    EXPECT_FALSE(ProjectForCheck("not json", plan));
+    EXPECT_FALSE(ProjectForCheck("[1, 2]", plan));
 }
 
 }  // namespace
