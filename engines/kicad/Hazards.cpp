@@ -45,13 +45,13 @@ std::string UnitsWord(eDesignUnits u) {
 std::string LayerText(const RunFacts& f, const PlannedRule& r) {
     switch (r.def->scope) {
         case eScope::Layer:
-            return FormatString(kStrKicadTextLayer, {r.layer, r.layer <= static_cast<int>(f.layerNames.size())
+            return FormatString(kStrKicadEngineTextLayer, {r.layer, r.layer <= static_cast<int>(f.layerNames.size())
                                                                   ? f.layerNames[r.layer - 1]
                                                                   : r.kicadLayer});
         case eScope::Side:
-            return LoadString(r.layer == 1 ? kStrKicadTextTop : kStrKicadTextBottom);
+            return LoadString(r.layer == 1 ? kStrKicadEngineTextTop : kStrKicadEngineTextBottom);
         default:
-            return LoadString(kStrKicadTextAllLayers);
+            return LoadString(kStrKicadEngineTextAllLayers);
     }
 }
 
@@ -168,34 +168,34 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
 std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
                              const std::string& failure) {
     const std::string units = UnitsWord(f.units);
-    std::string t = LoadString(kStrKicadTextTitle) + "\n";
-    t += FormatString(kStrKicadTextBoard, {f.board}) + "\n";
-    if (!f.settingsFile.empty()) t += FormatString(kStrKicadTextSettings, {f.settingsFile}) + "\n";
-    if (!f.kicadVersion.empty()) t += FormatString(kStrKicadTextKicad, {f.kicadVersion}) + "\n";
-    if (!failure.empty()) return t + "\n" + FormatString(kStrKicadTextFailed, {failure}) + "\n";
+    std::string t = LoadString(kStrKicadEngineTextTitle) + "\n";
+    t += FormatString(kStrKicadEngineTextBoard, {f.board}) + "\n";
+    if (!f.settingsFile.empty()) t += FormatString(kStrKicadEngineTextSettings, {f.settingsFile}) + "\n";
+    if (!f.kicadVersion.empty()) t += FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}) + "\n";
+    if (!failure.empty()) return t + "\n" + FormatString(kStrKicadEngineTextFailed, {failure}) + "\n";
     if (plan) {
-        t += "\n" + LoadString(kStrKicadTextChecked) + "\n";
-        for (int a : plan->checked) t += FormatString(kStrKicadTextAnalysis, {a, AnalysisName(a)}) + "\n";
+        t += "\n" + LoadString(kStrKicadEngineTextChecked) + "\n";
+        for (int a : plan->checked) t += FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}) + "\n";
         if (!plan->notChecked.empty()) {
-            t += LoadString(kStrKicadTextNotChecked) + "\n";
+            t += LoadString(kStrKicadEngineTextNotChecked) + "\n";
             for (const NotChecked& n : plan->notChecked)
-                t += FormatString(kStrKicadTextNotCheckedLine,
+                t += FormatString(kStrKicadEngineTextNotCheckedLine,
                                   {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}) +
                      "\n";
         }
     }
-    t += "\n" + FormatString(kStrKicadTextCount, {static_cast<int>(hazards.size())}) + "\n";
+    t += "\n" + FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}) + "\n";
     int n = 0;
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;
         t += "\n" +
-             FormatString(kStrKicadTextHazard, {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis),
+             FormatString(kStrKicadEngineTextHazard, {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis),
                                                 Keyword(r), LayerText(f, r)}) +
              "\n";
-        t += "    " + FormatString(kStrKicadTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}) +
+        t += "    " + FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}) +
              "\n";
         for (const DrcItem& i : h.violation.items)
-            t += "    " + FormatString(kStrKicadTextItem, {FormatF(i.x), FormatF(i.y), i.description}) + "\n";
+            t += "    " + FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}) + "\n";
     }
     return t;
 }

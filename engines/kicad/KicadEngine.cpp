@@ -135,7 +135,7 @@ int RunAndWait(const std::vector<std::string>& argv, const std::string& logPath,
         return -1;
     }
     if (WIFSIGNALED(status)) {
-        how = FormatString(kStrKicadSignal, {WTERMSIG(status)});
+        how = FormatString(kStrKicadEngineSignal, {WTERMSIG(status)});
         return -1;
     }
     return WEXITSTATUS(status);
@@ -204,20 +204,20 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     const long long count = static_cast<long long>(hazards.size());
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
-        return Fail(FormatString(kStrKicadCannotWriteReport, {logDir_}));
+        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
     std::printf(
         "%s\n",
-        FormatString(kStrKicadDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
+        FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
     return StatusForHazards(count);
 }
 
 int Run::Execute() {
     struct stat st;
     if (stat(args_.jobPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(FormatString(kStrKicadNoBoard, {args_.jobPath}));
+        return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
     const fs::path board = fs::absolute(args_.jobPath);
     facts_.board = board.string();
-    if (board.extension() != ".kicad_pcb") return Fail(FormatString(kStrKicadNotBoard, {args_.jobPath}));
+    if (board.extension() != ".kicad_pcb") return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
     {
         std::error_code ec;
@@ -225,7 +225,7 @@ int Run::Execute() {
         if (!ec) logDir_ = (jobDir / "LogFiles").string();
     }
     if (logDir_.empty())
-        return Fail(FormatString(kStrKicadCannotWriteReport, {(jobDir / "LogFiles").string()}));
+        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
     bool fromWorkCopy = false;
@@ -234,13 +234,13 @@ int Run::Execute() {
     int units = -1, layerCount = 0;
     if (worvel.OpenServer() != kWorvelOk || worvel.Load(database) != kWorvelOk ||
         worvel.GetDesignUnits(units) != kWorvelOk || worvel.GetLayerCount(layerCount) != kWorvelOk)
-        return Fail(FormatString(kStrKicadNoJobDatabase, {database, worvel.GetLastError()}));
+        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
     if (units < 0 || units >= kDesUnitNum || layerCount < 1)
-        return Fail(FormatString(kStrKicadBadJobDatabase, {database}));
+        return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
     for (int i = 0; i < layerCount; ++i) {
         CWorvelLayer layer;
         if (worvel.GetLayer(i, layer) != kWorvelOk)
-            return Fail(FormatString(kStrKicadNoJobDatabase, {database, worvel.GetLastError()}));
+            return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
         std::string name;
         layer.GetName(name);
         facts_.layerNames.push_back(name);
@@ -253,27 +253,27 @@ int Run::Execute() {
     facts_.settingsFile =
         stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
     if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(FormatString(kStrKicadNoSettings, {facts_.settingsFile}));
+        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
     EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
     scheme.settings.schemeLocation = SchemeLocation::User;
     const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
                                                           SchemeDirectories{}, std::string(), scheme);
     if (read != eSchemeReadResult::Read)
-        return Fail(FormatString(kStrKicadBadSettings, {facts_.settingsFile, scheme.message}));
+        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, scheme.message}));
 
     const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages});
     if (plan.rules.empty()) {
         facts_.kicadVersion.clear();
-        return Fail(LoadString(kStrKicadNothingToCheck));
+        return Fail(LoadString(kStrKicadEngineNothingToCheck));
     }
 
     // KiCad checks a private copy of the board, with the engine's rules beside it.
     PrivateFolder folder;
-    if (folder.Path().empty()) return Fail(FormatString(kStrKicadNoPrivateFolder, {std::strerror(errno)}));
+    if (folder.Path().empty()) return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
     const fs::path copy = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
     fs::copy_file(board, copy, ec);
-    if (ec) return Fail(FormatString(kStrKicadCannotCopy, {board.string(), ec.message()}));
+    if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
     // The project carries the board's net classes; its severities and
     // exclusions are set so that none of the engine's violations is dropped.
     // A project KiCad could not read either is left out.
@@ -283,13 +283,13 @@ int Run::Execute() {
     if (fs::is_regular_file(project)) {
         if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
             if (!WriteFileAtomically(projectCopy.string(), *text))
-                return Fail(FormatString(kStrKicadCannotCopy, {project.string(), std::strerror(errno)}));
+                return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
         }
     }
     fs::path rules = copy;
     rules.replace_extension(".kicad_dru");
     if (!WriteFileAtomically(rules.string(), FormatKicadRules(plan, facts_.units)))
-        return Fail(FormatString(kStrKicadCannotCopy, {rules.string(), std::strerror(errno)}));
+        return Fail(FormatString(kStrKicadEngineCannotCopy, {rules.string(), std::strerror(errno)}));
 
     const std::string report = folder.Path() + "/drc-report.txt";
     const std::string summary = folder.Path() + "/drc-summary.json";
@@ -298,26 +298,26 @@ int Run::Execute() {
     const auto kicadStart = std::chrono::steady_clock::now();
     const int status = RunAndWait({env_.python, env_.driver, copy.string(), report, summary}, log, how);
     facts_.kicadSeconds = Seconds(kicadStart);
-    if (status < 0) return Fail(FormatString(kStrKicadCannotRun, {env_.python, how}));
+    if (status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.python, how}));
     if (status != 0) {
         std::string why = LastLine(ReadWholeFile(log));
-        if (why.empty()) why = FormatString(kStrKicadExitStatus, {status});
-        return Fail(FormatString(kStrKicadFailed, {why}));
+        if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {status});
+        return Fail(FormatString(kStrKicadEngineFailed, {why}));
     }
 
     nlohmann::json facts = nlohmann::json::parse(ReadWholeFile(summary), nullptr, false);
     if (facts.is_discarded() || !facts.is_object() || !facts["copperLayers"].is_array())
-        return Fail(FormatString(kStrKicadFailed, {LoadString(kStrKicadNoSummary)}));
+        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoSummary)}));
     facts_.kicadVersion = facts.value("kicadVersion", std::string());
     facts_.kicadLoadSeconds = facts.value("loadSeconds", 0.0);
     facts_.kicadCheckSeconds = facts.value("checkSeconds", 0.0);
     const int boardLayers = static_cast<int>(facts["copperLayers"].size());
     if (boardLayers != layerCount)
-        return Fail(FormatString(kStrKicadLayerMismatch, {layerCount, boardLayers, board.string()}));
+        return Fail(FormatString(kStrKicadEngineLayerMismatch, {layerCount, boardLayers, board.string()}));
 
     std::vector<DrcViolation> violations;
     if (!ParseDrcReport(ReadWholeFile(report), violations))
-        return Fail(FormatString(kStrKicadFailed, {LoadString(kStrKicadNoReport)}));
+        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
     return Finish(plan, CollectHazards(plan, violations, facts_.units));
 }
 
@@ -332,7 +332,7 @@ int StatusForHazards(long long hazards) {
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
     if (!ParseArgs(argc, argv, args)) {
-        std::fprintf(stderr, "%s\n", LoadString(kStrKicadUsage).c_str());
+        std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
         return kStatusFailed;
     }
     // Like the component's path helpers, either separator is taken.

@@ -110,7 +110,7 @@ RulePlan PlanRules(const PlanInput& in) {
     for (int analysis = 1; analysis <= kAnalysisNum; ++analysis) {
         if (!in.settings.IsAnalysisTicked(analysis)) continue;
         if (!IsCheckable(analysis)) {
-            plan.notChecked.push_back({analysis, kStrKicadNotMeasurable});
+            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable});
             continue;
         }
         const size_t before = plan.rules.size();
@@ -170,7 +170,7 @@ RulePlan PlanRules(const PlanInput& in) {
         if (plan.rules.size() > before)
             plan.checked.push_back(analysis);
         else
-            plan.notChecked.push_back({analysis, kStrKicadNoThresholds});
+            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds});
     }
     return plan;
 }
