@@ -45,9 +45,10 @@ std::string UnitsWord(eDesignUnits u) {
 std::string LayerText(const RunFacts& f, const PlannedRule& r) {
     switch (r.def->scope) {
         case eScope::Layer:
-            return FormatString(kStrKicadEngineTextLayer, {r.layer, r.layer <= static_cast<int>(f.layerNames.size())
-                                                                  ? f.layerNames[r.layer - 1]
-                                                                  : r.kicadLayer});
+            return FormatString(
+                kStrKicadEngineTextLayer,
+                {r.layer, r.layer <= static_cast<int>(f.layerNames.size()) ? f.layerNames[r.layer - 1]
+                                                                           : r.kicadLayer});
         case eScope::Side:
             return LoadString(r.layer == 1 ? kStrKicadEngineTextTop : kStrKicadEngineTextBottom);
         default:
@@ -167,7 +168,8 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
 
 std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
                              const std::string& failure) {
-    const std::string units = UnitsWord(f.units);
+    static constexpr const char* kUnitNames[] = {"in", "mm", "um", "th"};
+    const std::string units = f.units >= 0 && f.units < kDesUnitNum ? kUnitNames[f.units] : "";
     std::string t = LoadString(kStrKicadEngineTextTitle) + "\n";
     t += FormatString(kStrKicadEngineTextBoard, {f.board}) + "\n";
     if (!f.settingsFile.empty()) t += FormatString(kStrKicadEngineTextSettings, {f.settingsFile}) + "\n";
@@ -175,7 +177,8 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     if (!failure.empty()) return t + "\n" + FormatString(kStrKicadEngineTextFailed, {failure}) + "\n";
     if (plan) {
         t += "\n" + LoadString(kStrKicadEngineTextChecked) + "\n";
-        for (int a : plan->checked) t += FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}) + "\n";
+        for (int a : plan->checked)
+            t += FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}) + "\n";
         if (!plan->notChecked.empty()) {
             t += LoadString(kStrKicadEngineTextNotChecked) + "\n";
             for (const NotChecked& n : plan->notChecked)
@@ -189,13 +192,15 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;
         t += "\n" +
-             FormatString(kStrKicadEngineTextHazard, {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis),
-                                                Keyword(r), LayerText(f, r)}) +
+             FormatString(kStrKicadEngineTextHazard,
+                          {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis), Keyword(r),
+                           LayerText(f, r)}) +
              "\n";
-        t += "    " + FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}) +
-             "\n";
+        t += "    " +
+             FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}) + "\n";
         for (const DrcItem& i : h.violation.items)
-            t += "    " + FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}) + "\n";
+            t += "    " + FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}) +
+                 "\n";
     }
     return t;
 }

@@ -217,7 +217,8 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
     const fs::path board = fs::absolute(args_.jobPath);
     facts_.board = board.string();
-    if (board.extension() != ".kicad_pcb") return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
+    if (board.extension() != ".kicad_pcb")
+        return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
     {
         std::error_code ec;
@@ -269,7 +270,8 @@ int Run::Execute() {
 
     // KiCad checks a private copy of the board, with the engine's rules beside it.
     PrivateFolder folder;
-    if (folder.Path().empty()) return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
+    if (folder.Path().empty())
+        return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
     const fs::path copy = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
     fs::copy_file(board, copy, ec);
@@ -283,7 +285,8 @@ int Run::Execute() {
     if (fs::is_regular_file(project)) {
         if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
             if (!WriteFileAtomically(projectCopy.string(), *text))
-                return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
+                return Fail(
+                    FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
         }
     }
     fs::path rules = copy;
