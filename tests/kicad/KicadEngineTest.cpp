@@ -29,6 +29,7 @@ namespace qm::test {
 namespace {
 
 const std::string kDemos = "/usr/share/kicad/demos";
+constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
 const std::string kEngine = std::string(QM_KICAD_KVR_HOME) + "/common/linux64/bin/DrcDff.exe";
 
 bool HaveKicad() {
@@ -76,9 +77,9 @@ public:
         std::string spec;
         for (int n = 1; n <= layers; ++n)
             spec += std::string(spec.empty() ? "" : ",") + "S:L" + std::to_string(n);
-        CliRun made = ExecCaught(root, QMCLI_PATH,
-                                 {"job", "create", dir_.string(), "--units",
-                                  b.units == kDesUnitMM ? "mm" : "th", "--layers", spec});
+        CliRun made =
+            ExecCaught(root, QMCLI_PATH,
+                       {"job", "create", dir_.string(), "--units", kUnitWords[b.units], "--layers", spec});
         EXPECT_EQ(made.status, 0) << made.err;
         fs::remove(dir_ / "job.pcb");
         const fs::path src = fs::path(kDemos) / b.path;
@@ -244,6 +245,25 @@ const Board kColdfire = {
     35,
 };
 
+// A folder and board name with a blank, in microns.
+const Board kSonde = {
+    "sonde xilinx/sonde xilinx.kicad_pcb",
+    kDesUnitMicron,
+    {1, 13, 14},
+    {
+        {"TRACE_TO_TRACE", kPageSignal, 2, 2, 500, 535, 600,
+         "(layer \"B.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Track'\") (constraint clearance"},
+        {"TRACE_TO_PAD", kPageSignal, 5, 1, 500, 535, 600,
+         "(layer \"F.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Pad'\") (constraint clearance"},
+        {"PTH_TO_CONDUCTIVE", kPageDrill, 5, 2, 500, 550, 600,
+         "(layer \"B.Cu\") (condition \"!(A.Pad_Type == 'NPTH, mechanical' || B.Pad_Type == 'NPTH, "
+         "mechanical')\") "
+         "(constraint hole_clearance"},
+        {"PTH_TO_PAD_ANNULAR", kPageDrill, 17, 1, 370, 420, 500,
+         "(condition \"A.Type == 'Pad'\") (constraint annular_width", true},
+    },
+};
+
 Board EccWithIgnoringProject() {
     Board b = kEcc83;
     b.projectIgnoresAll = true;
@@ -321,12 +341,35 @@ TEST_P(KicadEngineRun, HazardsEqualKicadsOwnCountsAndTheStatusSaysHowMany) {
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadEngineRun, ::testing::Values(&kEcc83, &kColdfire, &kEcc83Ignoring),
+INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadEngineRun,
+                         ::testing::Values(&kEcc83, &kColdfire, &kSonde, &kEcc83Ignoring),
                          [](const auto& info) {
                              return info.param == &kEcc83      ? "ecc83"
                                     : info.param == &kColdfire ? "coldfire"
+                                    : info.param == &kSonde    ? "sonde_xilinx"
                                                                : "ecc83_project_ignores_all";
                          });
+
+// Thresholds nothing on the board breaks: status 0, a report that lists what
+// was checked, and no result file left from an earlier run.
+TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
+    REQUIRE_KICAD();
+    Board b = kEcc83;
+    for (TestRule& r : b.rules) r.severe = 0.001, r.moderate = 0.002, r.warning = 0.003;
+    KicadJob job(root_, b, 2);
+    const std::string settings = job.WriteSettings();
+    std::ofstream(job.LogFile("DrcDffResult.txt").string()) << "hazards 500\n";
+    CliRun r = job.RunEngine(settings);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const json report = job.Report();
+    EXPECT_EQ(report["status"], "no-hazards");
+    EXPECT_EQ(report["hazardCount"], 0);
+    // Trace widths is ticked but this scheme sets no width: not checked, not passed.
+    EXPECT_EQ(report["checked"].size(), b.analyses.size() - 1);
+    ASSERT_EQ(report["notChecked"].size(), 1u);
+    EXPECT_EQ(report["notChecked"][0]["analysis"], 2);
+    EXPECT_FALSE(fs::exists(job.LogFile("DrcDffResult.txt")));
+}
 
 // The dialog's result line from a real run: "N hazards found!" under the
 // hazard limit, "Hazard limit exceeded!" above it.
