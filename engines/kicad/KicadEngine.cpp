@@ -23,6 +23,7 @@
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "res/Strings.h"
+#include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
 #include "scheme/SchemeJob.h"
 
@@ -34,25 +35,7 @@ namespace {
 
 constexpr int kStatusFailed = 2;
 
-struct EngineArgs {
-    std::string jobPath;
-    std::string schemePath;
-};
-
-bool ParseArgs(int argc, char** argv, EngineArgs& args) {
-    int i = 1;
-    auto is = [&](const char* flag) { return i < argc && std::strcmp(argv[i], flag) == 0; };
-    if (!is("-rcl")) return false;
-    ++i;
-    if (is("-q")) ++i;
-    if (!is("-p") || i + 1 >= argc) return false;
-    args.jobPath = argv[i + 1];
-    i += 2;
-    if (!is("-scheme") || i + 1 >= argc) return false;
-    args.schemePath = argv[i + 1];
-    i += 2;
-    return i == argc && !args.jobPath.empty() && !args.schemePath.empty();
-}
+using EngineArgs = EngineCommandLine;
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -334,7 +317,7 @@ int StatusForHazards(long long hazards) {
 
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
-    if (!ParseArgs(argc, argv, args)) {
+    if (!ParseEngineCommandLine(argc, argv, args)) {
         std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
         return kStatusFailed;
     }
