@@ -288,6 +288,10 @@ int Run::Execute() {
     if (status != 0) {
         std::string why = LastLine(ReadWholeFile(log));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {status});
+        // KiCad names the file it was given: the user knows their own board.
+        for (size_t at = why.find(copy.string()); at != std::string::npos;
+             at = why.find(copy.string(), at + board.string().size()))
+            why.replace(at, copy.string().size(), board.string());
         return Fail(FormatString(kStrKicadEngineFailed, {why}));
     }
 

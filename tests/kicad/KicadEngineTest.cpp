@@ -432,7 +432,7 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
              std::ofstream(job.BoardPath().string())
                  << "(kicad_pcb (version 20211014) (generator pcbnew)\n  (layers\n";
          },
-         "KiCad"},
+         "KiCad cannot load the board: Expecting"},
         {"board layers differ from the job",
          [&] {
              fs::copy_file(fs::path(kDemos) / kColdfire.path, job.BoardPath(),
@@ -461,6 +461,8 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
         const json report = job.Report();
         EXPECT_EQ(report["status"], "failed");
         EXPECT_NE(report["reason"].get<std::string>().find(c.reason), std::string::npos) << report["reason"];
+        EXPECT_EQ(report["reason"].get<std::string>().find("quillmark-kicad-"), std::string::npos)
+            << "the reason names the private copy: " << report["reason"];
         EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     }
     // No job at all, and a usage error: failed, nothing written.
