@@ -99,9 +99,7 @@ std::string CopperLayerName(int position, int count) {
 }
 
 double LoosestMinimum(const Thresholds& t) {
-    if (Set(t.warning)) return t.warning;
-    if (Set(t.moderate)) return t.moderate;
-    return t.severe;
+    return Stricter(Stricter(t.severe, t.moderate), t.warning);
 }
 
 RulePlan PlanRules(const PlanInput& in) {

@@ -94,8 +94,10 @@ RulePlan PlanRules(const PlanInput& in);
 // to bottom): F.Cu, In1.Cu, ..., B.Cu.
 std::string CopperLayerName(int position, int count);
 
-// The loosest limit of a rule, the one KiCad is asked to check at: for a
-// triple the Warning value, else Moderate, else Severe; -1 when all are empty.
+// The loosest limit of a triple, the one KiCad is asked to check at: the
+// largest value set, which is the Warning value of a rule in order (else
+// Moderate, else Severe), and still covers every step of one that is not;
+// -1 when all are empty.
 double LoosestMinimum(const Thresholds& t);
 
 // The ".kicad_dru" text of `plan`, lengths converted from `units` to mm.

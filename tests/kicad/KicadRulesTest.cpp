@@ -40,6 +40,12 @@ TEST(KicadClassify, MinimumTripleAndPairAtTheirLimits) {
     // A value equal to a limit at the report's resolution passes it.
     EXPECT_FALSE(Classify({0.127, -1, -1, -1, -1}, eLimitKind::Triple, 0.12700004, 0.0001).hazard);
 
+    // KiCad is asked at the loosest limit, even of a hand-written triple out of order.
+    EXPECT_EQ(LoosestMinimum(triple), 5);
+    EXPECT_EQ(LoosestMinimum({3, 4, -1, -1, -1}), 4);
+    EXPECT_EQ(LoosestMinimum({6, -1, 5, -1, -1}), 6);
+    EXPECT_EQ(LoosestMinimum({-1, -1, -1, -1, -1}), -1);
+
     const Thresholds pair{-1, -1, -1, 10, 25};
     EXPECT_TRUE(Classify(pair, eLimitKind::Pair, 9, 0.0001).hazard);
     EXPECT_EQ(Classify(pair, eLimitKind::Pair, 9, 0.0001).limit, 10);
