@@ -20,6 +20,7 @@
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
+#include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "res/Strings.h"
@@ -245,7 +246,18 @@ int Run::Execute() {
     if (read != eSchemeReadResult::Read)
         return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, scheme.message}));
 
-    const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages});
+    // The board's own layer stack, read without KiCad: it must be the job's.
+    KicadBoard stack;
+    BoardError boardError;
+    if (!ReadKicadBoardFile(board.string(), stack, boardError))
+        return Fail(FormatString(kStrKicadEngineBoardUnreadable, {boardError.Text()}));
+    if (static_cast<int>(stack.copper.size()) != layerCount)
+        return Fail(FormatString(kStrKicadEngineLayerMismatch,
+                                 {layerCount, static_cast<int>(stack.copper.size()), board.string()}));
+    std::vector<std::string> copperLayers;
+    for (const BoardLayer& layer : stack.copper) copperLayers.push_back(layer.canonical);
+
+    const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages, copperLayers});
     if (plan.rules.empty()) {
         facts_.kicadVersion.clear();
         return Fail(LoadString(kStrKicadEngineNothingToCheck));

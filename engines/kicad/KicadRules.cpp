@@ -126,7 +126,9 @@ RulePlan PlanRules(const PlanInput& in) {
                         PlannedRule r = rule;
                         r.layer = n;
                         r.name += "_L" + std::to_string(n);
-                        r.kicadLayer = CopperLayerName(n, layers);
+                        r.kicadLayer = n <= static_cast<int>(in.copperLayers.size())
+                                           ? in.copperLayers[n - 1]
+                                           : CopperLayerName(n, layers);
                         r.limits = CellThresholds(*table, n, def);
                         if (AnySet(r.limits)) plan.rules.push_back(r);
                     }

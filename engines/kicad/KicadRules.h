@@ -82,6 +82,9 @@ struct PlanInput {
     const DialogSettings& settings;
     RuleTableSet tables;
     const PageOptions& pages;
+    // The board's copper layers top to bottom by their names in rules
+    // ("F.Cu", ...), one per job layer; empty: CopperLayerName.
+    std::vector<std::string> copperLayers = {};
 };
 
 // The rules for the ticked analyses on the selected layers, each with the

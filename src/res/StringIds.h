@@ -409,4 +409,5 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextTop,
     kStrKicadEngineTextBottom,
     kStrKicadEngineTextAllLayers,
+    kStrKicadEngineBoardUnreadable,
 };

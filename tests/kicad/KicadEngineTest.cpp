@@ -426,13 +426,19 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
              env_.Set("QM_KICAD_PYTHON", fake.string());
          },
          "ended by signal 9"},
-        {"board KiCad cannot load",
+        {"board our reader refuses",
          [&] {
-             env_.Set("QM_KICAD_PYTHON", "/usr/bin/python3");
              std::ofstream(job.BoardPath().string())
                  << "(kicad_pcb (version 20211014) (generator pcbnew)\n  (layers\n";
          },
-         "KiCad cannot load the board: Expecting"},
+         "ecc83-pp.kicad_pcb:2: "},
+        {"board KiCad cannot load",
+         [&] {
+             std::string text = ReadAll(job.BoardPath().string());
+             text = text.substr(0, text.find_last_of(')')) + "  (bogus_item 1)\n)\n";
+             std::ofstream(job.BoardPath().string()) << text;
+         },
+         "KiCad cannot load the board: Unknown token 'bogus_item'"},
         {"board layers differ from the job",
          [&] {
              fs::copy_file(fs::path(kDemos) / kColdfire.path, job.BoardPath(),
@@ -452,7 +458,11 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool needsKicad = std::string(c.name).find("board") != std::string::npos;
+        // Each case starts from the sound job.
+        env_.Set("QM_KICAD_PYTHON", "/usr/bin/python3");
+        fs::copy_file(fs::path(kDemos) / kEcc83.path, job.BoardPath(), fs::copy_options::overwrite_existing);
+        job.WriteSettings();
+        const bool needsKicad = std::string(c.name).find("KiCad cannot") != std::string::npos;
         c.arrange();
         if (needsKicad && !HaveKicad()) continue;
         CliRun r = job.RunEngine(settings);
