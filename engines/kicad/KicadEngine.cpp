@@ -46,13 +46,12 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // The scheme state the engine reads into: it never writes a scheme and
-// shows no boxes; the reader's messages become the failure reason.
+// shows no boxes; the reader's log gives the failure reason.
 class EngineScheme : public SchemeJob {
 public:
     using SchemeJob::SchemeJob;
-    void ShowErrorBox(const std::string& text) override { message = text; }
+    void ShowErrorBox(const std::string&) override {}
     int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
-    std::string message;
 };
 
 // A private folder under $TMPDIR (or /tmp), removed with everything in it.
@@ -239,12 +238,21 @@ int Run::Execute() {
         stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
     if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
+    // The reader's diagnostics go to a log of the engine's own: the job's
+    // error log belongs to the dialog.
+    PrivateFolder folder;
+    if (folder.Path().empty())
+        return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
+    const std::string readerLog = folder.Path() + "/settings.log";
     EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
     scheme.settings.schemeLocation = SchemeLocation::User;
     const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
-                                                          SchemeDirectories{}, std::string(), scheme);
-    if (read != eSchemeReadResult::Read)
-        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, scheme.message}));
+                                                          SchemeDirectories{}, readerLog, scheme);
+    if (read != eSchemeReadResult::Read) {
+        const std::string log = ReadWholeFile(readerLog);
+        std::fputs(log.c_str(), stderr);
+        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLine(log)}));
+    }
 
     // The board's own layer stack, read without KiCad: it must be the job's.
     KicadBoard stack;
@@ -264,9 +272,6 @@ int Run::Execute() {
     }
 
     // KiCad checks a private copy of the board, with the engine's rules beside it.
-    PrivateFolder folder;
-    if (folder.Path().empty())
-        return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
     const fs::path copy = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
     fs::copy_file(board, copy, ec);
