@@ -369,4 +369,6 @@ enum eQmStringId : unsigned {
     kStrImportAsk,
     kStrImportAskCaption,
     kStrImportOtherBoard,
+    kStrKicadOddCopper,
+    kStrKicadInnerGap,
 };
