@@ -157,8 +157,10 @@ TEST_F(HostileJobTest, SchemeNamesWithSeparatorsAreRefused) {
         EXPECT_TRUE(Shown(eMsgKind::Warning, "Scheme name '" + name + "' is invalid.")) << Boxes();
     }
     ExpectNothingWrittenOutside();
-    for (const auto& e : fs::directory_iterator(job->ConfigDir()))
+    for (const auto& e : fs::directory_iterator(job->ConfigDir())) {
+        if (e.path().filename() == "Quillmark.lock") continue;  // the dialog's hold on the job
         EXPECT_EQ(e.path().filename().string(), "(Final DFF).dfm");
+    }
 }
 
 TEST_F(HostileJobTest, DatabaseThatIsNoDatabase) {
