@@ -270,6 +270,9 @@ void CQuillmarkDlg::RestoreLastScheme() {
         }
         // No usable name: the defaults of the job's own default scheme.
         qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
+    } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
+        // A named pipe, a device or a folder in its place is not read.
+        qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
     settings.schemeName = qm::kDefaultSchemeName;

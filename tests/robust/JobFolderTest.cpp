@@ -172,6 +172,22 @@ TEST_F(JobFolderTest, NamedPipesAndDevicesInPlaceOfJobFilesDoNotHang) {
         EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
     }
 
+    // The run-parameters file and the stored window placements as named pipes.
+    fs::remove(job->RunParametersPath());
+    ASSERT_EQ(::mkfifo(job->RunParametersPath().c_str(), 0644), 0);
+    fs::create_directories(session.ConfigDir() + "/quillmark");
+    ASSERT_EQ(::mkfifo((session.ConfigDir() + "/quillmark/window-placement").c_str(), 0644), 0);
+    Backend().ClearTranscript();
+    alarm(60);
+    Open();
+    alarm(0);
+    EXPECT_TRUE(
+        Shown(eMsgKind::Warning, "Quillmark File '" + job->RunParametersPath() + "' is not a regular file"))
+        << Boxes();
+    Close(dlg);
+    fs::remove(session.ConfigDir() + "/quillmark/window-placement");
+    fs::remove(job->RunParametersPath());
+
     // Browsing to a device neither reads it nor makes a scheme there.
     Open();
     Backend().ClearTranscript();
