@@ -229,6 +229,7 @@ TEST_F(JobFolderTest, SchemeFileNamesTheFormatCannotCarryAreListedAsUnusable) {
                                              "' has a name that a scheme file cannot hold"))
         << Boxes();
     EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+    EXPECT_EQ(dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()), "Local: (Final DFF)");
 
     // Browsing to one is refused the same way.
     Backend().ClearTranscript();
