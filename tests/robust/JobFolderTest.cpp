@@ -33,22 +33,8 @@ public:
     std::vector<std::string> schemes;
 };
 
-class JobFolderTest : public DialogScenario {
+class JobFolderTest : public OutsideFolderScenario {
 protected:
-    void SetUp() override {
-        DialogScenario::SetUp();
-        install->InstallEngine();
-        outside = tree.Path("outside");
-        fs::create_directories(outside);
-    }
-    // A second dialog on the same job, opened as Create does.
-    CQuillmarkDlg* OpenSecond() {
-        auto* second = new CQuillmarkDlg("-KORLAN", kBaseUnitNanometer);
-        second->SetJobPath(job->JobPath());
-        second->SetModeless(true);
-        second->Create(CQuillmarkDlg::IDD, nullptr);
-        return second;
-    }
     static void Close(CQuillmarkDlg*& d) {
         if (CQuillmarkDlg::IsLive(d) && d->IsWindowCreated()) d->DestroyWindow();
         if (CQuillmarkDlg::IsLive(d)) delete d;
@@ -71,19 +57,16 @@ protected:
     }
     void WriteRunParameters(const std::string& name, const std::string& location) {
         std::ofstream(job->RunParametersPath(), std::ios::binary | std::ios::trunc)
-            << ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS TH\r\n"
-               ".SCHEME_NAME \""
-            << name << "\"\r\n.SCHEME_LOCATION " << location << "\r\n";
+            << RunParametersNaming(name, location);
     }
 
-    std::string outside;
     SnapshotRunner runner;
     ScopedExecRunner useRunner{runner};
 };
 
 TEST_F(JobFolderTest, ASecondDialogOnTheJobDoesNotOpenAndTheEngineGetsItsOwnRun) {
     Open();
-    CQuillmarkDlg* second = OpenSecond();
+    CQuillmarkDlg* second = CreateOnJob();
     EXPECT_TRUE(second->HasEnded());
     const std::string inUse = "The job '" + job->JobPath() + "' is open in " +
                               CJobLock::DescribeThisProcess() +
@@ -205,7 +188,7 @@ TEST_F(JobFolderTest, NamedPipesAndDevicesInPlaceOfJobFilesDoNotHang) {
     ASSERT_EQ(::mkfifo(db.c_str(), 0644), 0);
     Backend().ClearTranscript();
     alarm(60);
-    dlg = OpenSecond();
+    dlg = CreateOnJob();
     alarm(0);
     EXPECT_TRUE(dlg->HasEnded());
     EXPECT_TRUE(Shown(eMsgKind::Error, "Error loading the Worvel database: " + db + "!")) << Boxes();
