@@ -130,13 +130,16 @@ private:
                 return Fail(e.line, FormatString(kStrKicadBadLayerNumber, {e.items[0].text}));
             BoardLayer l;
             l.id = static_cast<int>(id);
-            l.canonical = e.items[1].text;
+            const std::string& fileName = e.items[1].text;
             l.type = e.items[2].text;
             if (e.items.size() == 4) l.userName = e.items[3].text;
             const std::string_view expected = CanonicalLayerName(l.id);
-            if (expected.empty() || expected != l.canonical)
-                return Fail(e.line, FormatString(kStrKicadLayerMismatch, {l.id, l.canonical}));
             const bool copper = l.id <= kBackCopper;
+            // A copper layer may carry the name its user gave it in place of
+            // KiCad's (as KiCad 5 wrote renamed layers); the others may not.
+            if (expected.empty() || (!copper && expected != fileName))
+                return Fail(e.line, FormatString(kStrKicadLayerMismatch, {l.id, fileName}));
+            l.canonical = std::string(expected);
             if (copper ? !IsCopperType(l.type) : l.type != "user")
                 return Fail(e.line, FormatString(kStrKicadBadLayerType, {l.canonical, l.type}));
             for (const BoardLayer& seen : all)
@@ -144,7 +147,7 @@ private:
             if (!l.userName.empty())
                 l.name = l.userName;
             else if (copper)
-                l.name = l.canonical;
+                l.name = fileName;
             else
                 l.name = FindNonCopper(l.id)->shown;
             all.push_back(std::move(l));
@@ -156,6 +159,14 @@ private:
         const bool front = !board_.copper.empty() && board_.copper.front().id == kFrontCopper;
         const bool back = !board_.copper.empty() && board_.copper.back().id == kBackCopper;
         if (!front || !back) return Fail(layers->line, LoadString(kStrKicadNoOuterCopper));
+        // KiCad's boards have an even number of copper layers, the inner ones
+        // In1.Cu down without a gap.
+        const int count = static_cast<int>(board_.copper.size());
+        if (count % 2 != 0) return Fail(layers->line, FormatString(kStrKicadOddCopper, {count}));
+        for (int i = 1; i + 1 < count; ++i)
+            if (board_.copper[static_cast<size_t>(i)].id != i)
+                return Fail(layers->line, FormatString(kStrKicadInnerGap,
+                                                       {board_.copper[static_cast<size_t>(i)].canonical}));
         return true;
     }
 

@@ -72,7 +72,6 @@ private:
                 if (depth == 1 && keep_) keepItem = keep_(PeekHead());
                 if (!List(item, depth + 1, keepItem)) return false;
                 if (!keep) continue;
-                if (!keepItem && !item.items.empty()) item.items.resize(1);
             } else if (c == '"') {
                 if (!Quoted(item)) return false;
                 if (!keep && !node.items.empty()) continue;

@@ -157,8 +157,8 @@ TEST_F(JobImportTest, ImportingAgainSaysWhatChanged) {
     EXPECT_EQ(same.out, "Job database up to date, nothing changed: " + board.string() + "\n");
 
     std::string changed = Replace(kBoard, "power \"GND\"", "signal \"Ground\"");
-    changed =
-        Replace(changed, "(2 \"In2.Cu\" signal)\n", "(2 \"In2.Cu\" signal)\n    (3 \"In3.Cu\" power)\n");
+    changed = Replace(changed, "(2 \"In2.Cu\" signal)\n",
+                      "(2 \"In2.Cu\" signal)\n    (3 \"In3.Cu\" power)\n    (4 \"In4.Cu\" signal)\n");
     changed = Replace(changed, "    (44 \"Edge.Cuts\" user)\n", "");
     std::ofstream(board, std::ios::binary) << changed;
     const auto stamp = fs::last_write_time(board);
@@ -168,13 +168,18 @@ TEST_F(JobImportTest, ImportingAgainSaysWhatChanged) {
                          "\n"
                          "  Conductive layer 2: GND (Plane) -> Ground (Signal)\n"
                          "  Conductive layer 4: Bottom (Signal) -> In3.Cu (Plane)\n"
-                         "  Conductive layer 5 added: Bottom (Signal)\n"
-                         "  User layer F.Silkscreen renumbered: 5 -> 6\n"
+                         "  Conductive layer 5 added: In4.Cu (Signal)\n"
+                         "  Conductive layer 6 added: Bottom (Signal)\n"
+                         "  User layer F.Silkscreen renumbered: 5 -> 7\n"
                          "  User layer removed: Edge.Cuts\n");
     int units = -1;
-    const std::vector<DbLayer> want = {{1, kWorvelLayerSignal, "Top"},    {2, kWorvelLayerSignal, "Ground"},
-                                       {3, kWorvelLayerSignal, "In2.Cu"}, {4, kWorvelLayerPlane, "In3.Cu"},
-                                       {5, kWorvelLayerSignal, "Bottom"}, {6, -1, "F.Silkscreen"}};
+    const std::vector<DbLayer> want = {{1, kWorvelLayerSignal, "Top"},
+                                       {2, kWorvelLayerSignal, "Ground"},
+                                       {3, kWorvelLayerSignal, "In2.Cu"},
+                                       {4, kWorvelLayerPlane, "In3.Cu"},
+                                       {5, kWorvelLayerSignal, "In4.Cu"},
+                                       {6, kWorvelLayerSignal, "Bottom"},
+                                       {7, -1, "F.Silkscreen"}};
     EXPECT_EQ(ReadDb(db, &units), want);
     EXPECT_EQ(units, 3);  // kept: th
     EXPECT_EQ(ReadAll(board.string()), changed);

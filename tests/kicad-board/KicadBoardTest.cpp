@@ -66,21 +66,24 @@ TEST(KicadBoardTest, ReadsTheStackTopToBottomWithKicadsNames) {
     EXPECT_DOUBLE_EQ(*b.stackup[1].thickness, 0.5);
 }
 
-// KiCad 5 writes names unquoted, has no user names and no stackup; the
-// layers are listed in any order but read top to bottom.
+// KiCad 5 writes names unquoted, a renamed copper layer under its new name,
+// no user names and no stackup; the layers are listed in any order but read
+// top to bottom.
 TEST(KicadBoardTest, ReadsKicad5Boards) {
     const std::string v5 =
         "(kicad_pcb (version 20171130) (host pcbnew \"(5.0.0)\")\n"
-        "  (layers (31 B.Cu signal) (0 F.Cu signal) (1 In1.Cu power) (40 Dwgs.User user))\n"
+        "  (layers (31 Bottom signal) (0 F.Cu signal) (2 In2.Cu mixed) (1 In1.Cu power) (40 Dwgs.User "
+        "user))\n"
         "  (setup (last_trace_width 0.254)))\n";
     KicadBoard b;
     BoardError e;
     ASSERT_TRUE(ReadKicadBoardText(v5, "v5.kicad_pcb", b, e)) << e.Text();
-    ASSERT_EQ(b.copper.size(), 3u);
+    ASSERT_EQ(b.copper.size(), 4u);
     EXPECT_EQ(b.copper[0].name, "F.Cu");
     EXPECT_EQ(b.copper[1].name, "In1.Cu");
     EXPECT_TRUE(b.copper[1].IsPlane());
-    EXPECT_EQ(b.copper[2].name, "B.Cu");
+    EXPECT_EQ(b.copper[3].name, "Bottom");
+    EXPECT_EQ(b.copper[3].canonical, "B.Cu");
     ASSERT_EQ(b.other.size(), 1u);
     EXPECT_EQ(b.other[0].name, "User.Drawings");
     EXPECT_TRUE(b.stackup.empty());
@@ -117,7 +120,11 @@ TEST(KicadBoardTest, RefusesCutAndAlteredBoardsWithFileAndLine) {
         {"a layer without type", Replace(kBoard, "(2 \"In2.Cu\" mixed)", "(2 \"In2.Cu\")"), 6,
          "(NUMBER NAME"},
         {"a layer number in words", Replace(kBoard, "(2 \"In2.Cu\"", "(two \"In2.Cu\""), 6, "\"two\""},
-        {"a name that is not the number's", Replace(kBoard, "(2 \"In2.Cu\"", "(2 \"In3.Cu\""), 6, "In3.Cu"},
+        {"a name that is not the number's", Replace(kBoard, "(37 \"F.SilkS\"", "(37 \"B.SilkS\""), 9,
+         "B.SilkS"},
+        {"an odd number of copper layers", Replace(kBoard, "(2 \"In2.Cu\" mixed)", ""), 3, "3 copper layers"},
+        {"a gap in the inner layers", Replace(kBoard, "(2 \"In2.Cu\" mixed)", "(3 \"In3.Cu\" mixed)"), 3,
+         "before In3.Cu"},
         {"a copper layer of type user", Replace(kBoard, "mixed)", "user)"), 6, "type \"user\""},
         {"a silk layer of type signal", Replace(kBoard, "(37 \"F.SilkS\" user)", "(37 \"F.SilkS\" signal)"),
          9, "type \"signal\""},
