@@ -1,6 +1,7 @@
 #include "KicadEngine.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +77,23 @@ private:
     std::string path_;
 };
 
+// A stop asked for by a signal (SIGTERM, SIGINT, SIGHUP) while KiCad runs:
+// KiCad is stopped and the run fails in order, its private folder removed.
+volatile sig_atomic_t gStopSignal = 0;
+volatile sig_atomic_t gChild = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    gStopSignal = signal;
+    if (gChild > 0) kill(static_cast<pid_t>(gChild), SIGTERM);
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 // Runs `argv` with standard output and error into `logPath` and waits.
 // The exit status, or -1 when the process could not be started or did not
 // end normally (`how` then tells which).
@@ -106,6 +124,8 @@ int RunAndWait(const std::vector<std::string>& argv, const std::string& logPath,
         (void)!write(errPipe[1], &e, sizeof e);
         _exit(127);
     }
+    gChild = pid;
+    if (gStopSignal) kill(pid, SIGTERM);
     close(errPipe[1]);
     int execErrno = 0;
     const bool execFailed = read(errPipe[0], &execErrno, sizeof execErrno) == sizeof execErrno;
@@ -113,6 +133,7 @@ int RunAndWait(const std::vector<std::string>& argv, const std::string& logPath,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    gChild = 0;
     if (execFailed) {
         how = std::strerror(execErrno);
         return -1;
@@ -184,6 +205,7 @@ int Run::Fail(const std::string& reason) {
 }
 
 int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
+    if (gStopSignal) return Fail(FormatString(kStrKicadEngineStopped, {static_cast<int>(gStopSignal)}));
     const long long count = static_cast<long long>(hazards.size());
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
@@ -301,6 +323,7 @@ int Run::Execute() {
     const auto kicadStart = std::chrono::steady_clock::now();
     const int status = RunAndWait({env_.python, env_.driver, copy.string(), report, summary}, log, how);
     facts_.kicadSeconds = Seconds(kicadStart);
+    if (gStopSignal) return Fail(FormatString(kStrKicadEngineStopped, {static_cast<int>(gStopSignal)}));
     if (status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.python, how}));
     if (status != 0) {
         std::string why = LastLine(ReadWholeFile(log));
@@ -345,6 +368,7 @@ int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     // Like the component's path helpers, either separator is taken.
     std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');
     std::replace(args.schemePath.begin(), args.schemePath.end(), '\\', '/');
+    CatchStopSignals();
     return Run(args, env).Execute();
 }
 

@@ -428,4 +428,5 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextBottom,
     kStrKicadEngineTextAllLayers,
     kStrKicadEngineBoardUnreadable,
+    kStrKicadEngineStopped,
 };

@@ -396,6 +396,26 @@ TEST_F(KicadEngineRun, TheDialogShowsTheCountOrTheLimit) {
     EXPECT_NE(r.out.find("Hazard limit exceeded!"), std::string::npos) << r.out;
 }
 
+// An engine asked to stop while KiCad checks (a signal, as a shutdown or a
+// batch system sends it) stops KiCad and fails in order: the report says
+// so and the private copy is gone.
+TEST_F(KicadEngineRun, AStopWhileKicadChecksFailsInOrder) {
+    REQUIRE_KICAD();
+    Board video = kColdfire;  // the largest demo board, so that KiCad is still at work
+    video.path = "video/video.kicad_pcb";
+    KicadJob job(root_, video, 4);
+    const std::string settings = job.WriteSettings();
+    CliRun r = ExecCaught(root_, "/bin/sh",
+                          {"-c", "\"$0\" \"$@\" & pid=$!; sleep 0.8; kill -TERM $pid; wait $pid", kEngine,
+                           "-rcl", "-p", job.BoardPath().string(), "-scheme", settings});
+    EXPECT_EQ(r.status, 2) << r.err;
+    const json report = job.Report();
+    EXPECT_EQ(report["status"], "failed");
+    EXPECT_NE(report["reason"].get<std::string>().find("stopped by signal 15"), std::string::npos)
+        << report["reason"];
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
 // Each way a run can fail is "failed" (status 2) with the reason on
 // standard error and in the report.
 TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
