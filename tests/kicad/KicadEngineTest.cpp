@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
 #include "apps/ExecCliRunner.h"
 #include "scheme/SchemeJob.h"
@@ -31,6 +32,12 @@ namespace {
 const std::string kDemos = "/usr/share/kicad/demos";
 constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
 const std::string kEngine = std::string(QM_KICAD_KVR_HOME) + "/common/linux64/bin/DrcDff.exe";
+
+// docs/kicad-report.schema.json
+const json& Schema() {
+    static const json schema = json::parse(ReadAll(QM_KICAD_SCHEMA_PATH));
+    return schema;
+}
 
 bool HaveKicad() {
     static const bool have = [] {
@@ -298,6 +305,7 @@ TEST_P(KicadEngineRun, HazardsEqualKicadsOwnCountsAndTheStatusSaysHowMany) {
     CliRun run = job.RunEngine(settings);
     const json report = job.Report();
     ASSERT_TRUE(report.is_object()) << run.err;
+    CheckAgainstSchema(report, Schema(), "report");
     EXPECT_EQ(report["status"], "hazards") << report["reason"];
 
     const std::map<std::string, int> engine = EngineCounts(report);
@@ -362,6 +370,7 @@ TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
     CliRun r = job.RunEngine(settings);
     EXPECT_EQ(r.status, 0) << r.err;
     const json report = job.Report();
+    CheckAgainstSchema(report, Schema(), "report");
     EXPECT_EQ(report["status"], "no-hazards");
     EXPECT_EQ(report["hazardCount"], 0);
     // Trace widths is ticked but this scheme sets no width: not checked, not passed.
@@ -489,6 +498,7 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         const json report = job.Report();
+        CheckAgainstSchema(report, Schema(), "report");
         EXPECT_EQ(report["status"], "failed");
         EXPECT_NE(report["reason"].get<std::string>().find(c.reason), std::string::npos) << report["reason"];
         EXPECT_EQ(report["reason"].get<std::string>().find("quillmark-kicad-"), std::string::npos)
