@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "env/TempTree.h"
 #include "platform/jobdb/CWorvel.h"
 
 namespace fs = std::filesystem;
@@ -89,14 +90,6 @@ std::vector<DbLayer> ReadDb(const fs::path& path, int* units = nullptr) {
 
 class JobImportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qm_import_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     CliResult Cli(const std::vector<std::string>& args) {
         return qm::test::ExecCaught(dir_, QMCLI_PATH, args);
     }
@@ -108,7 +101,8 @@ protected:
         return p;
     }
 
-    fs::path dir_;
+    qm::test::TempTree tree_;
+    const fs::path dir_ = tree_.Root();
 };
 
 TEST_F(JobImportTest, MakesTheBoardsFolderAJob) {
