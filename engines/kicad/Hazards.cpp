@@ -170,37 +170,46 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
                              const std::string& failure) {
     static constexpr const char* kUnitNames[] = {"in", "mm", "um", "th"};
     const std::string units = f.units >= 0 && f.units < kDesUnitNum ? kUnitNames[f.units] : "";
-    std::string t = LoadString(kStrKicadEngineTextTitle) + "\n";
-    t += FormatString(kStrKicadEngineTextBoard, {f.board}) + "\n";
-    if (!f.settingsFile.empty()) t += FormatString(kStrKicadEngineTextSettings, {f.settingsFile}) + "\n";
-    if (!f.kicadVersion.empty()) t += FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}) + "\n";
-    if (!failure.empty()) return t + "\n" + FormatString(kStrKicadEngineTextFailed, {failure}) + "\n";
+    std::string t;
+    // One line of the report, appended piece by piece.
+    auto line = [&t](const std::string& text, const char* indent = "") {
+        t += indent;
+        t += text;
+        t += '\n';
+    };
+    line(LoadString(kStrKicadEngineTextTitle));
+    line(FormatString(kStrKicadEngineTextBoard, {f.board}));
+    if (!f.settingsFile.empty()) line(FormatString(kStrKicadEngineTextSettings, {f.settingsFile}));
+    if (!f.kicadVersion.empty()) line(FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}));
+    if (!failure.empty()) {
+        line(std::string());
+        line(FormatString(kStrKicadEngineTextFailed, {failure}));
+        return t;
+    }
     if (plan) {
-        t += "\n" + LoadString(kStrKicadEngineTextChecked) + "\n";
-        for (int a : plan->checked)
-            t += FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}) + "\n";
+        line(std::string());
+        line(LoadString(kStrKicadEngineTextChecked));
+        for (int a : plan->checked) line(FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}));
         if (!plan->notChecked.empty()) {
-            t += LoadString(kStrKicadEngineTextNotChecked) + "\n";
+            line(LoadString(kStrKicadEngineTextNotChecked));
             for (const NotChecked& n : plan->notChecked)
-                t += FormatString(kStrKicadEngineTextNotCheckedLine,
-                                  {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}) +
-                     "\n";
+                line(FormatString(kStrKicadEngineTextNotCheckedLine,
+                                  {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
         }
     }
-    t += "\n" + FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}) + "\n";
+    line(std::string());
+    line(FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}));
     int n = 0;
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;
-        t += "\n" +
-             FormatString(kStrKicadEngineTextHazard,
-                          {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis), Keyword(r),
-                           LayerText(f, r)}) +
-             "\n";
-        t += "    " +
-             FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}) + "\n";
+        line(std::string());
+        line(FormatString(
+            kStrKicadEngineTextHazard,
+            {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis), Keyword(r), LayerText(f, r)}));
+        line(FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}),
+             "    ");
         for (const DrcItem& i : h.violation.items)
-            t += "    " + FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}) +
-                 "\n";
+            line(FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}), "    ");
     }
     return t;
 }

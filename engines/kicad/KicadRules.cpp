@@ -176,20 +176,34 @@ RulePlan PlanRules(const PlanInput& in) {
 }
 
 std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units) {
-    auto mm = [units](double v) {
-        return FormatC("%.6f", ConvertDesignUnits(v, units, kDesUnitMM, kBaseUnitNanometer)) + "mm";
-    };
     std::string text = "(version 1)\n";
+    // One limit, "(min 0.127000mm)", appended piece by piece.
+    auto limit = [&text, units](const char* kind, double v) {
+        text += " (";
+        text += kind;
+        text += FormatC(" %.6fmm)", ConvertDesignUnits(v, units, kDesUnitMM, kBaseUnitNanometer));
+    };
     for (const PlannedRule& r : plan.rules) {
-        text += "(rule \"" + r.name + "\"";
-        if (!r.kicadLayer.empty()) text += " (layer \"" + r.kicadLayer + "\")";
-        if (r.def->condition) text += std::string(" (condition \"") + r.def->condition + "\")";
-        text += std::string(" (constraint ") + r.def->constraint;
+        text += "(rule \"";
+        text += r.name;
+        text += '"';
+        if (!r.kicadLayer.empty()) {
+            text += " (layer \"";
+            text += r.kicadLayer;
+            text += "\")";
+        }
+        if (r.def->condition) {
+            text += " (condition \"";
+            text += r.def->condition;
+            text += "\")";
+        }
+        text += " (constraint ";
+        text += r.def->constraint;
         if (r.def->limits == eLimitKind::Pair) {
-            if (Set(r.limits.minimum)) text += " (min " + mm(r.limits.minimum) + ")";
-            if (Set(r.limits.maximum)) text += " (max " + mm(r.limits.maximum) + ")";
+            if (Set(r.limits.minimum)) limit("min", r.limits.minimum);
+            if (Set(r.limits.maximum)) limit("max", r.limits.maximum);
         } else {
-            text += " (min " + mm(LoosestMinimum(r.limits)) + ")";
+            limit("min", LoosestMinimum(r.limits));
         }
         text += "))\n";
     }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,11 +161,16 @@ std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b,
     };
     std::string dru = "(version 1)\n";
     int i = 0;
-    for (const TestRule& r : b.rules)
-        dru +=
-            "(rule \"r" + std::to_string(i++) + "\" " + r.kicad + " (min " + Mm(r.warning, b.units) + ")))\n";
-    if (b.holeSevere >= 0)
-        dru += "(rule \"hole\" (constraint hole_size (min " + Mm(b.holeWarning, b.units) + ")))\n";
+    for (const TestRule& r : b.rules) {
+        std::ostringstream rule;
+        rule << "(rule \"r" << i++ << "\" " << r.kicad << " (min " << Mm(r.warning, b.units) << ")))\n";
+        dru += rule.str();
+    }
+    if (b.holeSevere >= 0) {
+        std::ostringstream rule;
+        rule << "(rule \"hole\" (constraint hole_size (min " << Mm(b.holeWarning, b.units) << ")))\n";
+        dru += rule.str();
+    }
     const fs::path folder = root / "reference";
     fs::create_directories(folder);
     std::ofstream((folder / "rules.txt").string()) << dru;
@@ -187,7 +193,7 @@ std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b,
     };
     i = 0;
     for (const TestRule& t : b.rules) {
-        const std::string rule = "r" + std::to_string(i++);
+        const std::string rule = std::string("r").append(std::to_string(i++));
         classify(std::string(t.keyword) + " " + std::to_string(t.allLayers ? 0 : t.row), rule.c_str(),
                  t.severe, t.moderate, t.warning);
     }
