@@ -10,6 +10,7 @@
 #include "dialog/CQuillmarkDlg.h"
 #include "env/PathUtil.h"
 #include "keyword/Qxt.h"
+#include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
@@ -63,13 +64,31 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         }
     }
     const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
-    return qm::WriteSchemeFile(directory, file, schemeName, location, source);
+    lastWriteError_.clear();
+    return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
     if (!ruleTables) return 0;
-    return qm::ReadSchemeFile(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    const int read = qm::ReadSchemeFile(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    FollowSchemeAnalyses();
+    return read;
+}
+
+void CQuillmarkDlg::FollowSchemeAnalyses() {
+    if (allAnalysesCheck.GetCheck() != BST_CHECKED) return;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a) {
+        const qm::AnalysisDef* def = qm::FindAnalysis(a);
+        if (IsTelmo() && def && def->hiddenUnderTelmo) continue;
+        if (IsAnalysisTicked(a)) continue;
+        // The scheme leaves analyses out: the box no longer says what runs,
+        // and the grid is the user's again.
+        allAnalysesCheck.SetCheck(BST_UNCHECKED);
+        ApplyGroups();
+        CollectGroups();
+        return;
+    }
 }
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {

@@ -19,13 +19,15 @@ enum eQmStringId : unsigned {
 
     // 41000: scheme files (scheme/)
     kStrSchemeFirst = 41000,
-    kStrSchemeWriteOpenFailed = 41001,   // "Failed to open Quillmark File '%s' for writing."
-    kStrSchemeReadOpenFailed = 41002,    // "Failed to open Quillmark File '%s' for reading."
-    kStrSchemeParserOpenFailed = 41003,  // "Error initializing Tessic Parser on '%s'!"
-    kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
-    kStrSchemeBadVersion = 41005,        // "Incorrect version."
-    kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
-    kStrSchemeCliFirst = 41100,          // quillmark-cli new and convert: 41100-41199
+    kStrSchemeWriteOpenFailed = 41001,    // "Failed to open Quillmark File '%s' for writing."
+    kStrSchemeReadOpenFailed = 41002,     // "Failed to open Quillmark File '%s' for reading."
+    kStrSchemeParserOpenFailed = 41003,   // "Error initializing Tessic Parser on '%s'!"
+    kStrSchemeReadFailed = 41004,         // "Could not read all dialog settings ..."
+    kStrSchemeBadVersion = 41005,         // "Incorrect version."
+    kStrSchemeBadUnits = 41006,           // "Expected .UNITS to contain IN, MM, TH or UM."
+    kStrSchemeWriteFailedReason = 41007,  // kStrSchemeWriteOpenFailed and the system's reason
+    kStrSchemeTieLegsHeld = 41008,        // a tie-leg count the page cannot offer
+    kStrSchemeCliFirst = 41100,           // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
     kStrCliBadUnits = 41103,
@@ -126,6 +128,7 @@ enum eQmStringId : unsigned {
     kStrJobSignal,
     kStrJobPlane,
     kStrJobUnknownUnits,
+    kStrJobDirBackslash = 43690,  // a job folder whose path holds a backslash
 
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,
@@ -145,6 +148,11 @@ enum eQmStringId : unsigned {
     kStrDlgBrowseToolTip,
     kStrEntryNotStarted,
     kStrDlgJobDirOutside,
+    kStrDlgRestoredSchemeGone = 44150,  // the scheme of the previous run no longer exists
+    kStrDlgNoJobConfig,
+    kStrDlgNoSystemDir,
+    kStrDlgJobPathBackslash,
+    kStrDlgNoInstallRoot,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,
@@ -167,6 +175,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+    kStrDlgRunSaveFailed = 44560,         // "failed!" with the file that could not be written
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"

@@ -351,7 +351,7 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
     }
 
-    // No database: the dialog's own message. No installation: ours.
+    // No database, no installation: the dialog's own messages.
     fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
     CliResult noDatabase = Run({});
     EXPECT_EQ(noDatabase.status, 3);
@@ -360,8 +360,9 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
     fs::remove_all(dir_ / "kvr/etc");
     CliResult noInstallation = Run({});
     EXPECT_EQ(noInstallation.status, 3);
-    EXPECT_TRUE(
-        Contains(noInstallation.err, "No system scheme directory of the installation was found for -KORLAN"))
+    EXPECT_TRUE(Contains(noInstallation.err, "The system scheme folder '" +
+                                                 (dir_ / "kvr/etc/config/korlan").string() +
+                                                 "' of the installation does not exist"))
         << noInstallation.err;
 }
 

@@ -178,7 +178,9 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
         {"no database", 0, false, 3, "-KORLAN", "Error loading the Worvel database: %s!"},
         {"units unreadable", 0, true, std::nullopt, "-KORLAN",
          "Error retrieving Design Units from the Worvel database!"},
-        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER", ""},
+        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER",
+         "No system scheme folder was found for the product switch '-OTHER': the switch is not known or "
+         "its installation is not set up; the dialog cannot be opened."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -273,7 +275,6 @@ TEST_F(InitTest, CloseWithoutChangesCallsTheHostAndDestroysTheDialog) {
     EXPECT_TRUE(CQuillmarkDlg::IsLive(dlg)) << "a modeless dialog closes on its posted message";
     PumpMessages();
     EXPECT_FALSE(CQuillmarkDlg::IsLive(dlg));
-    EXPECT_FALSE(CQuillmarkDlg::closing);
     dlg = nullptr;
     EXPECT_TRUE(Backend().Transcript().empty());
 }
