@@ -207,8 +207,9 @@ private:
         const PlanePageOptions& plane = s_.pages.plane;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Value(2, "2_SPOKE", plane.twoLegText);
-        text_.Value(2, "4_SPOKE", plane.fourLegText);
+        // An empty count would make a file no reader takes.
+        text_.Value(2, "2_SPOKE", plane.twoLegText.empty() ? "1" : plane.twoLegText);
+        text_.Value(2, "4_SPOKE", plane.fourLegText.empty() ? "1" : plane.fourLegText);
     }
 
     void AllThermalSpokes(const SchemeRuleDef& rule) {
