@@ -69,6 +69,8 @@ TEST_F(SaveSchemeTest, DialogRefusesWhatCannotBeSaved) {
         {{"", true}, "Scheme name field cannot be empty"},
         {{"a/b", true}, "Scheme name 'a/b' is invalid."},
         {{"con", true}, "Scheme name 'con' is invalid."},
+        // With ".dfm" beyond the 255 bytes a file name may have.
+        {{std::string(252, 'n'), true}, "Scheme name '" + std::string(252, 'n') + "' is invalid."},
         {{"ok"}, "At least one of the save options must be checked."},
         {{"ok", false, false, true, "   "},
          "A directory name must be specified for the user-defined scheme location"},
