@@ -81,8 +81,8 @@ bool CQuillmarkDlg::ValidateRun() {
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
     lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
-    statusE2eResult.SetWindowText(
-        qm::FormatString(kStrDlgRunSaveFailed, {GetFileNamePart(path), lastWriteError_}));
+    // The line is short: the error box has named the file.
+    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
 }
 
 void CQuillmarkDlg::OnOK() {

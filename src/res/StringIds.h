@@ -175,7 +175,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
-    kStrDlgRunSaveFailed = 44560,         // "failed!" with the file that could not be written
+    kStrDlgRunSaveFailed = 44560,         // "failed!" with the reason a file of the run was not written
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"

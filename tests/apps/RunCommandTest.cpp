@@ -393,7 +393,7 @@ TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
     EXPECT_TRUE(report["engine"]["exitStatus"].is_null()) << unwritable.out;
     EXPECT_TRUE(Contains(unwritable.out, "DrcDffParameters.dat' for writing.\\nIs a directory"))
         << unwritable.out;
-    EXPECT_TRUE(Contains(unwritable.out, "failed! DrcDffParameters.dat could not be written: Is a directory"))
+    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: Is a directory"))
         << unwritable.out;
     fs::remove(RunParameters());
 

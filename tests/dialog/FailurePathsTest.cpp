@@ -324,7 +324,7 @@ TEST_F(FailurePathsTest, AFailedSaveStopsTheRunBeforeTheEngine) {
             Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
         ASSERT_TRUE(User().Click(IDOK));
         EXPECT_TRUE(runner.runs.empty());
-        EXPECT_EQ(Line(1067), "failed! " + c.failing + " could not be written: Input/output error");
+        EXPECT_EQ(Line(1067), "failed! Not saved: Input/output error");
         EXPECT_EQ(
             Backend().Texts(eMsgKind::Error),
             std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing, "Input/output error")});

@@ -94,7 +94,7 @@ protected:
                                            reason})
             << Boxes();
         EXPECT_TRUE(runner.runs.empty());
-        EXPECT_EQ(Line(1067), "failed! (Final DFF).dfm could not be written: " + reason);
+        EXPECT_EQ(Line(1067), "failed! Not saved: " + reason);
         EXPECT_TRUE(dlg->settings.schemeChanged);
         EXPECT_FALSE(Exists(job->RunParametersPath()));
     }
