@@ -212,6 +212,20 @@ bool CQuillmarkDlg::InitialiseFromJob() {
         qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
         return false;
     }
+    // One program at a time on a job: two would overwrite each other's
+    // schemes and log, and hand the engine the other's settings.
+    jobLock = std::make_unique<qm::CJobLock>();
+    switch (jobLock->Take(directories.local, lockWaitSeconds)) {
+        case qm::CJobLock::eResult::Taken:
+        case qm::CJobLock::eResult::Unlocked:  // nothing can be written there anyway
+            break;
+        case qm::CJobLock::eResult::Held:
+            qm::ShowError(qm::FormatString(kStrDlgJobInUse, {jobPath, jobLock->Holder()}));
+            return false;
+        case qm::CJobLock::eResult::Failed:
+            qm::ShowError(qm::FormatString(kStrDlgJobLockFailed, {jobLock->Path(), jobLock->ErrorText()}));
+            return false;
+    }
 
     allAnalysesCheck.SetCheck(BST_UNCHECKED);
 
@@ -248,10 +262,11 @@ void CQuillmarkDlg::RestoreLastScheme() {
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
         // its file by full path.
-        const bool usable =
-            !name.empty() && (location == SchemeLocation::User ? qm::IsPathSeparator(name.front())
-                                                               : CVarnex(name).IsFileName() != 0);
-        if (usable && IsRegularFile(SchemeFileOf(name, location))) {
+        const bool usable = !name.empty() && qm::IsWritableSchemeName(name) &&
+                            (location == SchemeLocation::User ? qm::IsPathSeparator(name.front())
+                                                              : CVarnex(name).IsFileName() != 0);
+        const std::string path = SchemeFileOf(name, location);
+        if (usable && IsRegularFile(path)) {
             ReadNamedScheme(name, location);
             if (location == SchemeLocation::User) {
                 std::string folder = GetDirectoryPart(name);
@@ -264,10 +279,17 @@ void CQuillmarkDlg::RestoreLastScheme() {
         // A scheme that is gone is not made anew from the defaults under a
         // name the user knows for other values: the job's default scheme
         // stands in, as for a name that cannot be used.
-        if (usable)
+        // A named pipe, a device or a folder there is no scheme either.
+        struct stat there {};
+        const bool exists = usable && stat(qm::NativePath(path).c_str(), &there) == 0;
+        if (exists) qm::ShowError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
+        if (usable && !exists)
             qm::ShowWarning(qm::FormatString(kStrDlgRestoredSchemeGone, {LocationPrefix(location) + name}));
         else
             qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
+    } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
+        // A named pipe, a device or a folder in its place is not read.
+        qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
     settings.schemeName = qm::kDefaultSchemeName;
@@ -302,8 +324,10 @@ bool CQuillmarkDlg::LoadJobLayers() {
     }
     bool workCopy = false;
     const std::string path = qm::FindJobDatabase(jobPath, workCopy);
-    if (db.Load(path) != kWorvelOk) {
-        qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {path}));
+    if (const int rc = db.Load(path); rc != kWorvelOk) {
+        // A lock held beyond the wait is named: the file itself is fine.
+        qm::ShowError(
+            qm::FormatString(kStrDlgWorvelLoadFailed, {rc == kWorvelLocked ? db.GetLastError() : path}));
         return false;
     }
     fromWorkCopy = workCopy;
@@ -489,6 +513,7 @@ bool CQuillmarkDlg::DestroyWindow() {
         rulesSheet.reset();
     }
     jobLayers.clear();
+    jobLock.reset();
     return HVXDialog::DestroyWindow();
 }
 

@@ -46,6 +46,7 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
     qm::CResourceGuard guard;
     if (!ruleTables) return 0;
     CollectControls();
+    lastWriteError_.clear();
     std::string directory = directories.For(location);
     std::string file = fileName;
     // A User scheme picked from the list is named by its file's full path.
@@ -59,21 +60,37 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         RemoveTrailingBackslash(jobFolder);
         const std::string path = qm::SchemePath(directory, file);
         if (LinksOutOf(path, jobFolder)) {
-            qm::ShowError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+            lastWriteError_ = qm::LoadString(kStrDlgWriteLinkOutside);
+            qm::ShowError(qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_}));
             return 0;
         }
     }
+    // A file the dialog could not read may hold what no setting shows: it is
+    // replaced only when the user says so, told what is lost.
+    const std::string target = qm::NativePath(qm::SchemePath(directory, file));
+    if (unreadableSchemeFiles.count(target)) {
+        if (!qm::AskYesNo(qm::FormatString(kStrSchemeUnreadableOverwrite, {target}))) {
+            lastWriteError_ = qm::LoadString(kStrDlgWriteDeclined);
+            return 0;
+        }
+        unreadableSchemeFiles.erase(target);
+    }
     const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
-    lastWriteError_.clear();
     return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
     if (!ruleTables) return 0;
-    const int read = qm::ReadSchemeFile(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, directories));
+    const qm::eSchemeReadResult result =
+        qm::ReadSchemeFileDetailed(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    if (result == qm::eSchemeReadResult::ParserOpenFailed || result == qm::eSchemeReadResult::Stopped)
+        unreadableSchemeFiles.insert(path);
+    else
+        unreadableSchemeFiles.erase(path);
     FollowSchemeAnalyses();
-    return read;
+    return result == qm::eSchemeReadResult::Read ? 1 : 0;
 }
 
 void CQuillmarkDlg::FollowSchemeAnalyses() {

@@ -19,15 +19,20 @@ enum eQmStringId : unsigned {
 
     // 41000: scheme files (scheme/)
     kStrSchemeFirst = 41000,
-    kStrSchemeWriteOpenFailed = 41001,    // "Failed to open Quillmark File '%s' for writing."
-    kStrSchemeReadOpenFailed = 41002,     // "Failed to open Quillmark File '%s' for reading."
-    kStrSchemeParserOpenFailed = 41003,   // "Error initializing Tessic Parser on '%s'!"
-    kStrSchemeReadFailed = 41004,         // "Could not read all dialog settings ..."
-    kStrSchemeBadVersion = 41005,         // "Incorrect version."
-    kStrSchemeBadUnits = 41006,           // "Expected .UNITS to contain IN, MM, TH or UM."
-    kStrSchemeWriteFailedReason = 41007,  // kStrSchemeWriteOpenFailed and the system's reason
-    kStrSchemeTieLegsHeld = 41008,        // a tie-leg count the page cannot offer
-    kStrSchemeCliFirst = 41100,           // quillmark-cli new and convert: 41100-41199
+    kStrSchemeWriteOpenFailed = 41001,   // "Failed to open Quillmark File '%s' for writing."
+    kStrSchemeReadOpenFailed = 41002,    // "Failed to open Quillmark File '%s' for reading."
+    kStrSchemeParserOpenFailed = 41003,  // "Error initializing Tessic Parser on '%s'!"
+    kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
+    kStrSchemeBadVersion = 41005,        // "Incorrect version."
+    kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
+    kStrSchemeWideEncoding = 41007,      // "Quillmark File '%s' is saved as %s text ..."
+    kStrSchemeNotRegularFile = 41008,    // "Quillmark File '%s' is not a regular file ..."
+    kStrSchemeReadFailedNoLog = 41009,   // kStrSchemeReadFailed when no log could be kept
+    kStrSchemeNameUnusable = 41010,  // "Quillmark File '%s' has a name that a scheme file cannot hold ..."
+    kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
+    kStrSchemeWriteFailedReason = 41012,    // kStrSchemeWriteOpenFailed and the system's reason
+    kStrSchemeTieLegsHeld = 41013,          // a tie-leg count the page cannot offer
+    kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
     kStrCliBadUnits = 41103,
@@ -37,6 +42,8 @@ enum eQmStringId : unsigned {
     kStrCliBadSchemeName = 41107,
     kStrCliStdoutFailed = 41108,
     kStrCliBadLayerCount = 41109,
+    kStrCliOutputNoReader = 41110,
+    kStrCliOutputNotFile = 41111,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,
@@ -54,6 +61,9 @@ enum eQmStringId : unsigned {
     kStrEnvFirst = 42000,
     kStrEnvLogJobName = 42001,     // "Job Name: " in the error log header
     kStrEnvLogLinePrefix = 42002,  // "Line %d : " before an error log entry
+    kStrEnvLockHolder = 42003,     // "%s (process %d of %s on %s)": who holds a job's lock
+    kStrEnvLockUnknownHolder = 42004,
+    kStrEnvLockNotRegular = 42005,
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
@@ -87,6 +97,8 @@ enum eQmStringId : unsigned {
     kStrWorvelFileProblem,
     kStrWorvelDetail,
     kStrWorvelSchemaDetail,
+    kStrWorvelLocked,
+    kStrWorvelNotRegular,
 
     kStrJobCmdHelp = 43600,
     kStrJobCmdCreateHelp,
@@ -153,6 +165,8 @@ enum eQmStringId : unsigned {
     kStrDlgNoSystemDir,
     kStrDlgJobPathBackslash,
     kStrDlgNoInstallRoot,
+    kStrDlgWriteLinkOutside,
+    kStrDlgWriteDeclined,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,
@@ -197,6 +211,9 @@ enum eQmStringId : unsigned {
     kStrDlgSchemeEntryLocal,     // "Local: "
     kStrDlgSchemeEntrySystem,    // "System: "
     kStrDlgSchemeEntryUser,      // "User: "
+    kStrDlgJobInUse,             // "The job '%s' is open in %s. ..."
+    kStrDlgJobLockFailed,        // "The job's lock file '%s' cannot be used: %s."
+    kStrDlgSchemeEntryUnusable,  // "%s%s  (unusable name)": a listed file the format cannot name
 
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
@@ -269,6 +286,7 @@ enum eQmStringId : unsigned {
     kStrRunYes,
     kStrRunNo,
     kStrRunFailedLine,
+    kStrRunWaitHelp,
 
     // quillmark-cli diff and export: 46300-46399
     kStrReviewFirst = 46300,

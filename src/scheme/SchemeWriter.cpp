@@ -348,9 +348,15 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeF
 
     const std::string target = ResolveTarget(NativePath(path));
     // A rename would replace a file the user made read-only; refuse it as an
-    // open for writing would.
+    // open for writing would. Nor does it replace a device, a named pipe or
+    // a folder by a regular file.
     errno = 0;
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return fail();
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
+        return fail();
+    }
 
     std::string temp;
     errno = 0;
@@ -383,6 +389,14 @@ int WriteSchemeFile(const std::string& directory, const std::string& fileName, c
                     SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops,
                     std::string* reason) {
     const std::string path = SchemePath(directory, fileName);
+    // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
+    // that cannot stand there would give a file that no longer reads back.
+    if (!IsWritableSchemeName(schemeName)) {
+        const std::string why = FormatString(kStrDlgSchemeNameInvalid, {schemeName});
+        ShowError(why);
+        if (reason) *reason = why;
+        return 0;
+    }
     int error = 0;
     if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error)) {
         const std::string why = SystemErrorText(error);

@@ -381,8 +381,9 @@ TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
 
     // A run-parameters file that cannot be written: no engine runs on the
     // files of the run before.
+    // Here a link to a file in a folder outside the job that does not exist.
     fs::remove(RunParameters());
-    fs::create_directories(RunParameters());
+    fs::create_symlink(dir_ / "nowhere/DrcDffParameters.dat", RunParameters());
     std::vector<std::string> args = ready;
     args.push_back("--json");
     CliResult unwritable = Run(args);
@@ -391,9 +392,11 @@ TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
     ASSERT_FALSE(report.is_discarded()) << unwritable.out;
     EXPECT_EQ(report["result"], "setup");
     EXPECT_TRUE(report["engine"]["exitStatus"].is_null()) << unwritable.out;
-    EXPECT_TRUE(Contains(unwritable.out, "DrcDffParameters.dat' for writing.\\nIs a directory"))
+    EXPECT_TRUE(
+        Contains(unwritable.out,
+                 "DrcDffParameters.dat' for writing.\\nIt is a link to a file outside the job folder."))
         << unwritable.out;
-    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: Is a directory"))
+    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: It is a link to a file outside the job folder."))
         << unwritable.out;
     fs::remove(RunParameters());
 

@@ -477,7 +477,11 @@ TEST_F(FailurePathsTest, TwoDialogsCloseEachWithItsOwnQuestion) {
     Open();
     CQuillmarkDlg* first = dlg;
     dlg = nullptr;
+    // The second on a job of its own: one job takes one dialog at a time.
+    auto otherJob = std::make_unique<TestJob>(tree.Root(), "other job");
+    std::swap(job, otherJob);
     Open();
+    std::swap(job, otherJob);
     CQuillmarkDlg* second = dlg;
     ASSERT_TRUE(User().Click(1058));                     // a change in the second
     ASSERT_TRUE(CDialogDriver(*first).Click(IDCANCEL));  // the first closes, its close posted
