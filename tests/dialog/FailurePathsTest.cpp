@@ -19,25 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SaveChoice {
-    SaveChoice(std::string n, bool l = false, bool s = false, bool u = false, std::string dir = "")
-        : name(std::move(n)), local(l), system(s), user(u), userDir(std::move(dir)) {}
-    std::string name;
-    bool local;
-    bool system;
-    bool user;
-    std::string userDir;
-};
-
 int g_closeCalls = 0;
 void CountClose() {
     ++g_closeCalls;
-}
-
-std::string RunParameters(const std::string& name, const std::string& location) {
-    return ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS TH\r\n"
-           ".SCHEME_NAME \"" +
-           name + "\"\r\n.SCHEME_LOCATION " + location + "\r\n";
 }
 
 class FailurePathsTest : public DialogScenario {
@@ -87,18 +71,7 @@ protected:
                 ASSERT_TRUE(user.Click(IDCANCEL));
                 return;
             }
-            ASSERT_TRUE(user.Type(395, c.name));
-            auto set = [&](int id, bool on) {
-                if ((user.Check(id) == BST_CHECKED) != on) {
-                    ASSERT_TRUE(user.Click(id));
-                }
-            };
-            set(1010, c.local);
-            set(242, c.system);
-            set(6240, c.user);
-            if (c.user) {
-                ASSERT_TRUE(user.Type(6239, c.userDir));
-            }
+            FillSaveScheme(user, c);
             ASSERT_TRUE(user.Click(IDOK));
         });
     }
@@ -372,7 +345,7 @@ TEST_F(FailurePathsTest, TheRestoredSchemeSelectsItsOwnEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         for (const auto& name : c.localFiles) std::ofstream(job->LocalScheme(name)) << "";
-        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParameters(c.name, c.location);
+        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParametersNaming(c.name, c.location);
         Open();
         EXPECT_EQ(Selected(), c.entry);
         EXPECT_EQ(dlg->settings.schemeName, c.name);
@@ -403,7 +376,7 @@ TEST_F(FailurePathsTest, ASchemeThatIsGoneIsNotMadeAnew) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Backend().ClearTranscript();
-        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParameters(c.name, c.location);
+        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParametersNaming(c.name, c.location);
         Open();
         EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
                   std::vector<std::string>{"The scheme '" + c.entry +
