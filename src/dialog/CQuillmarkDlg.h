@@ -27,6 +27,7 @@
 
 #include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
+#include "dialog/EngineResult.h"
 #include "entry/QuillmarkDialog.h"
 #include "env/JobLock.h"
 #include "model/DialogSettings.h"
@@ -287,7 +288,9 @@ public:
         std::string commandLine;        // the command line as it is shown and logged
         std::vector<std::string> argv;  // what the engine was started with, program first
         bool engineStarted = false;     // the engine ran to its end
-        int exitStatus = 0;             // its exit status, when it ran
+        int exitStatus = 0;             // its exit status, when it ran (HVXRunExecAndWait)
+        int exitSignal = 0;             // the signal that ended it; 0 when it exited
+        qm::EngineOutcome outcome;      // what the status (and result file) came to
         std::string saveFailure;        // why the run stopped before the engine: a file not written
     };
     const RunRecord& LastRun() const { return lastRun; }

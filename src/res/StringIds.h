@@ -189,6 +189,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+    kStrDlgRunAtLeastHazards,             // "At least 128 hazards found!"
     kStrDlgRunSaveFailed = 44560,         // "failed!" with the reason a file of the run was not written
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
@@ -244,6 +245,13 @@ enum eQmStringId : unsigned {
     kStrDemoRulePage,
     kStrDemoDone,
     kStrDemoUnknownUnits,
+    kStrDemoBadResult,
+    kStrDemoReportsHazards,
+    kStrDemoReportsUncounted,
+    kStrDemoReportsCancelled,
+    kStrDemoReportsFailed,
+    kStrDemoReportsKilled,
+    kStrDemoResultFileFailed,
 
     kStrRunFirst = 46200,
     kStrRunCmdHelp = kStrRunFirst,
@@ -339,4 +347,55 @@ enum eQmStringId : unsigned {
     // quillmark-cli help screens: where the user guide describes batch use: 46400-46419
     kStrCliGuideFirst = 46400,
     kStrCliGuideFooter = kStrCliGuideFirst,
+
+    // KiCad boards: the s-expression reader, the board reader and job import: 46500-46599
+    kStrKicadBoardFirst = 46500,
+    kStrSExprEmpty = kStrKicadBoardFirst,
+    kStrSExprNoList,
+    kStrSExprTrailing,
+    kStrSExprTooDeep,
+    kStrSExprUnclosedList,
+    kStrSExprUnclosedString,
+    kStrSExprQuoteInAtom,
+    kStrSExprNul,
+    kStrKicadNotBoard,
+    kStrKicadDuplicate,
+    kStrKicadNoVersion,
+    kStrKicadBadVersion,
+    kStrKicadVersionUnknown,
+    kStrKicadNoLayers,
+    kStrKicadBadLayerEntry,
+    kStrKicadBadLayerNumber,
+    kStrKicadLayerMismatch,
+    kStrKicadBadLayerType,
+    kStrKicadLayerTwice,
+    kStrKicadNoOuterCopper,
+    kStrKicadBadStackup,
+    kStrKicadStackupUnknownLayer,
+    kStrKicadStackupOrder,
+    kStrKicadCannotOpen,
+    kStrImportLayerText,
+    kStrImportUnitsChanged,
+    kStrImportLayerAdded,
+    kStrImportLayerRemoved,
+    kStrImportLayerChanged,
+    kStrImportUserAdded,
+    kStrImportUserRemoved,
+    kStrImportUserChanged,
+    kStrImportUserRenumbered,
+    kStrImportBoardIsFolder,
+    kStrImportRefused,
+    kStrImportOldUnreadable,
+    kStrImportWorkCopy,
+    kStrImportCmdHelp,
+    kStrImportBoardHelp,
+    kStrImportUnitsHelp,
+    kStrImportCreated,
+    kStrImportUpdated,
+    kStrImportUnchanged,
+    kStrImportAsk,
+    kStrImportAskCaption,
+    kStrImportOtherBoard,
+    kStrKicadOddCopper,
+    kStrKicadInnerGap,
 };
