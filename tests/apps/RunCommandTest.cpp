@@ -391,7 +391,7 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
     }
 
-    // No database: the dialog's own message. No installation: ours.
+    // No database, no installation: the dialog's own messages.
     fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
     CliResult noDatabase = Run({});
     EXPECT_EQ(noDatabase.status, 3);
@@ -400,9 +400,57 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
     fs::remove_all(dir_ / "kvr/etc");
     CliResult noInstallation = Run({});
     EXPECT_EQ(noInstallation.status, 3);
-    EXPECT_TRUE(
-        Contains(noInstallation.err, "No system scheme directory of the installation was found for -KORLAN"))
+    EXPECT_TRUE(Contains(noInstallation.err, "The system scheme folder '" +
+                                                 (dir_ / "kvr/etc/config/korlan").string() +
+                                                 "' of the installation does not exist"))
         << noInstallation.err;
+}
+
+// The run where the job or its files let it down: each stops with the
+// dialog's own message, or runs where a user's dialog would.
+TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
+    const std::vector<std::string> ready = {"--analyses", "1", "--select", "1", "--yes"};
+
+    // A bare file name in the current folder is the job there.
+    std::vector<std::string> bare = {
+        "-c",       "cd \"$1\" && shift && exec \"$@\"", "sh", (dir_ / "board").string(), QMCLI_PATH, "run",
+        "board.pcb"};
+    bare.insert(bare.end(), ready.begin(), ready.end());
+    CliResult inFolder = Exec("/bin/sh", bare);
+    EXPECT_EQ(inFolder.status, 0) << inFolder.out << inFolder.err;
+
+    // A run-parameters file that cannot be written: no engine runs on the
+    // files of the run before.
+    // Here a link to a file in a folder outside the job that does not exist.
+    fs::remove(RunParameters());
+    fs::create_symlink(dir_ / "nowhere/DrcDffParameters.dat", RunParameters());
+    std::vector<std::string> args = ready;
+    args.push_back("--json");
+    CliResult unwritable = Run(args);
+    EXPECT_EQ(unwritable.status, 3) << unwritable.out << unwritable.err;
+    const json report = json::parse(unwritable.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << unwritable.out;
+    EXPECT_EQ(report["result"], "setup");
+    EXPECT_TRUE(report["engine"]["exitStatus"].is_null()) << unwritable.out;
+    EXPECT_TRUE(
+        Contains(unwritable.out,
+                 "DrcDffParameters.dat' for writing.\\nIt is a link to a file outside the job folder."))
+        << unwritable.out;
+    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: It is a link to a file outside the job folder."))
+        << unwritable.out;
+    fs::remove(RunParameters());
+
+    // A folder name holding a backslash, which the path helpers read as a
+    // separator: job create refuses it, and a job in such a folder says so.
+    const std::string odd = (dir_ / "odd\\name").string();
+    CliResult create = Cli({"job", "create", odd, "--units", "mm", "--layers", "S:Top"});
+    EXPECT_EQ(create.status, 2);
+    EXPECT_TRUE(Contains(create.err, "holds a backslash")) << create.err;
+    EXPECT_FALSE(fs::exists(odd));
+    fs::copy(dir_ / "board", odd, fs::copy_options::recursive);
+    CliResult opened = Cli({"run", odd + "/board.pcb"});
+    EXPECT_EQ(opened.status, 3);
+    EXPECT_TRUE(Contains(opened.err, "The job path '" + odd + "/board.pcb' holds a backslash")) << opened.err;
 }
 
 }  // namespace
