@@ -23,11 +23,6 @@
 
 namespace {
 
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool IsFullPath(const std::string& name) {
     return !name.empty() && qm::IsPathSeparator(name.front());
 }
@@ -48,6 +43,21 @@ std::vector<std::string> SchemeFilesIn(const std::string& directory) {
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The title of a listed file: its name without ".dfm". Only "/" separates:
+// a "\" in the name of a file is part of the name.
+std::string TitleOfListed(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.substr(0, name.size() - 4);
+}
+
+// The list entry of a scheme: its prefix and name, or, for a name a scheme
+// file cannot hold, that text marked as unusable.
+std::string ListEntry(SchemeLocation location, const std::string& name) {
+    const std::string prefix = CQuillmarkDlg::LocationPrefix(location);
+    if (qm::IsWritableSchemeName(name)) return prefix + name;
+    return qm::FormatString(kStrDlgSchemeEntryUnusable, {prefix, name});
 }
 
 SchemeLocation LocationOfEntry(const std::string& entry) {
@@ -107,7 +117,10 @@ int CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& nam
 int CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation location) {
     if (location != SchemeLocation::User || !IsFullPath(name))
         return ReadScheme(name + kSchemeExtension, location);
-    if (FileExists(name)) return ReadScheme(name, location);
+    // Something there that is no regular file is reported by the reader and
+    // left alone: only a file that has gone is made anew.
+    struct stat st;
+    if (stat(qm::NativePath(name).c_str(), &st) == 0) return ReadScheme(name, location);
     // A User scheme whose file has gone: as the reader does for the other
     // locations, say so and write the file anew from the default rules, at
     // the path the scheme is known by.
@@ -124,11 +137,11 @@ void CQuillmarkDlg::SelectSchemeEntry(const std::string& name, SchemeLocation lo
 void CQuillmarkDlg::FillSchemeList() {
     qm::CResourceGuard resources;
     for (const std::string& file : SchemeFilesIn(directories.local))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::Local) + GetFileTitle(file));
+        schemeCombo.AddString(ListEntry(SchemeLocation::Local, TitleOfListed(file)));
     for (const std::string& file : SchemeFilesIn(directories.system))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::System) + GetFileTitle(file));
+        schemeCombo.AddString(ListEntry(SchemeLocation::System, TitleOfListed(file)));
     for (const std::string& file : SchemeFilesIn(directories.user))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::User) + file);
+        schemeCombo.AddString(ListEntry(SchemeLocation::User, file));
     settings.ShowControls();
 }
 
@@ -138,10 +151,31 @@ void CQuillmarkDlg::SelectScheme() {
     // add entries and move the selection.
     const std::string entry = schemeCombo.GetLBText(schemeCombo.GetCurSel());
 
+    // A file whose name a scheme cannot carry is listed but never read: its
+    // settings could not be saved under that name.
+    if (!entry.empty() && !qm::IsWritableSchemeName(NameOfEntry(entry))) {
+        const std::string mark = qm::FormatString(kStrDlgSchemeEntryUnusable, {"", ""});
+        std::string name = NameOfEntry(entry);
+        if (name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+            name.erase(name.size() - mark.size());
+        MessageBox(qm::FormatString(kStrSchemeNameUnusable, {SchemeFileOf(name, LocationOfEntry(entry))}), "",
+                   MB_OK | MB_ICONEXCLAMATION);
+        SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+        return;
+    }
+
     if (settings.schemeChanged &&
         MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}), "",
-                   MB_YESNO | MB_ICONQUESTION) == IDYES)
-        SaveSchemeAs();
+                   MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        eSaveOutcome outcome = eSaveOutcome::Saved;
+        SaveSchemeAs(nullptr, nullptr, &outcome);
+        if (outcome != eSaveOutcome::Saved) {
+            // The changes were not kept: the switch is called off and the
+            // list shows the scheme they belong to.
+            SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+            return;
+        }
+    }
 
     if (entry.empty()) return;
     settings.schemeLocation = LocationOfEntry(entry);
@@ -156,7 +190,10 @@ void CQuillmarkDlg::SaveScheme() {
     qm::CResourceGuard resources;
     std::string name;
     SchemeLocation location = SchemeLocation::Local;
-    if (SaveSchemeAs(&name, &location).empty()) return;
+    eSaveOutcome outcome = eSaveOutcome::Saved;
+    // Nothing is read back unless every file was written: the settings, the
+    // current scheme and the changes stay as they are.
+    if (SaveSchemeAs(&name, &location, &outcome).empty() || outcome != eSaveOutcome::Saved) return;
 
     settings.schemeName = name;
     settings.schemeLocation = location;
@@ -166,8 +203,10 @@ void CQuillmarkDlg::SaveScheme() {
     SelectSchemeEntry(name, location);
 }
 
-std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* locationOut) {
+std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* locationOut,
+                                        eSaveOutcome* outcome) {
     qm::CResourceGuard resources;
+    if (outcome) *outcome = eSaveOutcome::Cancelled;
     CSaveSchemeDlg dialog(this);
     dialog.SetScheme(settings.schemeName, settings.schemeLocation);
     dialog.SetDirectories(directories.local, directories.system, directories.user);
@@ -183,9 +222,9 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     const std::string localFile = qm::SchemePath(directories.local, fileName);
     const std::string systemFile = qm::SchemePath(directories.system, fileName);
     const std::string userFile = dialog.GetUserFilePath();
-    const bool localExists = FileExists(localFile);
-    const bool systemExists = FileExists(systemFile);
-    const bool userExists = user && FileExists(userFile);
+    const bool localExists = IsRegularFile(localFile);
+    const bool systemExists = IsRegularFile(systemFile);
+    const bool userExists = user && IsRegularFile(userFile);
 
     // At most one question, as the options are weighed in this order.
     std::string question;
@@ -200,18 +239,32 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     if (!question.empty() && MessageBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return std::string();
 
+    // Each location is written even when another one failed; only a file
+    // that was written gets its entry.
+    bool allWritten = true;
     if (local) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
-        WriteScheme(fileName, name, SchemeLocation::Local);
+        if (WriteScheme(fileName, name, SchemeLocation::Local))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
+        else
+            allWritten = false;
     }
     if (system) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
-        WriteScheme(fileName, name, SchemeLocation::System);
+        if (WriteScheme(fileName, name, SchemeLocation::System))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
+        else
+            allWritten = false;
     }
     if (user) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
-        WriteSchemeAs(userFile, userFile, SchemeLocation::User);
+        if (WriteSchemeAs(userFile, userFile, SchemeLocation::User))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
+        else
+            allWritten = false;
     }
+    if (!allWritten) {
+        if (outcome) *outcome = eSaveOutcome::Failed;
+        return std::string();
+    }
+    if (outcome) *outcome = eSaveOutcome::Saved;
 
     const SchemeLocation location =
         local ? SchemeLocation::Local : (system ? SchemeLocation::System : SchemeLocation::User);
@@ -233,12 +286,19 @@ void CQuillmarkDlg::BrowseScheme() {
     if (title.empty()) return;
     std::string directory = dialog.GetFolderPath();
     RemoveTrailingBackslash(directory);
-    directories.user = directory;
 
     // Only the job directory itself makes a Local scheme; anywhere else,
     // the system directory included, the file is a User scheme.
     const bool local = CSaveSchemeDlg::SameDirectory(directory, directories.local) &&
                        GetFileNamePart(path) == title + kSchemeExtension;
+    // The name the scheme would be saved under must be one a scheme file can
+    // hold: the file's name, and for a User scheme its whole path.
+    if (!qm::IsWritableSchemeName(path.substr(path.find_last_of('/') + 1)) ||
+        (!local && !qm::IsWritableSchemeName(path))) {
+        MessageBox(qm::FormatString(kStrSchemeNameUnusable, {path}), "", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    directories.user = directory;
     settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
     settings.schemeName = local ? title : path;
     ReadNamedScheme(settings.schemeName, settings.schemeLocation);

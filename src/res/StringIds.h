@@ -25,7 +25,14 @@ enum eQmStringId : unsigned {
     kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
     kStrSchemeBadVersion = 41005,        // "Incorrect version."
     kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
-    kStrSchemeCliFirst = 41100,          // quillmark-cli new and convert: 41100-41199
+    kStrSchemeWideEncoding = 41007,      // "Quillmark File '%s' is saved as %s text ..."
+    kStrSchemeNotRegularFile = 41008,    // "Quillmark File '%s' is not a regular file ..."
+    kStrSchemeReadFailedNoLog = 41009,   // kStrSchemeReadFailed when no log could be kept
+    kStrSchemeNameUnusable = 41010,  // "Quillmark File '%s' has a name that a scheme file cannot hold ..."
+    kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
+    kStrSchemeWriteFailedReason = 41012,    // kStrSchemeWriteOpenFailed and the system's reason
+    kStrSchemeTieLegsHeld = 41013,          // a tie-leg count the page cannot offer
+    kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
     kStrCliBadUnits = 41103,
@@ -35,6 +42,8 @@ enum eQmStringId : unsigned {
     kStrCliBadSchemeName = 41107,
     kStrCliStdoutFailed = 41108,
     kStrCliBadLayerCount = 41109,
+    kStrCliOutputNoReader = 41110,
+    kStrCliOutputNotFile = 41111,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,
@@ -52,6 +61,9 @@ enum eQmStringId : unsigned {
     kStrEnvFirst = 42000,
     kStrEnvLogJobName = 42001,     // "Job Name: " in the error log header
     kStrEnvLogLinePrefix = 42002,  // "Line %d : " before an error log entry
+    kStrEnvLockHolder = 42003,     // "%s (process %d of %s on %s)": who holds a job's lock
+    kStrEnvLockUnknownHolder = 42004,
+    kStrEnvLockNotRegular = 42005,
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
@@ -85,6 +97,8 @@ enum eQmStringId : unsigned {
     kStrWorvelFileProblem,
     kStrWorvelDetail,
     kStrWorvelSchemaDetail,
+    kStrWorvelLocked,
+    kStrWorvelNotRegular,
 
     kStrJobCmdHelp = 43600,
     kStrJobCmdCreateHelp,
@@ -126,6 +140,7 @@ enum eQmStringId : unsigned {
     kStrJobSignal,
     kStrJobPlane,
     kStrJobUnknownUnits,
+    kStrJobDirBackslash = 43690,  // a job folder whose path holds a backslash
 
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,
@@ -145,8 +160,13 @@ enum eQmStringId : unsigned {
     kStrDlgBrowseToolTip,
     kStrEntryNotStarted,
     kStrDlgJobDirOutside,
-    kStrDlgNoSystemSchemes = 44450,  // "The installation has no DFF configuration folder for product %s ..."
-    kStrDlgNoJobSchemes,             // "The job '%s' has no DFF folder ..."
+    kStrDlgRestoredSchemeGone = 44150,  // the scheme of the previous run no longer exists
+    kStrDlgNoJobConfig,
+    kStrDlgNoSystemDir,
+    kStrDlgJobPathBackslash,
+    kStrDlgNoInstallRoot,
+    kStrDlgWriteLinkOutside,
+    kStrDlgWriteDeclined,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,
@@ -169,6 +189,8 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+    kStrDlgRunAtLeastHazards,             // "At least 128 hazards found!"
+    kStrDlgRunSaveFailed = 44560,         // "failed!" with the reason a file of the run was not written
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"
@@ -190,6 +212,9 @@ enum eQmStringId : unsigned {
     kStrDlgSchemeEntryLocal,     // "Local: "
     kStrDlgSchemeEntrySystem,    // "System: "
     kStrDlgSchemeEntryUser,      // "User: "
+    kStrDlgJobInUse,             // "The job '%s' is open in %s. ..."
+    kStrDlgJobLockFailed,        // "The job's lock file '%s' cannot be used: %s."
+    kStrDlgSchemeEntryUnusable,  // "%s%s  (unusable name)": a listed file the format cannot name
 
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
@@ -222,6 +247,13 @@ enum eQmStringId : unsigned {
     kStrDemoRulePage,
     kStrDemoDone,
     kStrDemoUnknownUnits,
+    kStrDemoBadResult,
+    kStrDemoReportsHazards,
+    kStrDemoReportsUncounted,
+    kStrDemoReportsCancelled,
+    kStrDemoReportsFailed,
+    kStrDemoReportsKilled,
+    kStrDemoResultFileFailed,
 
     kStrRunFirst = 46200,
     kStrRunCmdHelp = kStrRunFirst,
@@ -264,6 +296,7 @@ enum eQmStringId : unsigned {
     kStrRunYes,
     kStrRunNo,
     kStrRunFailedLine,
+    kStrRunWaitHelp,
 
     // quillmark-cli diff and export: 46300-46399
     kStrReviewFirst = 46300,
@@ -316,4 +349,97 @@ enum eQmStringId : unsigned {
     // quillmark-cli help screens: where the user guide describes batch use: 46400-46419
     kStrCliGuideFirst = 46400,
     kStrCliGuideFooter = kStrCliGuideFirst,
+
+    // KiCad boards: the s-expression reader, the board reader and job import: 46500-46599
+    kStrKicadBoardFirst = 46500,
+    kStrSExprEmpty = kStrKicadBoardFirst,
+    kStrSExprNoList,
+    kStrSExprTrailing,
+    kStrSExprTooDeep,
+    kStrSExprUnclosedList,
+    kStrSExprUnclosedString,
+    kStrSExprQuoteInAtom,
+    kStrSExprNul,
+    kStrKicadNotBoard,
+    kStrKicadDuplicate,
+    kStrKicadNoVersion,
+    kStrKicadBadVersion,
+    kStrKicadVersionUnknown,
+    kStrKicadNoLayers,
+    kStrKicadBadLayerEntry,
+    kStrKicadBadLayerNumber,
+    kStrKicadLayerMismatch,
+    kStrKicadBadLayerType,
+    kStrKicadLayerTwice,
+    kStrKicadNoOuterCopper,
+    kStrKicadBadStackup,
+    kStrKicadStackupUnknownLayer,
+    kStrKicadStackupOrder,
+    kStrKicadCannotOpen,
+    kStrImportLayerText,
+    kStrImportUnitsChanged,
+    kStrImportLayerAdded,
+    kStrImportLayerRemoved,
+    kStrImportLayerChanged,
+    kStrImportUserAdded,
+    kStrImportUserRemoved,
+    kStrImportUserChanged,
+    kStrImportUserRenumbered,
+    kStrImportBoardIsFolder,
+    kStrImportRefused,
+    kStrImportOldUnreadable,
+    kStrImportWorkCopy,
+    kStrImportCmdHelp,
+    kStrImportBoardHelp,
+    kStrImportUnitsHelp,
+    kStrImportCreated,
+    kStrImportUpdated,
+    kStrImportUnchanged,
+    kStrImportAsk,
+    kStrImportAskCaption,
+    kStrImportOtherBoard,
+    kStrKicadOddCopper,
+    kStrKicadInnerGap,
+    // the KiCad engine (engines/kicad/): 46600-46699
+    kStrKicadEngineFirst = 46600,
+    kStrKicadEngineUsage = kStrKicadEngineFirst,
+    kStrKicadEngineNoBoard,
+    kStrKicadEngineNotBoard,
+    kStrKicadEngineNoJobDatabase,
+    kStrKicadEngineBadJobDatabase,
+    kStrKicadEngineNoSettings,
+    kStrKicadEngineBadSettings,
+    kStrKicadEngineNothingToCheck,
+    kStrKicadEngineNoPrivateFolder,
+    kStrKicadEngineCannotCopy,
+    kStrKicadEngineCannotRun,
+    kStrKicadEngineSignal,
+    kStrKicadEngineExitStatus,
+    kStrKicadEngineFailed,
+    kStrKicadEngineNoSummary,
+    kStrKicadEngineNoReport,
+    kStrKicadEngineLayerMismatch,
+    kStrKicadEngineCannotWriteReport,
+    kStrKicadEngineDone,
+    kStrKicadEngineNotMeasurable,
+    kStrKicadEngineNoThresholds,
+    kStrKicadEngineTextTitle,
+    kStrKicadEngineTextBoard,
+    kStrKicadEngineTextSettings,
+    kStrKicadEngineTextKicad,
+    kStrKicadEngineTextFailed,
+    kStrKicadEngineTextChecked,
+    kStrKicadEngineTextAnalysis,
+    kStrKicadEngineTextNotChecked,
+    kStrKicadEngineTextNotCheckedLine,
+    kStrKicadEngineTextCount,
+    kStrKicadEngineTextHazard,
+    kStrKicadEngineTextMeasured,
+    kStrKicadEngineTextItem,
+    kStrKicadEngineTextLayer,
+    kStrKicadEngineTextTop,
+    kStrKicadEngineTextBottom,
+    kStrKicadEngineTextAllLayers,
+    kStrKicadEngineBoardUnreadable,
+    kStrKicadEngineStopped,
 };

@@ -52,6 +52,34 @@ inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+// What the user fills into the Save Scheme dialog: the name, the three
+// options, the user directory.
+struct SaveChoice {
+    SaveChoice(std::string n, bool l = false, bool s = false, bool u = false, std::string dir = "")
+        : name(std::move(n)), local(l), system(s), user(u), userDir(std::move(dir)) {}
+    std::string name;
+    bool local;
+    bool system;
+    bool user;
+    std::string userDir;
+};
+
+// Fills the Save Scheme dialog as the user would.
+inline void FillSaveScheme(CDialogDriver& user, const SaveChoice& c) {
+    auto set = [&](int id, bool on) {
+        if ((user.Check(id) == BST_CHECKED) != on) {
+            ASSERT_TRUE(user.Click(id));
+        }
+    };
+    ASSERT_TRUE(user.Type(CSaveSchemeDlg::IDC_SAVE_NAME, c.name));
+    set(CSaveSchemeDlg::IDC_SAVE_LOCAL, c.local);
+    set(CSaveSchemeDlg::IDC_SAVE_SYSTEM, c.system);
+    set(CSaveSchemeDlg::IDC_SAVE_USER, c.user);
+    if (c.user) {
+        ASSERT_TRUE(user.Type(CSaveSchemeDlg::IDC_USER_DIR, c.userDir));
+    }
+}
+
 class DialogScenario : public ::testing::Test {
 protected:
     // The job folder's name: blanks and both kinds of quotes, so a command
@@ -71,12 +99,22 @@ protected:
         DiscardMessages();
     }
 
+    // A main dialog made modeless on the job, as CQuillmarkApp::Create makes
+    // it, whether or not its initialisation succeeds.
+    // `created` gets what Create returned.
+    CQuillmarkDlg* CreateOnJob(const std::string& productSwitch = "-KORLAN", bool* created = nullptr) {
+        auto* made = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
+        made->SetJobPath(job->JobPath());
+        made->SetModeless(true);
+        const bool ok = made->Create(CQuillmarkDlg::IDD, nullptr);
+        if (created) *created = ok;
+        return made;
+    }
     // Opens the main dialog modeless, as CQuillmarkApp::Create does.
     void Open(const std::string& productSwitch = "-KORLAN") {
-        dlg = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
-        dlg->SetJobPath(job->JobPath());
-        dlg->SetModeless(true);
-        ASSERT_TRUE(dlg->Create(CQuillmarkDlg::IDD, nullptr));
+        bool created = false;
+        dlg = CreateOnJob(productSwitch, &created);
+        ASSERT_TRUE(created);
         ASSERT_FALSE(dlg->HasEnded()) << "the dialog's initialisation failed";
     }
 
@@ -108,6 +146,26 @@ protected:
     CQuillmarkDlg* dlg = nullptr;
     bool telmo_ = false;
     bool workCopy_ = false;
+};
+
+// A run-parameters file that names only the scheme and its location.
+inline std::string RunParametersNaming(const std::string& name, const std::string& location) {
+    return ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS TH\r\n"
+           ".SCHEME_NAME \"" +
+           name + "\"\r\n.SCHEME_LOCATION " + location + "\r\n";
+}
+
+// Scenarios of crafted job folders: the test engine installed, and a folder
+// beside the job that stands for someone else's files.
+class OutsideFolderScenario : public DialogScenario {
+protected:
+    void SetUp() override {
+        DialogScenario::SetUp();
+        install->InstallEngine();
+        outside = tree.Path("outside");
+        std::filesystem::create_directories(outside);
+    }
+    std::string outside;
 };
 
 }  // namespace qm::test

@@ -332,6 +332,7 @@ protected:
         line->setMaxLength(edit_.GetLimitText() > 0 ? edit_.GetLimitText() : 32767);
         SyncText();
     }
+    // The text the dialog selected (a proposed name, so typing replaces it).
     void SyncSelection() override {
         auto* line = static_cast<QLineEdit*>(widget_.data());
         int start = 0, end = 0;
@@ -340,7 +341,7 @@ protected:
         if (end > start)
             line->setSelection(start, end - start);
         else
-            line->setCursorPosition(end);
+            line->setCursorPosition(start);
     }
 
 private:

@@ -256,8 +256,8 @@ private:
         ASSERT_NE(main, nullptr);
         EXPECT_TRUE(main->isVisible() || dlg->HasEnded())
             << "the main dialog is hidden but still open (its window "
-            << ((dlg->GetStyle() & WS_VISIBLE) ? "visible" : "hidden") << ", closing " << CQuillmarkDlg::closing
-            << ", last message: " << lastMessage_ << ")";
+            << ((dlg->GetStyle() & WS_VISIBLE) ? "visible" : "hidden") << ", last message: " << lastMessage_
+            << ")";
         CRulesSheetDlg* sheet = Sheet();
         if (!sheet) return;
         if (QWidget* popup = QApplication::activePopupWidget()) {
