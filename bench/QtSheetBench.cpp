@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "BenchJob.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "entry/QuillmarkDialog.h"
 #include "model/RuleTable.h"
-#include "platform/jobdb/WorvelWriter.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtTesting.h"
 #include "rules/CRulesSheetDlg.h"
@@ -85,28 +85,12 @@ void BM_RulesSheetOpenAndAllPages(benchmark::State& state) {
 
 BENCHMARK(BM_RulesSheetOpenAndAllPages)->Arg(2)->Arg(16)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
 
-// A job folder with `layers` conductive layers (every fourth a plane) in an
-// installation whose system scheme directory is empty.
-std::string MakeJob(const fs::path& root, int layers) {
-    const fs::path dir = root / ("job" + std::to_string(layers));
-    fs::create_directories(dir / "Config");
-    fs::create_directories(dir / "Layout");
-    std::ofstream(dir / "board.pcb") << "design\n";
-    qm::WorvelJobData data;
-    data.designUnits = 3;
-    for (int n = 1; n <= layers; ++n)
-        data.layers.push_back({n, n % 4 == 0 ? kWorvelLayerPlane : kWorvelLayerSignal, ""});
-    if (qm::WriteWorvelDatabase((dir / "Layout/Worvel.wvl").string(), data) != kWorvelOk) return {};
-    return (dir / "board.pcb").string();
-}
-
 void BM_CreateToPaintedMainDialog(benchmark::State& state) {
     Session();
     const int layers = static_cast<int>(state.range(0));
-    const fs::path root = fs::temp_directory_path() / ("qm-qt-bench-" + std::to_string(getpid()));
-    fs::create_directories(root / "kvr/etc/config/korlan");
-    setenv("KVR_HOME", (root / "kvr").c_str(), 1);
-    const std::string job = MakeJob(root, layers);
+    const qm::bench::BenchStage stage = qm::bench::MakeStage("qm-qt-bench", layers);
+    const fs::path& root = stage.root;
+    const std::string& job = stage.job;
     if (job.empty()) {
         state.SkipWithError("job database not written");
         return;
