@@ -702,11 +702,11 @@ CWnd* WndOfWidget(const QWidget* widget) {
 
 namespace {
 
-void ShowWhenMade(HWND h, QWidget* w, int delay = 0) {
-    QTimer::singleShot(delay, w, [h, w] {
+void ShowWhenMade(HWND h, QWidget* w) {
+    QTimer::singleShot(0, w, [h, w] {
         auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
-        if (!d || d->IsModal() || d->HasEnded()) return;
-        if (d->IsInitialising()) return ShowWhenMade(h, w, 50);
+        // Still initialising: the dialog reports when it is made.
+        if (!d || d->IsModal() || d->HasEnded() || d->IsInitialising()) return;
         if ((d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
     });
 }

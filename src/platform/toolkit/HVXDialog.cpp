@@ -100,7 +100,11 @@ bool HVXDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool child) {
     initialising_ = true;
     const HWND self = GetSafeHwnd();
     OnInitDialog();
-    if (qm::FromHandle(self) == this) initialising_ = false;
+    if (qm::FromHandle(self) != this) return true;
+    initialising_ = false;
+    // A modeless dialog is made: a backend may show it now (a modal one is
+    // shown by its loop).
+    if (!child && !modal_ && !ended_) Changed(qm::eWndChange::Visible);
     return true;
 }
 
