@@ -20,53 +20,52 @@ void NoteLayers(const QxtNode* node, int& highest) {
     }
 }
 
-bool ReadIdentity(const std::string& path, SchemeIdentity& id) {
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    QxtParser parser;
-    bool ok = QxtOpen(&parser, path.c_str(), sink, kSchemeKeywordTable, kSchemeConstTable) == QXT_OK;
-    while (ok) {
-        QxtNode* node = QxtParseNext(&parser, nullptr);
-        if (!node) break;
-        if (node->id == qm::kKw_ALIAS) {
-            QxtApplyAlias(&parser, node);
-        } else if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
-            id.name = qm::NodeString(node);
-        } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
-            id.location = qm::NodeInt(node);
-        } else if (node->id == qm::kKw_UNITS && node->count > 0 && !id.hasUnits) {
-            const int32_t units = qm::NodeInt(node);
-            if (units >= kDesUnitInch && units <= kDesUnitTh) {
-                id.units = static_cast<eDesignUnits>(units);
-                id.hasUnits = true;
-            }
-        }
-        NoteLayers(node->child, id.highestLayer);
-        QxtFreeNode(&parser, node);
-    }
-    QxtClose(&parser);
-    if (sink) std::fclose(sink);
-    return ok;
-}
-
 }  // namespace
 
-bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id) {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) {
-        PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
-        return false;
+bool SchemeFile::Parse(const std::string& path) {
+    path_ = path;
+    switch (parsed_.Parse(path)) {
+        case qm::eSchemeReadResult::Missing:
+            PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
+            return false;
+        case qm::eSchemeReadResult::ParserOpenFailed:
+            PrintError(qm::FormatString(kStrSchemeParserOpenFailed, {path}));
+            return false;
+        default:
+            break;
     }
-    std::fclose(probe);
-    if (!ReadIdentity(path, id)) {
-        PrintError(qm::FormatString(kStrSchemeParserOpenFailed, {path}));
-        return false;
+    for (const QxtNode* node : parsed_.Constructs()) {
+        if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
+            id_.name = qm::NodeString(node);
+        } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
+            id_.location = qm::NodeInt(node);
+        } else if (node->id == qm::kKw_UNITS && node->count > 0 && !id_.hasUnits) {
+            const int32_t units = qm::NodeInt(node);
+            if (units >= kDesUnitInch && units <= kDesUnitTh) {
+                id_.units = static_cast<eDesignUnits>(units);
+                id_.hasUnits = true;
+            }
+        }
+        NoteLayers(node->child, id_.highestLayer);
     }
     return true;
 }
 
-qm::eSchemeReadResult LoadSchemeFile(const std::string& path, qm::ISchemeReadTarget& job) {
-    // The User location takes an existing path as it is.
-    return qm::ReadSchemeFileDetailed(path, SchemeLocation::User, qm::SchemeDirectories{}, "", job);
+bool SchemeFile::JobLayers(int requested, int& layers) const {
+    if (requested >= 0) {
+        layers = requested;
+        return true;
+    }
+    if (id_.highestLayer > qm::kMaxJobLayers) {
+        PrintError(qm::FormatString(kStrCliTooManyLayers, {path_, id_.highestLayer, qm::kMaxJobLayers}));
+        return false;
+    }
+    layers = id_.highestLayer;
+    return true;
+}
+
+qm::eSchemeReadResult SchemeFile::ReadInto(qm::ISchemeReadTarget& job) const {
+    return qm::ReadParsedScheme(parsed_, job);
 }
 
 bool ReadToTheEnd(qm::eSchemeReadResult result) {

@@ -35,6 +35,7 @@ enum eQmStringId : unsigned {
     kStrCliBadSchemeName = 41107,
     kStrCliStdoutFailed = 41108,
     kStrCliBadLayerCount = 41109,
+    kStrCliTooManyLayers = 41110,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,

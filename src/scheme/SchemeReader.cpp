@@ -70,6 +70,14 @@ public:
         return eStep::Go;
     }
 
+    // The same for constructs parsed before.
+    eStep ReadAll(const std::vector<QxtNode*>& constructs) {
+        fileUnit_ = kDesUnitTh;
+        for (const QxtNode* node : constructs)
+            if (Dispatch(node) == eStep::Stop) return eStep::Stop;
+        return eStep::Go;
+    }
+
     std::FILE* TakeLog() {
         std::FILE* log = log_;
         log_ = nullptr;
@@ -280,6 +288,18 @@ std::FILE* OpenLog(const std::string& logPath) {
     return log;
 }
 
+// The steps after the last construct: the controls, the groups, and the
+// failure message when the parser counted errors.
+eSchemeReadResult FinishReading(ISchemeReadTarget& target, int errors, const std::string& failure) {
+    target.ShowSettings();
+    target.CollectGroups();
+    if (errors > 0) {
+        target.ShowErrorBox(failure);
+        return eSchemeReadResult::ParseErrors;
+    }
+    return eSchemeReadResult::Read;
+}
+
 void LogAndClose(std::FILE*& log, const std::string& text) {
     // Without a log the entry goes where the parser's diagnostics go.
     WriteLogEntry(log ? log : stderr, text, 1, 0, 0);
@@ -362,14 +382,36 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
     if (step == eStep::Stop) return eSchemeReadResult::Stopped;
 
     if (logOpen) std::fclose(log);
-    target.ShowSettings();
-    target.CollectGroups();
-    if (errors > 0) {
-        target.ShowErrorBox(failure);
-        return eSchemeReadResult::ParseErrors;
+    const eSchemeReadResult result = FinishReading(target, errors, failure);
+    if (result == eSchemeReadResult::Read && logOpen) std::remove(NativePath(logPath).c_str());
+    return result;
+}
+
+ParsedScheme::~ParsedScheme() {
+    // The parser is closed: every construct goes back to the heap.
+    for (QxtNode* node : constructs_) QxtFreeNode(nullptr, node);
+}
+
+eSchemeReadResult ParsedScheme::Parse(const std::string& path) {
+    if (!FileExists(path)) return eSchemeReadResult::Missing;
+    QxtParser parser;
+    if (QxtOpen(&parser, NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable) !=
+        QXT_OK) {
+        QxtClose(&parser);
+        return eSchemeReadResult::ParserOpenFailed;
     }
-    if (logOpen) std::remove(NativePath(logPath).c_str());
+    while (QxtNode* node = QxtParseNext(&parser, nullptr)) constructs_.push_back(node);
+    errors_ = parser.errorCount;
+    QxtClose(&parser);
     return eSchemeReadResult::Read;
+}
+
+eSchemeReadResult ReadParsedScheme(const ParsedScheme& scheme, ISchemeReadTarget& target) {
+    const std::string failure = FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath});
+    ClearTables(target.Tables());
+    Reader reader(target, nullptr, failure);
+    if (reader.ReadAll(scheme.Constructs()) == eStep::Stop) return eSchemeReadResult::Stopped;
+    return FinishReading(target, scheme.ErrorCount(), failure);
 }
 
 }  // namespace qm
