@@ -163,6 +163,8 @@ struct QxtParser {
     int32_t tokenLevel = 0;
     const QxtDefNode** defById = nullptr;  // table definitions by id, when the ids are small
     int32_t defByIdCount = 0;
+    const uint64_t* allowedById = nullptr;       // per id, a bit per child id its definition allows
+    int32_t allowedWords = 0;                    // 64-bit words per id; 0 without the bits
     struct QxtLookupMemo* lookupMemo = nullptr;  // recent keyword lookups
     void* freeNodes = nullptr;                   // released construct blocks, kept for reuse
     void* freeNodesTail = nullptr;

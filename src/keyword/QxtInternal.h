@@ -38,11 +38,24 @@ void QxtSkipLine(QxtParser* parser);
 // when out of memory. Released with QxtFree.
 char* QxtUnescape(const char* text);
 
-// True when `childId` is one of the parent definition's required or optional ids.
-inline bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId) {
+// True when `childId` is one of the parent definition's required or optional
+// ids. The bits made at open answer for a parent with the lists of its id's
+// definition; any other is looked up in its lists.
+inline bool QxtKeywordAllowed(const QxtParser* p, const QxtDefNode* parent, int32_t childId) {
+    const int32_t id = parent->id;
+    if (p->allowedWords > 0 && id > 0 && id < p->defByIdCount && childId > 0 && childId < p->defByIdCount) {
+        const QxtDefNode* indexed = p->defById[id];
+        if (indexed == parent || (indexed && indexed->requiredIds == parent->requiredIds &&
+                                  indexed->optionalIds == parent->optionalIds)) {
+            const uint64_t word =
+                p->allowedById[static_cast<size_t>(id) * static_cast<size_t>(p->allowedWords) +
+                               static_cast<size_t>(childId) / 64];
+            return (word >> (childId % 64)) & 1;
+        }
+    }
     for (const int32_t* list : {parent->requiredIds, parent->optionalIds}) {
-        for (const int32_t* id = list; id && *id; ++id)
-            if (*id == childId) return true;
+        for (const int32_t* c = list; c && *c; ++c)
+            if (*c == childId) return true;
     }
     return false;
 }

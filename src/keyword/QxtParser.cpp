@@ -138,6 +138,8 @@ void QxtClose(QxtParser* p) {
     QxtFree(p->defById);
     p->defById = nullptr;
     p->defByIdCount = 0;
+    p->allowedById = nullptr;
+    p->allowedWords = 0;
     QxtFreeTree(p->keywordTree);
     QxtFreeTree(p->constTree);
     p->keywordTree = p->constTree = nullptr;
@@ -205,10 +207,77 @@ static const char* ScanRealEnd(const char* text) {
     return s;
 }
 
-// A quick test that spares keyword tokens (".SEVERE") the full conversion.
-static inline bool MayBeReal(const char* t) {
-    const char c = t[0] == '+' || t[0] == '-' ? t[1] : t[0];
-    return (c >= '0' && c <= '9') || (c == '.' && t[1 + (t[0] != c)] >= '0' && t[1 + (t[0] != c)] <= '9');
+// A whole decimal integer of one to nine digits without a leading zero: what
+// ScanInt reads the same way, converted without its base and range checks.
+static inline bool SmallDecimal(const char* t, size_t n, int32_t& value) {
+    if (n == 0 || n > 9 || t[0] < '1' || t[0] > '9') return false;
+    int32_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(t[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int32_t>(d);
+    }
+    value = v;
+    return true;
+}
+
+// What ReadReal made of a token.
+enum eRealToken { kNotReal, kReal, kRealOutOfRange };
+
+// qm::ParseDecimalReal on a token, with the common short decimals converted
+// here: up to 15 significant digits and a power of ten of at most 22 either
+// way are one exact integer and one exact power, so one multiplication or
+// division gives the correctly rounded value, as from_chars does. Anything
+// else goes to ParseDecimalReal. The shape checked is that of a whole
+// decimal real (IsWholeReal): a token of that shape that ParseDecimalReal
+// refuses is beyond the range of a double.
+static eRealToken ReadReal(const char* t, size_t n, double& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* s = t;
+    const char* const end = t + n;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '+' || *s == '-')) ++s;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool digits = false;
+    bool slow = false;
+    const auto digit = [&](unsigned d) {
+        digits = true;
+        if (mantissa == 0 && d == 0) return;
+        if (++significant > 15) slow = true;
+        mantissa = mantissa * 10 + d;
+    };
+    for (unsigned d; s < end && (d = static_cast<unsigned char>(*s) - '0') <= 9; ++s) digit(d);
+    if (s < end && *s == '.') {
+        for (++s; s < end && static_cast<unsigned>(static_cast<unsigned char>(*s) - '0') <= 9;
+             ++s, ++fraction)
+            digit(static_cast<unsigned char>(*s) - '0');
+    }
+    if (!digits) return kNotReal;
+    int exponent = 0;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        ++s;
+        const bool negativeExponent = s < end && *s == '-';
+        if (s < end && (*s == '+' || *s == '-')) ++s;
+        int exponentDigits = 0;
+        for (; s < end && static_cast<unsigned>(static_cast<unsigned char>(*s) - '0') <= 9; ++s) {
+            if (++exponentDigits > 3) slow = true;
+            if (!slow) exponent = exponent * 10 + (*s - '0');
+        }
+        if (exponentDigits == 0) return kNotReal;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (s != end) return kNotReal;
+    const int power = exponent - fraction;
+    if (slow || (mantissa != 0 && (power < -22 || power > 22)))
+        return qm::ParseDecimalReal(std::string_view(t, n), value) ? kReal : kRealOutOfRange;
+    double v = static_cast<double>(mantissa);
+    if (mantissa != 0) v = power >= 0 ? v * kPow10[power] : v / kPow10[-power];
+    value = negative ? -v : v;
+    return kReal;
 }
 
 static bool IsWholeInt(const char* t) {
@@ -392,6 +461,11 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
         bool stop = false;
         switch (n->valueType) {
             case QXT_TYPE_INT: {
+                int32_t small = 0;
+                if (!isString && SmallDecimal(token, p->tokenLength, small)) {
+                    StoreInt(p, list, small);
+                    break;
+                }
                 const IntScan number = ScanInt(token);
                 if (!isString && token[0] && *number.end == 0) {
                     StoreInt(p, list, number.value);
@@ -412,10 +486,10 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
             }
             case QXT_TYPE_DOUBLE: {
                 double v = 0.0;
-                if (!isString && MayBeReal(token) &&
-                    qm::ParseDecimalReal(std::string_view(token, p->tokenLength), v)) {
+                const eRealToken real = isString ? kNotReal : ReadReal(token, p->tokenLength, v);
+                if (real == kReal) {
                     StoreDouble(p, list, v);
-                } else if (!isString && IsWholeReal(token)) {
+                } else if (real == kRealOutOfRange) {
                     // Decimal in form, but beyond the range of a double.
                     ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 } else if (isString) {
@@ -552,7 +626,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
         if (!next || k == 1) return;
 
         if (k > level) {
-            if (QxtKeywordAllowed(def, next->id)) {
+            if (QxtKeywordAllowed(p, def, next->id)) {
                 // Children that arrive in more than one run are all kept, in
                 // file order: a later run is appended, nothing is lost.
                 QxtNode* run = QxtParseNext(p, n);
@@ -571,7 +645,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
         } else if (k == level && level > p->siblingLevel) {
             p->siblingLevel = level;
             if (!reportingDef) reportingDef = reporting == n ? def : QxtNodeDefinition(p, reporting);
-            const bool allowed = reportingDef && QxtKeywordAllowed(reportingDef, next->id);
+            const bool allowed = reportingDef && QxtKeywordAllowed(p, reportingDef, next->id);
             if (allowed) {
                 QxtNode* sibling = QxtParseNext(p, reporting);
                 if (!sibling) return;

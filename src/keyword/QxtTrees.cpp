@@ -317,13 +317,31 @@ void QxtIndexDefinitions(QxtParser* p) {
         if (k->id > maxId) maxId = k->id;
     // Generated tables number their keywords 1 to n; other ids use the trees.
     if (maxId <= 0 || maxId > 65535) return;
-    auto* index =
-        static_cast<const QxtDefNode**>(QxtMalloc((static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*)));
-    if (!index) return;  // lookups by name serve as well, only slower
-    std::memset(index, 0, (static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*));
+    // One block: the index, then for up to 1024 ids a bit per (id, child id)
+    // telling whether the id's definition allows the child.
+    const size_t ids = static_cast<size_t>(maxId) + 1;
+    const size_t words = maxId <= 1024 ? (ids + 63) / 64 : 0;
+    const size_t indexBytes = (ids * sizeof(QxtDefNode*) + 7) / 8 * 8;
+    void* block = QxtMalloc(indexBytes + ids * words * sizeof(uint64_t));
+    if (!block) return;  // lookups by name serve as well, only slower
+    std::memset(block, 0, indexBytes + ids * words * sizeof(uint64_t));
+    auto* index = static_cast<const QxtDefNode**>(block);
     IndexTree(p->keywordTree, index, maxId);
     p->defById = index;
     p->defByIdCount = maxId + 1;
+    if (words == 0) return;
+    auto* allowed = reinterpret_cast<uint64_t*>(static_cast<char*>(block) + indexBytes);
+    for (size_t id = 1; id < ids; ++id) {
+        const QxtDefNode* def = index[id];
+        if (!def) continue;
+        for (const int32_t* list : {def->requiredIds, def->optionalIds}) {
+            for (const int32_t* c = list; c && *c; ++c)
+                if (*c > 0 && *c <= maxId)
+                    allowed[id * words + static_cast<size_t>(*c) / 64] |= uint64_t{1} << (*c % 64);
+        }
+    }
+    p->allowedById = allowed;
+    p->allowedWords = static_cast<int32_t>(words);
 }
 
 const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* p, const QxtNode* node) {
