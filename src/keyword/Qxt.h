@@ -171,6 +171,8 @@ struct QxtParser {
     int32_t freeNodeCount = 0;
     size_t tokenLength = 0;  // length of the text in token
     size_t scanLength = 0;   // length of the token the scanner just made
+    size_t textMapped = 0;   // bytes of the text's own mapping; 0 when it is a heap block
+    const unsigned char* textReleased = nullptr;  // the text before this is given back
 };
 
 // ---------------------------------------------------------------------------

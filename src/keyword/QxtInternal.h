@@ -110,15 +110,28 @@ inline void* QxtInlineValues(const QxtNode* node) {
 }
 
 // Constructs are blocks of one size: the node and room for a small first
-// value array. Released blocks are kept by the parser (up to a limit) and
-// handed out again, in the reverse order of their release; QxtClose frees
-// them. A sanitizer build frees every block at once, so that it can see
-// every use after release.
+// value array. Released blocks are kept by the parser and handed out again,
+// in the order of their release; QxtClose frees them. A sanitizer build frees every block at once, so that it
+// can see every use after release.
 inline constexpr size_t kQxtInlineValueBytes = 16;
 inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
 void* QxtAllocNodeBlock(QxtParser* parser);
 void QxtFreeNodeBlock(QxtParser* parser, void* block);
 void QxtReleaseNodeBlocks(QxtParser* parser);
+
+// The buffer of the whole input, `size` bytes (one allocation, as QxtMalloc
+// counts them). A large text gets a mapping of its own, whose pages the
+// parser gives back once it has read past them (QxtReleaseReadText), so that
+// the text and the constructs made from it are not both held whole.
+unsigned char* QxtAllocText(QxtParser* parser, size_t size);
+void QxtFreeText(QxtParser* parser);
+inline constexpr size_t kQxtReleaseStep = size_t{4} << 20;
+inline constexpr size_t kQxtReleaseMargin = size_t{64} << 10;
+void QxtReleaseReadTextNow(QxtParser* parser);
+inline void QxtReleaseReadText(QxtParser* p) {
+    if (p->textMapped && p->readPos >= p->textReleased + kQxtReleaseStep + kQxtReleaseMargin)
+        QxtReleaseReadTextNow(p);
+}
 
 // Every allocation of the parser goes through these, so that tests can make
 // the n-th allocation fail.

@@ -74,7 +74,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         return QXT_ERR_FILE;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    p->text = QxtAllocText(p, size);
     if (!p->text) {
         WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", path,
                        "(check for sufficient memory on system)\n\n");
@@ -86,8 +86,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
     if (got != size || std::ferror(p->input)) {
         WriteOpenError(p, "\nError: while trying to read parser input file (%s).\n", path,
                        "(check for bad or corrupted file)\n\n");
-        QxtFree(p->text);
-        p->text = nullptr;
+        QxtFreeText(p);
         std::fclose(p->input);
         p->input = nullptr;
         return QXT_ERR_FILE;
@@ -96,8 +95,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
     if (std::fgetc(p->input) != EOF || !std::feof(p->input)) {
         WriteOpenError(p, "\nError: while trying to read last byte in parser input file (%s).\n", path,
                        "(check for bad or corrupted file)\n\n");
-        QxtFree(p->text);
-        p->text = nullptr;
+        QxtFreeText(p);
         std::fclose(p->input);
         p->input = nullptr;
         return QXT_ERR_FILE;
@@ -110,7 +108,7 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
     int status = OpenCommon(p, diag, keywords, constants);
     if (status != QXT_OK) return status;
-    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    p->text = QxtAllocText(p, size);
     if (!p->text) {
         WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", name ? name : "",
                        "(check for sufficient memory on system)\n\n");
@@ -124,8 +122,7 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
 void QxtClose(QxtParser* p) {
     if (p->input) std::fclose(p->input);
     p->input = nullptr;
-    QxtFree(p->text);
-    p->text = nullptr;
+    QxtFreeText(p);
     p->textEnd = p->readPos = nullptr;
     QxtFree(p->pushback);
     p->pushback = nullptr;
@@ -466,7 +463,8 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                     StoreInt(p, list, small);
                     break;
                 }
-                const IntScan number = ScanInt(token);
+                // A keyword (".SEVERE") holds no digits: ScanInt would stop at its start.
+                const IntScan number = token[0] == '.' ? IntScan{0, token} : ScanInt(token);
                 if (!isString && token[0] && *number.end == 0) {
                     StoreInt(p, list, number.value);
                 } else if (isString) {
@@ -734,6 +732,7 @@ static bool CheckRequired(QxtParser* p, QxtNode* n, const QxtDefNode* def) {
 
 QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
     if (!p->token || !p->pushback) return nullptr;  // not open
+    QxtReleaseReadText(p);
     const int32_t s0 = p->siblingLevel;
     char* token = p->token;
     // At the top level every recovery starts over here; a loop rather than

@@ -1,4 +1,7 @@
 // Lookup trees of keyword and constant definitions, lookups and aliases.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -35,6 +38,44 @@ void QxtFree(void* block) {
     std::free(block);
 }
 
+// Below this a text is a heap block; above it a mapping whose read pages are
+// given back in steps of kQxtReleaseStep, keeping kQxtReleaseMargin behind
+// the reading position.
+static constexpr size_t kMappedTextMin = size_t{8} << 20;
+
+unsigned char* QxtAllocText(QxtParser* p, size_t size) {
+    p->textMapped = 0;
+    p->textReleased = nullptr;
+    if (size < kMappedTextMin) return static_cast<unsigned char*>(QxtMalloc(size));
+    if (!AllocationAllowed()) return nullptr;
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    p->textMapped = size;
+    p->textReleased = static_cast<unsigned char*>(map);
+    return static_cast<unsigned char*>(map);
+}
+
+void QxtFreeText(QxtParser* p) {
+    if (p->textMapped)
+        munmap(p->text, p->textMapped);
+    else
+        QxtFree(p->text);
+    p->text = nullptr;
+    p->textMapped = 0;
+    p->textReleased = nullptr;
+}
+
+void QxtReleaseReadTextNow(QxtParser* p) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t upTo = (static_cast<size_t>(p->readPos - p->text) - kQxtReleaseMargin) / page * page;
+    const size_t from = static_cast<size_t>(p->textReleased - p->text);
+    if (upTo <= from) return;
+    // The scanner never reads behind its position; the pages read from now
+    // on are those ahead of it.
+    madvise(p->text + from, upTo - from, MADV_DONTNEED);
+    p->textReleased = p->text + upTo;
+}
+
 // ---------------------------------------------------------------------------
 // Construct blocks
 
@@ -48,9 +89,6 @@ void QxtFree(void* block) {
 #ifndef QXT_KEEP_NODE_BLOCKS
 #define QXT_KEEP_NODE_BLOCKS 1
 #endif
-
-// About 6 MB of blocks at most stay with a parser.
-static constexpr int32_t kMaxKeptNodeBlocks = 1 << 16;
 
 // Blocks are handed out in the order they were released (first in, first
 // out): a construct is released in file order, so the next one is built in
@@ -69,7 +107,10 @@ void* QxtAllocNodeBlock(QxtParser* p) {
 
 void QxtFreeNodeBlock(QxtParser* p, void* block) {
     // A parser that is closed (or none) keeps nothing.
-    if (QXT_KEEP_NODE_BLOCKS && p && p->token && p->freeNodeCount < kMaxKeptNodeBlocks) {
+    // Every released block is kept: they are never more than the largest
+    // construct held at once, so keeping them costs no memory beyond that
+    // peak, and a construct of any size is built without the heap.
+    if (QXT_KEEP_NODE_BLOCKS && p && p->token) {
         void* none = nullptr;
         std::memcpy(block, &none, sizeof(void*));
         if (p->freeNodesTail)

@@ -231,6 +231,37 @@ TEST(QxtParser, EveryPrefixOfAValidTextIsRead) {
     }
 }
 
+// A text of many megabytes is read as its parts are: the parser gives back
+// the pages it has read, and nothing ahead of its position is lost, long
+// comments and lines across those steps included.
+TEST(QxtParser, AVeryLargeTextIsReadWhole) {
+    const std::string construct = ".SIDE NO\n..LAYER 7\n...SEVERE 2.5\n...WARNING 1e-05\n";
+    const std::string comment = "! " + std::string(300000, 'c') + "\n";
+    std::string text;
+    int constructs = 0, lines = 0;
+    while (text.size() < (size_t{12} << 20)) {
+        text += construct;
+        lines += 4;
+        if (++constructs % 20000 == 0) {
+            text += comment;
+            ++lines;
+        }
+    }
+    text += ".UNITS XX\n";
+    const qmtest::ParseResult r = Parse(text);
+    const qmtest::ParseResult one = Parse(construct);
+    ASSERT_EQ(one.constructs, 1);
+    EXPECT_EQ(r.constructs, constructs + 1);
+    EXPECT_EQ(r.errors, 2);
+    EXPECT_EQ(r.diag, "Error: Bad constant value <XX>\n   in keyword <.UNITS> at line # " +
+                          std::to_string(lines + 1) +
+                          "\nError: Expected <1> arguments\n   in keyword <.UNITS> above line # " +
+                          std::to_string(lines + 1) + "\n");
+    std::string expected;
+    for (int i = 0; i < constructs; ++i) expected += one.dump;
+    EXPECT_TRUE(r.dump.compare(0, expected.size(), expected) == 0);
+}
+
 // Deep nesting and long runs of bad constructs must not exhaust the stack.
 TEST(QxtParser, DeepAndLongInputsAreRead) {
     std::string deep;
