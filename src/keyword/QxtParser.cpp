@@ -413,15 +413,23 @@ static void* NextSlot(QxtParser* p, ValueList& list) {
     return static_cast<char*>(n->values) + count * list.elementSize;
 }
 
+// The slot of the next value: straight into the array while it has room.
+static inline void* ValueSlot(QxtParser* p, ValueList& list) {
+    QxtNode* n = list.node;
+    if (n->values && static_cast<size_t>(n->count) < list.room)
+        return static_cast<char*>(n->values) + static_cast<size_t>(n->count) * list.elementSize;
+    return NextSlot(p, list);
+}
+
 static void StoreInt(QxtParser* p, ValueList& list, int32_t v) {
-    if (void* slot = NextSlot(p, list)) {
+    if (void* slot = ValueSlot(p, list)) {
         std::memcpy(slot, &v, sizeof v);
         ++list.node->count;
     }
 }
 
 static void StoreDouble(QxtParser* p, ValueList& list, double v) {
-    if (void* slot = NextSlot(p, list)) {
+    if (void* slot = ValueSlot(p, list)) {
         std::memcpy(slot, &v, sizeof v);
         ++list.node->count;
     }

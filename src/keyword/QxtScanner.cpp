@@ -83,7 +83,8 @@ void QxtSkipLine(QxtParser* p) {
     ++p->line;
 }
 
-static void ReportTooLong(QxtParser* p, const char* keyword, const char* token) {
+__attribute__((cold, noinline)) static void ReportTooLong(QxtParser* p, const char* keyword,
+                                                          const char* token) {
     char name[QXT_NAME_SIZE];
     if (!keyword) {
         // At the top level no construct is being read; the overlong token
@@ -97,7 +98,8 @@ static void ReportTooLong(QxtParser* p, const char* keyword, const char* token) 
     std::fprintf(p->diag, "   in keyword <%s> above line # %d\n", keyword, p->line - 1);
 }
 
-static int ScanString(QxtParser* p, const char* keyword, char* token) {
+// Out of line: strings are rare beside words, and the word path stays lean.
+__attribute__((noinline)) static int ScanString(QxtParser* p, const char* keyword, char* token) {
     size_t n = 0;
     size_t backslashes = 0;  // directly before the current character
     for (;;) {
