@@ -4,7 +4,7 @@
 //   job|product|user]
 //       [--base-units 0|1] [--yes|--no] [--analyses all|LIST] [--select
 //       all|LIST]
-//       [--e2e-limit N] [--samenet-limit N] [--json]
+//       [--e2e-limit N] [--samenet-limit N] [--json] [--wait SECONDS]
 //
 // Opens the main dialog on the job with the headless backend and drives it
 // through the same controls a user touches: picks the scheme in the scheme
@@ -20,7 +20,8 @@
 //   2 usage error, including a question of the dialog that neither --yes nor
 //     --no answers (the run stops before the question is asked)
 //   3 set-up or validation error: job, database, installation, scheme, or a
-//     validation message of the run, reported with the dialog's own text
+//     validation message of the run, reported with the dialog's own text;
+//     also a job that another program still has open after --wait seconds
 //   4 the engine was cancelled, failed, could not be found or could not be run
 #include <unistd.h>
 
@@ -89,6 +90,7 @@ struct RunOptions {
     std::string e2eLimit;
     std::string sameNetLimit;
     bool json = false;
+    double wait = 0;  // seconds to wait for the job's lock
     // Whether the limit options were given at all (an empty text is a text to
     // type).
     CLI::Option* e2eLimitOption = nullptr;
@@ -616,6 +618,7 @@ int Run(const RunOptions& o) {
         {
             CQuillmarkDlg dlg(o.product, static_cast<eBaseUnits>(o.baseUnits));
             dlg.SetJobPath(o.jobPath);
+            dlg.SetLockWait(o.wait);
             dlg.SetPreOKFunc(&RunSession::PreOK);
             backend.OnModal(CQuillmarkDlg::IDD, [&session](HVXDialog& d) {
                 auto& main = static_cast<CQuillmarkDlg&>(d);
@@ -674,6 +677,9 @@ void AddRunCommand(CLI::App& app, int& status) {
     o->sameNetLimitOption =
         c->add_option("--samenet-limit", o->sameNetLimit, qm::LoadString(kStrRunSameNetLimitHelp));
     c->add_flag("--json", o->json, qm::LoadString(kStrRunJsonHelp));
+    c->add_option("--wait", o->wait, qm::LoadString(kStrRunWaitHelp))
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
     c->footer(qm::LoadString(kStrRunExitCodes));
     c->callback([o, &status] { status = Run(*o); });
 }

@@ -1,5 +1,9 @@
 #include "SchemeLoad.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,15 +28,23 @@ void NoteLayers(const QxtNode* node, int& highest) {
 
 bool SchemeFile::Parse(const std::string& path) {
     path_ = path;
-    switch (parsed_.Parse(path)) {
-        case qm::eSchemeReadResult::Missing:
-            PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
-            return false;
-        case qm::eSchemeReadResult::ParserOpenFailed:
-            PrintError(qm::FormatString(kStrSchemeParserOpenFailed, {path}));
-            return false;
-        default:
-            break;
+    // Without blocking, and only a regular file: a named pipe or a device
+    // would keep the tool waiting for input that never ends.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        PrintError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
+        return false;
+    }
+    if (parsed_.Parse(path) != qm::eSchemeReadResult::Read) {
+        PrintError(parsed_.Failure());
+        return false;
     }
     for (const QxtNode* node : parsed_.Constructs()) {
         if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {

@@ -112,8 +112,10 @@ public:
     ParsedScheme(const ParsedScheme&) = delete;
     ParsedScheme& operator=(const ParsedScheme&) = delete;
 
-    // Read (errors or not), Missing or ParserOpenFailed; nothing is shown.
+    // Read (errors or not), Missing or ParserOpenFailed; nothing is shown:
+    // after a failure, Failure() is the message the reader would show.
     eSchemeReadResult Parse(const std::string& path);
+    const std::string& Failure() const { return failure_; }
 
     // The top-level constructs in file order.
     const std::vector<QxtNode*>& Constructs() const { return constructs_; }
@@ -122,6 +124,7 @@ public:
 private:
     std::vector<QxtNode*> constructs_;
     int errors_ = 0;
+    std::string failure_;
 };
 
 // Reads the constructs of a parsed file into `target` as ReadSchemeFileDetailed
