@@ -10,20 +10,29 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "keyword/Qxt.h"
 #include "scheme/SchemeTables.h"
 
 namespace {
 
+// The rule keywords that take LAYER children, in table order.
+std::vector<const QXT_KEYWORD_DEF*> PerLayerRules() {
+    std::vector<const QXT_KEYWORD_DEF*> rules;
+    for (const QXT_KEYWORD_DEF* k = kSchemeKeywordTable; k->id != 0; ++k) {
+        bool perLayer = false;
+        for (const int32_t* id = k->optionalIds; id && *id; ++id) perLayer |= *id == qm::kKw_LAYER;
+        if (perLayer && k->id != qm::kKw_LAYERS_TO_CHECK) rules.push_back(k);
+    }
+    return rules;
+}
+
 // A scheme text with `layers` layers under every per-layer rule keyword.
 std::string SchemeText(int layers) {
     std::string text =
         ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS MM\r\n\r\n";
-    for (const QXT_KEYWORD_DEF* k = kSchemeKeywordTable; k->id != 0; ++k) {
-        bool perLayer = false;
-        for (const int32_t* id = k->optionalIds; id && *id; ++id) perLayer |= *id == qm::kKw_LAYER;
-        if (!perLayer || k->id == qm::kKw_LAYERS_TO_CHECK) continue;
+    for (const QXT_KEYWORD_DEF* k : PerLayerRules()) {
         text += "\r\n.";
         text += k->name;
         text += " YES\r\n";
@@ -50,10 +59,7 @@ std::string JsonText(int layers) {
         "{\"FILETYPE\":\"DRC_DFF_FILE\",\"VERSION\":\"01.00\",\"CREATOR\":\"HALVEX\",\"UNITS\":\"MM\","
         "\"rules\":[";
     bool firstRule = true;
-    for (const QXT_KEYWORD_DEF* k = kSchemeKeywordTable; k->id != 0; ++k) {
-        bool perLayer = false;
-        for (const int32_t* id = k->optionalIds; id && *id; ++id) perLayer |= *id == qm::kKw_LAYER;
-        if (!perLayer || k->id == qm::kKw_LAYERS_TO_CHECK) continue;
+    for (const QXT_KEYWORD_DEF* k : PerLayerRules()) {
         text += firstRule ? "\r\n" : ",\r\n";
         firstRule = false;
         text += "{\"rule\":\"";
