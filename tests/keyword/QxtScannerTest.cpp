@@ -191,7 +191,8 @@ TEST(QxtOpen, ByteOrderMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding ? c.encoding : "read");
-        const std::string text = c.mark + body + (c.comment ? "!" + std::string(c.comment, 'x') + "\n" : "");
+        std::string text = c.mark + body;
+        if (c.comment) text.append("!").append(c.comment, 'x').append("\n");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         for (bool fromMemory : {false, true}) {
             qmtest::MemoryStream diag;
