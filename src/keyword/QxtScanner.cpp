@@ -152,8 +152,10 @@ static constexpr WordByteTable kWordByte;
 // ","; a..z upper-cased) into token + n, sixteen bytes at a time while the
 // text and the token have room; returns the number of bytes copied. It stops
 // before any other byte (blanks, CR, "!", the mark, 0x80 and up), which the
-// byte-by-byte loop then judges.
-static inline size_t CopyWordRun(const unsigned char* s, const unsigned char* end, char* token, size_t n) {
+// byte-by-byte loop then judges. `stopped` tells that it stopped at such a
+// byte, rather than for want of room.
+static inline size_t CopyWordRun(const unsigned char* s, const unsigned char* end, char* token, size_t n,
+                                 bool& stopped) {
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i bang = _mm_set1_epi8('!');
     const __m128i open = _mm_set1_epi8('(');
@@ -163,6 +165,7 @@ static inline size_t CopyWordRun(const unsigned char* s, const unsigned char* en
     const __m128i afterZ = _mm_set1_epi8('z' + 1);
     const __m128i caseBit = _mm_set1_epi8(0x20);
     size_t copied = 0;
+    stopped = false;
     while (static_cast<size_t>(end - s) >= 16 && n + copied + 16 <= QXT_TOKEN_SIZE - 1) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         // As signed bytes, 0x80..0xFF are negative: above the blank means 0x21..0x7F.
@@ -175,7 +178,10 @@ static inline size_t CopyWordRun(const unsigned char* s, const unsigned char* en
         _mm_storeu_si128(reinterpret_cast<__m128i*>(token + n + copied),
                          _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
         const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (word != 0xFFFFu) return copied + static_cast<size_t>(__builtin_ctz(~word));
+        if (word != 0xFFFFu) {
+            stopped = true;
+            return copied + static_cast<size_t>(__builtin_ctz(~word));
+        }
         s += 16;
         copied += 16;
     }
@@ -188,19 +194,22 @@ static int ScanWord(QxtParser* p, const char* keyword, char* token) {
     const unsigned char* s = p->readPos;
     const unsigned char* const end = p->textEnd;
     for (;;) {
+        bool stopped = false;
 #if defined(__SSE2__)
-        const size_t run = CopyWordRun(s, end, token, n);
+        const size_t run = CopyWordRun(s, end, token, n, stopped);
         s += run;
         n += run;
 #endif
         // The common case: a run of word bytes, as long as the token has room.
-        const size_t room = QXT_TOKEN_SIZE - 1 - n;
-        const unsigned char* runEnd = static_cast<size_t>(end - s) > room ? s + room : end;
-        while (s < runEnd) {
-            const unsigned char u = kWordByte.c[*s];
-            if (!u) break;
-            token[n++] = static_cast<char>(u);
-            ++s;
+        if (!stopped) {
+            const size_t room = QXT_TOKEN_SIZE - 1 - n;
+            const unsigned char* runEnd = static_cast<size_t>(end - s) > room ? s + room : end;
+            while (s < runEnd) {
+                const unsigned char u = kWordByte.c[*s];
+                if (!u) break;
+                token[n++] = static_cast<char>(u);
+                ++s;
+            }
         }
         // Then the next byte as the reader sees it: one carriage return
         // before it is skipped, so a lone CR inside a word is not seen.
