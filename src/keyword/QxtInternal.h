@@ -88,6 +88,14 @@ struct QxtLookupMemo {
         const QxtDefNode* def;  // null: the name is not in the tree
         char key[QXT_LOOKUP_LENGTH + 1];
     } slots[kSlots];
+    // Whole tokens of up to 16 bytes, dots included, with what their lookup
+    // gave: the definition (or none) and the level.
+    struct Token {
+        uint64_t head, tail;  // bytes 0..7 and 8..15 (zero-padded)
+        uint32_t length;      // 0: unused
+        int32_t level;
+        const QxtDefNode* def;
+    } tokens[kSlots];
 };
 
 // Builds the two lookup trees (the first steps of an open); returns a status.

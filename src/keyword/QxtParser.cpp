@@ -380,14 +380,42 @@ static const QxtDefNode* MemoFind(QxtParser* p, int32_t dots) {
     return def;
 }
 
-static const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
-    if (!p->tokenLooked) {
-        int32_t dots = 0;
-        while (p->token[dots] == '.') ++dots;
-        p->tokenDef = dots > 0 && p->token[dots] ? MemoFind(p, dots) : nullptr;
-        p->tokenLevel = p->tokenDef ? dots : 0;
-        p->tokenLooked = true;
+static void LookupTokenText(QxtParser* p) {
+    int32_t dots = 0;
+    while (p->token[dots] == '.') ++dots;
+    p->tokenDef = dots > 0 && p->token[dots] ? MemoFind(p, dots) : nullptr;
+    p->tokenLevel = p->tokenDef ? dots : 0;
+}
+
+// Looks the current token up: a short one is found whole, dots and all, in
+// the memo.
+static void LookupTokenNow(QxtParser* p) {
+    const size_t n = p->tokenLength;
+    QxtLookupMemo* memo = p->lookupMemo;
+    if (memo && n >= 1 && n <= 16) {
+        const uint64_t head = LoadKeyBytes(p->token, n < 8 ? n : 8);
+        const uint64_t tail = n > 8 ? LoadKeyBytes(p->token + 8, n - 8) : 0;
+        const uint64_t mix = ((head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull) >> 58;
+        QxtLookupMemo::Token& slot = memo->tokens[mix % QxtLookupMemo::kSlots];
+        if (slot.length == n && slot.head == head && slot.tail == tail) {
+            p->tokenDef = slot.def;
+            p->tokenLevel = slot.level;
+        } else {
+            LookupTokenText(p);
+            slot.head = head;
+            slot.tail = tail;
+            slot.length = static_cast<uint32_t>(n);
+            slot.def = p->tokenDef;
+            slot.level = p->tokenLevel;
+        }
+    } else {
+        LookupTokenText(p);
     }
+    p->tokenLooked = true;
+}
+
+static inline const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
+    if (!p->tokenLooked) LookupTokenNow(p);
     if (level) *level = p->tokenLevel;
     return p->tokenDef;
 }
