@@ -170,8 +170,9 @@ struct QxtParser {
     void* freeNodes = nullptr;                   // released construct blocks, kept for reuse
     void* freeNodesTail = nullptr;
     int32_t freeNodeCount = 0;
-    size_t tokenLength = 0;  // length of the text in token
-    size_t scanLength = 0;   // length of the token the scanner just made
+    void* nodeSlabs = nullptr;  // the slabs construct blocks are carved from, newest first
+    size_t tokenLength = 0;     // length of the text in token
+    size_t scanLength = 0;      // length of the token the scanner just made
     // After QXT_ERR_ENCODING: the encoding its byte-order mark names
     // ("UTF-16 LE", ...); none otherwise.
     const char* encoding = nullptr;

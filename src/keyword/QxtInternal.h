@@ -117,11 +117,13 @@ inline void* QxtInlineValues(const QxtNode* node) {
     return const_cast<char*>(reinterpret_cast<const char*>(node)) + sizeof(QxtNode);
 }
 
-// Constructs are blocks of one size: the node and room for a small first
-// value array. Released blocks are kept by the parser and handed out again,
-// in the order of their release; QxtClose frees them. A sanitizer build frees every block at once, so that it
-// can see every use after release.
-inline constexpr size_t kQxtInlineValueBytes = 16;
+// Constructs are blocks of one size: the node and room for one value (most
+// constructs hold one). Blocks are carved from slabs of the parser's;
+// released ones are kept and handed out again, in the order of their
+// release; QxtClose gives back the slabs, each once the caller has released
+// the last construct it holds. A sanitizer build takes every block from the
+// heap and frees it at once, so that it can see every use after release.
+inline constexpr size_t kQxtInlineValueBytes = 8;
 inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
 void* QxtAllocNodeBlock(QxtParser* parser);
 void QxtFreeNodeBlock(QxtParser* parser, void* block);
@@ -133,7 +135,7 @@ void QxtReleaseNodeBlocks(QxtParser* parser);
 // the text and the constructs made from it are not both held whole.
 unsigned char* QxtAllocText(QxtParser* parser, size_t size);
 void QxtFreeText(QxtParser* parser);
-inline constexpr size_t kQxtReleaseStep = size_t{4} << 20;
+inline constexpr size_t kQxtReleaseStep = size_t{1} << 20;
 inline constexpr size_t kQxtReleaseMargin = size_t{64} << 10;
 void QxtReleaseReadTextNow(QxtParser* parser);
 inline void QxtReleaseReadText(QxtParser* p) {

@@ -90,27 +90,82 @@ void QxtReleaseReadTextNow(QxtParser* p) {
 #define QXT_KEEP_NODE_BLOCKS 1
 #endif
 
-// Blocks are handed out in the order they were released (first in, first
-// out): a construct is released in file order, so the next one is built in
-// the same memory in the same order, and a large tree of layers stays close
-// together.
+// Blocks are carved from slabs of kSlabBytes, each aligned to its size so
+// that a block finds its slab by its address: no heap header per block, and
+// the blocks of a large tree lie side by side. A slab counts the blocks
+// handed out of it; once its parser is closed it goes back to the system
+// with the last of them, so constructs may outlive their parser.
+//
+// Released blocks are handed out again in the order they were released
+// (first in, first out): a construct is released in file order, so the next
+// one is built in the same memory in the same order. Every released block is
+// kept: they are never more than the largest construct held at once, so
+// keeping them costs no memory beyond that peak.
+namespace {
+
+struct NodeSlab {
+    NodeSlab* next;
+    const QxtParser* owner;  // null once the parser is closed
+    size_t used;             // blocks carved so far
+    size_t live;             // blocks handed out and not released
+};
+
+constexpr size_t kSlabBytes = size_t{1} << 21;
+constexpr size_t kSlabHeader = 64;
+constexpr size_t kBlocksPerSlab = (kSlabBytes - kSlabHeader) / kQxtNodeBlockSize;
+static_assert(sizeof(NodeSlab) <= kSlabHeader && kQxtNodeBlockSize % alignof(QxtNode) == 0);
+
+NodeSlab* SlabOf(void* block) {
+    return reinterpret_cast<NodeSlab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1));
+}
+
+// A slab aligned to its size: twice the size is mapped and the rest given back.
+NodeSlab* NewSlab(QxtParser* p) {
+    if (!AllocationAllowed()) return nullptr;
+    void* map = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t start = (raw + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
+    if (start > raw) munmap(map, start - raw);
+    if (start + kSlabBytes < raw + 2 * kSlabBytes)
+        munmap(reinterpret_cast<void*>(start + kSlabBytes), raw + 2 * kSlabBytes - (start + kSlabBytes));
+    auto* slab = reinterpret_cast<NodeSlab*>(start);
+    slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
+    slab->owner = p;
+    slab->used = 0;
+    slab->live = 0;
+    p->nodeSlabs = slab;
+    return slab;
+}
+
+}  // namespace
+
 void* QxtAllocNodeBlock(QxtParser* p) {
-    if (p && p->freeNodes) {
-        void* block = p->freeNodes;
+    if (!QXT_KEEP_NODE_BLOCKS) return QxtMalloc(kQxtNodeBlockSize);
+    if (void* block = p->freeNodes) {
         std::memcpy(&p->freeNodes, block, sizeof(void*));
         if (!p->freeNodes) p->freeNodesTail = nullptr;
         --p->freeNodeCount;
+        ++SlabOf(block)->live;
         return block;
     }
-    return QxtMalloc(kQxtNodeBlockSize);
+    auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
+    if (!slab || slab->used == kBlocksPerSlab) slab = NewSlab(p);
+    if (!slab) return nullptr;
+    void* block = reinterpret_cast<char*>(slab) + kSlabHeader + slab->used * kQxtNodeBlockSize;
+    ++slab->used;
+    ++slab->live;
+    return block;
 }
 
 void QxtFreeNodeBlock(QxtParser* p, void* block) {
-    // A parser that is closed (or none) keeps nothing.
-    // Every released block is kept: they are never more than the largest
-    // construct held at once, so keeping them costs no memory beyond that
-    // peak, and a construct of any size is built without the heap.
-    if (QXT_KEEP_NODE_BLOCKS && p && p->token) {
+    if (!QXT_KEEP_NODE_BLOCKS) {
+        QxtFree(block);
+        return;
+    }
+    NodeSlab* slab = SlabOf(block);
+    --slab->live;
+    if (slab->owner && slab->owner == p) {
         void* none = nullptr;
         std::memcpy(block, &none, sizeof(void*));
         if (p->freeNodesTail)
@@ -121,16 +176,23 @@ void QxtFreeNodeBlock(QxtParser* p, void* block) {
         ++p->freeNodeCount;
         return;
     }
-    QxtFree(block);
+    // Released through another parser, or none: kept by nobody.
+    if (!slab->owner && slab->live == 0) munmap(slab, kSlabBytes);
 }
 
 void QxtReleaseNodeBlocks(QxtParser* p) {
-    while (void* block = p->freeNodes) {
-        std::memcpy(&p->freeNodes, block, sizeof(void*));
-        QxtFree(block);
-    }
-    p->freeNodesTail = nullptr;
+    // The released blocks go with their slabs; a slab whose blocks are still
+    // held by the caller stays until the last of them is released.
+    p->freeNodes = p->freeNodesTail = nullptr;
     p->freeNodeCount = 0;
+    auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
+    while (slab) {
+        NodeSlab* next = slab->next;
+        slab->owner = nullptr;
+        if (slab->live == 0) munmap(slab, kSlabBytes);
+        slab = next;
+    }
+    p->nodeSlabs = nullptr;
 }
 
 // ---------------------------------------------------------------------------

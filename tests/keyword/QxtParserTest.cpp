@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "QxtTestSupport.h"
 
@@ -260,6 +261,34 @@ TEST(QxtParser, AVeryLargeTextIsReadWhole) {
     std::string expected;
     for (int i = 0; i < constructs; ++i) expected += one.dump;
     EXPECT_TRUE(r.dump.compare(0, expected.size(), expected) == 0);
+}
+
+// Constructs belong to the caller: kept past QxtClose they stay whole, and
+// they are released afterwards with or without the closed parser.
+TEST(QxtParser, ConstructsOutliveTheirParser) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += ".SIDE NO\n..LAYER " + std::to_string(i) + "\n";
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    std::vector<QxtNode*> kept;
+    while (QxtNode* n = QxtParseNext(&p, nullptr)) {
+        // Every other one is released at once, so that released and held
+        // blocks share their memory.
+        const bool keep = kept.size() % 2 == 0;
+        if (!keep) QxtFreeNode(&p, n);
+        kept.push_back(keep ? n : nullptr);
+    }
+    EXPECT_EQ(p.errorCount, 0);
+    QxtClose(&p);
+    ASSERT_EQ(kept.size(), 40000u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!kept[i]) continue;
+        ASSERT_NE(kept[i]->child, nullptr) << i;
+        EXPECT_EQ(static_cast<const int32_t*>(kept[i]->child->values)[0], static_cast<int32_t>(i)) << i;
+        QxtFreeNode(i % 4 == 0 ? &p : nullptr, kept[i]);
+    }
 }
 
 // Deep nesting and long runs of bad constructs must not exhaust the stack.
