@@ -22,7 +22,8 @@
 //   3 set-up or validation error: job, database, installation, scheme, or a
 //     validation message of the run, reported with the dialog's own text;
 //     also a job that another program still has open after --wait seconds
-//   4 the engine was cancelled, failed, could not be found or could not be run
+//   4 the engine was cancelled, failed (an exit status of 2 to 127, or ended
+//     by a signal), could not be found or could not be run
 #include <unistd.h>
 
 #include <array>
@@ -235,6 +236,9 @@ struct RunReport {
     std::string schemePath;
     std::optional<std::string> runParametersPath;
     std::string commandLine;  // the dialog's text form of the engine's command line
+    int exitStatus = 0;       // the engine's status as the dialog read it
+    int exitSignal = 0;
+    qm::EngineOutcome outcome;
     std::vector<std::pair<int, std::string>> statusLines;
     std::vector<std::string> notes;  // the tool's own remarks beside the dialog's messages
 };
@@ -403,6 +407,9 @@ void RunSession::Capture(CQuillmarkDlg& dlg) {
     if (!last.runParametersPath.empty() && std::filesystem::is_regular_file(last.runParametersPath, ec))
         report_.runParametersPath = last.runParametersPath;
     report_.commandLine = last.commandLine;
+    report_.exitStatus = last.exitStatus;
+    report_.exitSignal = last.exitSignal;
+    report_.outcome = last.outcome;
     report_.statusLines = {
         {CQuillmarkDlg::kIdStatusE2eLabel, dlg.statusE2eLabel.GetWindowText()},
         {CQuillmarkDlg::kIdStatusE2eResult, dlg.statusE2eResult.GetWindowText()},
@@ -426,12 +433,26 @@ void RunSession::Judge(CQuillmarkDlg& dlg, size_t processFrom) {
             Stop(kRunEngine, error);
             return;
         }
-        const int s = runner_.result.status;
-        report_.exitCode = s == 0 ? kRunNoHazards : s < 0 ? kRunHazards : kRunEngine;
+        switch (dlg.LastRun().outcome.kind) {
+            case qm::eEngineOutcome::NoHazards:
+                report_.exitCode = kRunNoHazards;
+                break;
+            case qm::eEngineOutcome::Hazards:
+            case qm::eEngineOutcome::AtLeastHazards:
+                report_.exitCode = kRunHazards;
+                break;
+            default:
+                report_.exitCode = kRunEngine;
+                break;
+        }
         return;
     }
     if (vetoedQuestion_) {
         Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
+        return;
+    }
+    if (!dlg.LastRun().saveFailure.empty()) {
+        Stop(kRunSetup, dlg.LastRun().saveFailure);  // a file of the run was not written
         return;
     }
     const std::string line = dlg.statusE2eLabel.GetWindowText();
@@ -549,7 +570,14 @@ void PrintJson(const RunOptions& o, const RunReport& r, const RunBackend& backen
     for (size_t i = 1; i < runner.argv.size(); ++i) args.push_back(runner.argv[i]);
     engine["arguments"] = args;
     engine["commandLine"] = !r.commandLine.empty() ? json(r.commandLine) : json(nullptr);
-    engine["exitStatus"] = ran ? json(runner.result.status) : json(nullptr);
+    engine["exitStatus"] = ran && !r.exitSignal ? json(r.exitStatus) : json(nullptr);
+    engine["signal"] = ran && r.exitSignal ? json(r.exitSignal) : json(nullptr);
+    const bool counted = ran && (r.outcome.kind == qm::eEngineOutcome::Hazards ||
+                                 r.outcome.kind == qm::eEngineOutcome::AtLeastHazards);
+    engine["hazards"] = counted                                                  ? json(r.outcome.hazards)
+                        : ran && r.outcome.kind == qm::eEngineOutcome::NoHazards ? json(0)
+                                                                                 : json(nullptr);
+    engine["hazardsAtLeast"] = ran && r.outcome.kind == qm::eEngineOutcome::AtLeastHazards;
     engine["output"] = ran ? json(runner.output) : json(nullptr);
     report["engine"] = engine;
 

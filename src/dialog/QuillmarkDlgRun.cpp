@@ -2,7 +2,12 @@
 // and the run-parameters file, find the check engine, run it and turn its
 // exit status into the result line of the status area.
 #include "dialog/CQuillmarkDlg.h"
+
+#include <filesystem>
+
+#include "dialog/EngineResult.h"
 #include "env/InstallTree.h"
+#include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
 #include "res/ResourceSwitch.h"
@@ -12,17 +17,6 @@
 namespace {
 
 constexpr const char* kEngineName = "DrcDff.exe";
-
-// The result line for an engine exit status. Only the element-to-element
-// limit takes part; the same-net limit reaches the engine through the files.
-std::string ResultText(int status, int e2eHazardLimit) {
-    if (status == 0) return qm::LoadString(kStrDlgRunNoHazards);
-    if (status == 1) return qm::LoadString(kStrDlgRunCancelled);
-    if (status >= 2) return qm::LoadString(kStrDlgRunFailed);
-    if (status >= -e2eHazardLimit)
-        return qm::FormatString(kStrDlgRunHazardsFound, {-static_cast<long long>(status)});
-    return qm::LoadString(kStrDlgRunHazardLimitExceeded);
-}
 
 // The command line as the user is shown it and as it is logged; the engine
 // itself gets the arguments one by one, never through a shell.
@@ -77,6 +71,13 @@ bool CQuillmarkDlg::ValidateRun() {
     return true;
 }
 
+void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
+    lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
+    // The line is short: the error box has named the file.
+    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
+}
+
 void CQuillmarkDlg::OnOK() {
     qm::CResourceGuard resources;
     lastRun = RunRecord();
@@ -86,6 +87,9 @@ void CQuillmarkDlg::OnOK() {
     statusE2eResult.SetWindowText("");
     statusSameNetLabel.SetWindowText("");
 
+    // Enter in a limit box runs without leaving it: the boxes are read and
+    // checked as leaving them would.
+    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit()) return;
     if (!settings.CheckHazardLimitsForRun()) return;
     if (!ValidateRun()) return;
     if (preOKFunc && preOKFunc() == 0) return;
@@ -96,16 +100,28 @@ void CQuillmarkDlg::OnOK() {
     lastRun.schemePath = schemePath;
 
     if (settings.schemeChanged) {
-        if (MessageBox(qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(location), schemeName}), "",
-                       MB_YESNO | MB_ICONQUESTION) == IDYES)
-            WriteSchemeAs(schemePath, schemeName, location);
+        // The question is about replacing a file: a scheme file that is gone
+        // is written without one.
+        const bool write =
+            !IsRegularFile(schemePath) ||
+            MessageBox(qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(location), schemeName}), "",
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+        // A scheme that could not be written keeps its changes, and the
+        // engine does not check the old file in its place.
+        if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
+            StopRunOnFailedSave(schemePath);
+            return;
+        }
         settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
     lastRun.runParametersPath = qm::SchemePath(directories.local, kRunParametersFile);
-    WriteSchemeAs(lastRun.runParametersPath, schemeName, location);
+    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
+        StopRunOnFailedSave(lastRun.runParametersPath);
+        return;
+    }
 
     std::optional<std::string> engine;
     if (auto code = productSwitch.productCode())
@@ -134,6 +150,14 @@ void CQuillmarkDlg::OnOK() {
     lastRun.argv = argv;
     lastRun.commandLine = CommandLineText(*engine, !fromWorkCopy, jobPath, schemePath);
 
+    // An engine that gives its count in the result file writes it anew; one
+    // left from an earlier run must not stand in for this run's count.
+    const std::optional<std::string> resultFile = qm::EngineResultFilePath(jobPath);
+    if (resultFile) {
+        std::error_code ec;
+        std::filesystem::remove(*resultFile, ec);
+    }
+
     HVXRunExecAndWait runner(this);
     if (!runner.RunExec(argv, messageCaption, nullptr, 0, 1, 1, 1)) {
         if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
@@ -142,7 +166,9 @@ void CQuillmarkDlg::OnOK() {
     }
     lastRun.engineStarted = true;
     lastRun.exitStatus = runner.GetExecStatus();
-    if (e2e) statusE2eResult.SetWindowText(ResultText(lastRun.exitStatus, settings.e2eHazardLimit));
+    lastRun.exitSignal = runner.GetExecSignal();
+    lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
+    if (e2e) statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, settings.e2eHazardLimit));
 
     if (okFunc) okFunc();
     if (!modeless) HVXDialog::OnOK();

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +22,7 @@ using nlohmann::json;
 namespace {
 
 using CliResult = qm::test::CliRun;
+using qm::test::CheckAgainstSchema;
 using qm::test::ReadAll;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -154,44 +158,80 @@ TEST_F(RunCommandTest, EngineProblemsEndTheRunWithStatus4) {
     }
 }
 
-// A minimal JSON Schema check: required members, types, enums, items and
-// closed objects, which is what docs/run-report.schema.json uses.
-void CheckAgainstSchema(const json& value, const json& schema, const std::string& where) {
-    if (schema.contains("type")) {
-        std::vector<std::string> types;
-        if (schema["type"].is_array())
-            types = schema["type"].get<std::vector<std::string>>();
-        else
-            types = {schema["type"].get<std::string>()};
-        auto is = [&](const std::string& t) {
-            return (t == "object" && value.is_object()) || (t == "array" && value.is_array()) ||
-                   (t == "string" && value.is_string()) || (t == "integer" && value.is_number_integer()) ||
-                   (t == "boolean" && value.is_boolean()) || (t == "null" && value.is_null());
-        };
-        bool ok = false;
-        for (const std::string& t : types) ok = ok || is(t);
-        ASSERT_TRUE(ok) << where << " has the wrong type: " << value.dump();
-    }
-    if (schema.contains("enum")) {
-        bool found = false;
-        for (const json& e : schema["enum"]) found = found || e == value;
-        EXPECT_TRUE(found) << where << " = " << value.dump() << " is not one of " << schema["enum"].dump();
-    }
-    if (value.is_object()) {
-        for (const json& name : schema.value("required", json::array()))
-            EXPECT_TRUE(value.contains(name.get<std::string>())) << where << " lacks " << name;
-        const json properties = schema.value("properties", json::object());
-        for (const auto& [name, member] : value.items()) {
-            if (properties.contains(name))
-                CheckAgainstSchema(member, properties[name], where + "." + name);
-            else
-                EXPECT_TRUE(schema.value("additionalProperties", true))
-                    << where << " has the unknown member " << name;
+// Every row of the engine's exit-status contract, from a real process: the
+// demo engine ends as QM_DEMO_ENGINE_RESULT asks, and the result line, the
+// exit status of the run and the report's count follow the contract.
+TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
+    struct Case {
+        const char* asked;
+        const char* e2eLimit;
+        std::string line;
+        int status;
+        json hazards;
+    };
+    const Case cases[] = {
+        {"0", "10", "No hazards found!", 0, 0},
+        {"1", "10", "1 hazards found!", 1, 1},
+        {"10", "10", "10 hazards found!", 1, 10},  // exactly the limit
+        {"11", "10", "Hazard limit exceeded!", 1, 11},
+        {"127", "1000", "127 hazards found!", 1, 127},  // exit(-127), the byte 129
+        {"128", "1000", "128 hazards found!", 1, 128},  // -128 and the result file
+        {"5000", "10000", "5000 hazards found!", 1, 5000},
+        {"5000", "4999", "Hazard limit exceeded!", 1, 5000},
+        {"uncounted", "1000", "At least 128 hazards found!", 1, 128},  // -128, no file
+        {"uncounted", "127", "Hazard limit exceeded!", 1, 128},        // at least 128 is above 127
+        {"cancelled", "10", "Cancelled!", 4, nullptr},
+        {"failed", "10", "failed!", 4, nullptr},
+        {"killed", "10", "failed!", 4, nullptr},  // a signal death is never a count
+    };
+    const fs::path resultFile = dir_ / "board/LogFiles/DrcDffResult.txt";
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked + std::string(" with limit ") + c.e2eLimit);
+        // A count left by an earlier run must never stand in for this run's.
+        std::ofstream(resultFile) << "hazards 999\n";
+        SaveEnv("QM_DEMO_ENGINE_RESULT", c.asked);
+        CliResult r = Run({"--e2e-limit", c.e2eLimit, "--no", "--json"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_EQ(report["statusLines"][1]["text"], c.line);
+        EXPECT_EQ(report["engine"]["hazards"], c.hazards);
+        EXPECT_EQ(report["engine"]["hazardsAtLeast"], std::string(c.asked) == "uncounted");
+        if (std::string(c.asked) == "killed") {
+            EXPECT_EQ(report["engine"]["signal"], SIGKILL);
+            EXPECT_EQ(report["engine"]["exitStatus"], nullptr);
         }
     }
-    if (value.is_array() && schema.contains("items"))
-        for (size_t i = 0; i < value.size(); ++i)
-            CheckAgainstSchema(value[i], schema["items"], where + "[" + std::to_string(i) + "]");
+}
+
+// What an engine leaves in the result file is believed only as the contract
+// gives it: the whole file one line "hazards N", N at least 128.
+TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    fs::remove(Engine());
+    std::ofstream(Engine())
+        << "#!/bin/sh\nprintf \"$QM_TEST_RESULT\" > \"${4%/*}/LogFiles/DrcDffResult.txt\"\nexit 128\n";
+    fs::permissions(Engine(), fs::perms::owner_all);
+    const std::pair<std::string, std::string> cases[] = {
+        {"hazards 300\n", "300 hazards found!"},
+        {"hazards 300\r\n", "300 hazards found!"},
+        {"hazards 300", "300 hazards found!"},
+        {"hazards 128", "128 hazards found!"},
+        {"hazards 127\n", "At least 128 hazards found!"},  // contradicts the status
+        {"hazards -300\n", "At least 128 hazards found!"},
+        {"hazards 300\nhazards 2\n", "At least 128 hazards found!"},
+        {"Hazards 300\n", "At least 128 hazards found!"},
+        {"hazards  300\n", "At least 128 hazards found!"},
+        {"hazards 99999999999999999999999\n", "At least 128 hazards found!"},
+        {"", "At least 128 hazards found!"},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(text);
+        SaveEnv("QM_TEST_RESULT", text);
+        CliResult r = Run({"--e2e-limit", "1000000", "--no"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.out, "Element to Element analyses: " + line + "\n")) << r.out;
+    }
 }
 
 TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
@@ -351,7 +391,7 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
     }
 
-    // No database: the dialog's own message. No installation: ours.
+    // No database, no installation: the dialog's own messages.
     fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
     CliResult noDatabase = Run({});
     EXPECT_EQ(noDatabase.status, 3);
@@ -360,9 +400,57 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
     fs::remove_all(dir_ / "kvr/etc");
     CliResult noInstallation = Run({});
     EXPECT_EQ(noInstallation.status, 3);
-    EXPECT_TRUE(
-        Contains(noInstallation.err, "No system scheme directory of the installation was found for -KORLAN"))
+    EXPECT_TRUE(Contains(noInstallation.err, "The system scheme folder '" +
+                                                 (dir_ / "kvr/etc/config/korlan").string() +
+                                                 "' of the installation does not exist"))
         << noInstallation.err;
+}
+
+// The run where the job or its files let it down: each stops with the
+// dialog's own message, or runs where a user's dialog would.
+TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
+    const std::vector<std::string> ready = {"--analyses", "1", "--select", "1", "--yes"};
+
+    // A bare file name in the current folder is the job there.
+    std::vector<std::string> bare = {
+        "-c",       "cd \"$1\" && shift && exec \"$@\"", "sh", (dir_ / "board").string(), QMCLI_PATH, "run",
+        "board.pcb"};
+    bare.insert(bare.end(), ready.begin(), ready.end());
+    CliResult inFolder = Exec("/bin/sh", bare);
+    EXPECT_EQ(inFolder.status, 0) << inFolder.out << inFolder.err;
+
+    // A run-parameters file that cannot be written: no engine runs on the
+    // files of the run before.
+    // Here a link to a file in a folder outside the job that does not exist.
+    fs::remove(RunParameters());
+    fs::create_symlink(dir_ / "nowhere/DrcDffParameters.dat", RunParameters());
+    std::vector<std::string> args = ready;
+    args.push_back("--json");
+    CliResult unwritable = Run(args);
+    EXPECT_EQ(unwritable.status, 3) << unwritable.out << unwritable.err;
+    const json report = json::parse(unwritable.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << unwritable.out;
+    EXPECT_EQ(report["result"], "setup");
+    EXPECT_TRUE(report["engine"]["exitStatus"].is_null()) << unwritable.out;
+    EXPECT_TRUE(
+        Contains(unwritable.out,
+                 "DrcDffParameters.dat' for writing.\\nIt is a link to a file outside the job folder."))
+        << unwritable.out;
+    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: It is a link to a file outside the job folder."))
+        << unwritable.out;
+    fs::remove(RunParameters());
+
+    // A folder name holding a backslash, which the path helpers read as a
+    // separator: job create refuses it, and a job in such a folder says so.
+    const std::string odd = (dir_ / "odd\\name").string();
+    CliResult create = Cli({"job", "create", odd, "--units", "mm", "--layers", "S:Top"});
+    EXPECT_EQ(create.status, 2);
+    EXPECT_TRUE(Contains(create.err, "holds a backslash")) << create.err;
+    EXPECT_FALSE(fs::exists(odd));
+    fs::copy(dir_ / "board", odd, fs::copy_options::recursive);
+    CliResult opened = Cli({"run", odd + "/board.pcb"});
+    EXPECT_EQ(opened.status, 3);
+    EXPECT_TRUE(Contains(opened.err, "The job path '" + odd + "/board.pcb' holds a backslash")) << opened.err;
 }
 
 }  // namespace
