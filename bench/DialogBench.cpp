@@ -1,5 +1,5 @@
 // Time from CQuillmarkApp::Create to an initialised dialog, headless, for a
-// job of 2, 16 and 128 conductive layers: reading the job database, building
+// job of 2, 16, 128 and 1024 conductive layers: reading the job database, building
 // the rule tables and the grids, listing the schemes and reading the job's
 // default scheme (written by the first opening, with every analysis ticked
 // and every layer selected). Closing the dialog is not timed. Run from a
@@ -75,7 +75,7 @@ void BM_CreateToInitialisedDialog(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-BENCHMARK(BM_CreateToInitialisedDialog)->Arg(2)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateToInitialisedDialog)->Arg(2)->Arg(16)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

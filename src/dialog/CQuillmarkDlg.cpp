@@ -385,14 +385,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(138));
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        CWorvelLayer layer;
+    // One ordered walk of the stored layers.
+    std::vector<CWorvelLayer> layers;
+    if (count > 0 && db.GetLayers(layers) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(139));
+        return false;
+    }
+    for (const CWorvelLayer& layer : layers) {
         int number = 0;
         int type = 0;
-        if (db.GetLayer(i, layer) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(139));
-            return false;
-        }
         if (layer.GetNumber(number) != kWorvelOk) continue;
         if (layer.GetType(type) != kWorvelOk) {
             qm::ShowError(qm::LoadString(139));
@@ -407,11 +408,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(140));
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        CWorvelUserLayer layer;
+    std::vector<CWorvelUserLayer> userLayers;
+    if (count > 0 && db.GetUserLayers(userLayers) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(141));
+        return false;
+    }
+    for (const CWorvelUserLayer& layer : userLayers) {
         std::string name;
         int number = 0;
-        if (db.GetUserLayer(i, layer) != kWorvelOk || layer.GetName(name) != kWorvelOk) {
+        if (layer.GetName(name) != kWorvelOk) {
             qm::ShowError(qm::LoadString(141));
             return false;
         }

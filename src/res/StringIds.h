@@ -44,6 +44,7 @@ enum eQmStringId : unsigned {
     kStrCliBadLayerCount = 41109,
     kStrCliOutputNoReader = 41110,
     kStrCliOutputNotFile = 41111,
+    kStrCliTooManyLayers = 41112,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,

@@ -334,7 +334,7 @@ TEST(CatalogueTest, AnalysesGovernTheirRuleGroups) {
                 EXPECT_EQ(page, c.page);
                 if (!found.empty()) found += ", ";
                 found += std::to_string(g.firstColumn);
-                if (g.lastColumn != g.firstColumn) found += "-" + std::to_string(g.lastColumn);
+                if (g.lastColumn != g.firstColumn) found.append("-").append(std::to_string(g.lastColumn));
             }
         EXPECT_EQ(found, c.columns);
         int options = 0;

@@ -39,7 +39,7 @@ public:
         grid.SetColumnHeading("Prox\nTr-Tr\nSev", kComboCol);
         grid.SetColumnHeading("Note", kTextCol);
         for (int row = 1; row <= kRows; ++row) {
-            grid.SetItem("L" + std::to_string(row), row, kLabelCol);
+            grid.SetItem(std::string("L").append(std::to_string(row)), row, kLabelCol);
             grid.SetCheckBoxItem("", 0, row, kCheckCol, 0);
             grid.SetComboBoxFunc(&GridDialog::Fill, row, kComboCol, HVXGridCtrl::kComboEditable, 7);
             grid.SetItem(std::to_string(row * 10), row, kComboCol);
