@@ -211,6 +211,7 @@ public:
         }
         const HWND h = dialog.GetSafeHwnd();
         w->setWindowModality(Qt::ApplicationModal);
+        if (auto* peer = dynamic_cast<qt::DialogPeer*>(dialog.GetPeer())) peer->FitOpening();
         w->show();
         w->raise();
         w->activateWindow();

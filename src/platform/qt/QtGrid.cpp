@@ -536,22 +536,35 @@ private:
     // meant to show all its rows may miss a few pixels of the last one: a
     // grid whose rows overflow it by less than a row grows to show them.
     void FitHeight() {
-        const int frame = 2 * view_->frameWidth();
-        int needed = frame + std::max(grid_.GetRowHeight(0), 0);
         int lastRow = 0;
-        for (int r = 1; r <= grid_.GetRowCount(); ++r)
-            if (const int h = grid_.GetRowHeight(r); h > 0) {
-                needed += h;
-                lastRow = h;
-            }
-        int wide = frame + std::max(grid_.GetColumnWidth(0), 0);
-        for (int c = 1; c <= grid_.GetColumnCount(); ++c) wide += ShownWidth(c);
-        if (wide > widget_->width()) needed += view_->horizontalScrollBar()->sizeHint().height();
+        const int needed = NeededHeight(&lastRow);
         const CRect& rect = wnd_.GetWindowRect();
         if (lastRow == 0 || needed <= rect.Height() || needed - rect.Height() >= lastRow) return;
         wnd_.MoveWindow(CRect(rect.left, rect.top, rect.right, rect.top + needed));
     }
+    // The height that shows the heading and every row (and the horizontal
+    // scroll bar when the columns are wider than the grid).
+    int NeededHeight(int* lastRow = nullptr) const {
+        const int frame = 2 * view_->frameWidth();
+        int needed = frame + std::max(grid_.GetRowHeight(0), 0);
+        for (int r = 1; r <= grid_.GetRowCount(); ++r)
+            if (const int h = grid_.GetRowHeight(r); h > 0) {
+                needed += h;
+                if (lastRow) *lastRow = h;
+            }
+        int wide = frame + std::max(grid_.GetColumnWidth(0), 0);
+        for (int c = 1; c <= grid_.GetColumnCount(); ++c) wide += ShownWidth(c);
+        if (wide > widget_->width()) needed += view_->horizontalScrollBar()->sizeHint().height();
+        return needed;
+    }
 
+public:
+    int HeightShortfall() const override {
+        if (!widget_ || grid_.GetRowCount() < 1) return 0;
+        return std::max(NeededHeight() - wnd_.GetWindowRect().Height(), 0);
+    }
+
+private:
     // The grid's passing note, under its cell, for a few seconds. Not a
     // QToolTip: that one goes at the release of the key that committed.
     void ShowTip() {

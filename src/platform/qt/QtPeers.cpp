@@ -15,10 +15,14 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/grid/HVXGridCtrl.h"
 #include "platform/toolkit/CButton.h"
@@ -474,6 +478,19 @@ protected:
         SyncSelectionOnly();
     }
 
+public:
+    int HeightShortfall() const override {
+        auto* tree = static_cast<ListWidget*>(widget_.data());
+        if (!tree || tree->topLevelItemCount() == 0) return 0;
+        int needed = 2 * tree->frameWidth() + tree->sizeHintForRow(0) * tree->topLevelItemCount();
+        if (!tree->isHeaderHidden()) needed += tree->header()->sizeHint().height();
+        int wide = 2 * tree->frameWidth();
+        for (int c = 0; c < tree->columnCount(); ++c) wide += tree->header()->sectionSize(c);
+        if (tree->columnCount() > 1 && wide > tree->width())
+            needed += tree->horizontalScrollBar()->sizeHint().height();
+        return std::max(needed - wnd_.GetWindowRect().Height(), 0);
+    }
+
 private:
     void SyncSelectionOnly() {
         auto* tree = static_cast<ListWidget*>(widget_.data());
@@ -627,6 +644,7 @@ void QtPeer::Changed(CWnd& /*wnd*/, eWndChange what) {
                     widget_->raise();  // BringWindowToTop
                     widget_->activateWindow();
                 } else {
+                    if (auto* dp = dynamic_cast<DialogPeer*>(this)) dp->FitOpening();
                     widget_->show();
                 }
             } else {
@@ -680,6 +698,90 @@ void DialogPeer::UserGeometry(const QRect& g) {
     }
 }
 
+namespace {
+
+// The grids and lists in a window and in the pages it holds, with the room
+// each lacks.
+struct Shortfall {
+    CWnd* wnd;
+    int pixels;
+};
+
+void CollectShortfalls(CWnd& wnd, std::vector<Shortfall>& out) {
+    for (CWnd* child : wnd.GetChildren()) {
+        if (auto* peer = dynamic_cast<QtPeer*>(child->GetPeer()))
+            if (const int s = peer->HeightShortfall(); s > 0) out.push_back({child, s});
+        CollectShortfalls(*child, out);
+    }
+}
+
+int ShortfallOf(CWnd& wnd) {
+    auto* peer = dynamic_cast<QtPeer*>(wnd.GetPeer());
+    return peer ? peer->HeightShortfall() : 0;
+}
+
+}  // namespace
+
+void DialogPeer::FitOpening() {
+    if (fitted_ || !widget_ || !widget_->isWindow()) return;
+    fitted_ = true;
+    HVXDialog& d = Dialog();
+    const CRect start = d.GetWindowRect();
+    // A stored placement sized the window: the user's size wins.
+    if (QSize(start.Width(), start.Height()) != madeSize_) return;
+    std::vector<Shortfall> wanting;
+    CollectShortfalls(d, wanting);
+    if (wanting.empty()) return;
+
+    QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // The title bar is the window manager's; before the first showing its
+    // height is the style's guess.
+    const int frame = widget_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget_);
+    const int tallest = std::max(avail.height() - frame, 0);
+    if (start.Height() >= tallest) return;
+
+    SyncScope scope(*this);
+    auto openAt = [&](int height) {
+        // Still centred where it was, and on the screen.
+        int top = start.top - (height - start.Height()) / 2;
+        top = std::max(std::min(top, avail.bottom() + 1 - height), avail.top() + frame);
+        d.SetOpeningRect(CRect(start.left, top, start.right, top + height));
+    };
+    // Only controls that take the room a taller window gives count: try the
+    // largest need and keep those that grew with it.
+    int height =
+        std::min(start.Height() + std::max_element(wanting.begin(), wanting.end(),
+                                                   [](auto& a, auto& b) { return a.pixels < b.pixels; })
+                                      ->pixels,
+                 tallest);
+    std::vector<int> before;
+    for (const Shortfall& s : wanting) before.push_back(s.wnd->GetWindowRect().Height());
+    openAt(height);
+    std::vector<CWnd*> growing;
+    int need = 0;
+    for (size_t i = 0; i < wanting.size(); ++i)
+        if (wanting[i].wnd->GetWindowRect().Height() > before[i]) {
+            growing.push_back(wanting[i].wnd);
+            need = std::max(need, wanting[i].pixels);
+        }
+    if (growing.empty()) {
+        openAt(start.Height());
+        return;
+    }
+    // Just enough for the one that needs most; anchors that give a control
+    // only a part of the room take a few rounds.
+    height = std::min(start.Height() + need, tallest);
+    for (int round = 0; round < 4; ++round) {
+        openAt(height);
+        int left = 0;
+        for (CWnd* g : growing) left = std::max(left, ShortfallOf(*g));
+        if (left <= 0 || height >= tallest) break;
+        height = std::min(height + left, tallest);
+    }
+}
+
 void DialogPeer::SyncText() {
     if (widget_->isWindow()) widget_->setWindowTitle(PlainText(wnd_.GetWindowText()));
 }
@@ -707,7 +809,9 @@ void ShowWhenMade(HWND h, QWidget* w) {
         auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
         // Still initialising: the dialog reports when it is made.
         if (!d || d->IsModal() || d->HasEnded() || d->IsInitialising()) return;
-        if ((d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
+        if (!(d->GetStyle() & WS_VISIBLE) || w->isVisible()) return;
+        if (auto* dp = dynamic_cast<DialogPeer*>(d->GetPeer())) dp->FitOpening();
+        w->show();
     });
 }
 
@@ -771,6 +875,7 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
             ShowWhenMade(wnd.GetSafeHwnd(), w);
         }
         wnd.MoveWindow(px);
+        dp->SetMadeSize(QSize(px.Width(), px.Height()));
         dp->SyncAll();
         return dp;
     }

@@ -41,6 +41,10 @@ public:
     // Mirrors the whole state (after creation).
     void SyncAll();
 
+    // How many pixels the widget lacks to show all it holds without a
+    // vertical scroll bar (a grid's rows, a list's items); 0 when it fits.
+    virtual int HeightShortfall() const { return 0; }
+
 protected:
     // What a control kind shows beyond the common state.
     virtual void SyncText() {}
@@ -79,6 +83,13 @@ public:
     HVXDialog& Dialog() const;
     // The user resized or moved the window: the dialog follows.
     void UserGeometry(const QRect& geometry);
+    // Before a top-level dialog is first shown: a grid or list that grows
+    // with the window and cannot show all its rows makes the window taller,
+    // just enough, up to the screen's height. A window already sized (a
+    // stored placement) keeps its size; once per window.
+    void FitOpening();
+    // The size the window had when it was made (the template's, in pixels).
+    void SetMadeSize(QSize size) { madeSize_ = size; }
 
 protected:
     void SyncText() override;
@@ -86,6 +97,8 @@ protected:
 
 private:
     std::set<int> laidOut_;
+    QSize madeSize_;
+    bool fitted_ = false;
 };
 
 // The window of a widget, or nullptr: the widget itself or the nearest

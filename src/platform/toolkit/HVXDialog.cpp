@@ -90,6 +90,7 @@ bool HVXDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool child) {
     MarkCreated(parent, child ? static_cast<int>(templateId) : 0, "#32770", tpl->caption,
                 CRect(0, 0, tpl->width, tpl->height), style);
     createdRect_ = GetWindowRect();
+    openedRect_ = createdRect_;
     anchors_.clear();
     for (const qm::DialogControl& c : tpl->controls) {
         AdoptChild(qm::CreateTemplateControl(c));
@@ -242,6 +243,12 @@ void HVXDialog::ResizeTo(int width, int height) {
     MoveWindow(CRect(old.left, old.top, old.left + width, old.top + height));
 }
 
+void HVXDialog::SetOpeningRect(const CRect& rect) {
+    ResizeTo(rect.Width(), rect.Height());
+    MoveWindow(rect);
+    openedRect_ = GetWindowRect();
+}
+
 bool HVXDialog::GetStoredPlacement(UINT dialogId, CRect* rect) const {
     for (const PlacementLine& p : ReadPlacements()) {
         if (p.app == appId_ && p.dialog == static_cast<long long>(dialogId)) {
@@ -338,7 +345,12 @@ int HVXDialog::GetCheckedRadioButton(int firstId, int lastId) const {
 bool HVXDialog::DestroyWindow() {
     if (!IsWindowCreated()) return false;
     // Only a window the user may have moved or sized has a placement to keep.
-    const CRect rect = GetWindowRect();
-    if (template_ && !template_->child && !(rect == createdRect_)) StorePlacement(templateId_, rect);
+    // A window only moved keeps its place, not the size it was fitted to at
+    // opening, so the next opening fits its own contents.
+    CRect rect = GetWindowRect();
+    if (rect.Width() == openedRect_.Width() && rect.Height() == openedRect_.Height())
+        rect = CRect(rect.left, rect.top, rect.left + createdRect_.Width(), rect.top + createdRect_.Height());
+    if (template_ && !template_->child && !(GetWindowRect() == openedRect_))
+        StorePlacement(templateId_, rect);
     return CWnd::DestroyWindow();
 }

@@ -83,6 +83,11 @@ public:
     void AddAnchor(int ctrlId, double left, double top, double right, double bottom);
     // Resizes the dialog and moves its anchored controls.
     void ResizeTo(int width, int height);
+    // Sizes and places the window before the user has seen it (a backend
+    // fitting it to its contents), through the anchors. The rectangle is the
+    // one the window opened with, not a placement the user chose: a window
+    // the user only moves keeps its place, not this size.
+    void SetOpeningRect(const CRect& rect);
 
     // Stored window placement, per dialog id and application id, in a small
     // file under the user's configuration directory. GetStoredPlacement is
@@ -161,5 +166,6 @@ private:
     int appId_ = 0;
     bool toolTips_ = false;
     std::vector<Anchor> anchors_;
-    CRect createdRect_;  // the rectangle the anchors are measured from
+    CRect createdRect_;  // the rectangle the window was made with
+    CRect openedRect_;   // the one it opened with (SetOpeningRect)
 };

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 
 #include "dialog/RunScenario.h"
+#include "model/RuleTable.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTestSupport.h"
 #include "rules/RulesSheetFixture.h"
@@ -102,6 +104,20 @@ TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
     auto* groups = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(*dlg->GetDlgItem(1012)));
     ASSERT_NE(groups, nullptr);
     EXPECT_FALSE(groups->verticalScrollBar()->isVisible());
+}
+
+// On a job with more layers than the template's list shows, the dialog
+// opens taller, so the list shows them all; the status area stays below it.
+TEST_F(QtMainDialogTest, OpensTallEnoughForTheLayerList) {
+    job = std::make_unique<TestJob>(tree.Root(), "many layers", false, 24);
+    ASSERT_TRUE(job->Ok());
+    OpenShown();
+    auto* layers = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(*dlg->GetDlgItem(1022)));
+    QWidget* result = qt::WidgetOf(*dlg->GetDlgItem(1067));
+    ASSERT_TRUE(layers && result);
+    EXPECT_FALSE(layers->verticalScrollBar()->isVisible());
+    EXPECT_LT(layers->geometry().bottom(), result->y());
+    EXPECT_LE(qt::WidgetOf(*dlg)->height(), qt::WidgetOf(*dlg)->screen()->availableGeometry().height());
 }
 
 class QtRulesSheetTest : public RulesSheetTest {
@@ -267,6 +283,80 @@ TEST_F(QtRulesSheetTest, InputToTheWidgetsOfAClosedSheetIsHarmless) {
         if (ok) ClickAt(ok);
     });
     EXPECT_TRUE(session.Backend().Transcript().empty());
+}
+
+// A sheet opens just tall enough to show every layer of its pages' grids,
+// up to the screen's height (then the grid scrolls); it never opens smaller
+// than its template, and a size the user chose wins.
+class QtLayerCountSheetTest : public ::testing::Test {
+protected:
+    struct Opened {
+        QSize window;
+        bool signalScrolls = false;
+        int screenHeight = 0;
+    };
+    Opened Open(int layers) {
+        RuleTables tables(layers, kDesUnitTh, kBaseUnitNanometer, false);
+        LoadDefaults(tables.Set(), false);
+        CRulesSheetDlg sheet(&owner_, "-KORLAN");
+        sheet.SetTables(tables.Set());
+        sheet.BuildHeadingMaps();
+        sheet.layerCount = layers;
+        for (int n = 1; n <= layers; ++n) sheet.layerNames.push_back("Layer " + std::to_string(n));
+        sheet.unitsName = "th";
+        sheet.designUnits = kDesUnitTh;
+        sheet.baseUnits = kBaseUnitNanometer;
+        Opened o;
+        QTimer::singleShot(0, [&] {
+            QtTestSession::Settle();
+            QWidget* window = qt::WidgetOf(sheet);
+            auto* grid = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(sheet.Page(kPageSignal).grid));
+            ASSERT_TRUE(window && grid);
+            o.window = window->size();
+            o.signalScrolls = grid->verticalScrollBar()->isVisible();
+            o.screenHeight = window->screen()->availableGeometry().height();
+            if (resizeBy_ != QSize()) {
+                window->resize(window->size() + resizeBy_);
+                QtTestSession::Settle();
+            }
+            sheet.EndDialog(IDCANCEL);
+        });
+        sheet.DoModal();
+        return o;
+    }
+    CHeadlessTestSession session;
+    QtTestSession qt;
+    FakeOwner owner_;
+    QSize resizeBy_;
+};
+
+TEST_F(QtLayerCountSheetTest, OpensTallEnoughForItsLayers) {
+    const Opened two = Open(2);
+    const Opened sixteen = Open(16);
+    const Opened many = Open(128);
+    // A few layers fit the template; more make the window taller, never wider.
+    EXPECT_FALSE(two.signalScrolls);
+    EXPECT_FALSE(sixteen.signalScrolls);
+    EXPECT_GT(sixteen.window.height(), two.window.height());
+    EXPECT_EQ(sixteen.window.width(), two.window.width());
+    // 128 layers do not fit any screen: as tall as the screen, and the grid scrolls.
+    EXPECT_TRUE(many.signalScrolls);
+    EXPECT_LE(many.window.height(), many.screenHeight);
+    EXPECT_GT(many.window.height(), sixteen.window.height());
+}
+
+TEST_F(QtLayerCountSheetTest, AFittedSizeIsNotKeptButAChosenOneWins) {
+    const Opened first = Open(16);
+    // Only fitted, not chosen: a 2-layer job opens at the template's size again.
+    const Opened two = Open(2);
+    EXPECT_LT(two.window.height(), first.window.height());
+    // The user makes the window smaller than the fit: the next opening keeps that size.
+    resizeBy_ = QSize(40, -30);
+    const Opened chosen = Open(16);
+    resizeBy_ = QSize();
+    const Opened again = Open(16);
+    EXPECT_EQ(again.window, chosen.window + QSize(40, -30));
+    EXPECT_TRUE(again.signalScrolls);
 }
 
 }  // namespace
