@@ -359,7 +359,7 @@ public:
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setMaxVisibleItems(12);
         const HWND h = c.GetSafeHwnd();
-        box->onDropDown = [this, h] { IfAlive<CComboBox>(h, [](CComboBox& w) { w.UserDropDown(); }); };
+        box->onDropDown = [h] { IfAlive<CComboBox>(h, [](CComboBox& w) { w.UserDropDown(); }); };
         box->onCloseUp = [h] { IfAlive<CComboBox>(h, [](CComboBox& w) { w.UserCloseUp(); }); };
         QObject::connect(box, &QComboBox::activated, Life(), [this, h](int index) {
             if (Syncing()) return;
