@@ -93,10 +93,11 @@ bool HVXDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool child) {
     openedRect_ = createdRect_;
     anchors_.clear();
     for (const qm::DialogControl& c : tpl->controls) {
-        AdoptChild(qm::CreateTemplateControl(c));
+        CWnd* ctrl = AdoptChild(qm::CreateTemplateControl(c));
         const qm::Anchors& a = c.anchors;
-        if (c.id != -1 && (a.left != 0 || a.top != 0 || a.right != 0 || a.bottom != 0))
-            anchors_.push_back({c.id, a});
+        // A frame or label without an id of its own moves by its window.
+        if (a.left != 0 || a.top != 0 || a.right != 0 || a.bottom != 0)
+            anchors_.push_back({c.id, c.id == -1 && ctrl ? ctrl->GetSafeHwnd() : HWND{}, a});
     }
     initialising_ = true;
     const HWND self = GetSafeHwnd();
@@ -217,12 +218,12 @@ std::string HVXDialog::ToolTipFor(int ctrlId) const {
 
 void HVXDialog::AddAnchor(int ctrlId, double left, double top, double right, double bottom) {
     for (Anchor& a : anchors_) {
-        if (a.ctrlId == ctrlId) {
+        if (a.ctrlId == ctrlId && !a.handle) {
             a.anchors = {left, top, right, bottom};
             return;
         }
     }
-    anchors_.push_back({ctrlId, {left, top, right, bottom}});
+    anchors_.push_back({ctrlId, HWND{}, {left, top, right, bottom}});
 }
 
 void HVXDialog::ResizeTo(int width, int height) {
@@ -231,8 +232,8 @@ void HVXDialog::ResizeTo(int width, int height) {
     const int dy = height - old.Height();
     if (dx == 0 && dy == 0) return;
     for (const Anchor& a : anchors_) {
-        CWnd* ctrl = GetDlgItem(a.ctrlId);
-        if (!ctrl) continue;
+        CWnd* ctrl = a.handle ? qm::FromHandle(a.handle) : GetDlgItem(a.ctrlId);
+        if (!ctrl || ctrl->GetParent() != this) continue;
         CRect r = ctrl->GetWindowRect();
         r.left += static_cast<int>(a.anchors.left * dx);
         r.right += static_cast<int>(a.anchors.right * dx);

@@ -153,6 +153,7 @@ private:
     bool initialising_ = false;
     struct Anchor {
         int ctrlId;
+        HWND handle;  // a template control without an id of its own
         qm::Anchors anchors;
     };
     friend class CDataExchange;

@@ -2,6 +2,7 @@
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -91,9 +92,20 @@ TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
     QWidget* layers = qt::WidgetOf(*dlg->GetDlgItem(1022));
     QWidget* result = qt::WidgetOf(*dlg->GetDlgItem(1067));
     ASSERT_TRUE(window && analyses && layers && result);
+    // A label and a frame without ids of their own move with their controls.
+    QLabel* schemeLabel = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+        if (l->text() == "Scheme:") schemeLabel = l;
+    QGroupBox* statusFrame = nullptr;
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        if (g->title().startsWith("Process analyses")) statusFrame = g;
+    ASSERT_TRUE(schemeLabel && statusFrame);
+    const QPoint s0 = schemeLabel->pos(), f0 = statusFrame->pos();
     const QRect a0 = analyses->geometry(), l0 = layers->geometry(), r0 = result->geometry();
     window->resize(window->width() + 300, window->height() + 200);
     QtTestSession::Settle();
+    EXPECT_EQ(schemeLabel->pos(), s0 + QPoint(0, 200));
+    EXPECT_EQ(statusFrame->pos(), f0 + QPoint(0, 200));
     EXPECT_EQ(analyses->width(), a0.width() + 300);
     EXPECT_EQ(analyses->height(), a0.height() + 200);
     EXPECT_EQ(layers->height(), l0.height() + 200);
