@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ using nlohmann::json;
 namespace {
 
 using CliResult = qm::test::CliRun;
+using qm::test::CheckAgainstSchema;
 using qm::test::ReadAll;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -230,46 +232,6 @@ TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_TRUE(Contains(r.out, "Element to Element analyses: " + line + "\n")) << r.out;
     }
-}
-
-// A minimal JSON Schema check: required members, types, enums, items and
-// closed objects, which is what docs/run-report.schema.json uses.
-void CheckAgainstSchema(const json& value, const json& schema, const std::string& where) {
-    if (schema.contains("type")) {
-        std::vector<std::string> types;
-        if (schema["type"].is_array())
-            types = schema["type"].get<std::vector<std::string>>();
-        else
-            types = {schema["type"].get<std::string>()};
-        auto is = [&](const std::string& t) {
-            return (t == "object" && value.is_object()) || (t == "array" && value.is_array()) ||
-                   (t == "string" && value.is_string()) || (t == "integer" && value.is_number_integer()) ||
-                   (t == "boolean" && value.is_boolean()) || (t == "null" && value.is_null());
-        };
-        bool ok = false;
-        for (const std::string& t : types) ok = ok || is(t);
-        ASSERT_TRUE(ok) << where << " has the wrong type: " << value.dump();
-    }
-    if (schema.contains("enum")) {
-        bool found = false;
-        for (const json& e : schema["enum"]) found = found || e == value;
-        EXPECT_TRUE(found) << where << " = " << value.dump() << " is not one of " << schema["enum"].dump();
-    }
-    if (value.is_object()) {
-        for (const json& name : schema.value("required", json::array()))
-            EXPECT_TRUE(value.contains(name.get<std::string>())) << where << " lacks " << name;
-        const json properties = schema.value("properties", json::object());
-        for (const auto& [name, member] : value.items()) {
-            if (properties.contains(name))
-                CheckAgainstSchema(member, properties[name], where + "." + name);
-            else
-                EXPECT_TRUE(schema.value("additionalProperties", true))
-                    << where << " has the unknown member " << name;
-        }
-    }
-    if (value.is_array() && schema.contains("items"))
-        for (size_t i = 0; i < value.size(); ++i)
-            CheckAgainstSchema(value[i], schema["items"], where + "[" + std::to_string(i) + "]");
 }
 
 TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
