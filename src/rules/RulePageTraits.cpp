@@ -32,22 +32,7 @@ constexpr ExamplePicture kSolderpastePictures[] = {
     {2, 4, 260}, {5, 7, 259},
 };
 
-// What differs between the pages; the dialog and grid ids and the last column
-// are the catalogue's.
-struct PageDifferences {
-    eRulePage page;
-    int ruleColumnWidth;
-    unsigned invalidValueId;
-    int expandAbove;
-    double charWidth;
-    bool signalPad;
-    int collapsedWidth;
-    ePairRule pairs;
-    bool rollBackSizesPair;
-    std::span<const ExamplePicture> pictures;
-};
-
-constexpr PageDifferences kDifferences[kRulePageNum] = {
+constexpr RulePageDifferences kDifferences[kRulePageNum] = {
     // page            width  invalid  expand  chars  pad    collapsed  pairs            sizes  pictures
     {kPageSignal,      40,    169,     45,     5.5,   true,  40,        kPairsByMin,     false, kSignalPictures},
     {kPagePlane,       40,    170,     45,     6.0,   false, 40,        kTriplesOnly,    false, kPlanePictures},
@@ -56,16 +41,11 @@ constexpr PageDifferences kDifferences[kRulePageNum] = {
     {kPageSilkscreen,  45,    173,     50,     6.0,   false, 45,        kPairsByDefault, true,  kSilkscreenPictures},
     {kPageSolderpaste, 40,    249,     45,     6.0,   false, 40,        kTriplesOnly,    false, kSolderpastePictures},
 };
+// clang-format on
 
-constexpr RulePageTraits Traits(const PageDifferences& d) {
+constexpr RulePageTraits Traits(const RulePageDifferences& d) {
     const RulePageDef& def = kRulePages[d.page];
-    return {d.page,           static_cast<UINT>(def.dialogId),
-            def.gridId,       def.lastColumn,
-            d.ruleColumnWidth, d.invalidValueId,
-            d.expandAbove,    d.charWidth,
-            d.signalPad,      d.collapsedWidth,
-            d.pairs,          d.rollBackSizesPair,
-            d.pictures};
+    return {d, static_cast<UINT>(def.dialogId), def.gridId, def.lastColumn};
 }
 
 // The pages compared, in tab order.
@@ -78,13 +58,14 @@ constexpr bool TraitsFollowTheCatalogue() {
     for (int p = 0; p < kRulePageNum; ++p) {
         if (kDifferences[p].page != p) return false;
         for (const ExamplePicture& picture : kDifferences[p].pictures)
-            if (picture.firstColumn < kFirstRuleColumn || picture.lastColumn > kRulePages[p].lastColumn) return false;
+            if (picture.firstColumn < kFirstRuleColumn || picture.lastColumn > kRulePages[p].lastColumn)
+                return false;
     }
     return true;
 }
 
-static_assert(TraitsFollowTheCatalogue(), "page traits must be in tab order and their pictures on their pages' columns");
-// clang-format on
+static_assert(TraitsFollowTheCatalogue(),
+              "page traits must be in tab order and their pictures on their pages' columns");
 
 double Pad(const RulePageTraits& traits, const std::string& longHeading) {
     if (!traits.signalPad) return 0.0;
