@@ -12,9 +12,9 @@ namespace {
 
 using K = eRuleBlockKind;
 
-// The rule blocks in the order a file carries them. The order and the one
-// writing rule below are the scheme format's own; everything else about a
-// block is the catalogue's.
+// The rule blocks in the order a file carries them. The order and which
+// block needs its ratio column marked used are the scheme format's own;
+// everything else about a block is the catalogue's.
 struct RuleOrderEntry {
     std::string_view keyword;  // a rule group keyword, a page option block or ALL_THERMAL_SPOKES
     // The ratio column must be marked used as well for the block to be written.
@@ -116,11 +116,12 @@ constexpr K OptionBlockKind(ePageOption option) {
         case kOptionIgnoreTeardrops:
             break;  // a line inside SLIVERS_PAD_ENTRY, no block
     }
+    // A block with values of this kind is refused by the checks below.
     return K::AllThermalSpokes;
 }
 
 // The block of one order entry; a keyword the catalogue does not know gives a
-// block without id.
+// block without values, which the checks below refuse.
 constexpr SchemeRuleDef DeriveRule(const RuleOrderEntry& entry) {
     SchemeRuleDef rule{};
     rule.parameterMustBeUsed = entry.parameterMustBeUsed;
