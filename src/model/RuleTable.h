@@ -24,7 +24,10 @@ struct RuleCell {
     double value[3] = {kRuleEmpty, kRuleEmpty, kRuleEmpty};
     double slot = 0.0;  // holds 0, 1 or 2
 
-    int Index(int offset) const { return (static_cast<int>(slot) + offset) % 3; }
+    int Index(int offset) const {
+        const int i = static_cast<int>(slot) + offset;
+        return i < 3 ? i : i - 3;
+    }
     double Current() const { return value[Index(0)]; }
     double Previous() const { return value[Index(1)]; }
     double Oldest() const { return value[Index(2)]; }
@@ -77,8 +80,11 @@ public:
     int Choices(int row, int col, std::vector<std::string>& texts, bool plain = false) const;
 
 private:
+    // Column by column: the readers and writers walk a rule's few columns
+    // down every layer, which then stays within a few runs of memory however
+    // many layers there are.
     size_t Offset(int row, int col) const {
-        return static_cast<size_t>(row) * static_cast<size_t>(cols + 1) + static_cast<size_t>(col);
+        return static_cast<size_t>(col) * static_cast<size_t>(rows + 1) + static_cast<size_t>(row);
     }
     RuleCell& MutableCell(int row, int col) { return cells[Offset(row, col)]; }
     void Push(RuleCell& cell, double value, int col);

@@ -32,18 +32,32 @@ public:
     void Empty() { out_ += kLineEnd; }
     // "<dots><keyword> <value>"
     void Value(int level, std::string_view keyword, std::string_view value) {
-        out_.append(static_cast<size_t>(level), '.');
-        out_ += keyword;
-        out_ += ' ';
+        Start(level, keyword);
         out_ += value;
         out_ += kLineEnd;
     }
-    void Real(int level, std::string_view keyword, double value) { Value(level, keyword, FormatG(value)); }
+    void Real(int level, std::string_view keyword, double value) {
+        Start(level, keyword);
+        AppendG(out_, value);
+        out_ += kLineEnd;
+    }
+    void Int(int level, std::string_view keyword, int value) {
+        Start(level, keyword);
+        AppendInt(out_, value);
+        out_ += kLineEnd;
+    }
     void YesNo(int level, std::string_view keyword, bool yes) { Value(level, keyword, yes ? "YES" : "NO"); }
 
     std::string Take() { return std::move(out_); }
 
 private:
+    // "<dots><keyword> "
+    void Start(int level, std::string_view keyword) {
+        out_.append(static_cast<size_t>(level), '.');
+        out_ += keyword;
+        out_ += ' ';
+    }
+
     std::string out_;
 };
 
@@ -104,7 +118,7 @@ private:
         text_.Empty();
         text_.Line(".LAYERS_TO_CHECK ");
         for (int n = 1; n <= settings_.LayerCount(); ++n)
-            if (settings_.IsLayerSelected(n)) text_.Value(2, "LAYER", FormatC("%d", n));
+            if (settings_.IsLayerSelected(n)) text_.Int(2, "LAYER", n);
         text_.Empty();
     }
 
@@ -165,7 +179,7 @@ private:
                 anyValue = anyValue || table->Current(n, rule.values[i].column) != kRuleEmpty;
             if (!anyValue) continue;
             if (rule.hasParameter && table->Current(n, rule.values[0].column) == kRuleEmpty) continue;
-            text_.Value(2, "LAYER", FormatC("%d", n));
+            text_.Int(2, "LAYER", n);
             for (int i = 0; i < rule.valueCount; ++i)
                 text_.Real(3, rule.values[i].keyword, table->Current(n, rule.values[i].column));
         }
