@@ -171,11 +171,33 @@ int CQuillmarkDlg::OnInitDialog() {
     SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
     SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
 
+    plainTitle_ = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);
         if (closeFunc) closeFunc();
     }
+    ShowChangedMark();
     return 1;
+}
+
+void CQuillmarkDlg::ShowChangedMark() {
+    if (!IsWindowCreated()) return;
+    const std::string title = settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
+    if (GetWindowText() != title) SetWindowText(title);
+}
+
+bool CQuillmarkDlg::OnChildNotify(qm::CtrlEvent& event) {
+    const HWND self = GetSafeHwnd();
+    const bool handled = HVXDialog::OnChildNotify(event);
+    if (qm::FromHandle(self) == this) ShowChangedMark();
+    return handled;
+}
+
+LRESULT CQuillmarkDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND self = GetSafeHwnd();
+    const LRESULT result = HVXDialog::WindowProc(message, wParam, lParam);
+    if (qm::FromHandle(self) == this) ShowChangedMark();
+    return result;
 }
 
 bool CQuillmarkDlg::InitialiseFromJob() {

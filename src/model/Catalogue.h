@@ -160,7 +160,7 @@ inline constexpr unsigned kTopRowLabelId = 2207;     // "Top"
 inline constexpr unsigned kBottomRowLabelId = 2208;  // "Bottom"
 
 // Column 1 heading, formatted with the name of the design units.
-inline constexpr unsigned kRowLabelHeadingId = 211;  // "All units are\n\"%s\"\nLayers"
+inline constexpr unsigned kRowLabelHeadingId = 211;  // "Lengths in \"%s\";\nratios, angles and\ncounts have no unit"
 
 // Minimum hole size strings: kept in the table, but the minimum hole size is a
 // Drill page option and these are no grid headings.

@@ -219,6 +219,8 @@ enum eQmStringId : unsigned {
 
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
+    kStrRulesCellNotLength = 45050,  // "'%s' is not a length in %s"
+    kStrRulesCellNotNumber,          // "'%s' is not a number"
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,

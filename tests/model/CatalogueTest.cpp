@@ -172,7 +172,7 @@ TEST(CatalogueTest, TextsMatchTheStringTable) {
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[0]), "Min\nHSize\nSev");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[1]), "Min\nHSize\nMod");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[2]), "Min\nHSize\nWar");
-    EXPECT_EQ(RowLabelHeading("mm"), "All units are\n\"mm\"\nLayers");
+    EXPECT_EQ(RowLabelHeading("mm"), "Lengths in \"mm\";\nratios, angles and\ncounts have no unit");
 }
 
 // ---------------------------------------------------------------------------
