@@ -23,22 +23,27 @@ int QxtScanTokenFull(QxtParser* parser, const char* keyword, char* token);
 // ")", "," or a CR LF, well before the end of the text. Anything else (a
 // string, a long word, a lone CR, the mark, the last bytes of the text) is
 // left to QxtScanTokenFull, with nothing read: false.
+struct QxtShortWordClasses {
+    // 0: a plain word byte, 1: a blank, 2: a line feed, 3: anything else.
+    unsigned char c[256];
+    constexpr QxtShortWordClasses() : c() {
+        for (int i = 0; i < 256; ++i) c[i] = i <= 32 || (i >= 0x80 && i != 0xFF) ? 1 : i > 0x7F ? 3 : 0;
+        c[static_cast<unsigned char>('\n')] = 2;
+        for (char stop : {'"', '!', '(', ')', ','}) c[static_cast<unsigned char>(stop)] = 3;
+    }
+};
+inline constexpr QxtShortWordClasses kQxtShortWordClass;
+
 inline bool QxtScanShortWord(QxtParser* p) {
     const unsigned char* s = p->readPos;
     if (p->textEnd - s < 64) return false;
     int32_t line = p->line;
-    for (int blanks = 0;; ++s) {
-        const unsigned char c = *s;
-        if (c == '\n') {
-            ++line;
-        } else if (!(c <= 32 || (c >= 0x80 && c != 0xFF))) {
-            break;
-        }
+    unsigned cls;
+    for (int blanks = 0; (cls = kQxtShortWordClass.c[*s]) - 1u < 2u; ++s) {
+        line += static_cast<int32_t>(cls >> 1);
         if (++blanks == 8) return false;
     }
-    const unsigned char first = *s;
-    if (first > 0x7F || first == '"' || first == '!' || first == '(' || first == ')' || first == ',')
-        return false;
+    if (cls != 0) return false;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     // As signed bytes, 0x80..0xFF are negative: above the blank means 0x21..0x7F.
     __m128i word = _mm_cmpgt_epi8(v, _mm_set1_epi8(' '));
