@@ -120,13 +120,13 @@ void LoadDefaults(const RuleTableSet& tables, bool telmo);
 namespace qm {
 
 // The numbers of rule columns per page, as the tables are created.
-inline constexpr int kSignalLastColumn = 39;
-inline constexpr int kPlaneLastColumn = 4;
-inline constexpr int kDrillLastColumn = 31;
-inline constexpr int kSoldermaskLastColumn = 47;
-inline constexpr int kSilkscreenLastColumn = 33;
-inline constexpr int kSolderpasteLastColumn = 7;
-inline constexpr int kSideRows = 2;  // 1 "Top", 2 "Bottom"
+inline constexpr int kSignalLastColumn = kRulePages[kPageSignal].lastColumn;
+inline constexpr int kPlaneLastColumn = kRulePages[kPagePlane].lastColumn;
+inline constexpr int kDrillLastColumn = kRulePages[kPageDrill].lastColumn;
+inline constexpr int kSoldermaskLastColumn = kRulePages[kPageSoldermask].lastColumn;
+inline constexpr int kSilkscreenLastColumn = kRulePages[kPageSilkscreen].lastColumn;
+inline constexpr int kSolderpasteLastColumn = kRulePages[kPageSolderpaste].lastColumn;
+inline constexpr int kSideRows = kSideRowNum;  // 1 "Top", 2 "Bottom"
 
 // Owns the six tables of a job with `layers` conductive layers; no plane
 // table under "-TELMO".

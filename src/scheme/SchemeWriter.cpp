@@ -169,8 +169,8 @@ private:
 
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        if (rule.id == kKw_SLIVERS_PAD_ENTRY)
-            text_.YesNo(2, "IGNORE_TEARDROPS", Ticked(rule.analysis) && s_.pages.signal.ignoreTeardrops != 0);
+        if (rule.optionLine)
+            text_.YesNo(2, rule.optionLine, Ticked(rule.analysis) && s_.pages.signal.ignoreTeardrops != 0);
 
         const int layers = std::min(settings_.LayerCount(), table->Rows());
         for (int n = 1; n <= layers; ++n) {
@@ -213,8 +213,8 @@ private:
         if (!(signal.strokeMin > 0)) return;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Real(2, "MINIMUM", signal.strokeMin);
-        text_.Real(2, "MAXIMUM", signal.strokeMax);
+        text_.Real(2, rule.values[0].keyword, signal.strokeMin);
+        text_.Real(2, rule.values[1].keyword, signal.strokeMax);
     }
 
     void PadThermalSpokes(const SchemeRuleDef& rule) {
@@ -222,8 +222,8 @@ private:
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
         // An empty count would make a file no reader takes.
-        text_.Value(2, "2_SPOKE", plane.twoLegText.empty() ? "1" : plane.twoLegText);
-        text_.Value(2, "4_SPOKE", plane.fourLegText.empty() ? "1" : plane.fourLegText);
+        text_.Value(2, rule.values[0].keyword, plane.twoLegText.empty() ? "1" : plane.twoLegText);
+        text_.Value(2, rule.values[1].keyword, plane.fourLegText.empty() ? "1" : plane.fourLegText);
     }
 
     void AllThermalSpokes(const SchemeRuleDef& rule) {
@@ -238,9 +238,9 @@ private:
             return;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Real(2, "SEVERE", drill.holeSevere);
-        text_.Real(2, "MODERATE", drill.holeModerate);
-        text_.Real(2, "WARNING", drill.holeWarning);
+        text_.Real(2, rule.values[0].keyword, drill.holeSevere);
+        text_.Real(2, rule.values[1].keyword, drill.holeModerate);
+        text_.Real(2, rule.values[2].keyword, drill.holeWarning);
     }
 
     const SchemeSource& s_;
