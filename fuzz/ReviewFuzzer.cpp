@@ -3,7 +3,7 @@
 // The first byte of an input picks the command and its options, the rest is
 // the file:
 //
-//   bits 0-1  0 diff A A, 1 export --format csv, 2 export --format json,
+//   bits 0-1  0 diff A A (and A with an empty scheme), 1 export --format csv, 2 export --format json,
 //             3 convert (and convert what it wrote)
 //   bits 2-3  the units word (in, mm, um, th)
 //   bit 4     diff and export: leave --units out (the file's own units)
@@ -185,6 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.status == qmcli::kExitProblems) Fail("diff A A reports differences:", r.out);
             if (json && r.status == qmcli::kExitOk && !ParseJson(r.out).value("equal", false))
                 Fail("diff --json A A is not equal:", r.out);
+            // Against an empty scheme every value of A is listed, names and
+            // texts from the file included.
+            const std::string empty = dir + "/empty.dfm";
+            if (!WriteFile(empty, nullptr, 0)) std::abort();
+            args[2] = empty;
+            const Run d = Cli(args);
+            if (json && d.status != qmcli::kExitUsage &&
+                ParseJson(d.out).value("equal", true) != (d.status == qmcli::kExitOk))
+                Fail("diff --json says equal where its status does not:", d.out);
             break;
         }
         case 1:
