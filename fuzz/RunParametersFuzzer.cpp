@@ -128,12 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dlg.settings.ReadControls();
     if (!(Current(dlg.settings) == read)) Fail("the controls do not show the settings read");
 
-    // A name the format cannot carry is never written (the dialog refuses it
-    // before it saves).
+    // A name the format cannot carry (a double quote, a backslash, a control
+    // character) cannot come back unchanged; the others must.
     if (!qm::IsWritableSchemeName(read.schemeName)) return 0;
-    if (dlg.WriteScheme("Again.dat", read.schemeName, read.schemeLocation) != 1)
+    // Written as Process writes it: into the job, whatever the location.
+    const std::string again = stage.config + "/Again.dat";
+    if (dlg.WriteSchemeAs(again, read.schemeName, read.schemeLocation) != 1)
         Fail("run-parameters not written");
-    if (!dlg.ReadRunParameters(stage.config + "/Again.dat")) Fail("written run-parameters do not read back");
+    if (!dlg.ReadRunParameters(again)) Fail("written run-parameters do not read back");
     if (!(Current(dlg.settings) == read)) Fail("run settings change through the run-parameters file");
     return 0;
 }
