@@ -24,12 +24,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "FuzzFiles.h"
 
 namespace qmcli {
 std::vector<AddCommandFunc>& RegisteredCommands() {
@@ -40,19 +39,18 @@ std::vector<AddCommandFunc>& RegisteredCommands() {
 
 namespace {
 
+using qm::fuzz::MakeScratchDir;
+using qm::fuzz::ReadFile;
+using qm::fuzz::WriteFile;
+
 const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string tmpl = base + "/qm-fuzz-review-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
+    static const std::string dir = MakeScratchDir("review");
     return dir;
 }
 
 // Standard output goes to a scratch file, so that what diff prints can be
 // checked; the commands' messages on standard error are dropped while they
-// run (the sanitizers write their reports to the descriptor itself).
+// run.
 std::FILE* Output() {
     static std::FILE* out = [] {
         std::FILE* f = std::freopen((ScratchDir() + "/stdout").c_str(), "w+", stdout);
@@ -60,25 +58,6 @@ std::FILE* Output() {
         return f;
     }();
     return out;
-}
-
-std::FILE* Quiet() {
-    static std::FILE* sink = std::fopen("/dev/null", "w");
-    return sink;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 struct Run {
@@ -96,17 +75,18 @@ Run Cli(std::vector<std::string> args) {
     app.require_subcommand(0, 1);
     int status = qmcli::kExitOk;
     for (qmcli::AddCommandFunc add : qmcli::RegisteredCommands()) add(app, status);
-    std::FILE* err = stderr;
-    stderr = Quiet();
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
+        qm::fuzz::QuietStderr quiet;
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        stderr = err;
         std::fprintf(stderr, "command line refused: %s\n", e.what());
         std::abort();
+    } catch (const std::exception& e) {
+        // quillmark-cli catches nothing else: the program would end here.
+        std::fprintf(stderr, "exception escapes the command: %s\n", e.what());
+        std::abort();
     }
-    stderr = err;
     std::fflush(out);
     return {status, ReadFile(ScratchDir() + "/stdout")};
 }

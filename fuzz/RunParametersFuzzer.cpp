@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFiles.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "env/InstallTree.h"
 #include "platform/headless/HeadlessSession.h"
@@ -41,9 +42,7 @@ struct Stage {
 // the job. Made once per process and never taken down.
 Stage& TheStage() {
     static Stage* stage = [] {
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string root = base + "/qm-fuzz-runparams-XXXXXX";
-        if (!mkdtemp(root.data())) std::abort();
+        const std::string root = qm::fuzz::MakeScratchDir("runparams");
         namespace fs = std::filesystem;
         fs::create_directories(root + "/kvr/etc/config/korlan");
         setenv("KVR_HOME", (root + "/kvr").c_str(), 1);
@@ -72,18 +71,6 @@ Stage& TheStage() {
     return *stage;
 }
 
-std::FILE* Quiet() {
-    static std::FILE* sink = std::fopen("/dev/null", "w");
-    return sink;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 // What a run-parameters file sets.
 struct RunSettings {
     std::string schemeName;
@@ -106,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Stage& stage = TheStage();
     CQuillmarkDlg& dlg = *stage.dlg;
     const std::string path = stage.config + "/" + CQuillmarkDlg::kRunParametersFile;
-    if (!WriteFile(path, data, size)) std::abort();
+    if (!qm::fuzz::WriteFile(path, data, size)) std::abort();
 
     // Every input starts from the same dialog.
     dlg.settings.SetProximityArea(ProximityArea::EntireDesign);
@@ -117,10 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The parser's diagnostics go to the standard error stream, as in the
     // dialog; they are dropped here (the sanitizers write to the descriptor).
-    std::FILE* err = stderr;
-    stderr = Quiet();
-    const bool ok = dlg.ReadRunParameters(path);
-    stderr = err;
+    bool ok = false;
+    {
+        qm::fuzz::QuietStderr quiet;
+        ok = dlg.ReadRunParameters(path);
+    }
     if (!ok) return 0;
     const RunSettings read = Current(dlg.settings);
 
