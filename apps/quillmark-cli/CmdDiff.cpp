@@ -32,6 +32,7 @@
 #include "SchemeReview.h"
 #include "model/RuleTable.h"
 #include "scheme/SchemeRules.h"
+#include "units/NumberText.h"
 
 namespace qmcli {
 namespace {
@@ -93,9 +94,20 @@ std::string Subject(const ReviewEntry& e) {
     return qm::FormatString(kStrReviewRuleSubject, {e.page, e.name, e.role, WhereText(e)});
 }
 
-std::string ValueText(const ReviewEntry& e) {
-    if (e.kind == eReviewKind::Rule || e.kind == eReviewKind::Option)
-        return e.value == kRuleEmpty ? qm::LoadString(kStrReviewEmpty) : NumberText(e.value);
+// The significant digits that tell two values apart: the six a file carries
+// when those differ, else as many more as it takes (17 tell any two doubles
+// apart).
+int DigitsApart(double a, double b) {
+    for (int digits = 6; digits < 17; ++digits)
+        if (qm::FormatC("%.*g", digits, a) != qm::FormatC("%.*g", digits, b)) return digits;
+    return 17;
+}
+
+std::string ValueText(const ReviewEntry& e, int digits = 6) {
+    if (e.kind == eReviewKind::Rule || e.kind == eReviewKind::Option) {
+        if (e.value == kRuleEmpty) return qm::LoadString(kStrReviewEmpty);
+        return digits > 6 ? qm::FormatC("%.*g", digits, e.value) : NumberText(e.value);
+    }
     const SettingValue& v = e.setting;
     switch (v.type) {
         case SettingValue::Type::Text:
@@ -187,7 +199,11 @@ int RunDiff(const DiffOptions& o) {
             d["text"] = Subject(ea);
             differences.push_back(std::move(d));
         } else {
-            lines += qm::FormatString(kStrReviewDifference, {Subject(ea), ValueText(ea), ValueText(eb)});
+            const bool numbers = (ea.kind == eReviewKind::Rule || ea.kind == eReviewKind::Option) &&
+                                 ea.value != kRuleEmpty && eb.value != kRuleEmpty;
+            const int digits = numbers ? DigitsApart(ea.value, eb.value) : 6;
+            lines += qm::FormatString(kStrReviewDifference,
+                                      {Subject(ea), ValueText(ea, digits), ValueText(eb, digits)});
             lines += '\n';
         }
     }

@@ -9,12 +9,20 @@
 //   S or P (signal or plane, also "signal"/"plane"), each optionally followed
 //   by ":NAME". User layers are numbered on from the last conductive layer.
 //
+//   job import BOARD.kicad_pcb [--units in|mm|um|th]
+//     makes the KiCad board's folder a job (Config, LogFiles,
+//     Layout/Worvel.wvl beside the board, whose path is the job path), or
+//     brings its database up to date with the board and lists what changed.
+//     The board file is only read.
+//
 //   job show JOBPATH
 //     reads the work copy Work/Layout_Temp/Worvel.wvl when there is one, else
 //     Layout/Worvel.wvl, and lists the layers in number order.
 //
 // Exit status: 0 done; 1 the database had problems (it cannot be read, or a
-// layer record is skipped, as the component skips it); 2 usage or I/O error.
+// layer record is skipped, as the component skips it); 2 usage or I/O error;
+// 3 (import) the board is refused: not a KiCad board, a version this reader
+// does not read, or a damaged file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +37,7 @@
 
 #include "CliText.h"
 #include "Commands.h"
+#include "kicad-board/JobImport.h"
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "platform/jobdb/WorvelWriter.h"
@@ -245,6 +254,62 @@ int RunShow(const std::string& jobPath) {
     return status;
 }
 
+// job import: the board cannot be read as a KiCad board.
+constexpr int kExitRefused = 3;
+
+struct ImportOptions {
+    std::string board;
+    std::string units;
+};
+
+int RunImport(const ImportOptions& o) {
+    qm::kicad::ImportRequest request;
+    request.boardPath = o.board;
+    if (!o.units.empty()) {
+        for (int u = 0; u < 4; ++u)
+            if (EqualsNoCase(o.units, qm::DesignUnitSuffix(static_cast<eDesignUnits>(u)))) request.units = u;
+        if (!request.units) {
+            PrintLine(stderr, qm::FormatString(kStrJobBadUnits, {o.units}));
+            return kExitUsage;
+        }
+    }
+    const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
+    for (const std::string& note : r.notes) PrintLine(stderr, note);
+    switch (r.outcome) {
+        case qm::kicad::eImportOutcome::Refused:
+            PrintLine(stderr, r.error);
+            return kExitRefused;
+        case qm::kicad::eImportOutcome::Failed:
+            PrintLine(stderr, r.error);
+            return kExitUsage;
+        case qm::kicad::eImportOutcome::Unchanged:
+            PrintLine(stdout, qm::FormatString(kStrImportUnchanged, {r.jobPath}));
+            return kExitOk;
+        case qm::kicad::eImportOutcome::Updated:
+            PrintLine(stdout, qm::FormatString(kStrImportUpdated, {r.jobPath}));
+            for (const std::string& change : r.changes) PrintLine(stdout, "  " + change);
+            return kExitOk;
+        case qm::kicad::eImportOutcome::Created:
+            break;
+    }
+    PrintLine(stdout, qm::FormatString(kStrImportCreated, {r.jobPath}));
+    PrintLine(stdout,
+              qm::FormatString(
+                  kStrJobShowUnits,
+                  {std::string(qm::DesignUnitSuffix(static_cast<eDesignUnits>(*r.data.designUnits)))}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(r.data.layers.size())}));
+    for (const qm::WorvelLayerRecord& l : r.data.layers)
+        PrintLine(stdout,
+                  qm::FormatString(
+                      kStrJobShowLayer,
+                      {*l.number, qm::LoadString(l.type == kWorvelLayerPlane ? kStrJobPlane : kStrJobSignal),
+                       l.name}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(r.data.userLayers.size())}));
+    for (const qm::WorvelUserLayerRecord& l : r.data.userLayers)
+        PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {*l.number, *l.name}));
+    return kExitOk;
+}
+
 void AddJobCommand(CLI::App& app, int& status) {
     CLI::App* job = app.add_subcommand("job", qm::LoadString(kStrJobCmdHelp));
     job->require_subcommand(1);
@@ -256,6 +321,12 @@ void AddJobCommand(CLI::App& app, int& status) {
     c->add_option("--layers", create->layers, qm::LoadString(kStrJobLayersHelp))->required();
     c->add_option("--user-layer", create->userLayers, qm::LoadString(kStrJobUserLayerHelp));
     c->callback([create, &status] { status = RunCreate(*create); });
+
+    auto import = std::make_shared<ImportOptions>();
+    CLI::App* i = job->add_subcommand("import", qm::LoadString(kStrImportCmdHelp));
+    i->add_option("BOARD", import->board, qm::LoadString(kStrImportBoardHelp))->required();
+    i->add_option("--units", import->units, qm::LoadString(kStrImportUnitsHelp));
+    i->callback([import, &status] { status = RunImport(*import); });
 
     auto jobPath = std::make_shared<std::string>();
     CLI::App* s = job->add_subcommand("show", qm::LoadString(kStrJobCmdShowHelp));

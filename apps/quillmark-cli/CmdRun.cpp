@@ -4,7 +4,7 @@
 //   job|product|user]
 //       [--base-units 0|1] [--yes|--no] [--analyses all|LIST] [--select
 //       all|LIST]
-//       [--e2e-limit N] [--samenet-limit N] [--json]
+//       [--e2e-limit N] [--samenet-limit N] [--json] [--wait SECONDS]
 //
 // Opens the main dialog on the job with the headless backend and drives it
 // through the same controls a user touches: picks the scheme in the scheme
@@ -20,8 +20,10 @@
 //   2 usage error, including a question of the dialog that neither --yes nor
 //     --no answers (the run stops before the question is asked)
 //   3 set-up or validation error: job, database, installation, scheme, or a
-//     validation message of the run, reported with the dialog's own text
-//   4 the engine was cancelled, failed, could not be found or could not be run
+//     validation message of the run, reported with the dialog's own text;
+//     also a job that another program still has open after --wait seconds
+//   4 the engine was cancelled, failed (an exit status of 2 to 127, or ended
+//     by a signal), could not be found or could not be run
 #include <unistd.h>
 
 #include <array>
@@ -89,6 +91,7 @@ struct RunOptions {
     std::string e2eLimit;
     std::string sameNetLimit;
     bool json = false;
+    double wait = 0;  // seconds to wait for the job's lock
     // Whether the limit options were given at all (an empty text is a text to
     // type).
     CLI::Option* e2eLimitOption = nullptr;
@@ -233,6 +236,9 @@ struct RunReport {
     std::string schemePath;
     std::optional<std::string> runParametersPath;
     std::string commandLine;  // the dialog's text form of the engine's command line
+    int exitStatus = 0;       // the engine's status as the dialog read it
+    int exitSignal = 0;
+    qm::EngineOutcome outcome;
     std::vector<std::pair<int, std::string>> statusLines;
     std::vector<std::string> notes;  // the tool's own remarks beside the dialog's messages
 };
@@ -401,6 +407,9 @@ void RunSession::Capture(CQuillmarkDlg& dlg) {
     if (!last.runParametersPath.empty() && std::filesystem::is_regular_file(last.runParametersPath, ec))
         report_.runParametersPath = last.runParametersPath;
     report_.commandLine = last.commandLine;
+    report_.exitStatus = last.exitStatus;
+    report_.exitSignal = last.exitSignal;
+    report_.outcome = last.outcome;
     report_.statusLines = {
         {CQuillmarkDlg::kIdStatusE2eLabel, dlg.statusE2eLabel.GetWindowText()},
         {CQuillmarkDlg::kIdStatusE2eResult, dlg.statusE2eResult.GetWindowText()},
@@ -424,8 +433,18 @@ void RunSession::Judge(CQuillmarkDlg& dlg, size_t processFrom) {
             Stop(kRunEngine, error);
             return;
         }
-        const int s = runner_.result.status;
-        report_.exitCode = s == 0 ? kRunNoHazards : s < 0 ? kRunHazards : kRunEngine;
+        switch (dlg.LastRun().outcome.kind) {
+            case qm::eEngineOutcome::NoHazards:
+                report_.exitCode = kRunNoHazards;
+                break;
+            case qm::eEngineOutcome::Hazards:
+            case qm::eEngineOutcome::AtLeastHazards:
+                report_.exitCode = kRunHazards;
+                break;
+            default:
+                report_.exitCode = kRunEngine;
+                break;
+        }
         return;
     }
     if (vetoedQuestion_) {
@@ -547,7 +566,14 @@ void PrintJson(const RunOptions& o, const RunReport& r, const RunBackend& backen
     for (size_t i = 1; i < runner.argv.size(); ++i) args.push_back(runner.argv[i]);
     engine["arguments"] = args;
     engine["commandLine"] = !r.commandLine.empty() ? json(r.commandLine) : json(nullptr);
-    engine["exitStatus"] = ran ? json(runner.result.status) : json(nullptr);
+    engine["exitStatus"] = ran && !r.exitSignal ? json(r.exitStatus) : json(nullptr);
+    engine["signal"] = ran && r.exitSignal ? json(r.exitSignal) : json(nullptr);
+    const bool counted = ran && (r.outcome.kind == qm::eEngineOutcome::Hazards ||
+                                 r.outcome.kind == qm::eEngineOutcome::AtLeastHazards);
+    engine["hazards"] = counted                                                  ? json(r.outcome.hazards)
+                        : ran && r.outcome.kind == qm::eEngineOutcome::NoHazards ? json(0)
+                                                                                 : json(nullptr);
+    engine["hazardsAtLeast"] = ran && r.outcome.kind == qm::eEngineOutcome::AtLeastHazards;
     engine["output"] = ran ? json(runner.output) : json(nullptr);
     report["engine"] = engine;
 
@@ -616,6 +642,7 @@ int Run(const RunOptions& o) {
         {
             CQuillmarkDlg dlg(o.product, static_cast<eBaseUnits>(o.baseUnits));
             dlg.SetJobPath(o.jobPath);
+            dlg.SetLockWait(o.wait);
             dlg.SetPreOKFunc(&RunSession::PreOK);
             backend.OnModal(CQuillmarkDlg::IDD, [&session](HVXDialog& d) {
                 auto& main = static_cast<CQuillmarkDlg&>(d);
@@ -674,6 +701,9 @@ void AddRunCommand(CLI::App& app, int& status) {
     o->sameNetLimitOption =
         c->add_option("--samenet-limit", o->sameNetLimit, qm::LoadString(kStrRunSameNetLimitHelp));
     c->add_flag("--json", o->json, qm::LoadString(kStrRunJsonHelp));
+    c->add_option("--wait", o->wait, qm::LoadString(kStrRunWaitHelp))
+        ->check(CLI::Range(0.0, 86400.0))
+        ->capture_default_str();
     c->footer(qm::LoadString(kStrRunExitCodes));
     c->callback([o, &status] { status = Run(*o); });
 }

@@ -16,20 +16,12 @@ inline void PrintError(const std::string& text) {
 }
 
 // Writes a scheme text to `path`, or to standard output for "" and "-". A
-// file is replaced whole or left as it was; a failure is reported.
-inline bool WriteSchemeOutput(const std::string& path, const std::string& text) {
-    if (path.empty() || path == "-") {
-        const bool ok =
-            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-        if (!ok) PrintError(qm::LoadString(kStrCliStdoutFailed));
-        return ok;
-    }
-    if (!qm::ReplaceFileContent(path, text)) {
-        PrintError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
-        return false;
-    }
-    return true;
-}
+// file is replaced whole or left as it was; a failure is reported. A special
+// file is never replaced: a character device or a named pipe (a reader must
+// be there already), or a link to one of this program's own descriptors
+// ("/dev/stdout", "/proc/self/fd/3"), gets the text written into it; any
+// other kind of file is refused.
+bool WriteSchemeOutput(const std::string& path, const std::string& text);
 
 // Reads a --units word; a word that is none of IN, MM, UM and TH is reported.
 inline bool ParseUnitsOption(const std::string& word, eDesignUnits& units) {

@@ -1,5 +1,9 @@
 #include "SchemeLoad.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,10 +24,13 @@ void NoteLayers(const QxtNode* node, int& highest) {
     }
 }
 
-bool ReadIdentity(const std::string& path, SchemeIdentity& id) {
+// The parser's open status; `encoding` names a wide encoding it refused.
+int ReadIdentity(const std::string& path, SchemeIdentity& id, std::string& encoding) {
     std::FILE* sink = std::fopen("/dev/null", "w");
     QxtParser parser;
-    bool ok = QxtOpen(&parser, path.c_str(), sink, kSchemeKeywordTable, kSchemeConstTable) == QXT_OK;
+    const int status = QxtOpen(&parser, path.c_str(), sink, kSchemeKeywordTable, kSchemeConstTable);
+    if (status == QXT_ERR_ENCODING && parser.encoding) encoding = parser.encoding;
+    bool ok = status == QXT_OK;
     while (ok) {
         QxtNode* node = QxtParseNext(&parser, nullptr);
         if (!node) break;
@@ -45,20 +52,30 @@ bool ReadIdentity(const std::string& path, SchemeIdentity& id) {
     }
     QxtClose(&parser);
     if (sink) std::fclose(sink);
-    return ok;
+    return status;
 }
 
 }  // namespace
 
 bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id) {
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (!probe) {
+    // Without blocking, and only a regular file: a named pipe or a device
+    // would keep the tool waiting for input that never ends.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
         return false;
     }
-    std::fclose(probe);
-    if (!ReadIdentity(path, id)) {
-        PrintError(qm::FormatString(kStrSchemeParserOpenFailed, {path}));
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        PrintError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
+        return false;
+    }
+    std::string encoding;
+    if (ReadIdentity(path, id, encoding) != QXT_OK) {
+        PrintError(encoding.empty() ? qm::FormatString(kStrSchemeParserOpenFailed, {path})
+                                    : qm::FormatString(kStrSchemeWideEncoding, {path, encoding}));
         return false;
     }
     return true;

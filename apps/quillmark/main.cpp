@@ -1,16 +1,24 @@
 // quillmark: opens a job's DFF setup on the desktop, as a layout host does.
 //   quillmark [--product -KORLAN] [--base-units nm|10nm] [--modal] [--drc-windows] <job>
 //   quillmark --demo       the bundled demo job in the demo installation
+//   quillmark board.kicad_pcb
+//                          a KiCad board: the first time, after asking, its
+//                          folder is made a job (quillmark-cli job import);
+//                          afterwards the job is brought up to date with it
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "HostWindow.h"
 #include "Screenshots.h"
+#include "kicad-board/JobImport.h"
+#include "platform/msgbox/MessageBox.h"
 #include "platform/qt/QtBackend.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -24,6 +32,44 @@ void Usage(std::FILE* out) {
                  "  --base-units UNITS  nm (default) or 10nm\n"
                  "  --modal             run the dialog modally instead of beside the host\n"
                  "  --drc-windows       the design has DRC windows\n");
+}
+
+bool IsKicadBoard(const std::string& path) {
+    return std::filesystem::path(path).extension() == ".kicad_pcb";
+}
+
+// A KiCad board opened directly: the first time its folder is made a job,
+// once the user agreed; a job made from it before is brought up to date with
+// the board. False when there is no job to open; `lines` get what to log.
+bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) {
+    std::error_code ec;
+    const bool imported = std::filesystem::exists(qm::kicad::ImportedDatabasePath(board), ec);
+    if (!imported && qm::ShowMessage(qm::eMsgKind::Question, qm::FormatString(kStrImportAsk, {board}),
+                                     qm::LoadString(kStrImportAskCaption)) != qm::kMsgYes) {
+        std::fprintf(stderr, "quillmark: %s was not made a job; nothing to open.\n", board.c_str());
+        return false;
+    }
+    qm::kicad::ImportRequest request;
+    request.boardPath = board;
+    const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
+    for (const std::string& note : r.notes) lines.push_back(note);
+    switch (r.outcome) {
+        case qm::kicad::eImportOutcome::Refused:
+        case qm::kicad::eImportOutcome::Failed:
+            std::fprintf(stderr, "quillmark: %s\n", r.error.c_str());
+            qm::ShowError(r.error);
+            return false;
+        case qm::kicad::eImportOutcome::Created:
+            lines.push_back(qm::FormatString(kStrImportCreated, {r.jobPath}));
+            break;
+        case qm::kicad::eImportOutcome::Updated:
+            lines.push_back(qm::FormatString(kStrImportUpdated, {r.jobPath}));
+            for (const std::string& change : r.changes) lines.push_back("  " + change);
+            break;
+        case qm::kicad::eImportOutcome::Unchanged:
+            break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -104,7 +150,10 @@ int main(int argc, char** argv) {
 
     qm::CQtSession session(argc, argv);
     QApplication::setApplicationName("quillmark");
+    std::vector<std::string> importLines;
+    if (IsKicadBoard(options.jobPath) && !PrepareKicadJob(options.jobPath, importLines)) return 2;
     HostWindow window(options);
+    for (const std::string& line : importLines) window.Log(QString::fromStdString(line));
     window.show();
     if (!screenshots.empty()) {
         QApplication::setQuitOnLastWindowClosed(false);

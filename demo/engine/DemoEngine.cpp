@@ -7,12 +7,24 @@
 // and prints what a real engine would check: the analyses ticked, the layers
 // selected and the rules per page. It checks nothing on the design.
 //
-// Exit status: 0 the scheme was readable (the demo never reports hazards);
-// 2 a usage error, a missing job, or a scheme that is missing or does not
-// read cleanly, which the component reports as "failed!".
+// Exit status, by the engine contract (docs/engine-contract.md): 0 the scheme
+// was readable; 2 a usage error, a missing job, or a scheme that is missing or
+// does not read cleanly, which the component reports as "failed!".
+//
+// It finds no hazards itself, but reports what the environment variable
+// QM_DEMO_ENGINE_RESULT asks for once the scheme has been read, so that every
+// result line can be shown with a real process:
+//   N          N hazards: 0 is exit 0, 1 to 127 exit -N, 128 and more exit
+//              -128 with the count in the job's LogFiles/DrcDffResult.txt
+//   uncounted  exit -128 without writing the count
+//   cancelled  exit 1
+//   failed     exit 2
+//   killed     ends itself with SIGKILL
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,13 +33,43 @@
 #include "keyword/Qxt.h"
 #include "model/Catalogue.h"
 #include "res/Strings.h"
+#include "scheme/EngineResultFile.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
+#include "units/NumberText.h"
 
 namespace {
 
 constexpr int kEngineOk = 0;
+constexpr int kEngineCancelled = 1;
 constexpr int kEngineFailed = 2;
+constexpr long long kMostInStatus = -qm::kEngineManyHazards - 1;
+
+// What QM_DEMO_ENGINE_RESULT asks the engine to report.
+struct AskedResult {
+    enum Kind { Hazards, Uncounted, Cancelled, Failed, Killed } kind = Hazards;
+    long long hazards = 0;
+};
+
+bool ParseAskedResult(const char* text, AskedResult& asked) {
+    if (!text || !*text) return true;
+    const std::string_view t(text);
+    if (t == "uncounted") {
+        asked.kind = AskedResult::Uncounted;
+    } else if (t == "cancelled") {
+        asked.kind = AskedResult::Cancelled;
+    } else if (t == "failed") {
+        asked.kind = AskedResult::Failed;
+    } else if (t == "killed") {
+        asked.kind = AskedResult::Killed;
+    } else {
+        long long n = 0;
+        if (!qm::ParseDecimalInt(t, n) || n < 0) return false;
+        asked.kind = AskedResult::Hazards;
+        asked.hazards = n;
+    }
+    return true;
+}
 
 struct EngineArgs {
     bool fromLayout = false;  // -q: the job database came from "Layout", not the work copy
@@ -181,14 +223,57 @@ void Report(const EngineArgs& args, const SchemeSummary& s) {
             qm::FormatString(kStrDemoRulePage, {qm::LoadString(p.titleId), static_cast<int>(c.rules.size()),
                                                 static_cast<int>(c.ticked.size()), c.values}));
     }
-    Say(stdout, qm::LoadString(kStrDemoDone));
 }
 
 }  // namespace
 
+// The job's folder for the result file: "LogFiles" beside the design file,
+// made when the job has none yet.
+static std::string ResultFileOf(const std::string& jobPath) {
+    const size_t slash = jobPath.find_last_of("/\\");
+    const std::string logs =
+        (slash == std::string::npos ? std::string(".") : jobPath.substr(0, slash)) + "/LogFiles";
+    ::mkdir(logs.c_str(), 0777);
+    return logs + "/" + qm::kEngineResultFile;
+}
+
+// The exit of a run that read its scheme, as QM_DEMO_ENGINE_RESULT asks.
+static int ReportOutcome(const EngineArgs& args, const AskedResult& asked) {
+    switch (asked.kind) {
+        case AskedResult::Cancelled:
+            Say(stdout, qm::LoadString(kStrDemoReportsCancelled));
+            return kEngineCancelled;
+        case AskedResult::Failed:
+            return Fail(qm::LoadString(kStrDemoReportsFailed));
+        case AskedResult::Killed:
+            Say(stdout, qm::LoadString(kStrDemoReportsKilled));
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+            return kEngineFailed;
+        case AskedResult::Uncounted:
+            Say(stdout, qm::LoadString(kStrDemoReportsUncounted));
+            return qm::kEngineManyHazards;
+        case AskedResult::Hazards:
+            break;
+    }
+    if (asked.hazards == 0) {
+        Say(stdout, qm::LoadString(kStrDemoDone));
+        return kEngineOk;
+    }
+    Say(stdout, qm::FormatString(kStrDemoReportsHazards, {asked.hazards}));
+    if (asked.hazards <= kMostInStatus) return -static_cast<int>(asked.hazards);
+    const std::string file = ResultFileOf(args.jobPath);
+    if (!qm::WriteEngineResultFile(file, asked.hazards))
+        return Fail(qm::FormatString(kStrDemoResultFileFailed, {file}));
+    return qm::kEngineManyHazards;
+}
+
 int main(int argc, char** argv) {
     EngineArgs args;
     if (!ParseArgs(argc, argv, args)) return Fail(qm::LoadString(kStrDemoUsage));
+    AskedResult asked;
+    const char* askedText = std::getenv("QM_DEMO_ENGINE_RESULT");
+    if (!ParseAskedResult(askedText, asked)) return Fail(qm::FormatString(kStrDemoBadResult, {askedText}));
     if (!IsRegularFile(args.jobPath)) return Fail(qm::FormatString(kStrDemoNoJob, {args.jobPath}));
     if (!IsRegularFile(args.schemePath)) return Fail(qm::FormatString(kStrDemoNoScheme, {args.schemePath}));
 
@@ -216,5 +301,7 @@ int main(int argc, char** argv) {
         return Fail(qm::FormatString(kStrDemoBadVersion, {args.schemePath, summary.version}));
 
     Report(args, summary);
-    return std::fflush(stdout) == 0 ? kEngineOk : kEngineFailed;
+    const int status = ReportOutcome(args, asked);
+    if (std::fflush(stdout) != 0) return kEngineFailed;
+    return status;
 }

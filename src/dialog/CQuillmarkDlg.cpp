@@ -209,6 +209,20 @@ bool CQuillmarkDlg::InitialiseFromJob() {
         qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
         return false;
     }
+    // One program at a time on a job: two would overwrite each other's
+    // schemes and log, and hand the engine the other's settings.
+    jobLock = std::make_unique<qm::CJobLock>();
+    switch (jobLock->Take(directories.local, lockWaitSeconds)) {
+        case qm::CJobLock::eResult::Taken:
+        case qm::CJobLock::eResult::Unlocked:  // nothing can be written there anyway
+            break;
+        case qm::CJobLock::eResult::Held:
+            qm::ShowError(qm::FormatString(kStrDlgJobInUse, {jobPath, jobLock->Holder()}));
+            return false;
+        case qm::CJobLock::eResult::Failed:
+            qm::ShowError(qm::FormatString(kStrDlgJobLockFailed, {jobLock->Path(), jobLock->ErrorText()}));
+            return false;
+    }
 
     allAnalysesCheck.SetCheck(BST_UNCHECKED);
 
@@ -245,8 +259,9 @@ void CQuillmarkDlg::RestoreLastScheme() {
         // folder must not lead the dialog outside them. A User scheme names
         // its file by full path; it is only read from there, never made
         // there anew, so it has to exist already.
-        const bool usable = !name.empty() && (location == SchemeLocation::User ? FileExists(name)
-                                                                               : CVarnex(name).IsFileName());
+        const bool usable =
+            !name.empty() && qm::IsWritableSchemeName(name) &&
+            (location == SchemeLocation::User ? FileExists(name) : CVarnex(name).IsFileName());
         if (usable) {
             const std::string fileName = location == SchemeLocation::User ? name : name + kSchemeExtension;
             ReadScheme(fileName, location);
@@ -255,6 +270,9 @@ void CQuillmarkDlg::RestoreLastScheme() {
         }
         // No usable name: the defaults of the job's own default scheme.
         qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
+    } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
+        // A named pipe, a device or a folder in its place is not read.
+        qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
     settings.schemeName = qm::kDefaultSchemeName;
@@ -282,8 +300,10 @@ bool CQuillmarkDlg::LoadJobLayers() {
     }
     bool workCopy = false;
     const std::string path = qm::FindJobDatabase(jobPath, workCopy);
-    if (db.Load(path) != kWorvelOk) {
-        qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {path}));
+    if (const int rc = db.Load(path); rc != kWorvelOk) {
+        // A lock held beyond the wait is named: the file itself is fine.
+        qm::ShowError(
+            qm::FormatString(kStrDlgWorvelLoadFailed, {rc == kWorvelLocked ? db.GetLastError() : path}));
         return false;
     }
     fromWorkCopy = workCopy;
@@ -449,6 +469,7 @@ bool CQuillmarkDlg::DestroyWindow() {
         rulesSheet.reset();
     }
     jobLayers.clear();
+    jobLock.reset();
     return HVXDialog::DestroyWindow();
 }
 

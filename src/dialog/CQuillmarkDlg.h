@@ -21,12 +21,15 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
+#include "dialog/EngineResult.h"
 #include "entry/QuillmarkDialog.h"
+#include "env/JobLock.h"
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
 #include "model/ProductSwitch.h"
@@ -91,6 +94,9 @@ public:
     void SetPreOKFunc(CQuillmarkApp::PreOKFunc f) { preOKFunc = f; }
     void SetOKFunc(CQuillmarkApp::OKFunc f) { okFunc = f; }
     void SetCloseFunc(CQuillmarkApp::CloseFunc f) { closeFunc = f; }
+    // How long the opening waits for another program to close the job (0:
+    // it looks once).
+    void SetLockWait(double seconds) { lockWaitSeconds = seconds; }
 
     // Whether `dialog` is a main dialog whose object still exists.
     static bool IsLive(const HVXDialog* dialog);
@@ -277,7 +283,9 @@ public:
         std::string commandLine;        // the command line as it is shown and logged
         std::vector<std::string> argv;  // what the engine was started with, program first
         bool engineStarted = false;     // the engine ran to its end
-        int exitStatus = 0;             // its exit status, when it ran
+        int exitStatus = 0;             // its exit status, when it ran (HVXRunExecAndWait)
+        int exitSignal = 0;             // the signal that ended it; 0 when it exited
+        qm::EngineOutcome outcome;      // what the status (and result file) came to
     };
     const RunRecord& LastRun() const { return lastRun; }
     RunRecord lastRun;
@@ -292,6 +300,14 @@ public:
     int ReadNamedScheme(const std::string& name, SchemeLocation location);
     // Selects the combo entry of a scheme, adding it when it is missing.
     void SelectSchemeEntry(const std::string& name, SchemeLocation location);
+    // The job's lock, held from the initialisation until the window is
+    // destroyed; a second dialog on the job does not open.
+    std::unique_ptr<qm::CJobLock> jobLock;
+    double lockWaitSeconds = 0;
+    // Scheme files whose last reading failed (not opened, wrong encoding,
+    // stopped on VERSION or UNITS): replacing one asks first, naming the loss.
+    std::set<std::string> unreadableSchemeFiles;
+
     // Whether the user ticked the analysis: the five that "-TELMO" holds
     // ticked behind hidden rows do not count, as no scheme file carries them.
     bool IsUserAnalysisTicked(int analysis) const;

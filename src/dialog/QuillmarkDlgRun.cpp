@@ -2,6 +2,10 @@
 // and the run-parameters file, find the check engine, run it and turn its
 // exit status into the result line of the status area.
 #include "dialog/CQuillmarkDlg.h"
+
+#include <filesystem>
+
+#include "dialog/EngineResult.h"
 #include "env/InstallTree.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
@@ -12,17 +16,6 @@
 namespace {
 
 constexpr const char* kEngineName = "DrcDff.exe";
-
-// The result line for an engine exit status. Only the element-to-element
-// limit takes part; the same-net limit reaches the engine through the files.
-std::string ResultText(int status, int e2eHazardLimit) {
-    if (status == 0) return qm::LoadString(kStrDlgRunNoHazards);
-    if (status == 1) return qm::LoadString(kStrDlgRunCancelled);
-    if (status >= 2) return qm::LoadString(kStrDlgRunFailed);
-    if (status >= -e2eHazardLimit)
-        return qm::FormatString(kStrDlgRunHazardsFound, {-static_cast<long long>(status)});
-    return qm::LoadString(kStrDlgRunHazardLimitExceeded);
-}
 
 // The command line as the user is shown it and as it is logged; the engine
 // itself gets the arguments one by one, never through a shell.
@@ -134,6 +127,14 @@ void CQuillmarkDlg::OnOK() {
     lastRun.argv = argv;
     lastRun.commandLine = CommandLineText(*engine, !fromWorkCopy, jobPath, schemePath);
 
+    // An engine that gives its count in the result file writes it anew; one
+    // left from an earlier run must not stand in for this run's count.
+    const std::optional<std::string> resultFile = qm::EngineResultFilePath(jobPath);
+    if (resultFile) {
+        std::error_code ec;
+        std::filesystem::remove(*resultFile, ec);
+    }
+
     HVXRunExecAndWait runner(this);
     if (!runner.RunExec(argv, messageCaption, nullptr, 0, 1, 1, 1)) {
         if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
@@ -142,7 +143,9 @@ void CQuillmarkDlg::OnOK() {
     }
     lastRun.engineStarted = true;
     lastRun.exitStatus = runner.GetExecStatus();
-    if (e2e) statusE2eResult.SetWindowText(ResultText(lastRun.exitStatus, settings.e2eHazardLimit));
+    lastRun.exitSignal = runner.GetExecSignal();
+    lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
+    if (e2e) statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, settings.e2eHazardLimit));
 
     if (okFunc) okFunc();
     if (!modeless) HVXDialog::OnOK();

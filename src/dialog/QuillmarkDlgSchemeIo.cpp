@@ -62,6 +62,13 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
             return 0;
         }
     }
+    // A file the dialog could not read may hold what no setting shows: it is
+    // replaced only when the user says so, told what is lost.
+    const std::string target = qm::NativePath(qm::SchemePath(directory, file));
+    if (unreadableSchemeFiles.count(target)) {
+        if (!qm::AskYesNo(qm::FormatString(kStrSchemeUnreadableOverwrite, {target}))) return 0;
+        unreadableSchemeFiles.erase(target);
+    }
     const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
     return qm::WriteSchemeFile(directory, file, schemeName, location, source);
 }
@@ -69,7 +76,14 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
     if (!ruleTables) return 0;
-    return qm::ReadSchemeFile(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, directories));
+    const qm::eSchemeReadResult result =
+        qm::ReadSchemeFileDetailed(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+    if (result == qm::eSchemeReadResult::ParserOpenFailed || result == qm::eSchemeReadResult::Stopped)
+        unreadableSchemeFiles.insert(path);
+    else
+        unreadableSchemeFiles.erase(path);
+    return result == qm::eSchemeReadResult::Read ? 1 : 0;
 }
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {

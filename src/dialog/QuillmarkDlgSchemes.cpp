@@ -50,6 +50,21 @@ std::vector<std::string> SchemeFilesIn(const std::string& directory) {
     return files;
 }
 
+// The title of a listed file: its name without ".dfm". Only "/" separates:
+// a "\" in the name of a file is part of the name.
+std::string TitleOfListed(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.substr(0, name.size() - 4);
+}
+
+// The list entry of a scheme: its prefix and name, or, for a name a scheme
+// file cannot hold, that text marked as unusable.
+std::string ListEntry(SchemeLocation location, const std::string& name) {
+    const std::string prefix = CQuillmarkDlg::LocationPrefix(location);
+    if (qm::IsWritableSchemeName(name)) return prefix + name;
+    return qm::FormatString(kStrDlgSchemeEntryUnusable, {prefix, name});
+}
+
 SchemeLocation LocationOfEntry(const std::string& entry) {
     if (!entry.empty() && entry[0] == 'S') return SchemeLocation::System;
     if (!entry.empty() && entry[0] == 'L') return SchemeLocation::Local;
@@ -107,7 +122,10 @@ int CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& nam
 int CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation location) {
     if (location != SchemeLocation::User || !IsFullPath(name))
         return ReadScheme(name + kSchemeExtension, location);
-    if (FileExists(name)) return ReadScheme(name, location);
+    // Something there that is no regular file is reported by the reader and
+    // left alone: only a file that has gone is made anew.
+    struct stat st;
+    if (stat(qm::NativePath(name).c_str(), &st) == 0) return ReadScheme(name, location);
     // A User scheme whose file has gone: as the reader does for the other
     // locations, say so and write the file anew from the default rules, at
     // the path the scheme is known by.
@@ -124,11 +142,11 @@ void CQuillmarkDlg::SelectSchemeEntry(const std::string& name, SchemeLocation lo
 void CQuillmarkDlg::FillSchemeList() {
     qm::CResourceGuard resources;
     for (const std::string& file : SchemeFilesIn(directories.local))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::Local) + GetFileTitle(file));
+        schemeCombo.AddString(ListEntry(SchemeLocation::Local, TitleOfListed(file)));
     for (const std::string& file : SchemeFilesIn(directories.system))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::System) + GetFileTitle(file));
+        schemeCombo.AddString(ListEntry(SchemeLocation::System, TitleOfListed(file)));
     for (const std::string& file : SchemeFilesIn(directories.user))
-        schemeCombo.AddString(LocationPrefix(SchemeLocation::User) + file);
+        schemeCombo.AddString(ListEntry(SchemeLocation::User, file));
     settings.ShowControls();
 }
 
@@ -137,6 +155,19 @@ void CQuillmarkDlg::SelectScheme() {
     // The entry the user picked, taken before the save question: saving may
     // add entries and move the selection.
     const std::string entry = schemeCombo.GetLBText(schemeCombo.GetCurSel());
+
+    // A file whose name a scheme cannot carry is listed but never read: its
+    // settings could not be saved under that name.
+    if (!entry.empty() && !qm::IsWritableSchemeName(NameOfEntry(entry))) {
+        const std::string mark = qm::FormatString(kStrDlgSchemeEntryUnusable, {"", ""});
+        std::string name = NameOfEntry(entry);
+        if (name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+            name.erase(name.size() - mark.size());
+        MessageBox(qm::FormatString(kStrSchemeNameUnusable, {SchemeFileOf(name, LocationOfEntry(entry))}), "",
+                   MB_OK | MB_ICONEXCLAMATION);
+        SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+        return;
+    }
 
     if (settings.schemeChanged &&
         MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}), "",
@@ -233,12 +264,19 @@ void CQuillmarkDlg::BrowseScheme() {
     if (title.empty()) return;
     std::string directory = dialog.GetFolderPath();
     RemoveTrailingBackslash(directory);
-    directories.user = directory;
 
     // Only the job directory itself makes a Local scheme; anywhere else,
     // the system directory included, the file is a User scheme.
     const bool local = CSaveSchemeDlg::SameDirectory(directory, directories.local) &&
                        GetFileNamePart(path) == title + kSchemeExtension;
+    // The name the scheme would be saved under must be one a scheme file can
+    // hold: the file's name, and for a User scheme its whole path.
+    if (!qm::IsWritableSchemeName(path.substr(path.find_last_of('/') + 1)) ||
+        (!local && !qm::IsWritableSchemeName(path))) {
+        MessageBox(qm::FormatString(kStrSchemeNameUnusable, {path}), "", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    directories.user = directory;
     settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
     settings.schemeName = local ? title : path;
     ReadNamedScheme(settings.schemeName, settings.schemeLocation);

@@ -62,6 +62,7 @@ enum : int {
     QXT_ERR_FILE = 3,       // the input file cannot be opened, sized or read
     QXT_ERR_MEMORY = 5,     // out of memory
     QXT_ERR_DUPLICATE = 7,  // a definition table holds a name twice
+    QXT_ERR_ENCODING = 9,   // the text starts with a UTF-16 or UTF-32 byte-order mark
 };
 
 // Limits.
@@ -169,6 +170,9 @@ struct QxtParser {
     int32_t freeNodeCount = 0;
     size_t tokenLength = 0;  // length of the text in token
     size_t scanLength = 0;   // length of the token the scanner just made
+    // After QXT_ERR_ENCODING: the encoding its byte-order mark names
+    // ("UTF-16 LE", ...); none otherwise.
+    const char* encoding = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -176,14 +180,21 @@ struct QxtParser {
 
 // Builds the keyword tree, then the constant tree, each in table order; then
 // reads the whole file at `path` into memory. `diag` null means stderr.
-// Returns QXT_OK (0), QXT_ERR_FILE (3: cannot open, size or read the file),
-// QXT_ERR_MEMORY (5) or QXT_ERR_DUPLICATE (7: a table holds a name twice).
+// Only a regular file is read: a named pipe or a device is refused without
+// waiting on it. A UTF-8 byte-order mark is passed over; a UTF-16 or UTF-32
+// one refuses the text, whose bytes the scanner would misread (0xFF is its
+// end-of-input mark).
+// Returns QXT_OK (0), QXT_ERR_FILE (3: cannot open, size or read the file, or
+// no regular file), QXT_ERR_MEMORY (5), QXT_ERR_DUPLICATE (7: a table holds a
+// name twice) or QXT_ERR_ENCODING (9: a UTF-16 or UTF-32 text; `encoding`
+// names it).
 // Failures are written to the diagnostic stream; errorCount is not touched.
 int QxtOpen(QxtParser* parser, const char* path, FILE* diag, const QXT_KEYWORD_DEF* keywords,
             const QXT_CONST_DEF* constants);
 
 // As QxtOpen, but parses a copy of `size` bytes at `data`; `name` stands for
-// the path in messages. Returns QXT_OK, QXT_ERR_MEMORY or QXT_ERR_DUPLICATE.
+// the path in messages. Returns QXT_OK, QXT_ERR_MEMORY, QXT_ERR_DUPLICATE or
+// QXT_ERR_ENCODING.
 int QxtOpenMemory(QxtParser* parser, const char* name, const void* data, size_t size, FILE* diag,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
 

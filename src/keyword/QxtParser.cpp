@@ -1,5 +1,7 @@
 // Opening the input, parsing constructs and their checks.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -42,6 +44,37 @@ static int OpenCommon(QxtParser* p, FILE* diag, const QXT_KEYWORD_DEF* keywords,
     return QXT_OK;
 }
 
+// The encoding a byte-order mark at the start of the text names; the longer
+// marks first, since the UTF-32 LE mark begins with the UTF-16 LE one.
+static const char* WideEncoding(const unsigned char* text, size_t size) {
+    struct Mark {
+        const char* bytes;
+        size_t length;
+        const char* name;
+    };
+    static const Mark kMarks[] = {
+        {"\xFF\xFE\x00\x00", 4, "UTF-32 LE"},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32 BE"},
+        {"\xFF\xFE", 2, "UTF-16 LE"},
+        {"\xFE\xFF", 2, "UTF-16 BE"},
+    };
+    for (const Mark& m : kMarks)
+        if (size >= m.length && std::memcmp(text, m.bytes, m.length) == 0) return m.name;
+    return nullptr;
+}
+
+// Refuses a text in a wide encoding; a UTF-8 mark is passed over by StartText.
+static int CheckEncoding(QxtParser* p, const char* name) {
+    p->encoding = WideEncoding(p->text, static_cast<size_t>(p->textEnd - p->text));
+    if (!p->encoding) return QXT_OK;
+    std::fprintf(p->diag, "\nError: parser input file (%s) is %s text.\n", name, p->encoding);
+    std::fputs("(save it again as 8-bit text)\n\n", p->diag);
+    QxtFree(p->text);
+    p->text = nullptr;
+    p->textEnd = p->readPos = nullptr;
+    return QXT_ERR_ENCODING;
+}
+
 static void StartText(QxtParser* p, size_t size, const QXT_KEYWORD_DEF* keywords,
                       const QXT_CONST_DEF* constants) {
     p->readPos = p->text;
@@ -51,6 +84,8 @@ static void StartText(QxtParser* p, size_t size, const QXT_KEYWORD_DEF* keywords
     p->errorCount = 0;
     p->keywordTable = keywords;
     p->constTable = constants;
+    p->encoding = nullptr;
+    if (size >= 3 && std::memcmp(p->text, "\xEF\xBB\xBF", 3) == 0) p->readPos += 3;
     QxtIndexDefinitions(p);
 }
 
@@ -60,13 +95,29 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
     if (status != QXT_OK) return status;
     if (!path) path = "";
 
-    p->input = std::fopen(path, "rb");
-    if (!p->input) {
+    // Without blocking: opening a named pipe would otherwise wait for a
+    // writer, and reading a device would never end.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         WriteOpenError(p, "\nError: on opening parser input file (%s) for reading.\n", path,
                        "(check for a file or directory permission problem)\n\n");
         return QXT_ERR_FILE;
     }
     struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        WriteOpenError(p, "\nError: parser input file (%s) is not a regular file.\n", path,
+                       "(a named pipe, a device or a folder cannot be read)\n\n");
+        return QXT_ERR_FILE;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    p->input = ::fdopen(fd, "rb");
+    if (!p->input) {
+        ::close(fd);
+        WriteOpenError(p, "\nError: on opening parser input file (%s) for reading.\n", path,
+                       "(check for a file or directory permission problem)\n\n");
+        return QXT_ERR_FILE;
+    }
     if (fstat(fileno(p->input), &info) != 0 || info.st_size < 0 ||
         static_cast<unsigned long long>(info.st_size) > SIZE_MAX / 2) {
         WriteOpenError(p, "\nError: while trying to get size of parser input file (%s).\n", path,
@@ -102,6 +153,12 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         p->input = nullptr;
         return QXT_ERR_FILE;
     }
+    p->textEnd = p->text + size;
+    if (CheckEncoding(p, path) != QXT_OK) {
+        std::fclose(p->input);
+        p->input = nullptr;
+        return QXT_ERR_ENCODING;
+    }
     StartText(p, size, keywords, constants);
     return QXT_OK;
 }
@@ -117,6 +174,8 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
         return QXT_ERR_MEMORY;
     }
     if (size) std::memcpy(p->text, data, size);
+    p->textEnd = p->text + size;
+    if (CheckEncoding(p, name ? name : "") != QXT_OK) return QXT_ERR_ENCODING;
     StartText(p, size, keywords, constants);
     return QXT_OK;
 }

@@ -25,7 +25,12 @@ enum eQmStringId : unsigned {
     kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
     kStrSchemeBadVersion = 41005,        // "Incorrect version."
     kStrSchemeBadUnits = 41006,          // "Expected .UNITS to contain IN, MM, TH or UM."
-    kStrSchemeCliFirst = 41100,          // quillmark-cli new and convert: 41100-41199
+    kStrSchemeWideEncoding = 41007,      // "Quillmark File '%s' is saved as %s text ..."
+    kStrSchemeNotRegularFile = 41008,    // "Quillmark File '%s' is not a regular file ..."
+    kStrSchemeReadFailedNoLog = 41009,   // kStrSchemeReadFailed when no log could be kept
+    kStrSchemeNameUnusable = 41010,  // "Quillmark File '%s' has a name that a scheme file cannot hold ..."
+    kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
+    kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
     kStrCliBadUnits = 41103,
@@ -35,6 +40,8 @@ enum eQmStringId : unsigned {
     kStrCliBadSchemeName = 41107,
     kStrCliStdoutFailed = 41108,
     kStrCliBadLayerCount = 41109,
+    kStrCliOutputNoReader = 41110,
+    kStrCliOutputNotFile = 41111,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,
@@ -52,6 +59,9 @@ enum eQmStringId : unsigned {
     kStrEnvFirst = 42000,
     kStrEnvLogJobName = 42001,     // "Job Name: " in the error log header
     kStrEnvLogLinePrefix = 42002,  // "Line %d : " before an error log entry
+    kStrEnvLockHolder = 42003,     // "%s (process %d of %s on %s)": who holds a job's lock
+    kStrEnvLockUnknownHolder = 42004,
+    kStrEnvLockNotRegular = 42005,
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
@@ -85,6 +95,8 @@ enum eQmStringId : unsigned {
     kStrWorvelFileProblem,
     kStrWorvelDetail,
     kStrWorvelSchemaDetail,
+    kStrWorvelLocked,
+    kStrWorvelNotRegular,
 
     kStrJobCmdHelp = 43600,
     kStrJobCmdCreateHelp,
@@ -167,6 +179,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunCancelled,                  // "Cancelled!"
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
+    kStrDlgRunAtLeastHazards,             // "At least 128 hazards found!"
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"
@@ -188,6 +201,9 @@ enum eQmStringId : unsigned {
     kStrDlgSchemeEntryLocal,     // "Local: "
     kStrDlgSchemeEntrySystem,    // "System: "
     kStrDlgSchemeEntryUser,      // "User: "
+    kStrDlgJobInUse,             // "The job '%s' is open in %s. ..."
+    kStrDlgJobLockFailed,        // "The job's lock file '%s' cannot be used: %s."
+    kStrDlgSchemeEntryUnusable,  // "%s%s  (unusable name)": a listed file the format cannot name
 
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
@@ -218,6 +234,13 @@ enum eQmStringId : unsigned {
     kStrDemoRulePage,
     kStrDemoDone,
     kStrDemoUnknownUnits,
+    kStrDemoBadResult,
+    kStrDemoReportsHazards,
+    kStrDemoReportsUncounted,
+    kStrDemoReportsCancelled,
+    kStrDemoReportsFailed,
+    kStrDemoReportsKilled,
+    kStrDemoResultFileFailed,
 
     kStrRunFirst = 46200,
     kStrRunCmdHelp = kStrRunFirst,
@@ -260,6 +283,7 @@ enum eQmStringId : unsigned {
     kStrRunYes,
     kStrRunNo,
     kStrRunFailedLine,
+    kStrRunWaitHelp,
 
     // quillmark-cli diff and export: 46300-46399
     kStrReviewFirst = 46300,
@@ -312,4 +336,55 @@ enum eQmStringId : unsigned {
     // quillmark-cli help screens: where the user guide describes batch use: 46400-46419
     kStrCliGuideFirst = 46400,
     kStrCliGuideFooter = kStrCliGuideFirst,
+
+    // KiCad boards: the s-expression reader, the board reader and job import: 46500-46599
+    kStrKicadBoardFirst = 46500,
+    kStrSExprEmpty = kStrKicadBoardFirst,
+    kStrSExprNoList,
+    kStrSExprTrailing,
+    kStrSExprTooDeep,
+    kStrSExprUnclosedList,
+    kStrSExprUnclosedString,
+    kStrSExprQuoteInAtom,
+    kStrSExprNul,
+    kStrKicadNotBoard,
+    kStrKicadDuplicate,
+    kStrKicadNoVersion,
+    kStrKicadBadVersion,
+    kStrKicadVersionUnknown,
+    kStrKicadNoLayers,
+    kStrKicadBadLayerEntry,
+    kStrKicadBadLayerNumber,
+    kStrKicadLayerMismatch,
+    kStrKicadBadLayerType,
+    kStrKicadLayerTwice,
+    kStrKicadNoOuterCopper,
+    kStrKicadBadStackup,
+    kStrKicadStackupUnknownLayer,
+    kStrKicadStackupOrder,
+    kStrKicadCannotOpen,
+    kStrImportLayerText,
+    kStrImportUnitsChanged,
+    kStrImportLayerAdded,
+    kStrImportLayerRemoved,
+    kStrImportLayerChanged,
+    kStrImportUserAdded,
+    kStrImportUserRemoved,
+    kStrImportUserChanged,
+    kStrImportUserRenumbered,
+    kStrImportBoardIsFolder,
+    kStrImportRefused,
+    kStrImportOldUnreadable,
+    kStrImportWorkCopy,
+    kStrImportCmdHelp,
+    kStrImportBoardHelp,
+    kStrImportUnitsHelp,
+    kStrImportCreated,
+    kStrImportUpdated,
+    kStrImportUnchanged,
+    kStrImportAsk,
+    kStrImportAskCaption,
+    kStrImportOtherBoard,
+    kStrKicadOddCopper,
+    kStrKicadInnerGap,
 };

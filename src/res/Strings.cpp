@@ -24,6 +24,7 @@ constexpr StringEntry kStringTable[] = {
 #include "res/strings/dialog.inc"
 #include "res/strings/rules.inc"
 #include "res/strings/apps.inc"
+#include "res/strings/kicad.inc"
 #undef QM_STRING
     {0, nullptr},
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -249,43 +250,80 @@ void ClearTables(const RuleTableSet& tables) {
         if (t) t->ClearAll();
 }
 
-// Creates or empties the log, as fopen "w" would, but never through a
-// symbolic link: a job folder whose log is a link to some other file must not
-// get the reader to empty that file. Nor does it wait on a named pipe put in
-// the log's place.
-std::FILE* CreateLogFile(const std::string& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* log = ::fdopen(fd, "w");
-    if (!log) ::close(fd);
-    return log;
-}
-
-std::FILE* OpenLog(const std::string& logPath) {
-    if (logPath.empty()) return nullptr;
-    const std::string path = NativePath(logPath);
-    std::FILE* log = CreateLogFile(path);
-    if (!log) {
-        // A job folder without its LogFiles directory yet: make that one level,
-        // so the message can point the user to a log that exists.
-        const std::string dir = GetDirectoryPart(path);
-        if (!dir.empty() && !IsDirectory(dir)) {
-            std::string parent = dir;
-            RemoveTrailingBackslash(parent);
-            if (::mkdir(parent.c_str(), 0777) == 0) log = CreateLogFile(path);
-        }
+// The error log, opened below the folder that holds its directory without
+// following a link at either of the last two steps: a job folder whose
+// "LogFiles" or log file is a link must not get the reader to empty, write or
+// delete a file elsewhere. Nor does the open wait on a named pipe put in the
+// log's place.
+class LogFile {
+public:
+    LogFile() = default;
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile() {
+        Close();
+        if (dirFd_ >= 0) ::close(dirFd_);
     }
-    if (log) WriteLogHeader(log, kErrorLogTitleId, nullptr, kErrorLogWidth);
-    return log;
+
+    // Creates or empties the log, as fopen "w" would; makes its directory
+    // (one level) when it is missing, so the message can point the user to a
+    // log that exists. Writes the header.
+    void Open(const std::string& logPath) {
+        if (logPath.empty()) return;
+        const std::string path = NativePath(logPath);
+        std::string dir = GetDirectoryPart(path);
+        RemoveTrailingBackslash(dir);
+        name_ = GetFileNamePart(path);
+        const std::string dirName = GetFileNamePart(dir);
+        const std::string parent = GetDirectoryPart(dir);
+        const int parentFd =
+            ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd < 0) return;
+        constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        dirFd_ = ::openat(parentFd, dirName.c_str(), kDirFlags);
+        if (dirFd_ < 0 && errno == ENOENT && ::mkdirat(parentFd, dirName.c_str(), 0777) == 0)
+            dirFd_ = ::openat(parentFd, dirName.c_str(), kDirFlags);
+        ::close(parentFd);
+        if (dirFd_ < 0) return;
+        const int fd = ::openat(dirFd_, name_.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        stream_ = ::fdopen(fd, "w");
+        if (!stream_) {
+            ::close(fd);
+            return;
+        }
+        WriteLogHeader(stream_, kErrorLogTitleId, nullptr, kErrorLogWidth);
+    }
+
+    std::FILE* Stream() const { return stream_; }
+    // The stream was handed on and closed by its new holder.
+    void Forget() { stream_ = nullptr; }
+    void Close() {
+        if (stream_) std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    // Deletes the log in the folder it was made in.
+    void Remove() {
+        Close();
+        if (dirFd_ >= 0) (void)::unlinkat(dirFd_, name_.c_str(), 0);
+    }
+
+private:
+    std::FILE* stream_ = nullptr;
+    int dirFd_ = -1;
+    std::string name_;
+};
+
+void LogAndClose(LogFile& log, const std::string& text) {
+    // Without a log the entry goes where the parser's diagnostics go.
+    WriteLogEntry(log.Stream() ? log.Stream() : stderr, text, 1, 0, 0);
+    log.Close();
 }
 
-void LogAndClose(std::FILE*& log, const std::string& text) {
-    // Without a log the entry goes where the parser's diagnostics go.
-    WriteLogEntry(log ? log : stderr, text, 1, 0, 0);
-    if (!log) return;
-    std::fclose(log);
-    log = nullptr;
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -329,7 +367,8 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
                                          const SchemeDirectories& dirs, const std::string& logPath,
                                          ISchemeReadTarget& target) {
     const std::string path = SchemeReadPath(fileName, location, dirs);
-    std::FILE* log = OpenLog(logPath);
+    LogFile log;
+    log.Open(logPath);
 
     if (!FileExists(path)) {
         const std::string text = FormatString(kStrSchemeReadOpenFailed, {path});
@@ -340,35 +379,49 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
         target.WriteScheme(s.schemeName + ".dfm", s.schemeName, s.schemeLocation);
         return eSchemeReadResult::Missing;
     }
+    if (!IsRegularFile(path)) {
+        const std::string text = FormatString(kStrSchemeNotRegularFile, {path});
+        target.ShowErrorBox(text);
+        LogAndClose(log, text);
+        return eSchemeReadResult::ParserOpenFailed;
+    }
 
     QxtParser parser;
-    if (QxtOpen(&parser, NativePath(path).c_str(), log, kSchemeKeywordTable, kSchemeConstTable) != QXT_OK) {
-        const std::string text = FormatString(kStrSchemeParserOpenFailed, {path});
+    const int opened =
+        QxtOpen(&parser, NativePath(path).c_str(), log.Stream(), kSchemeKeywordTable, kSchemeConstTable);
+    if (opened != QXT_OK) {
+        const std::string text = opened == QXT_ERR_ENCODING && parser.encoding
+                                     ? FormatString(kStrSchemeWideEncoding, {path, parser.encoding})
+                                     : FormatString(kStrSchemeParserOpenFailed, {path});
         target.ShowErrorBox(text);
         LogAndClose(log, text);
         QxtClose(&parser);
         return eSchemeReadResult::ParserOpenFailed;
     }
 
-    const std::string failure = FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath});
+    // Without a log the problems went to the standard error stream: say so
+    // rather than point to a log that does not exist.
+    const std::string failure = log.Stream() ? FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath})
+                                             : LoadString(kStrSchemeReadFailedNoLog);
     ClearTables(target.Tables());
 
-    Reader reader(target, log, failure);
+    Reader reader(target, log.Stream(), failure);
     const eStep step = reader.ReadAll(parser);
-    log = reader.TakeLog();
-    const bool logOpen = log != nullptr;
+    std::FILE* const stillOpen = reader.TakeLog();
+    if (!stillOpen) log.Forget();  // the reader closed it on stopping
     const int errors = parser.errorCount;
     QxtClose(&parser);
     if (step == eStep::Stop) return eSchemeReadResult::Stopped;
 
-    if (logOpen) std::fclose(log);
+    const bool logOpen = stillOpen != nullptr;
+    log.Close();
     target.ShowSettings();
     target.CollectGroups();
     if (errors > 0) {
         target.ShowErrorBox(failure);
         return eSchemeReadResult::ParseErrors;
     }
-    if (logOpen) std::remove(NativePath(logPath).c_str());
+    if (logOpen) log.Remove();
     return eSchemeReadResult::Read;
 }
 

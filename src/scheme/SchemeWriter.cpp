@@ -322,8 +322,11 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeF
 
     const std::string target = ResolveTarget(NativePath(path));
     // A rename would replace a file the user made read-only; refuse it as an
-    // open for writing would.
+    // open for writing would. Nor does it replace a device, a named pipe or
+    // a folder by a regular file.
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
 
     std::string temp;
     const int fd = ops->CreateTemporary(target, temp);
@@ -350,6 +353,12 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops) {
     const std::string path = SchemePath(directory, fileName);
+    // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
+    // that cannot stand there would give a file that no longer reads back.
+    if (!IsWritableSchemeName(schemeName)) {
+        ShowError(FormatString(kStrDlgSchemeNameInvalid, {schemeName}));
+        return 0;
+    }
     if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops)) {
         ShowError(FormatString(kStrSchemeWriteOpenFailed, {path}));
         return 0;

@@ -68,7 +68,8 @@ public:
 // Writes `text` as the whole new content of `path`: into a temporary file in
 // the same directory, flushed to disk, then renamed over the target. On any
 // failure the temporary file is removed and an existing file at `path` is
-// left as it was. A target that exists but may not be written is refused.
+// left as it was. A target that exists but may not be written, or that is no
+// regular file (a device, a named pipe, a folder), is refused.
 // A target that is a symbolic link is written through the link. True on success.
 bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr);
 
@@ -76,7 +77,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeF
 // (the file name alone when the directory is empty).
 std::string SchemePath(const std::string& directory, const std::string& fileName);
 
-// Writes the scheme into `directory`/`fileName`. On any failure shows "Failed
+// Writes the scheme into `directory`/`fileName`. A scheme name that
+// IsWritableSchemeName refuses is not written: "Scheme name '%s' is invalid."
+// in an error box, and 0. On any other failure shows "Failed
 // to open Quillmark File '%s' for writing." with the full path in an error
 // box and returns 0, leaving an existing file untouched; returns 1 when the
 // whole file was written.

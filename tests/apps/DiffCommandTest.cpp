@@ -201,6 +201,31 @@ TEST_F(DiffCommand, LayersOptionSetsTheJobBothAreReadInto) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// Values that a file's six digits would print alike are shown with as many
+// digits as tell them apart.
+TEST_F(DiffCommand, ValuesThatDifferBeyondSixDigitsAreToldApart) {
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"123456789", "123456788", ": 123456789 -> 123456788"},
+        {"5.1234567", "5.1234568", ": 5.1234567 -> 5.1234568"},
+        {"5.12345", "5.12346", ": 5.12345 -> 5.12346"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteAll(dir.Path("a.dfm"),
+                 Edit(base, "\r\n.TRACE_TO_TRACE ", "...SEVERE 5.12345", std::string("...SEVERE ") + c.a));
+        WriteAll(dir.Path("b.dfm"),
+                 Edit(base, "\r\n.TRACE_TO_TRACE ", "...SEVERE 5.12345", std::string("...SEVERE ") + c.b));
+        CliRun r = Diff("b.dfm");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(DiffCommand, ErrorsExitTwo) {
     WriteAll(dir.Path("old.dfm"), ".VERSION \"00.90\"\r\n.UNITS TH\r\n");
     // A misspelt value: the file is read apart from that line, but the
@@ -222,6 +247,10 @@ TEST_F(DiffCommand, ErrorsExitTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("MAYBE"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("was read with errors"), std::string::npos) << r.err;
+    // There is no job and no log here: the message says where the problems went.
+    EXPECT_NE(r.err.find("The problems found were written to the standard error output."), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("LogFiles"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Signal, Proximity Trace-Pad, Severe, layer 1: 3 -> 2"), std::string::npos) << r.out;
 
     r = Diff("typo.dfm", {"--json"});

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -151,6 +153,82 @@ TEST_F(RunCommandTest, EngineProblemsEndTheRunWithStatus4) {
         CliResult r = Run({"--analyses", "1", "--select", "1", "--no"});
         EXPECT_EQ(r.status, 4) << c.what << "\n" << r.out << r.err;
         EXPECT_TRUE(Contains(r.out + r.err, c.expected)) << c.what << "\n" << r.out << r.err;
+    }
+}
+
+// Every row of the engine's exit-status contract, from a real process: the
+// demo engine ends as QM_DEMO_ENGINE_RESULT asks, and the result line, the
+// exit status of the run and the report's count follow the contract.
+TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
+    struct Case {
+        const char* asked;
+        const char* e2eLimit;
+        std::string line;
+        int status;
+        json hazards;
+    };
+    const Case cases[] = {
+        {"0", "10", "No hazards found!", 0, 0},
+        {"1", "10", "1 hazards found!", 1, 1},
+        {"10", "10", "10 hazards found!", 1, 10},  // exactly the limit
+        {"11", "10", "Hazard limit exceeded!", 1, 11},
+        {"127", "1000", "127 hazards found!", 1, 127},  // exit(-127), the byte 129
+        {"128", "1000", "128 hazards found!", 1, 128},  // -128 and the result file
+        {"5000", "10000", "5000 hazards found!", 1, 5000},
+        {"5000", "4999", "Hazard limit exceeded!", 1, 5000},
+        {"uncounted", "1000", "At least 128 hazards found!", 1, 128},  // -128, no file
+        {"uncounted", "127", "Hazard limit exceeded!", 1, 128},        // at least 128 is above 127
+        {"cancelled", "10", "Cancelled!", 4, nullptr},
+        {"failed", "10", "failed!", 4, nullptr},
+        {"killed", "10", "failed!", 4, nullptr},  // a signal death is never a count
+    };
+    const fs::path resultFile = dir_ / "board/LogFiles/DrcDffResult.txt";
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked + std::string(" with limit ") + c.e2eLimit);
+        // A count left by an earlier run must never stand in for this run's.
+        std::ofstream(resultFile) << "hazards 999\n";
+        SaveEnv("QM_DEMO_ENGINE_RESULT", c.asked);
+        CliResult r = Run({"--e2e-limit", c.e2eLimit, "--no", "--json"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_EQ(report["statusLines"][1]["text"], c.line);
+        EXPECT_EQ(report["engine"]["hazards"], c.hazards);
+        EXPECT_EQ(report["engine"]["hazardsAtLeast"], std::string(c.asked) == "uncounted");
+        if (std::string(c.asked) == "killed") {
+            EXPECT_EQ(report["engine"]["signal"], SIGKILL);
+            EXPECT_EQ(report["engine"]["exitStatus"], nullptr);
+        }
+    }
+}
+
+// What an engine leaves in the result file is believed only as the contract
+// gives it: the whole file one line "hazards N", N at least 128.
+TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    fs::remove(Engine());
+    std::ofstream(Engine())
+        << "#!/bin/sh\nprintf \"$QM_TEST_RESULT\" > \"${4%/*}/LogFiles/DrcDffResult.txt\"\nexit 128\n";
+    fs::permissions(Engine(), fs::perms::owner_all);
+    const std::pair<std::string, std::string> cases[] = {
+        {"hazards 300\n", "300 hazards found!"},
+        {"hazards 300\r\n", "300 hazards found!"},
+        {"hazards 300", "300 hazards found!"},
+        {"hazards 128", "128 hazards found!"},
+        {"hazards 127\n", "At least 128 hazards found!"},  // contradicts the status
+        {"hazards -300\n", "At least 128 hazards found!"},
+        {"hazards 300\nhazards 2\n", "At least 128 hazards found!"},
+        {"Hazards 300\n", "At least 128 hazards found!"},
+        {"hazards  300\n", "At least 128 hazards found!"},
+        {"hazards 99999999999999999999999\n", "At least 128 hazards found!"},
+        {"", "At least 128 hazards found!"},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(text);
+        SaveEnv("QM_TEST_RESULT", text);
+        CliResult r = Run({"--e2e-limit", "1000000", "--no"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.out, "Element to Element analyses: " + line + "\n")) << r.out;
     }
 }
 

@@ -35,7 +35,14 @@ TEST_P(RunEngineTest, EngineGetsItsArgumentsOneByOne) {
 }
 
 TEST_P(RunEngineTest, RealExitStatusesReachTheResultLine) {
-    const std::pair<int, std::string> cases[] = {{1, "Cancelled!"}, {2, "failed!"}, {255, "failed!"}};
+    const std::pair<int, std::string> cases[] = {
+        {1, "Cancelled!"},
+        {2, "failed!"},
+        {127, "failed!"},
+        {251, "5 hazards found!"},  // exit(-5)
+        {129, "127 hazards found!"},
+        {128, "At least 128 hazards found!"},  // no result file
+    };
     install->InstallEngine();
     Open();
     ReadyToRun();

@@ -152,7 +152,7 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
         {-2000000, "Hazard limit exceeded!"},
         {1, "Cancelled!"},
         {2, "failed!"},
-        {255, "failed!"},
+        {127, "failed!"},
     };
     OpenWithCallbacks();
     ReadyToRun();

@@ -71,12 +71,22 @@ protected:
         DiscardMessages();
     }
 
+    // A main dialog made modeless on the job, as CQuillmarkApp::Create makes
+    // it, whether or not its initialisation succeeds.
+    // `created` gets what Create returned.
+    CQuillmarkDlg* CreateOnJob(const std::string& productSwitch = "-KORLAN", bool* created = nullptr) {
+        auto* made = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
+        made->SetJobPath(job->JobPath());
+        made->SetModeless(true);
+        const bool ok = made->Create(CQuillmarkDlg::IDD, nullptr);
+        if (created) *created = ok;
+        return made;
+    }
     // Opens the main dialog modeless, as CQuillmarkApp::Create does.
     void Open(const std::string& productSwitch = "-KORLAN") {
-        dlg = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
-        dlg->SetJobPath(job->JobPath());
-        dlg->SetModeless(true);
-        ASSERT_TRUE(dlg->Create(CQuillmarkDlg::IDD, nullptr));
+        bool created = false;
+        dlg = CreateOnJob(productSwitch, &created);
+        ASSERT_TRUE(created);
         ASSERT_FALSE(dlg->HasEnded()) << "the dialog's initialisation failed";
     }
 
@@ -108,6 +118,26 @@ protected:
     CQuillmarkDlg* dlg = nullptr;
     bool telmo_ = false;
     bool workCopy_ = false;
+};
+
+// A run-parameters file that names only the scheme and its location.
+inline std::string RunParametersNaming(const std::string& name, const std::string& location) {
+    return ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS TH\r\n"
+           ".SCHEME_NAME \"" +
+           name + "\"\r\n.SCHEME_LOCATION " + location + "\r\n";
+}
+
+// Scenarios of crafted job folders: the test engine installed, and a folder
+// beside the job that stands for someone else's files.
+class OutsideFolderScenario : public DialogScenario {
+protected:
+    void SetUp() override {
+        DialogScenario::SetUp();
+        install->InstallEngine();
+        outside = tree.Path("outside");
+        std::filesystem::create_directories(outside);
+    }
+    std::string outside;
 };
 
 }  // namespace qm::test

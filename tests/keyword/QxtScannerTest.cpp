@@ -1,5 +1,7 @@
 // The scanner, unescaping, and opening the input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -138,9 +140,20 @@ TEST(QxtOpen, FileFailuresAreReportedWithTheirStatus) {
         {dir + "/no-such-file.dfm", "\nError: on opening parser input file (" + dir +
                                         "/no-such-file.dfm) for reading.\n"
                                         "(check for a file or directory permission problem)\n\n"},
-        {dir, "\nError: while trying to read parser input file (" + dir +
-                  ").\n(check for bad or corrupted file)\n\n"},
+        // Neither a folder nor a named pipe nor a device is read: opening the
+        // pipe would wait for a writer, reading the device would never end.
+        {dir, "\nError: parser input file (" + dir +
+                  ") is not a regular file.\n(a named pipe, a device or a folder cannot be read)\n\n"},
+        {dir + "/qxt-pipe", "\nError: parser input file (" + dir +
+                                "/qxt-pipe) is not a regular file.\n(a named pipe, a device or a folder "
+                                "cannot be read)\n\n"},
+        {"/dev/zero",
+         "\nError: parser input file (/dev/zero) is not a regular file.\n(a named pipe, a device or a "
+         "folder cannot be read)\n\n"},
     };
+    ::unlink((dir + "/qxt-pipe").c_str());
+    ASSERT_EQ(::mkfifo((dir + "/qxt-pipe").c_str(), 0644), 0);
+    alarm(60);  // an open that waits for the pipe's writer ends the test here
     for (const Case& c : cases) {
         qmtest::MemoryStream diag;
         QxtParser p;
@@ -151,6 +164,57 @@ TEST(QxtOpen, FileFailuresAreReportedWithTheirStatus) {
         QxtClose(&p);
         EXPECT_EQ(p.input, nullptr);
     }
+    alarm(0);
+    ::unlink((dir + "/qxt-pipe").c_str());
+}
+
+// A text saved in a wide encoding is refused by its byte-order mark, which
+// names the encoding; the scanner would take its 0xFF for the end of the
+// input and read an empty file. A UTF-8 mark is passed over.
+TEST(QxtOpen, ByteOrderMarks) {
+    const std::string path = ::testing::TempDir() + "/qxt-bom.dfm";
+    const std::string body = ".UNITS MM\r\n";
+    struct Case {
+        std::string mark;
+        const char* encoding;  // nullptr: read
+    };
+    const Case cases[] = {
+        {std::string("\xFF\xFE", 2), "UTF-16 LE"},
+        {std::string("\xFE\xFF", 2), "UTF-16 BE"},
+        {std::string("\xFF\xFE\0\0", 4), "UTF-32 LE"},
+        {std::string("\0\0\xFE\xFF", 4), "UTF-32 BE"},
+        {"\xEF\xBB\xBF", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding ? c.encoding : "read");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.mark << body;
+        for (bool fromMemory : {false, true}) {
+            qmtest::MemoryStream diag;
+            QxtParser p;
+            const std::string text = c.mark + body;
+            const int status = fromMemory ? QxtOpenMemory(&p, "mem", text.data(), text.size(), diag.file(),
+                                                          qmtest::kTestKeywords, qmtest::kTestConstants)
+                                          : QxtOpen(&p, path.c_str(), diag.file(), qmtest::kTestKeywords,
+                                                    qmtest::kTestConstants);
+            if (c.encoding) {
+                EXPECT_EQ(status, QXT_ERR_ENCODING);
+                ASSERT_NE(p.encoding, nullptr);
+                EXPECT_STREQ(p.encoding, c.encoding);
+                EXPECT_NE(diag.text().find(std::string("is ") + c.encoding + " text."), std::string::npos)
+                    << diag.text();
+                EXPECT_EQ(QxtParseNext(&p, nullptr), nullptr);
+            } else {
+                ASSERT_EQ(status, QXT_OK) << diag.text();
+                QxtNode* n = QxtParseNext(&p, nullptr);
+                ASSERT_NE(n, nullptr);
+                EXPECT_EQ(p.errorCount, 0) << diag.text();
+                QxtFreeNode(&p, n);
+            }
+            QxtClose(&p);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(QxtOpen, CloseIsSafeOnAParserNeverOpened) {

@@ -40,19 +40,10 @@ std::map<std::string, std::string> Listing(const std::string& root, const std::s
     return entries;
 }
 
-std::string RunParameters(const std::string& name, const std::string& location) {
-    return ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.CREATOR HALVEX\r\n\r\n.UNITS TH\r\n"
-           ".SCHEME_NAME \"" +
-           name + "\"\r\n.SCHEME_LOCATION " + location + "\r\n";
-}
-
-class HostileJobTest : public DialogScenario {
+class HostileJobTest : public OutsideFolderScenario {
 protected:
     void SetUp() override {
-        DialogScenario::SetUp();
-        install->InstallEngine();
-        outside = tree.Path("outside");
-        fs::create_directories(outside);
+        OutsideFolderScenario::SetUp();
         std::ofstream(outside + "/notes.txt") << "someone else's notes\n";
     }
     void Snapshot() { before = Listing(tree.Root(), job->Dir()); }
@@ -64,18 +55,12 @@ protected:
         for (const auto& [path, content] : before) EXPECT_TRUE(after.count(path)) << "removed: " << path;
     }
     // Opens the dialog as Create does, whether or not the initialisation succeeds.
-    void OpenAnyway() {
-        dlg = new CQuillmarkDlg("-KORLAN", kBaseUnitNanometer);
-        dlg->SetJobPath(job->JobPath());
-        dlg->SetModeless(true);
-        dlg->Create(CQuillmarkDlg::IDD, nullptr);
-    }
+    void OpenAnyway() { dlg = CreateOnJob(); }
     bool Shown(eMsgKind kind, const std::string& text) {
         const auto texts = Backend().Texts(kind);
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
-    std::string outside;
     std::map<std::string, std::string> before;
     RecordingRunner runner;
     ScopedExecRunner useRunner{runner};
@@ -102,7 +87,7 @@ TEST_F(HostileJobTest, RunParametersNamingASchemeOutsideTheJob) {
         std::string name = c.name;
         if (name.rfind("OUTSIDE", 0) == 0) name.replace(0, 7, outside);
         for (const auto& e : fs::directory_iterator(job->ConfigDir())) fs::remove(e.path());
-        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParameters(name, c.location);
+        std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParametersNaming(name, c.location);
         Snapshot();
         OpenAnyway();
         ASSERT_FALSE(dlg->HasEnded()) << Boxes();
@@ -125,7 +110,7 @@ TEST_F(HostileJobTest, RunParametersNamingAForeignFileReadsItOnly) {
     // A user scheme is named by its path, so the dialog reads it; a file
     // that is no scheme gives the reader's message and stays untouched.
     std::ofstream(job->RunParametersPath(), std::ios::binary)
-        << RunParameters(outside + "/notes.txt", "USER");
+        << RunParametersNaming(outside + "/notes.txt", "USER");
     Snapshot();
     OpenAnyway();
     ASSERT_FALSE(dlg->HasEnded()) << Boxes();
@@ -157,8 +142,10 @@ TEST_F(HostileJobTest, SchemeNamesWithSeparatorsAreRefused) {
         EXPECT_TRUE(Shown(eMsgKind::Warning, "Scheme name '" + name + "' is invalid.")) << Boxes();
     }
     ExpectNothingWrittenOutside();
-    for (const auto& e : fs::directory_iterator(job->ConfigDir()))
+    for (const auto& e : fs::directory_iterator(job->ConfigDir())) {
+        if (e.path().filename() == "Quillmark.lock") continue;  // the dialog's hold on the job
         EXPECT_EQ(e.path().filename().string(), "(Final DFF).dfm");
+    }
 }
 
 TEST_F(HostileJobTest, DatabaseThatIsNoDatabase) {
@@ -176,7 +163,7 @@ TEST_F(HostileJobTest, DatabaseThatIsNoDatabase) {
          std::string("\x00\xff\x13\x37\x00\x80\x7f\xfe\x01\x02", 10) + std::string(4096, '\xee')},
         {"cut short", real.substr(0, real.size() / 2)},
         {"header overwritten", std::string(100, '\0') + real.substr(100)},
-        {"a scheme file", RunParameters("x", "JOB")},
+        {"a scheme file", RunParametersNaming("x", "JOB")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -1,6 +1,8 @@
 #include "scheme/SchemeReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -295,17 +297,44 @@ TEST_F(SchemeReaderTest, AMissingFileIsRecreatedFromTheDefaults) {
     EXPECT_TRUE(again.settings.includeRuleAreas);
 }
 
+// A file that cannot be read is reported by its path and why, changes
+// nothing and is never written over: a folder, a named pipe (read without
+// waiting for a writer), and a text an editor saved in a wide encoding, whose
+// 0xFF the scanner would take for the end of an empty file.
 TEST_F(SchemeReaderTest, AFileTheParserCannotOpenChangesNothing) {
     std::filesystem::create_directories(SchemeFile("Dir.dfm"));
-    RecordingMessages messages;
-    RecordingJob job(1, kDesUnitTh);
-    LoadDefaults(job.Tables(), false);
-    EXPECT_EQ(Read("Dir.dfm", job), 0);
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Error initializing Tessic Parser on '" + SchemeFile("Dir.dfm") + "'!");
-    EXPECT_EQ(job.tables.Signal().Current(1, 2), 3);
-    EXPECT_TRUE(job.writes.empty());
-    EXPECT_NE(Log().find(messages.texts[0]), std::string::npos);
+    ASSERT_EQ(::mkfifo(SchemeFile("Pipe.dfm").c_str(), 0644), 0);
+    std::string wide = "\xFF\xFE";
+    for (char c : File("")) wide += {c, '\0'};
+    qm::test::Spit(SchemeFile("Wide.dfm"), wide);
+    const std::string notRegular =
+        "' is not a regular file (a named pipe, a device or a folder) and cannot be read.";
+    struct Case {
+        const char* file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Dir.dfm", "Quillmark File '" + SchemeFile("Dir.dfm") + notRegular},
+        {"Pipe.dfm", "Quillmark File '" + SchemeFile("Pipe.dfm") + notRegular},
+        {"Wide.dfm", "Quillmark File '" + SchemeFile("Wide.dfm") +
+                         "' is saved as UTF-16 LE text and cannot be read.  Save it again as 8-bit text."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RecordingMessages messages;
+        RecordingJob job(1, kDesUnitTh);
+        LoadDefaults(job.Tables(), false);
+        alarm(60);  // a reader waiting on the pipe ends the test here
+        EXPECT_EQ(qm::ReadSchemeFileDetailed(c.file, SchemeLocation::Local, dirs_, log_, job),
+                  qm::eSchemeReadResult::ParserOpenFailed);
+        alarm(0);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], c.message);
+        EXPECT_EQ(job.tables.Signal().Current(1, 2), 3);
+        EXPECT_TRUE(job.writes.empty());
+        EXPECT_NE(Log().find(messages.texts[0]), std::string::npos);
+    }
+    EXPECT_EQ(qm::test::Slurp(SchemeFile("Wide.dfm")), wide);
 }
 
 TEST_F(SchemeReaderTest, PathsOfTheLocations) {

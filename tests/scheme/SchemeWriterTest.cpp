@@ -283,6 +283,40 @@ TEST(SchemeWriter, DirectoriesThatCannotTakeTheFile) {
     chmod(locked.c_str(), 0755);
 }
 
+// What the writer must never replace by a regular file, and a name that
+// ".SCHEME_NAME" cannot carry: refused with a message, nothing made.
+TEST(SchemeWriter, SpecialTargetsAndUnwritableNamesAreRefused) {
+    qm::test::TempTree dir;
+    ASSERT_EQ(::mkfifo(dir.Path("pipe.dfm").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", dir.Path("null.dfm").c_str()), 0);
+    dir.MakeDir("folder.dfm");
+    SchemeJob job = NewJob(1);
+    struct Case {
+        const char* file;
+        const char* name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"pipe.dfm", "pipe", "Failed to open Quillmark File '" + dir.Path("pipe.dfm") + "' for writing."},
+        {"null.dfm", "null", "Failed to open Quillmark File '" + dir.Path("null.dfm") + "' for writing."},
+        {"folder.dfm", "folder",
+         "Failed to open Quillmark File '" + dir.Path("folder.dfm") + "' for writing."},
+        {"x.dfm", "x\"y", "Scheme name 'x\"y' is invalid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RecordingMessages messages;
+        EXPECT_EQ(qm::WriteSchemeFile(dir.Root(), c.file, c.name, SchemeLocation::Local, job.Source()), 0);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], c.message);
+    }
+    EXPECT_EQ(qm::test::DirEntries(dir.Root()),
+              (std::vector<std::string>{"folder.dfm", "null.dfm", "pipe.dfm"}));
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST(SchemeWriter, ReplacingKeepsPermissionsAndWritesThroughALink) {
     qm::test::TempTree dir;
     const std::string real = dir.Path("real.dfm");

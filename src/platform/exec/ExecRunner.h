@@ -27,6 +27,7 @@ struct ExecResult {
     bool started = false;  // false: the program could not be run at all
     int status = 0;        // exit status 0..255 once started (see PosixExecRunner)
     std::string error;     // why it could not be run, for diagnostics
+    int signal = 0;        // the signal that ended the program; 0 when it exited
 };
 
 class IExecRunner {

@@ -15,7 +15,15 @@ int HVXRunExecAndWait::RunExec(const std::vector<std::string>& argv, const std::
     request.options[3] = showBusy;
 
     qm::ExecResult result = qm::GetExecRunner().Run(request);
-    status_ = result.started ? result.status : 0;
+    status_ = 0;
+    signal_ = 0;
+    if (result.started) {
+        signal_ = result.signal;
+        status_ = result.status;
+        // The exit byte of a program that exited; a runner that hands over a
+        // status outside 0..255 (a test's) is taken as it is.
+        if (!signal_ && status_ >= 128 && status_ <= 255) status_ -= 256;
+    }
     error_ = result.started ? std::string() : result.error;
     return result.started ? 1 : 0;
 }

@@ -20,9 +20,15 @@ public:
     int RunExec(const std::vector<std::string>& argv, const std::string& title, const char* message,
                 int minimized, int wait, int disableParent, int showBusy);
 
-    // The exit status of the last run, 0..255; a program ended by a signal
-    // gives 128 plus the signal number. 0 before any run or after a failed one.
+    // The exit status of the last run as the program gave it to exit(): a
+    // POSIX process hands on only the low byte, so 128..255 read as the
+    // signed byte -128..-1 (exit(-5) gives -5). A program ended by a signal
+    // gives 128 plus the signal number, which no exit can give, and
+    // GetExecSignal() names the signal. 0 before any run or after a failed one.
     int GetExecStatus() const { return status_; }
+
+    // The signal that ended the last run; 0 when the program exited.
+    int GetExecSignal() const { return signal_; }
 
     // Why the last run could not be started; empty after a successful run.
     const std::string& GetExecError() const { return error_; }
@@ -32,5 +38,6 @@ public:
 private:
     CWnd* parent_;
     int status_ = 0;
+    int signal_ = 0;
     std::string error_;
 };

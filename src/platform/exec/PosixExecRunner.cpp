@@ -108,6 +108,7 @@ ExecResult PosixExecRunner::Run(const ExecRequest& request) {
     ExecResult r;
     r.started = true;
     r.status = StatusFromWait(wstatus);
+    if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
     return r;
 }
 

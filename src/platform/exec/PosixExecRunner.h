@@ -6,7 +6,8 @@
 namespace qm {
 
 // Exit status of a program ended by a signal: 128 plus the signal number, as
-// shells report it. Always 2 or more, so the caller counts it as a failure.
+// shells report it; ExecResult::signal then holds the signal itself, which is
+// what tells it apart from a program that exited with that byte.
 constexpr int kExecSignalBase = 128;
 
 class PosixExecRunner : public IExecRunner {

@@ -1,6 +1,9 @@
 #include "platform/jobdb/CWorvel.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -51,9 +54,42 @@ std::optional<std::string> ColumnText(sqlite3_stmt* stmt, int col) {
 
 // Corruption and "not a database" from the engine both mean a damaged file
 // once the header has been seen to be SQLite's; anything else is a failed read.
+// A lock that outlasted the busy timeout is told apart: the file is fine,
+// another program is writing it.
 int ResultOfEngineError(int rc) {
     int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return kWorvelLocked;
     return (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) ? kWorvelDamaged : kWorvelReadFailed;
+}
+
+// Reads the first bytes of a regular file. The open does not wait: a named
+// pipe in the database's place would otherwise block until someone writes.
+int ReadHeader(const std::string& path, unsigned char* header, size_t size, size_t& got, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return kWorvelCannotOpen;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = qm::LoadString(kStrWorvelNotRegular);
+        return kWorvelCannotOpen;
+    }
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, header + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return kWorvelCannotOpen;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return kWorvelOk;
 }
 
 constexpr const char* kUnitsSql = "SELECT units FROM design WHERE id = 1";
@@ -114,15 +150,9 @@ int CWorvel::Load(const std::string& path) {
     // files beside it.
     unsigned char header[100];
     size_t got = 0;
-    {
-        FILE* f = std::fopen(abs.c_str(), "rb");
-        if (!f) return Fail(kWorvelCannotOpen, std::strerror(errno));
-        got = std::fread(header, 1, sizeof header, f);
-        bool readError = std::ferror(f) != 0;
-        int err = errno;
-        std::fclose(f);
-        if (readError) return Fail(kWorvelCannotOpen, std::strerror(err));
-    }
+    std::string why;
+    if (const int rc = ReadHeader(abs.string(), header, sizeof header, got, why); rc != kWorvelOk)
+        return Fail(rc, why);
     if (got == 0) return Fail(kWorvelEmpty);
     if (got < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0)
         return Fail(kWorvelNotDatabase);
@@ -136,6 +166,9 @@ int CWorvel::Load(const std::string& path) {
         return Fail(kWorvelCannotOpen, why);
     }
     db_ = db;
+    // The host may be committing to the file just now: wait for its lock
+    // rather than fail at once.
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
 
     auto failLoad = [this](int result, const std::string& detail) {
         sqlite3_close_v2(db_);

@@ -29,8 +29,14 @@ public:
     // Opens `path` and checks that it is a job database this reader knows.
     // A file loaded before is closed first. Results: kWorvelServerNotOpen,
     // kWorvelCannotOpen, kWorvelEmpty, kWorvelNotDatabase, kWorvelDamaged,
-    // kWorvelForeign, kWorvelNewerVersion, kWorvelReadFailed.
+    // kWorvelForeign, kWorvelNewerVersion, kWorvelReadFailed, kWorvelLocked.
+    // Only a regular file is opened.
     int Load(const std::string& path);
+
+    // How long a query waits for the lock of a program writing the file
+    // before it fails with kWorvelLocked; applies to the next Load.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
 
     // The design units: 0 inch, 1 millimetre, 2 micron, 3 thousandth of an
     // inch; another stored integer is returned as it is.
@@ -60,6 +66,7 @@ private:
     sqlite3* db_ = nullptr;
     bool serverOpen_ = false;
     std::string path_;
+    int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
     mutable std::string lastError_;
 };
 

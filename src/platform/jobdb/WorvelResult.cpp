@@ -36,6 +36,8 @@ std::string WorvelResultText(int result) {
             return LoadString(kStrWorvelWriteFailed);
         case kWorvelExists:
             return LoadString(kStrWorvelExists);
+        case kWorvelLocked:
+            return LoadString(kStrWorvelLocked);
         default:
             return FormatString(kStrWorvelUnknownError, {result});
     }

@@ -20,6 +20,7 @@ enum eWorvelResult : int {
     kWorvelReadFailed = -12,    // the engine failed while reading (I/O error, lock)
     kWorvelWriteFailed = -13,   // the writer could not create the file
     kWorvelExists = -14,        // the writer refuses to replace an existing file
+    kWorvelLocked = -15,        // another program held its lock on the file beyond the busy timeout
 };
 
 // The code a server start reports when the database class is not registered.

@@ -53,6 +53,10 @@ std::vector<PlacementLine> ReadPlacements() {
     std::vector<PlacementLine> lines;
     const auto file = PlacementFile();
     if (file.empty()) return lines;
+    // Only a regular file: a named pipe in its place would keep the dialog
+    // from opening until someone writes to it.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return lines;
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {

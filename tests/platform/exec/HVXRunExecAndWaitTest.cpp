@@ -79,19 +79,26 @@ TEST_F(RunExecTest, ExitStatusIsReported) {
         const char* script;
         int status;
     } cases[] = {
-        {"exit 0", 0},     {"exit 1", 1},      // the engine's "cancelled"
-        {"exit 2", 2},     {"exit 255", 255},  // the top of what a POSIX process can report
-        {"exit 127", 127},                     // a program that exits 127 itself did run
+        {"exit 0", 0},
+        {"exit 1", 1},  // the engine's "cancelled"
+        {"exit 2", 2},
+        {"exit 127", 127},  // a program that exits 127 itself did run
+        // The byte exit(-n) leaves reads as the signed byte again.
+        {"exit 128", -128},
+        {"exit 251", -5},
+        {"exit 255", -1},
     };
     for (const Case& c : cases) {
         HVXRunExecAndWait runner;
         EXPECT_NE(Run(runner, {"/bin/sh", "-c", c.script}), 0) << c.script;
         EXPECT_EQ(runner.GetExecStatus(), c.status) << c.script;
+        EXPECT_EQ(runner.GetExecSignal(), 0) << c.script;
     }
 }
 
-// A killed engine ran, but must count as a failure (status 2 or more) even
-// when the host itself ignores the signal: the child gets default handling.
+// A killed engine ran, but must count as a failure (a status above every
+// exit status, and the signal named) even when the host itself ignores the
+// signal: the child gets default handling.
 TEST_F(RunExecTest, ProgramEndedBySignalIsAFailureStatus) {
     void (*previous)(int) = std::signal(SIGTERM, SIG_IGN);
     HVXRunExecAndWait runner;
@@ -100,6 +107,12 @@ TEST_F(RunExecTest, ProgramEndedBySignalIsAFailureStatus) {
 
     EXPECT_NE(ran, 0);
     EXPECT_EQ(runner.GetExecStatus(), qm::kExecSignalBase + SIGTERM);
+    EXPECT_EQ(runner.GetExecSignal(), SIGTERM);
+
+    // A later run that exits clears the signal.
+    EXPECT_NE(Run(runner, {"/bin/sh", "-c", "exit 3"}), 0);
+    EXPECT_EQ(runner.GetExecStatus(), 3);
+    EXPECT_EQ(runner.GetExecSignal(), 0);
 }
 
 TEST_F(RunExecTest, ProgramThatCannotBeRunIsNotStarted) {

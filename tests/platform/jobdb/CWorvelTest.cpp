@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +213,8 @@ TEST_F(WorvelTest, FilesThatAreNotJobDatabasesFailToLoad) {
     newer.schemaVersion = qm::kWorvelSchemaVersion + 1;
     WriteBoard("newer.wvl", newer);
     fs::create_directories(Path("dir.wvl"));
+    ASSERT_EQ(::mkfifo(Path("pipe.wvl").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", Path("device.wvl"));
 
     struct Case {
         const char* file;
@@ -216,6 +222,8 @@ TEST_F(WorvelTest, FilesThatAreNotJobDatabasesFailToLoad) {
     } cases[] = {
         {"missing.wvl", kWorvelCannotOpen},
         {"dir.wvl", kWorvelCannotOpen},
+        {"pipe.wvl", kWorvelCannotOpen},    // opened without waiting for a writer
+        {"device.wvl", kWorvelCannotOpen},  // read without end
         {"empty.wvl", kWorvelEmpty},
         {"noise.wvl", kWorvelNotDatabase},
         {"text.wvl", kWorvelNotDatabase},
@@ -226,6 +234,7 @@ TEST_F(WorvelTest, FilesThatAreNotJobDatabasesFailToLoad) {
         {"wal.wvl", kWorvelForeign},              // reading it would create files beside it
         {"newer.wvl", kWorvelNewerVersion},
     };
+    alarm(60);  // an open that waits on the pipe ends the test here
     for (const Case& c : cases) {
         std::set<std::string> listing = Listing();
         CWorvel db;
@@ -237,6 +246,37 @@ TEST_F(WorvelTest, FilesThatAreNotJobDatabasesFailToLoad) {
         EXPECT_EQ(db.GetDesignUnits(units), kWorvelNotLoaded) << c.file;
         EXPECT_EQ(Listing(), listing) << c.file;
     }
+    alarm(0);
+}
+
+// The host commits to the job database while a dialog opens: the load waits
+// for the writer's lock, and names the lock when it outlasts the wait.
+TEST_F(WorvelTest, LoadWaitsForAWriterAndNamesALockThatOutlastsTheWait) {
+    const std::string p = WriteBoard("board.wvl");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(p.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    CWorvel db;
+    ASSERT_EQ(db.OpenServer(), kWorvelOk);
+    db.SetBusyTimeout(100);
+    EXPECT_EQ(db.Load(p), kWorvelLocked);
+    EXPECT_NE(db.GetLastError().find("locked"), std::string::npos) << db.GetLastError();
+    EXPECT_NE(db.GetLastError().find(p), std::string::npos) << db.GetLastError();
+
+    // The writer commits a little later: the default wait covers it.
+    std::thread commit([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    db.SetBusyTimeout(CWorvel::kDefaultBusyTimeoutMs);
+    EXPECT_EQ(db.Load(p), kWorvelOk) << db.GetLastError();
+    commit.join();
+    int units = 0;
+    EXPECT_EQ(db.GetDesignUnits(units), kWorvelOk);
+    EXPECT_EQ(units, 1);
+    db.Close();
+    sqlite3_close(writer);
 }
 
 // A job database cut short anywhere is refused at load, never read half.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -226,6 +228,20 @@ TEST_F(DialogTest, AnchorsMoveControlsAndPlacementIsStoredPerDialog) {
     ASSERT_TRUE(again.GetStoredPlacement(kTestInner, &stored));
     EXPECT_EQ(stored, CRect(1, 2, 51, 32));
     EXPECT_TRUE(again.GetStoredPlacement(kTestDialog, &stored));
+}
+
+// A named pipe in place of the placements file is not read: the dialog would
+// not open until someone wrote to it.
+TEST_F(DialogTest, APipeInPlaceOfThePlacementsIsNotRead) {
+    const auto dir = std::filesystem::path(session.ConfigDir()) / "quillmark";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "window-placement").c_str(), 0644), 0);
+    TestDlg dlg;
+    dlg.SetApplicationId(45);
+    CRect stored;
+    alarm(60);  // a read waiting for a writer ends the test here
+    EXPECT_FALSE(dlg.GetStoredPlacement(kTestDialog, &stored));
+    alarm(0);
 }
 
 class TestPage : public HVXNVTabCtrlPage {
