@@ -12,6 +12,9 @@
 #   share/quillmark/demo/kvr/                 the demo installation (KVR_HOME): the
 #                                             system schemes, and DrcDff.exe as a
 #                                             link to libexec/quillmark/DrcDff.exe
+#   share/quillmark/kicad/kvr/                the KiCad engine's installation
+#                                             (KVR_HOME): DrcDff.exe, kicad_drc.py
+#                                             and the system schemes
 #
 # Included once from the top-level CMakeLists.txt after every target is defined.
 include(GNUInstallDirs)
@@ -145,6 +148,18 @@ if(TARGET qm_demo_installation AND TARGET qm_demo_engine AND QM_DEMO_KVR_HOME)
     file(CREATE_LINK \"${qm_link_target}\" \"\${qm_link}\" SYMBOLIC)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${qm_link}\")
   ")
+endif()
+
+# ------------------------------------------------------ KiCad engine's tree
+# The KiCad engine's installation (KVR_HOME for -KORLAN) as the build tree has
+# it: the engine with its pcbnew driver beside it (the engine finds the driver
+# next to its own file) and the system schemes.
+if(TARGET qm_kicad_installation AND QM_KICAD_KVR_HOME)
+  set(qm_kicad_dir ${CMAKE_INSTALL_DATADIR}/quillmark/kicad/kvr)
+  install(PROGRAMS $<TARGET_FILE:qm_kicad_drcdff> DESTINATION ${qm_kicad_dir}/common/linux64/bin)
+  install(FILES ${PROJECT_SOURCE_DIR}/engines/kicad/kicad_drc.py DESTINATION ${qm_kicad_dir}/common/linux64/bin)
+  install(DIRECTORY "${QM_KICAD_KVR_HOME}/etc/config/korlan/" DESTINATION ${qm_kicad_dir}/etc/config/korlan
+          FILES_MATCHING PATTERN "*.dfm")
 endif()
 
 # ----------------------------------------------------------- package config

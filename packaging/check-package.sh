@@ -28,7 +28,10 @@ listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/quillmark-cli "./usr/$libdir/libQuillmarkDialog.so.0" "./usr/$libdir/libHVXToolKit.so.0" \
   ./usr/include/quillmark/QuillmarkDialog.h "./usr/$libdir/pkgconfig/quillmark-dialog.pc" \
   "./usr/$libdir/cmake/QuillmarkDialog/QuillmarkDialogConfig.cmake" \
-  "./usr/share/quillmark/demo/kvr/etc/config/korlan/Demo Full Check.dfm"; do
+  "./usr/share/quillmark/demo/kvr/etc/config/korlan/Demo Full Check.dfm" \
+  ./usr/share/quillmark/kicad/kvr/common/linux64/bin/DrcDff.exe \
+  ./usr/share/quillmark/kicad/kvr/common/linux64/bin/kicad_drc.py \
+  "./usr/share/quillmark/kicad/kvr/etc/config/korlan/KiCad Checks.dfm"; do
   grep -qF -- " $f" <<<"$listing" || fail "dpkg-deb -c does not list $f"
 done
 grep -qE '^\S+ \S+ +[0-9]+ \S+ \S+ \./usr/local/' <<<"$listing" && fail "the package installs under /usr/local"

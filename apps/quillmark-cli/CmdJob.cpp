@@ -111,6 +111,11 @@ int RunCreate(const CreateOptions& o) {
         data.userLayers.push_back({++number, Trim(name)});
     }
 
+    // The dialog reads "\\" as a separator: it could never open such a job.
+    if (o.dir.find('\\') != std::string::npos) {
+        PrintLine(stderr, qm::FormatString(kStrJobDirBackslash, {o.dir}));
+        return kExitUsage;
+    }
     std::error_code ec;
     fs::path dir = fs::absolute(o.dir, ec).lexically_normal();
     if (!ec && !dir.has_filename()) dir = dir.parent_path();  // "board/" names the folder "board"

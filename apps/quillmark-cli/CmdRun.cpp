@@ -451,6 +451,10 @@ void RunSession::Judge(CQuillmarkDlg& dlg, size_t processFrom) {
         Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
         return;
     }
+    if (!dlg.LastRun().saveFailure.empty()) {
+        Stop(kRunSetup, dlg.LastRun().saveFailure);  // a file of the run was not written
+        return;
+    }
     const std::string line = dlg.statusE2eLabel.GetWindowText();
     if (!Trim(line).empty()) {
         Stop(kRunSetup, line);  // a validation message of the run

@@ -33,6 +33,7 @@
 #include "keyword/Qxt.h"
 #include "model/Catalogue.h"
 #include "res/Strings.h"
+#include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
@@ -71,11 +72,7 @@ bool ParseAskedResult(const char* text, AskedResult& asked) {
     return true;
 }
 
-struct EngineArgs {
-    bool fromLayout = false;  // -q: the job database came from "Layout", not the work copy
-    std::string jobPath;
-    std::string schemePath;
-};
+using EngineArgs = qm::EngineCommandLine;
 
 void Say(FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -85,24 +82,6 @@ void Say(FILE* to, const std::string& line) {
 int Fail(const std::string& line) {
     Say(stderr, line);
     return kEngineFailed;
-}
-
-bool ParseArgs(int argc, char** argv, EngineArgs& args) {
-    int i = 1;
-    auto is = [&](const char* flag) { return i < argc && std::strcmp(argv[i], flag) == 0; };
-    if (!is("-rcl")) return false;
-    ++i;
-    if (is("-q")) {
-        args.fromLayout = true;
-        ++i;
-    }
-    if (!is("-p") || i + 1 >= argc) return false;
-    args.jobPath = argv[i + 1];
-    i += 2;
-    if (!is("-scheme") || i + 1 >= argc) return false;
-    args.schemePath = argv[i + 1];
-    i += 2;
-    return i == argc && !args.jobPath.empty() && !args.schemePath.empty();
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -270,7 +249,7 @@ static int ReportOutcome(const EngineArgs& args, const AskedResult& asked) {
 
 int main(int argc, char** argv) {
     EngineArgs args;
-    if (!ParseArgs(argc, argv, args)) return Fail(qm::LoadString(kStrDemoUsage));
+    if (!qm::ParseEngineCommandLine(argc, argv, args)) return Fail(qm::LoadString(kStrDemoUsage));
     AskedResult asked;
     const char* askedText = std::getenv("QM_DEMO_ENGINE_RESULT");
     if (!ParseAskedResult(askedText, asked)) return Fail(qm::FormatString(kStrDemoBadResult, {askedText}));

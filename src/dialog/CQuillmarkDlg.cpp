@@ -46,11 +46,6 @@ bool IsWithin(const std::string& path, const std::string& folder) {
     return path.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Scheme names compare without regard to letter case (ASCII).
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -62,8 +57,6 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-bool CQuillmarkDlg::closing = false;
 
 // The sheet tells its owner through a small interface, so that the dialog's
 // header does not need the sheet's.
@@ -196,9 +189,19 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     }
 
     directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
-    if (auto code = productSwitch.productCode())
-        directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
-    if (directories.local.empty() || directories.system.empty()) return false;
+    if (directories.local.empty()) {
+        qm::ShowError(qm::FormatString(kStrDlgNoJobConfig, {qm::JobFolderOf(jobPath) + "/Config"}));
+        return false;
+    }
+    const auto code = productSwitch.productCode();
+    if (code) directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    if (directories.system.empty()) {
+        const std::string lookedFor =
+            code ? qm::ProductDirectoryLookedFor(*code, kInstallConfiguration, 3) : std::string();
+        qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
+                                        : qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
+        return false;
+    }
     // The dialog writes schemes and the run-parameters file there: a link
     // out of the job folder (a copied or crafted job) would put them, or
     // overwrite files, elsewhere.
@@ -244,6 +247,7 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     settings.ShowControls();
     settings.ClearSchemeChanged();
     UpdateDeleteButton();
+    initialised_ = true;
     return true;
 }
 
@@ -251,25 +255,38 @@ void CQuillmarkDlg::RestoreLastScheme() {
     const std::string runParameters = qm::SchemePath(directories.local, kRunParametersFile);
     const std::string defaultFile = std::string(qm::kDefaultSchemeName) + kSchemeExtension;
 
-    if (FileExists(runParameters)) {
+    if (IsRegularFile(runParameters)) {
         ReadRunParameters(runParameters);
-        std::string name = settings.schemeName;
+        const std::string name = settings.schemeName;
         const SchemeLocation location = settings.schemeLocation;
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
-        // its file by full path; it is only read from there, never made
-        // there anew, so it has to exist already.
-        const bool usable =
-            !name.empty() && qm::IsWritableSchemeName(name) &&
-            (location == SchemeLocation::User ? FileExists(name) : CVarnex(name).IsFileName());
-        if (usable) {
-            const std::string fileName = location == SchemeLocation::User ? name : name + kSchemeExtension;
-            ReadScheme(fileName, location);
-            schemeCombo.SelectString(-1, LocationPrefix(location) + name);
+        // its file by full path.
+        const bool usable = !name.empty() && qm::IsWritableSchemeName(name) &&
+                            (location == SchemeLocation::User ? qm::IsPathSeparator(name.front())
+                                                              : CVarnex(name).IsFileName() != 0);
+        const std::string path = SchemeFileOf(name, location);
+        if (usable && IsRegularFile(path)) {
+            ReadNamedScheme(name, location);
+            if (location == SchemeLocation::User) {
+                std::string folder = GetDirectoryPart(name);
+                RemoveTrailingBackslash(folder);
+                directories.user = folder;
+            }
+            SelectSchemeEntry(name, location);
             return;
         }
-        // No usable name: the defaults of the job's own default scheme.
-        qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
+        // A scheme that is gone is not made anew from the defaults under a
+        // name the user knows for other values: the job's default scheme
+        // stands in, as for a name that cannot be used.
+        // A named pipe, a device or a folder there is no scheme either.
+        struct stat there {};
+        const bool exists = usable && stat(qm::NativePath(path).c_str(), &there) == 0;
+        if (exists) qm::ShowError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
+        if (usable && !exists)
+            qm::ShowWarning(qm::FormatString(kStrDlgRestoredSchemeGone, {LocationPrefix(location) + name}));
+        else
+            qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
     } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
         // A named pipe, a device or a folder in its place is not read.
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
@@ -277,15 +294,13 @@ void CQuillmarkDlg::RestoreLastScheme() {
 
     settings.schemeName = qm::kDefaultSchemeName;
     settings.schemeLocation = SchemeLocation::Local;
-    const std::string entry = LocationPrefix(SchemeLocation::Local) + qm::kDefaultSchemeName;
-    if (FileExists(qm::SchemePath(directories.local, defaultFile))) {
+    if (IsRegularFile(qm::SchemePath(directories.local, defaultFile))) {
         ReadScheme(defaultFile, SchemeLocation::Local);
     } else {
         LoadDefaults(Tables(), IsTelmo());
         WriteScheme(defaultFile, settings.schemeName, SchemeLocation::Local);
     }
-    if (schemeCombo.FindStringExact(-1, entry) == CB_ERR) schemeCombo.AddString(entry);
-    schemeCombo.SelectString(-1, entry);
+    SelectSchemeEntry(settings.schemeName, SchemeLocation::Local);
 }
 
 bool CQuillmarkDlg::LoadJobLayers() {
@@ -296,6 +311,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
     if (const int rc = db.OpenServer(); rc != kWorvelOk) {
         qm::ShowError(qm::LoadString(rc == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
                                                                      : kStrDlgWorvelInitFailed));
+        return false;
+    }
+    // A "\\" reads as a separator; a folder whose name holds one cannot be
+    // reached through the path.
+    if (jobPath.find('\\') != std::string::npos && !IsRegularFile(jobPath) && [this] {
+            struct stat st {};
+            return stat(jobPath.c_str(), &st) == 0;
+        }()) {
+        qm::ShowError(qm::FormatString(kStrDlgJobPathBackslash, {jobPath}));
         return false;
     }
     bool workCopy = false;
@@ -309,7 +333,9 @@ bool CQuillmarkDlg::LoadJobLayers() {
     fromWorkCopy = workCopy;
 
     int units = 0;
-    if (db.GetDesignUnits(units) != kWorvelOk) {
+    // Units outside the four would give a scheme without units, which no
+    // reader takes.
+    if (db.GetDesignUnits(units) != kWorvelOk || units < kDesUnitInch || units > kDesUnitTh) {
         qm::ShowError(qm::LoadString(137));
         return false;
     }
@@ -376,6 +402,9 @@ bool CQuillmarkDlg::LoadJobLayers() {
 
 void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
     qm::CResourceGuard guard;
+    // A dialog that has ended (its opening failed, or a Sync before this one)
+    // has told the user already.
+    if (HasEnded() || closing_) return;
     if (IsWindowCreated()) {
         CWnd* useDrcWindow = GetDlgItem(kIdUseDrcWindow);
         if (data.nDrcWindows == 0) {
@@ -390,7 +419,21 @@ void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
             if (useDrcWindow) useDrcWindow->EnableWindow(true);
         }
     }
-    if (!LoadJobLayers()) EndDialog(0);
+    if (LoadJobLayers()) return;
+    // During the opening, the initialisation ends the dialog itself.
+    if (initialised_)
+        CloseWithoutSaving(0);
+    else
+        EndDialog(0);
+}
+
+void CQuillmarkDlg::CloseWithoutSaving(int code) {
+    EndDialog(code);
+    if (closeFunc) closeFunc();
+    if (modeless) {
+        closing_ = true;
+        PostMessage(WM_CLOSE);
+    }
 }
 
 int CQuillmarkDlg::ShowSameNetText(const std::string& text) {
@@ -436,15 +479,16 @@ void CQuillmarkDlg::OnCancel() {
     if (settings.schemeChanged &&
         qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}))) {
         if (!ValidateRun()) return;
-        if (FileExists(SchemeFilePath()) &&
+        if (IsRegularFile(SchemeFilePath()) &&
             !qm::AskYesNo(qm::FormatString(kStrDlgRunSchemeExists,
                                            {LocationWord(settings.schemeLocation), settings.schemeName})))
             return;
-        WriteScheme(SchemeFileName(), settings.schemeName, settings.schemeLocation);
+        // The changes were not kept: the dialog stays open with them.
+        if (!WriteScheme(SchemeFileName(), settings.schemeName, settings.schemeLocation)) return;
     }
     if (closeFunc) closeFunc();
     if (modeless) {
-        closing = true;
+        closing_ = true;
         PostMessage(WM_CLOSE);
     } else {
         EndDialog(IDCANCEL);
@@ -452,8 +496,8 @@ void CQuillmarkDlg::OnCancel() {
 }
 
 void CQuillmarkDlg::OnClose() {
-    if (closing) {
-        closing = false;
+    if (closing_) {
+        closing_ = false;
         DestroyWindow();  // a modeless dialog deletes itself here
         return;
     }

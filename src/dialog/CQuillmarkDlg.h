@@ -152,9 +152,14 @@ public:
     void FillSchemeList();
     void SelectScheme();
     void SaveScheme();
+    // How a save through the Save Scheme dialog ended.
+    enum class eSaveOutcome { Saved, Cancelled, Failed };
     // Runs the Save Scheme dialog and writes the chosen files; returns the
-    // name saved, empty when nothing was saved.
-    std::string SaveSchemeAs(std::string* nameOut = nullptr, SchemeLocation* locationOut = nullptr);
+    // name saved, empty when nothing was saved: the user cancelled (the
+    // dialog or the overwrite question) or a file could not be written
+    // (told in `outcome`, when given).
+    std::string SaveSchemeAs(std::string* nameOut = nullptr, SchemeLocation* locationOut = nullptr,
+                             eSaveOutcome* outcome = nullptr);
     void BrowseScheme();
     void DeleteScheme();
 
@@ -210,9 +215,9 @@ public:
     // F1 anywhere in the dialog asks for help as the Help button does.
     bool PreTranslateMessage(MSG* msg) override;
 
-    // The closing flag: set by a modeless dialog's OnCancel before it posts
-    // itself the window-close message; one flag for the whole library.
-    static bool closing;
+    // Whether this dialog is closing: set by a modeless dialog's OnCancel
+    // before it posts itself the window-close message.
+    bool IsClosing() const { return closing_; }
 
 protected:
     int OnInitDialog() override;
@@ -286,6 +291,7 @@ public:
         int exitStatus = 0;             // its exit status, when it ran (HVXRunExecAndWait)
         int exitSignal = 0;             // the signal that ended it; 0 when it exited
         qm::EngineOutcome outcome;      // what the status (and result file) came to
+        std::string saveFailure;        // why the run stopped before the engine: a file not written
     };
     const RunRecord& LastRun() const { return lastRun; }
     RunRecord lastRun;
@@ -335,4 +341,18 @@ private:
     // The steps of OnInitDialog after the layers are known.
     bool InitialiseFromJob();
     void RestoreLastScheme();
+    // Unticks "All analyses performed" when the scheme just read does not
+    // tick every analysis the user can see.
+    void FollowSchemeAnalyses();
+    // Ends the dialog as Close does, without the save question: a modeless
+    // dialog destroys itself on its posted close.
+    void CloseWithoutSaving(int code);
+    // Stops a run whose file `path` could not be written: the result line
+    // says so and nothing is handed to the engine.
+    void StopRunOnFailedSave(const std::string& path);
+
+    bool closing_ = false;
+    bool initialised_ = false;
+    // The system's reason of the last write that failed.
+    std::string lastWriteError_;
 };

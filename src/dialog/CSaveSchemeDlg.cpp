@@ -1,9 +1,13 @@
 #include "dialog/CSaveSchemeDlg.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "env/PathUtil.h"
 #include "host/CVarnex.h"
+#include "platform/toolkit/CEdit.h"
 #include "platform/toolkit/HVXFileDialog.h"
 #include "res/HelpTopics.h"
 #include "res/Strings.h"
@@ -20,6 +24,22 @@ std::string Trim(const std::string& text) {
     if (first == std::string::npos) return std::string();
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+// A directory as a file dialog takes it: "~" and "~/..." from the home
+// directory, any other relative path from the working directory.
+std::string AbsoluteDirectory(const std::string& dir) {
+    if (dir.empty() || qm::IsPathSeparator(dir.front())) return dir;
+    if (dir == "~" || (dir.size() > 1 && dir[0] == '~' && qm::IsPathSeparator(dir[1]))) {
+        const char* home = std::getenv("HOME");
+        if (home && *home) return std::string(home) + dir.substr(1);
+    }
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return dir;
+    std::string absolute = cwd;
+    std::free(cwd);
+    if (absolute.empty() || !qm::IsPathSeparator(absolute.back())) absolute += qm::kPathSeparator;
+    return absolute + dir;
 }
 
 std::string WithoutTrailingSeparator(std::string path) {
@@ -78,14 +98,22 @@ int CSaveSchemeDlg::OnInitDialog() {
     SetButtonIcon(ID_HELP, kHelpIcon, kIconSize, kIconSize);
     SetButtonIcon(IDC_USER_BROWSE, kBrowseIcon, kIconSize, kIconSize);
 
-    name_ = GetFileTitle(initialName_);
+    // The whole name: a dot in it ("Rev 1.2") is no extension. A User
+    // scheme is named by its file's path.
+    name_ = GetFileNamePart(initialName_);
+    if (name_.size() > 4 && name_.compare(name_.size() - 4, 4, ".dfm") == 0) name_.erase(name_.size() - 4);
     saveLocal_ = initialLocation_ == SchemeLocation::Local ? BST_CHECKED : BST_UNCHECKED;
     saveSystem_ = initialLocation_ == SchemeLocation::System ? BST_CHECKED : BST_UNCHECKED;
     saveUser_ = initialLocation_ == SchemeLocation::User ? BST_CHECKED : BST_UNCHECKED;
     if (!userDirText_.empty()) RememberUserDirectory(userDirText_);
     UpdateData(false);
     EnableUserControls();
-    return 1;
+    // The proposed name is selected, so what the user types replaces it.
+    if (auto* nameEdit = dynamic_cast<CEdit*>(GetDlgItem(IDC_SAVE_NAME))) {
+        nameEdit->SetFocus();
+        nameEdit->SetSel(0, static_cast<int>(name_.size()));
+    }
+    return 0;
 }
 
 void CSaveSchemeDlg::DoDataExchange(CDataExchange* pDX) {
@@ -170,7 +198,7 @@ void CSaveSchemeDlg::OnOK() {
             MessageBox(qm::LoadString(kStrDlgSchemeNoUserDir), "", MB_OK | MB_ICONWARNING);
             return;
         }
-        dir = WithoutTrailingSeparator(dir);
+        dir = WithoutTrailingSeparator(AbsoluteDirectory(dir));
         userDirText_ = dir;
         userFilePath_ = dir + qm::kPathSeparator + name_ + ".dfm";
         RememberUserDirectory(dir);

@@ -7,6 +7,7 @@
 
 #include "dialog/EngineResult.h"
 #include "env/InstallTree.h"
+#include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
 #include "res/ResourceSwitch.h"
@@ -70,6 +71,13 @@ bool CQuillmarkDlg::ValidateRun() {
     return true;
 }
 
+void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
+    lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
+    // The line is short: the error box has named the file.
+    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
+}
+
 void CQuillmarkDlg::OnOK() {
     qm::CResourceGuard resources;
     lastRun = RunRecord();
@@ -79,6 +87,9 @@ void CQuillmarkDlg::OnOK() {
     statusE2eResult.SetWindowText("");
     statusSameNetLabel.SetWindowText("");
 
+    // Enter in a limit box runs without leaving it: the boxes are read and
+    // checked as leaving them would.
+    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit()) return;
     if (!settings.CheckHazardLimitsForRun()) return;
     if (!ValidateRun()) return;
     if (preOKFunc && preOKFunc() == 0) return;
@@ -89,16 +100,28 @@ void CQuillmarkDlg::OnOK() {
     lastRun.schemePath = schemePath;
 
     if (settings.schemeChanged) {
-        if (MessageBox(qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(location), schemeName}), "",
-                       MB_YESNO | MB_ICONQUESTION) == IDYES)
-            WriteSchemeAs(schemePath, schemeName, location);
+        // The question is about replacing a file: a scheme file that is gone
+        // is written without one.
+        const bool write =
+            !IsRegularFile(schemePath) ||
+            MessageBox(qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(location), schemeName}), "",
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+        // A scheme that could not be written keeps its changes, and the
+        // engine does not check the old file in its place.
+        if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
+            StopRunOnFailedSave(schemePath);
+            return;
+        }
         settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
     lastRun.runParametersPath = qm::SchemePath(directories.local, kRunParametersFile);
-    WriteSchemeAs(lastRun.runParametersPath, schemeName, location);
+    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
+        StopRunOnFailedSave(lastRun.runParametersPath);
+        return;
+    }
 
     std::optional<std::string> engine;
     if (auto code = productSwitch.productCode())

@@ -10,6 +10,7 @@
 #include "dialog/CQuillmarkDlg.h"
 #include "env/PathUtil.h"
 #include "keyword/Qxt.h"
+#include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
@@ -45,6 +46,7 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
     qm::CResourceGuard guard;
     if (!ruleTables) return 0;
     CollectControls();
+    lastWriteError_.clear();
     std::string directory = directories.For(location);
     std::string file = fileName;
     // A User scheme picked from the list is named by its file's full path.
@@ -58,7 +60,8 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         RemoveTrailingBackslash(jobFolder);
         const std::string path = qm::SchemePath(directory, file);
         if (LinksOutOf(path, jobFolder)) {
-            qm::ShowError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+            lastWriteError_ = qm::LoadString(kStrDlgWriteLinkOutside);
+            qm::ShowError(qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_}));
             return 0;
         }
     }
@@ -66,11 +69,14 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
     // replaced only when the user says so, told what is lost.
     const std::string target = qm::NativePath(qm::SchemePath(directory, file));
     if (unreadableSchemeFiles.count(target)) {
-        if (!qm::AskYesNo(qm::FormatString(kStrSchemeUnreadableOverwrite, {target}))) return 0;
+        if (!qm::AskYesNo(qm::FormatString(kStrSchemeUnreadableOverwrite, {target}))) {
+            lastWriteError_ = qm::LoadString(kStrDlgWriteDeclined);
+            return 0;
+        }
         unreadableSchemeFiles.erase(target);
     }
     const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
-    return qm::WriteSchemeFile(directory, file, schemeName, location, source);
+    return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
@@ -83,7 +89,23 @@ int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation locati
         unreadableSchemeFiles.insert(path);
     else
         unreadableSchemeFiles.erase(path);
+    FollowSchemeAnalyses();
     return result == qm::eSchemeReadResult::Read ? 1 : 0;
+}
+
+void CQuillmarkDlg::FollowSchemeAnalyses() {
+    if (allAnalysesCheck.GetCheck() != BST_CHECKED) return;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a) {
+        const qm::AnalysisDef* def = qm::FindAnalysis(a);
+        if (IsTelmo() && def && def->hiddenUnderTelmo) continue;
+        if (IsAnalysisTicked(a)) continue;
+        // The scheme leaves analyses out: the box no longer says what runs,
+        // and the grid is the user's again.
+        allAnalysesCheck.SetCheck(BST_UNCHECKED);
+        ApplyGroups();
+        CollectGroups();
+        return;
+    }
 }
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {

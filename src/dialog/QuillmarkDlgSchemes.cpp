@@ -23,11 +23,6 @@
 
 namespace {
 
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool IsFullPath(const std::string& name) {
     return !name.empty() && qm::IsPathSeparator(name.front());
 }
@@ -171,8 +166,16 @@ void CQuillmarkDlg::SelectScheme() {
 
     if (settings.schemeChanged &&
         MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}), "",
-                   MB_YESNO | MB_ICONQUESTION) == IDYES)
-        SaveSchemeAs();
+                   MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        eSaveOutcome outcome = eSaveOutcome::Saved;
+        SaveSchemeAs(nullptr, nullptr, &outcome);
+        if (outcome != eSaveOutcome::Saved) {
+            // The changes were not kept: the switch is called off and the
+            // list shows the scheme they belong to.
+            SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+            return;
+        }
+    }
 
     if (entry.empty()) return;
     settings.schemeLocation = LocationOfEntry(entry);
@@ -187,7 +190,10 @@ void CQuillmarkDlg::SaveScheme() {
     qm::CResourceGuard resources;
     std::string name;
     SchemeLocation location = SchemeLocation::Local;
-    if (SaveSchemeAs(&name, &location).empty()) return;
+    eSaveOutcome outcome = eSaveOutcome::Saved;
+    // Nothing is read back unless every file was written: the settings, the
+    // current scheme and the changes stay as they are.
+    if (SaveSchemeAs(&name, &location, &outcome).empty() || outcome != eSaveOutcome::Saved) return;
 
     settings.schemeName = name;
     settings.schemeLocation = location;
@@ -197,8 +203,10 @@ void CQuillmarkDlg::SaveScheme() {
     SelectSchemeEntry(name, location);
 }
 
-std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* locationOut) {
+std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* locationOut,
+                                        eSaveOutcome* outcome) {
     qm::CResourceGuard resources;
+    if (outcome) *outcome = eSaveOutcome::Cancelled;
     CSaveSchemeDlg dialog(this);
     dialog.SetScheme(settings.schemeName, settings.schemeLocation);
     dialog.SetDirectories(directories.local, directories.system, directories.user);
@@ -214,9 +222,9 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     const std::string localFile = qm::SchemePath(directories.local, fileName);
     const std::string systemFile = qm::SchemePath(directories.system, fileName);
     const std::string userFile = dialog.GetUserFilePath();
-    const bool localExists = FileExists(localFile);
-    const bool systemExists = FileExists(systemFile);
-    const bool userExists = user && FileExists(userFile);
+    const bool localExists = IsRegularFile(localFile);
+    const bool systemExists = IsRegularFile(systemFile);
+    const bool userExists = user && IsRegularFile(userFile);
 
     // At most one question, as the options are weighed in this order.
     std::string question;
@@ -231,18 +239,32 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     if (!question.empty() && MessageBox(question, "", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return std::string();
 
+    // Each location is written even when another one failed; only a file
+    // that was written gets its entry.
+    bool allWritten = true;
     if (local) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
-        WriteScheme(fileName, name, SchemeLocation::Local);
+        if (WriteScheme(fileName, name, SchemeLocation::Local))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
+        else
+            allWritten = false;
     }
     if (system) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
-        WriteScheme(fileName, name, SchemeLocation::System);
+        if (WriteScheme(fileName, name, SchemeLocation::System))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
+        else
+            allWritten = false;
     }
     if (user) {
-        AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
-        WriteSchemeAs(userFile, userFile, SchemeLocation::User);
+        if (WriteSchemeAs(userFile, userFile, SchemeLocation::User))
+            AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
+        else
+            allWritten = false;
     }
+    if (!allWritten) {
+        if (outcome) *outcome = eSaveOutcome::Failed;
+        return std::string();
+    }
+    if (outcome) *outcome = eSaveOutcome::Saved;
 
     const SchemeLocation location =
         local ? SchemeLocation::Local : (system ? SchemeLocation::System : SchemeLocation::User);

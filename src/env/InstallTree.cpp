@@ -120,8 +120,12 @@ void Append(std::string& path, std::string_view name) {
 }
 
 // The candidate `path` (+ f), when it exists.
+// While ProductDirectoryLookedFor runs: the last place a lookup tried.
+std::string* g_lookedFor = nullptr;
+
 std::optional<std::string> Existing(std::string path, std::string_view file) {
     Append(path, file);
+    if (g_lookedFor) *g_lookedFor = path;
     if (!Exists(path)) return std::nullopt;
     return path;
 }
@@ -245,6 +249,18 @@ int DefaultLayoutVariant(int productCode) {
     }
 }
 
+std::string JobFolderOf(const std::string& jobPath) {
+    const std::string native = NativePath(jobPath);
+    const size_t lastSeparator = native.rfind('/');
+    if (lastSeparator == std::string::npos) {
+        char* cwd = getcwd(nullptr, 0);
+        const std::string folder = cwd ? cwd : ".";
+        std::free(cwd);
+        return folder;
+    }
+    return native.substr(0, lastSeparator);
+}
+
 }  // namespace qm
 
 std::optional<std::string> FindProductFile(std::string_view fileName, int productCode, int installCategory) {
@@ -302,6 +318,14 @@ std::optional<std::string> GetProductDirectory(int productCode, int installCateg
     return KvrForm(p, variant, c, {});
 }
 
+std::string qm::ProductDirectoryLookedFor(int productCode, int installCategory, int layoutVariant) {
+    std::string lookedFor;
+    g_lookedFor = &lookedFor;
+    (void)GetProductDirectory(productCode, installCategory, layoutVariant);
+    g_lookedFor = nullptr;
+    return lookedFor;
+}
+
 std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind, int subIndex) {
     if (jobPath.empty() || kind < 0 || kind >= kJobDirKindNum) return std::nullopt;
     const JobDirKind& entry = kJobDirKinds[kind];
@@ -313,10 +337,7 @@ std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind,
     }
     const std::string native = qm::NativePath(jobPath);
     if (!Exists(native)) return std::nullopt;
-    size_t lastSeparator = native.rfind('/');
-    if (lastSeparator == std::string::npos) return std::nullopt;
-
-    std::string path = native.substr(0, lastSeparator + 1) + entry.directory;
+    std::string path = qm::JobFolderOf(jobPath) + "/" + entry.directory;
     if (subdirectory) Append(path, subdirectory);
     if (!Exists(path)) return std::nullopt;
     return path;

@@ -75,4 +75,12 @@ void ResetInstallRoots();
 // The default layout variant of a product, or -1 for none.
 int DefaultLayoutVariant(int productCode);
 
+// The directory GetProductDirectory looked for last with these arguments,
+// for a message when it found none; empty when no install root is set.
+std::string ProductDirectoryLookedFor(int productCode, int installCategory, int layoutVariant);
+
+// The folder of a job path, without a trailing separator: a bare file name
+// lies in the working directory.
+std::string JobFolderOf(const std::string& jobPath);
+
 }  // namespace qm

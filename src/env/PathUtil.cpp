@@ -203,6 +203,12 @@ bool IsDirectory(const std::string& path) {
     return stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st;
+    return stat(qm::NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 DirectoryPath::DirectoryPath(const std::string& path) : path_(path) {
     AppendBackslash(path_);
 }

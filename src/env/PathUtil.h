@@ -77,6 +77,10 @@ void JoinPath(std::string& base, const std::string& relative);
 // directory counts).
 bool IsDirectory(const std::string& path);
 
+// True when the path can be looked up and is a regular file (a link to one
+// counts).
+bool IsRegularFile(const std::string& path);
+
 // A directory to be created: the path with a separator appended unless it
 // already ends in one, and the system's text for the last error met on it.
 class DirectoryPath {

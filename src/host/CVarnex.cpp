@@ -185,6 +185,9 @@ long CVarnex::GetInteger(int* value) const {
 int CVarnex::IsFileName() const {
     std::string_view name = *this;
     if (name.empty() || name == "." || name == "..") return 0;
+    // A file system takes 255 bytes per name; a name leaves room for the four
+    // of an extension such as ".dfm".
+    if (name.size() > kMaxFileNameBytes) return 0;
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F) return 0;
         if (std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return 0;

@@ -86,6 +86,9 @@ public:
     // scheme file travels to: not empty; no control characters and none of
     // < > : " / \ | ? *; not "." or ".."; no trailing dot or blank; not a
     // reserved device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
-    // in any letter case, with or without an extension).
+    // in any letter case, with or without an extension); at most
+    // kMaxFileNameBytes bytes, so that the name with a four-byte extension
+    // fits the 255 bytes a file system takes.
     int IsFileName() const;
+    static constexpr size_t kMaxFileNameBytes = 251;
 };

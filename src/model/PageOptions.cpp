@@ -6,10 +6,12 @@ namespace {
 
 // A count read from a scheme goes into the choice, the committed copy and the
 // text alike.
-void SetCount(std::string& choice, std::string& committed, std::string& text, int count) {
-    choice = qm::FormatC("%d", count);
+int SetCount(std::string& choice, std::string& committed, std::string& text, int count, int most) {
+    const int held = count < 1 ? 1 : (count > most ? most : count);
+    choice = qm::FormatC("%d", held);
     committed = choice;
     text = choice;
+    return held;
 }
 
 // The three hole values and their boxes, indexed by HoleSlot.
@@ -34,12 +36,17 @@ size_t HoleSlot(eHoleValue which) {
 
 }  // namespace
 
-void PlanePageOptions::SetTwoLegCount(int count) {
-    SetCount(twoLegChoice, twoLegCommitted, twoLegText, count);
+int PlanePageOptions::SetTwoLegCount(int count) {
+    return SetCount(twoLegChoice, twoLegCommitted, twoLegText, count, kTwoLegMax);
 }
 
-void PlanePageOptions::SetFourLegCount(int count) {
-    SetCount(fourLegChoice, fourLegCommitted, fourLegText, count);
+int PlanePageOptions::SetFourLegCount(int count) {
+    return SetCount(fourLegChoice, fourLegCommitted, fourLegText, count, kFourLegMax);
+}
+
+void PlanePageOptions::CommitShownIfNone() {
+    if (twoLegCommitted.empty()) twoLegCommitted = twoLegText;
+    if (fourLegCommitted.empty()) fourLegCommitted = fourLegText;
 }
 
 void PlanePageOptions::TakeChoicesAsTexts() {

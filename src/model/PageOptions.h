@@ -31,10 +31,16 @@ struct PlanePageOptions {
     std::string twoLegCommitted;
     std::string fourLegCommitted;
 
+    // The counts the lists offer: 1 to 2 tie legs of two, 1 to 4 of four.
+    static constexpr int kTwoLegMax = 2;
+    static constexpr int kFourLegMax = 4;
+
     // A count read from a scheme: the choice, the committed copy and the text
-    // all take it, so a scheme read and written again keeps its counts.
-    void SetTwoLegCount(int count);
-    void SetFourLegCount(int count);
+    // all take it, so a scheme read and written again keeps its counts. A
+    // count the list does not offer is held to the nearest one; returns the
+    // count taken.
+    int SetTwoLegCount(int count);
+    int SetFourLegCount(int count);
 
     // The page shows its lists: each text becomes the current choice, or "1"
     // when there is none.
@@ -44,6 +50,9 @@ struct PlanePageOptions {
     // Cancel of the rules sheet: the choices come back from the committed
     // copies when both are set.
     void RestoreCommittedChoices();
+    // The page shows its lists: counts never committed (a new job) are
+    // committed as shown, so that Cancel brings them back too.
+    void CommitShownIfNone();
 };
 
 // Drill page: the Minimum Hole Size triple (design units, -1 when empty) and

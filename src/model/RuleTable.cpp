@@ -1,5 +1,6 @@
 #include "model/RuleTable.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <utility>
 
@@ -91,7 +92,7 @@ bool SwapPair(double& p, double& q) {
 
 }  // namespace
 
-int CRuleTable::Choices(int row, int col, std::vector<std::string>& texts) const {
+int CRuleTable::Choices(int row, int col, std::vector<std::string>& texts, bool plain) const {
     texts.assign(3, std::string());
     const RuleCell& cell = Cell(row, col);
     double sorted[3] = {cell.Current(), cell.Previous(), cell.Oldest()};
@@ -106,7 +107,8 @@ int CRuleTable::Choices(int row, int col, std::vector<std::string>& texts) const
         index = third ? 1 : 0;
 
     for (int i = 0; i < 3; ++i)
-        texts[static_cast<size_t>(i)] = qm::RuleValueText(sorted[i], designUnits, baseUnits);
+        texts[static_cast<size_t>(i)] =
+            plain ? qm::PlainRuleValueText(sorted[i]) : qm::RuleValueText(sorted[i], designUnits, baseUnits);
     return index;
 }
 
@@ -200,6 +202,13 @@ CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page) {
             return tables.solderpaste;
     }
     return nullptr;
+}
+
+std::string PlainRuleValueText(double value) {
+    if (value == kRuleEmpty) return std::string();
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 std::string RuleValueText(double value, eDesignUnits designUnits, eBaseUnits baseUnits) {

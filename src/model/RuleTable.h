@@ -72,8 +72,9 @@ public:
     void ClearCurrentIfPrevious(int row, int col);
 
     // The three remembered values as texts for a drop-down list, ascending
-    // with empties last; returns the list index of the current value.
-    int Choices(int row, int col, std::vector<std::string>& texts) const;
+    // with empties last (plain numbers for a ratio or angle column); returns
+    // the list index of the current value.
+    int Choices(int row, int col, std::vector<std::string>& texts, bool plain = false) const;
 
 private:
     size_t Offset(int row, int col) const {
@@ -149,5 +150,9 @@ CRuleTable* TableOf(const RuleTableSet& tables, eRulePage page);
 // (designUnits, baseUnits) and written back the same way; empty when it
 // cannot be read.
 std::string RuleValueText(double value, eDesignUnits designUnits, eBaseUnits baseUnits);
+
+// The text of a ratio or angle value: the shortest plain number that reads
+// back as the value, in any units; empty for the empty mark.
+std::string PlainRuleValueText(double value);
 
 }  // namespace qm

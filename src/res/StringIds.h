@@ -30,6 +30,8 @@ enum eQmStringId : unsigned {
     kStrSchemeReadFailedNoLog = 41009,   // kStrSchemeReadFailed when no log could be kept
     kStrSchemeNameUnusable = 41010,  // "Quillmark File '%s' has a name that a scheme file cannot hold ..."
     kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
+    kStrSchemeWriteFailedReason = 41012,    // kStrSchemeWriteOpenFailed and the system's reason
+    kStrSchemeTieLegsHeld = 41013,          // a tie-leg count the page cannot offer
     kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
@@ -138,6 +140,7 @@ enum eQmStringId : unsigned {
     kStrJobSignal,
     kStrJobPlane,
     kStrJobUnknownUnits,
+    kStrJobDirBackslash = 43690,  // a job folder whose path holds a backslash
 
     // 44000: main dialog and run control (dialog/, entry/)
     kStrDialogFirst = 44000,
@@ -157,6 +160,13 @@ enum eQmStringId : unsigned {
     kStrDlgBrowseToolTip,
     kStrEntryNotStarted,
     kStrDlgJobDirOutside,
+    kStrDlgRestoredSchemeGone = 44150,  // the scheme of the previous run no longer exists
+    kStrDlgNoJobConfig,
+    kStrDlgNoSystemDir,
+    kStrDlgJobPathBackslash,
+    kStrDlgNoInstallRoot,
+    kStrDlgWriteLinkOutside,
+    kStrDlgWriteDeclined,
 
     // 44500-44999: the run (Process) and scheme management
     kStrDlgRunFirst = 44500,
@@ -180,6 +190,7 @@ enum eQmStringId : unsigned {
     kStrDlgRunFailed,                     // "failed!"
     kStrDlgRunSameNetDrcWindows,          // "Same net analyses do not recoginze a DRC Window!"
     kStrDlgRunAtLeastHazards,             // "At least 128 hazards found!"
+    kStrDlgRunSaveFailed = 44560,         // "failed!" with the reason a file of the run was not written
 
     kStrDlgSchemeSaveChanges = 44600,  // "Do you wish to save the '%s' scheme changes?"
     kStrDlgSchemeAllExist,             // "System ,local and user"
@@ -387,4 +398,46 @@ enum eQmStringId : unsigned {
     kStrImportOtherBoard,
     kStrKicadOddCopper,
     kStrKicadInnerGap,
+    // the KiCad engine (engines/kicad/): 46600-46699
+    kStrKicadEngineFirst = 46600,
+    kStrKicadEngineUsage = kStrKicadEngineFirst,
+    kStrKicadEngineNoBoard,
+    kStrKicadEngineNotBoard,
+    kStrKicadEngineNoJobDatabase,
+    kStrKicadEngineBadJobDatabase,
+    kStrKicadEngineNoSettings,
+    kStrKicadEngineBadSettings,
+    kStrKicadEngineNothingToCheck,
+    kStrKicadEngineNoPrivateFolder,
+    kStrKicadEngineCannotCopy,
+    kStrKicadEngineCannotRun,
+    kStrKicadEngineSignal,
+    kStrKicadEngineExitStatus,
+    kStrKicadEngineFailed,
+    kStrKicadEngineNoSummary,
+    kStrKicadEngineNoReport,
+    kStrKicadEngineLayerMismatch,
+    kStrKicadEngineCannotWriteReport,
+    kStrKicadEngineDone,
+    kStrKicadEngineNotMeasurable,
+    kStrKicadEngineNoThresholds,
+    kStrKicadEngineTextTitle,
+    kStrKicadEngineTextBoard,
+    kStrKicadEngineTextSettings,
+    kStrKicadEngineTextKicad,
+    kStrKicadEngineTextFailed,
+    kStrKicadEngineTextChecked,
+    kStrKicadEngineTextAnalysis,
+    kStrKicadEngineTextNotChecked,
+    kStrKicadEngineTextNotCheckedLine,
+    kStrKicadEngineTextCount,
+    kStrKicadEngineTextHazard,
+    kStrKicadEngineTextMeasured,
+    kStrKicadEngineTextItem,
+    kStrKicadEngineTextLayer,
+    kStrKicadEngineTextTop,
+    kStrKicadEngineTextBottom,
+    kStrKicadEngineTextAllLayers,
+    kStrKicadEngineBoardUnreadable,
+    kStrKicadEngineStopped,
 };

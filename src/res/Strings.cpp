@@ -25,6 +25,7 @@ constexpr StringEntry kStringTable[] = {
 #include "res/strings/rules.inc"
 #include "res/strings/apps.inc"
 #include "res/strings/kicad.inc"
+#include "res/strings/engines.inc"
 #undef QM_STRING
     {0, nullptr},
 };

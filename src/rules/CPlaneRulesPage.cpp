@@ -29,6 +29,7 @@ void CPlaneRulesPage::InitOptions() {
     FillTieLegs(twoLegCombo, {"1", "2"}, v.twoLegChoice);
     FillTieLegs(fourLegCombo, {"1", "2", "3", "4"}, v.fourLegChoice);
     v.TakeChoicesAsTexts();
+    v.CommitShownIfNone();
     AddAnchor(kTwoLegId, 0, 1, 0, 0);
     AddAnchor(kFourLegId, 0, 1, 0, 0);
     MapEvent(kTwoLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnTwoLegKillFocus);
@@ -36,19 +37,22 @@ void CPlaneRulesPage::InitOptions() {
 }
 
 void CPlaneRulesPage::ReadTieLegs() {
+    // A list without a selection keeps the count it had: the file never
+    // gets an empty one.
     PlanePageOptions& v = Values();
-    v.twoLegText = twoLegCombo.GetWindowText();
-    v.fourLegText = fourLegCombo.GetWindowText();
+    if (!twoLegCombo.GetWindowText().empty()) v.twoLegText = twoLegCombo.GetWindowText();
+    if (!fourLegCombo.GetWindowText().empty()) v.fourLegText = fourLegCombo.GetWindowText();
 }
 
 void CPlaneRulesPage::OnTwoLegKillFocus() {
     ReadTieLegs();
-    Values().twoLegChoice = twoLegCombo.GetLBText(twoLegCombo.GetCurSel());
+    if (twoLegCombo.GetCurSel() != CB_ERR) Values().twoLegChoice = twoLegCombo.GetLBText(twoLegCombo.GetCurSel());
 }
 
 void CPlaneRulesPage::OnFourLegKillFocus() {
     ReadTieLegs();
-    Values().fourLegChoice = fourLegCombo.GetLBText(fourLegCombo.GetCurSel());
+    if (fourLegCombo.GetCurSel() != CB_ERR)
+        Values().fourLegChoice = fourLegCombo.GetLBText(fourLegCombo.GetCurSel());
 }
 
 void CPlaneRulesPage::SetTwoLegCount(int count) {

@@ -80,9 +80,8 @@ int CRuleGridPage::OnInitDialog() {
 
     std::vector<int> widths(static_cast<size_t>(last), traits_.ruleColumnWidth);
     widths[0] = kLabelColumnWidth;
-    if (traits_.page == kPageDrill && sheet_.IsTelmo())
-        for (int c = kFirstRegistrationColumn; c <= kLastRegistrationColumn; ++c)
-            widths[static_cast<size_t>(c - 1)] = 0;
+    for (int c = kFirstRuleColumn; c <= last; ++c)
+        if (IsHiddenColumn(c)) widths[static_cast<size_t>(c - 1)] = 0;
     grid.SetAllColumnWidths(widths, 0);
     grid.AdjustColumnWidths();
     grid.SetRowHeight(kHeadingRowHeight, 0, -1);
@@ -147,7 +146,7 @@ void CRuleGridPage::FillGrid() {
             int index = 0;
             const int tcol = TableColumn(col);
             if (table && row <= table->Rows() && tcol >= kFirstRuleColumn && tcol <= table->Cols())
-                index = table->Choices(row, tcol, texts);
+                index = table->Choices(row, tcol, texts, IsUnitlessColumn(traits_.page, tcol));
             grid.SetComboBoxItem(texts, row, col, kComboStyle, kComboOptions);
             grid.SetItem(texts[static_cast<size_t>(index)], row, col);
         }
@@ -196,7 +195,7 @@ int CRuleGridPage::ValidateCell(int row, int col, const std::string& text) {
     }
     std::string normalised;
     double value = 0.0;
-    if (ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+    if (ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
         sheet_.SetRuleValue(traits_.page, value, row, tcol);
         grid.SetItem(normalised, row, col);
     } else {
@@ -217,7 +216,7 @@ void CRuleGridPage::FillCellChoices(int row, int col, HVXGridComboBox* list) {
     } else {
         std::string normalised;
         double value = 0.0;
-        if (!ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+        if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
             grid.SetItem(grid.GetItem(row, col), row, col);
             return;
         }
@@ -227,7 +226,7 @@ void CRuleGridPage::FillCellChoices(int row, int col, HVXGridComboBox* list) {
     // An emptied cell offers its earlier values too, so a cleared value can
     // be picked again.
     std::vector<std::string> texts;
-    table->Choices(row, tcol, texts);
+    table->Choices(row, tcol, texts, IsUnitlessColumn(traits_.page, tcol));
     for (const std::string& t : texts) list->AddString(t);
 }
 
@@ -242,8 +241,8 @@ bool CRuleGridPage::StoreGrid(bool* changed) {
             double value = kRuleEmpty;
             if (!text.empty()) {
                 std::string normalised;
-                if (!ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, traits_.invalidValueId,
-                                     normalised, value))
+                if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits,
+                                  traits_.invalidValueId, normalised, value))
                     return false;
             }
             if (table->Set(value, row, tcol, false) && changed) *changed = true;
@@ -317,14 +316,17 @@ void CRuleGridPage::RollBack() {
     }
 }
 
+bool CRuleGridPage::IsHiddenColumn(int col) const {
+    return traits_.page == kPageDrill && sheet_.IsTelmo() && col >= kFirstRegistrationColumn &&
+           col <= kLastRegistrationColumn;
+}
+
 // ---------------------------------------------------------------------------
 // Heading toggle
 
 int CRuleGridPage::ToggleHeading(int col) {
     if (col == 1) return 1;
-    if (traits_.page == kPageDrill && sheet_.IsTelmo() && col >= kFirstRegistrationColumn &&
-        col <= kLastRegistrationColumn)
-        return 0;
+    if (IsHiddenColumn(col)) return 0;
     const int tcol = TableColumn(col);
     const RuleColumnDef* def = FindRuleColumn(traits_.page, tcol);
     if (tcol < kFirstRuleColumn || tcol > traits_.lastColumn || !def) return 0;
@@ -402,10 +404,15 @@ void CRuleGridPage::Paste() {
         ShowWarning(LoadString(kInvalidPasteId));
         return;
     }
+    // Columns the product hides take nothing: the user could neither see
+    // nor mend what landed there.
     size_t next = 0;
-    for (int row = target.row1; row <= target.row2; ++row)
-        for (int col = target.col1; col <= target.col2 && next < clipboard.texts.size(); ++col)
-            grid.SetItem(clipboard.texts[next++], row, col);
+    for (int row = target.row1; row <= target.row2; ++row) {
+        for (int col = target.col1; col <= target.col2 && next < clipboard.texts.size(); ++col) {
+            const std::string& text = clipboard.texts[next++];
+            if (!IsHiddenColumn(col)) grid.SetItem(text, row, col);
+        }
+    }
     grid.SelectRange(target.row1, target.col1, target.row2, target.col2);
 }
 

@@ -99,6 +99,10 @@ public:
     static int OnCanChangeSelection(HVXGridCtrl* grid, int row1, int col1, int row2, int col2);
     static void OnComboBox(int row, int col, HVXGridComboBox* combo);
 
+    // Whether grid column `col` is hidden by the product (the Drill
+    // registration columns under "-TELMO").
+    bool IsHiddenColumn(int col) const;
+
     // The heading toggle of column `col` after it was resized; 0 takes the
     // resize back.
     int ToggleHeading(int col);

@@ -118,7 +118,10 @@ void CSignalRulesPage::StrokeKillFocus(CComboBox& combo, CVarnex& text, double& 
         text = normalised;
         value = number;
     } else {
-        text.SetDouble(old, 1);
+        // The old value as the list shows it, not its raw number.
+        std::string oldText;
+        qm::OptionValueText(old, sheet_.designUnits, sheet_.baseUnits, oldText);
+        text = oldText;
         value = old;
     }
     AddOnce(list, text);

@@ -1,6 +1,9 @@
 #include "rules/RuleText.h"
 
 #include "host/CVarnex.h"
+#include "model/RuleTable.h"
+#include "platform/msgbox/MessageBox.h"
+#include "res/Strings.h"
 #include "units/NumberText.h"
 
 namespace qm {
@@ -15,7 +18,26 @@ bool ReadRuleMeasure(const std::string& text, eDesignUnits designUnits, eBaseUni
     measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
     double number = 0.0;
     if (!measure.GetDouble(&number)) return false;
+    // A negative length is no threshold; -1 would pass for the empty mark.
+    if (number < 0) {
+        if (messageId != 0) ShowError(LoadString(messageId));
+        return false;
+    }
     normalised = measure;
+    value = number;
+    return true;
+}
+
+bool ReadRuleCell(const std::string& text, eRulePage page, int column, eDesignUnits designUnits,
+                  eBaseUnits baseUnits, unsigned messageId, std::string& normalised, double& value) {
+    if (!IsUnitlessColumn(page, column))
+        return ReadRuleMeasure(text, designUnits, baseUnits, messageId, normalised, value);
+    double number = 0.0;
+    if (!ParseDecimalReal(text, number) || number < 0) {
+        if (messageId != 0) ShowError(LoadString(messageId));
+        return false;
+    }
+    normalised = PlainRuleValueText(number);
     value = number;
     return true;
 }

@@ -71,6 +71,9 @@ public:
         return eStep::Go;
     }
 
+    // Values the reader had to change to take them; each is in the log.
+    int Changes() const { return changes_; }
+
     std::FILE* TakeLog() {
         std::FILE* log = log_;
         log_ = nullptr;
@@ -78,6 +81,8 @@ public:
     }
 
 private:
+    int changes_ = 0;
+
     eStep Fail(const char* logText) {
         target_.ShowErrorBox(failure_);
         // Without a log the reason goes where the parser's diagnostics go.
@@ -212,8 +217,18 @@ private:
     void PadThermalSpokes(const QxtNode* node) {
         for (const QxtNode* child = node->child; child; child = child->next) {
             if (!HasNodeValue(child) || child->valueType != QXT_TYPE_INT) continue;
-            if (child->id == kKw_2_SPOKE) pages_.plane.SetTwoLegCount(NodeInt(child));
-            if (child->id == kKw_4_SPOKE) pages_.plane.SetFourLegCount(NodeInt(child));
+            const int count = NodeInt(child);
+            int held = count;
+            if (child->id == kKw_2_SPOKE) held = pages_.plane.SetTwoLegCount(count);
+            if (child->id == kKw_4_SPOKE) held = pages_.plane.SetFourLegCount(count);
+            if (held == count) continue;
+            // The lists offer no such count: the file is read with the
+            // nearest one, and the log says so.
+            WriteLogEntry(
+                log_ ? log_ : stderr,
+                FormatString(kStrSchemeTieLegsHeld, {std::string(child->name + child->level), count, held}),
+                1, 0, 0);
+            ++changes_;
         }
     }
 
@@ -409,7 +424,7 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
     const eStep step = reader.ReadAll(parser);
     std::FILE* const stillOpen = reader.TakeLog();
     if (!stillOpen) log.Forget();  // the reader closed it on stopping
-    const int errors = parser.errorCount;
+    const int errors = parser.errorCount + reader.Changes();
     QxtClose(&parser);
     if (step == eStep::Stop) return eSchemeReadResult::Stopped;
 

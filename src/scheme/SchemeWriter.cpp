@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
@@ -206,8 +207,9 @@ private:
         const PlanePageOptions& plane = s_.pages.plane;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Value(2, "2_SPOKE", plane.twoLegText);
-        text_.Value(2, "4_SPOKE", plane.fourLegText);
+        // An empty count would make a file no reader takes.
+        text_.Value(2, "2_SPOKE", plane.twoLegText.empty() ? "1" : plane.twoLegText);
+        text_.Value(2, "4_SPOKE", plane.fourLegText.empty() ? "1" : plane.fourLegText);
     }
 
     void AllThermalSpokes(const SchemeRuleDef& rule) {
@@ -316,28 +318,61 @@ void PosixSchemeFileOps::SyncDirectory(const std::string& directory) {
     (void)close(fd);
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops) {
+namespace {
+ISchemeFileOps*& InstalledFileOps() {
+    static ISchemeFileOps* ops = nullptr;
+    return ops;
+}
+}  // namespace
+
+ISchemeFileOps* SetSchemeFileOps(ISchemeFileOps* ops) {
+    ISchemeFileOps* previous = InstalledFileOps();
+    InstalledFileOps() = ops;
+    return previous;
+}
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops, int* error) {
     PosixSchemeFileOps posix;
+    if (!ops) ops = InstalledFileOps();
     if (!ops) ops = &posix;
+    // The step that failed leaves its errno; a stand-in that sets none
+    // still fails with a reason.
+    auto fail = [error] {
+        if (error) *error = errno != 0 ? errno : EIO;
+        return false;
+    };
 
     const std::string target = ResolveTarget(NativePath(path));
     // A rename would replace a file the user made read-only; refuse it as an
     // open for writing would. Nor does it replace a device, a named pipe or
     // a folder by a regular file.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return false;
+    errno = 0;
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return fail();
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
+        return fail();
+    }
 
     std::string temp;
+    errno = 0;
     const int fd = ops->CreateTemporary(target, temp);
-    if (fd < 0) return false;
+    if (fd < 0) return fail();
+    errno = 0;
     bool ok = ops->WriteAll(fd, text);
     ok = ok && ops->Sync(fd);
+    const int stepError = errno;
     ok = ops->Close(fd) && ok;
-    ok = ok && ops->Rename(temp, target);
+    if (ok) ok = ops->Rename(temp, target);
     if (!ok) {
+        const int failed = stepError != 0 ? stepError : errno;
         ops->Remove(temp);
-        return false;
+        errno = failed;
+        return fail();
     }
     ops->SyncDirectory(DirectoryOf(target));
     return true;
@@ -351,16 +386,22 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
 }
 
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
-                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops) {
+                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops,
+                    std::string* reason) {
     const std::string path = SchemePath(directory, fileName);
     // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
     // that cannot stand there would give a file that no longer reads back.
     if (!IsWritableSchemeName(schemeName)) {
-        ShowError(FormatString(kStrDlgSchemeNameInvalid, {schemeName}));
+        const std::string why = FormatString(kStrDlgSchemeNameInvalid, {schemeName});
+        ShowError(why);
+        if (reason) *reason = why;
         return 0;
     }
-    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops)) {
-        ShowError(FormatString(kStrSchemeWriteOpenFailed, {path}));
+    int error = 0;
+    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error)) {
+        const std::string why = SystemErrorText(error);
+        ShowError(FormatString(kStrSchemeWriteFailedReason, {path, why}));
+        if (reason) *reason = why;
         return 0;
     }
     return 1;

@@ -70,8 +70,30 @@ public:
 // failure the temporary file is removed and an existing file at `path` is
 // left as it was. A target that exists but may not be written, or that is no
 // regular file (a device, a named pipe, a folder), is refused.
-// A target that is a symbolic link is written through the link. True on success.
-bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr);
+// A target that is a symbolic link is written through the link. True on success;
+// on failure `error`, when given, receives the system error of the step that
+// failed (EIO when the step set none).
+bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr,
+                        int* error = nullptr);
+
+// The file operations every write uses when its caller passes none: the
+// POSIX ones, unless a test installed others. Returns the ones in place before.
+ISchemeFileOps* SetSchemeFileOps(ISchemeFileOps* ops);
+
+// Installs `ops` for the lifetime of the object.
+class ScopedSchemeFileOps {
+public:
+    explicit ScopedSchemeFileOps(ISchemeFileOps& ops) : previous_(SetSchemeFileOps(&ops)) {}
+    ~ScopedSchemeFileOps() { SetSchemeFileOps(previous_); }
+    ScopedSchemeFileOps(const ScopedSchemeFileOps&) = delete;
+    ScopedSchemeFileOps& operator=(const ScopedSchemeFileOps&) = delete;
+
+private:
+    ISchemeFileOps* previous_;
+};
+
+// The system's text for an error number ("Permission denied").
+std::string SystemErrorText(int error);
 
 // The full path of a scheme file: `directory`, a separator and `fileName`
 // (the file name alone when the directory is empty).
@@ -79,11 +101,13 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
 
 // Writes the scheme into `directory`/`fileName`. A scheme name that
 // IsWritableSchemeName refuses is not written: "Scheme name '%s' is invalid."
-// in an error box, and 0. On any other failure shows "Failed
-// to open Quillmark File '%s' for writing." with the full path in an error
-// box and returns 0, leaving an existing file untouched; returns 1 when the
-// whole file was written.
+// in an error box, and 0. On any other failure shows "Failed to open
+// Quillmark File '%s' for writing." with the full path and, on the next
+// line, the system's reason in one error box and returns 0, leaving an
+// existing file untouched (`reason`, when given, receives the reason);
+// returns 1 when the whole file was written.
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
-                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops = nullptr);
+                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops = nullptr,
+                    std::string* reason = nullptr);
 
 }  // namespace qm

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ using nlohmann::json;
 namespace {
 
 using CliResult = qm::test::CliRun;
+using qm::test::CheckAgainstSchema;
 using qm::test::ReadAll;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -232,46 +234,6 @@ TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
     }
 }
 
-// A minimal JSON Schema check: required members, types, enums, items and
-// closed objects, which is what docs/run-report.schema.json uses.
-void CheckAgainstSchema(const json& value, const json& schema, const std::string& where) {
-    if (schema.contains("type")) {
-        std::vector<std::string> types;
-        if (schema["type"].is_array())
-            types = schema["type"].get<std::vector<std::string>>();
-        else
-            types = {schema["type"].get<std::string>()};
-        auto is = [&](const std::string& t) {
-            return (t == "object" && value.is_object()) || (t == "array" && value.is_array()) ||
-                   (t == "string" && value.is_string()) || (t == "integer" && value.is_number_integer()) ||
-                   (t == "boolean" && value.is_boolean()) || (t == "null" && value.is_null());
-        };
-        bool ok = false;
-        for (const std::string& t : types) ok = ok || is(t);
-        ASSERT_TRUE(ok) << where << " has the wrong type: " << value.dump();
-    }
-    if (schema.contains("enum")) {
-        bool found = false;
-        for (const json& e : schema["enum"]) found = found || e == value;
-        EXPECT_TRUE(found) << where << " = " << value.dump() << " is not one of " << schema["enum"].dump();
-    }
-    if (value.is_object()) {
-        for (const json& name : schema.value("required", json::array()))
-            EXPECT_TRUE(value.contains(name.get<std::string>())) << where << " lacks " << name;
-        const json properties = schema.value("properties", json::object());
-        for (const auto& [name, member] : value.items()) {
-            if (properties.contains(name))
-                CheckAgainstSchema(member, properties[name], where + "." + name);
-            else
-                EXPECT_TRUE(schema.value("additionalProperties", true))
-                    << where << " has the unknown member " << name;
-        }
-    }
-    if (value.is_array() && schema.contains("items"))
-        for (size_t i = 0; i < value.size(); ++i)
-            CheckAgainstSchema(value[i], schema["items"], where + "[" + std::to_string(i) + "]");
-}
-
 TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
     const json schema = json::parse(ReadAll(QM_RUN_SCHEMA_PATH));
 
@@ -429,7 +391,7 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
     }
 
-    // No database: the dialog's own message. No installation: ours.
+    // No database, no installation: the dialog's own messages.
     fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
     CliResult noDatabase = Run({});
     EXPECT_EQ(noDatabase.status, 3);
@@ -438,9 +400,57 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
     fs::remove_all(dir_ / "kvr/etc");
     CliResult noInstallation = Run({});
     EXPECT_EQ(noInstallation.status, 3);
-    EXPECT_TRUE(
-        Contains(noInstallation.err, "No system scheme directory of the installation was found for -KORLAN"))
+    EXPECT_TRUE(Contains(noInstallation.err, "The system scheme folder '" +
+                                                 (dir_ / "kvr/etc/config/korlan").string() +
+                                                 "' of the installation does not exist"))
         << noInstallation.err;
+}
+
+// The run where the job or its files let it down: each stops with the
+// dialog's own message, or runs where a user's dialog would.
+TEST_F(RunCommandTest, JobsAndFilesThatFailTheRun) {
+    const std::vector<std::string> ready = {"--analyses", "1", "--select", "1", "--yes"};
+
+    // A bare file name in the current folder is the job there.
+    std::vector<std::string> bare = {
+        "-c",       "cd \"$1\" && shift && exec \"$@\"", "sh", (dir_ / "board").string(), QMCLI_PATH, "run",
+        "board.pcb"};
+    bare.insert(bare.end(), ready.begin(), ready.end());
+    CliResult inFolder = Exec("/bin/sh", bare);
+    EXPECT_EQ(inFolder.status, 0) << inFolder.out << inFolder.err;
+
+    // A run-parameters file that cannot be written: no engine runs on the
+    // files of the run before.
+    // Here a link to a file in a folder outside the job that does not exist.
+    fs::remove(RunParameters());
+    fs::create_symlink(dir_ / "nowhere/DrcDffParameters.dat", RunParameters());
+    std::vector<std::string> args = ready;
+    args.push_back("--json");
+    CliResult unwritable = Run(args);
+    EXPECT_EQ(unwritable.status, 3) << unwritable.out << unwritable.err;
+    const json report = json::parse(unwritable.out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << unwritable.out;
+    EXPECT_EQ(report["result"], "setup");
+    EXPECT_TRUE(report["engine"]["exitStatus"].is_null()) << unwritable.out;
+    EXPECT_TRUE(
+        Contains(unwritable.out,
+                 "DrcDffParameters.dat' for writing.\\nIt is a link to a file outside the job folder."))
+        << unwritable.out;
+    EXPECT_TRUE(Contains(unwritable.out, "failed! Not saved: It is a link to a file outside the job folder."))
+        << unwritable.out;
+    fs::remove(RunParameters());
+
+    // A folder name holding a backslash, which the path helpers read as a
+    // separator: job create refuses it, and a job in such a folder says so.
+    const std::string odd = (dir_ / "odd\\name").string();
+    CliResult create = Cli({"job", "create", odd, "--units", "mm", "--layers", "S:Top"});
+    EXPECT_EQ(create.status, 2);
+    EXPECT_TRUE(Contains(create.err, "holds a backslash")) << create.err;
+    EXPECT_FALSE(fs::exists(odd));
+    fs::copy(dir_ / "board", odd, fs::copy_options::recursive);
+    CliResult opened = Cli({"run", odd + "/board.pcb"});
+    EXPECT_EQ(opened.status, 3);
+    EXPECT_TRUE(Contains(opened.err, "The job path '" + odd + "/board.pcb' holds a backslash")) << opened.err;
 }
 
 }  // namespace

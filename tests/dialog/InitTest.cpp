@@ -161,6 +161,35 @@ TEST_F(InitTest, RunParametersWithoutAUsableNameFallBackToTheDefault) {
     }
 }
 
+TEST_F(InitTest, AMissingSchemeFolderIsNamed) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* why;
+        std::string folder;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a job without Config", configDir,
+         "The job has no folder '" + configDir + "' for its schemes; the dialog cannot be opened."},
+        {"an installation without a system scheme folder", install->SystemSchemeDir(),
+         "The system scheme folder '" + install->SystemSchemeDir() +
+             "' of the installation does not exist; the dialog cannot be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::rename(c.folder, c.folder + ".away");
+        Backend().ClearTranscript();
+        g_closeCalls = 0;
+        Open("-KORLAN", &CountClose);
+        EXPECT_TRUE(dlg->HasEnded());
+        EXPECT_EQ(g_closeCalls, 1);
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error), std::vector<std::string>{c.error});
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        std::filesystem::rename(c.folder + ".away", c.folder);
+    }
+}
+
 TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
     struct Case {
         const char* why;
@@ -178,7 +207,13 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
         {"no database", 0, false, 3, "-KORLAN", "Error loading the Worvel database: %s!"},
         {"units unreadable", 0, true, std::nullopt, "-KORLAN",
          "Error retrieving Design Units from the Worvel database!"},
-        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER", ""},
+        // Units outside the four would be written as an empty .UNITS.
+        {"units beyond the four", 0, true, 4, "-KORLAN",
+         "Error retrieving Design Units from the Worvel database!"},
+        {"negative units", 0, true, -1, "-KORLAN", "Error retrieving Design Units from the Worvel database!"},
+        {"unrecognised switch: no system scheme directory", 0, true, 3, "-OTHER",
+         "No system scheme folder was found for the product switch '-OTHER': the switch is not known or "
+         "its installation is not set up; the dialog cannot be opened."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -273,7 +308,6 @@ TEST_F(InitTest, CloseWithoutChangesCallsTheHostAndDestroysTheDialog) {
     EXPECT_TRUE(CQuillmarkDlg::IsLive(dlg)) << "a modeless dialog closes on its posted message";
     PumpMessages();
     EXPECT_FALSE(CQuillmarkDlg::IsLive(dlg));
-    EXPECT_FALSE(CQuillmarkDlg::closing);
     dlg = nullptr;
     EXPECT_TRUE(Backend().Transcript().empty());
 }

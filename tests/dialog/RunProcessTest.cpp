@@ -81,7 +81,10 @@ TEST_F(RunProcessTest, OuterLayerAnalysisPassesWithTheLastLayerAlone) {
 TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
     OpenWithCallbacks();
     ReadyToRun();
-    dlg->settings.sameNetHazardLimit = 1000001;  // as a scheme file may carry it
+    // As a scheme file may carry it.
+    dlg->settings.sameNetHazardLimit = 1000001;
+    dlg->settings.sameNetHazardLimitText = "1000001";
+    dlg->settings.ShowControls();
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
               std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
@@ -227,12 +230,12 @@ TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
         // The initialisation needs a known product; the switch of the run is what is tested.
         dlg->productSwitch = ProductSwitch(c.productSwitch);
         ReadyToRun();
+        // A scheme file that is gone is written without the overwrite question.
         std::filesystem::remove(job->LocalScheme("(Final DFF)"));
-        Backend().AnswerQuestion(true);
         Backend().ClearTranscript();
         ASSERT_TRUE(Process());
-        ASSERT_EQ(Backend().Transcript().size(), 2u);
-        const MessageRecord& box = Backend().Transcript()[1];
+        ASSERT_EQ(Backend().Transcript().size(), 1u) << Boxes();
+        const MessageRecord& box = Backend().Transcript()[0];
         EXPECT_EQ(box.kind, eMsgKind::Plain);
         EXPECT_EQ(box.text, "Cannot find the Batch DRC engine executable.");
         EXPECT_EQ(box.caption, "");

@@ -52,6 +52,34 @@ inline bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+// What the user fills into the Save Scheme dialog: the name, the three
+// options, the user directory.
+struct SaveChoice {
+    SaveChoice(std::string n, bool l = false, bool s = false, bool u = false, std::string dir = "")
+        : name(std::move(n)), local(l), system(s), user(u), userDir(std::move(dir)) {}
+    std::string name;
+    bool local;
+    bool system;
+    bool user;
+    std::string userDir;
+};
+
+// Fills the Save Scheme dialog as the user would.
+inline void FillSaveScheme(CDialogDriver& user, const SaveChoice& c) {
+    auto set = [&](int id, bool on) {
+        if ((user.Check(id) == BST_CHECKED) != on) {
+            ASSERT_TRUE(user.Click(id));
+        }
+    };
+    ASSERT_TRUE(user.Type(CSaveSchemeDlg::IDC_SAVE_NAME, c.name));
+    set(CSaveSchemeDlg::IDC_SAVE_LOCAL, c.local);
+    set(CSaveSchemeDlg::IDC_SAVE_SYSTEM, c.system);
+    set(CSaveSchemeDlg::IDC_SAVE_USER, c.user);
+    if (c.user) {
+        ASSERT_TRUE(user.Type(CSaveSchemeDlg::IDC_USER_DIR, c.userDir));
+    }
+}
+
 class DialogScenario : public ::testing::Test {
 protected:
     // The job folder's name: blanks and both kinds of quotes, so a command

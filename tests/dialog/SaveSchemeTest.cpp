@@ -10,39 +10,14 @@
 namespace qm::test {
 namespace {
 
-// What the user fills in: the name, the three options, the user directory.
-struct SaveChoice {
-    SaveChoice(std::string n, bool l = false, bool s = false, bool u = false, std::string dir = "")
-        : name(std::move(n)), local(l), system(s), user(u), userDir(std::move(dir)) {}
-    std::string name;
-    bool local;
-    bool system;
-    bool user;
-    std::string userDir;
-};
-
 class SaveSchemeTest : public DialogScenario {
 protected:
-    static void SetCheck(CDialogDriver& user, int id, bool on) {
-        if ((user.Check(id) == BST_CHECKED) != on) {
-            ASSERT_TRUE(user.Click(id));
-        }
-    }
-    static void Fill(CDialogDriver& user, const SaveChoice& c) {
-        ASSERT_TRUE(user.Type(395, c.name));
-        SetCheck(user, 1010, c.local);
-        SetCheck(user, 242, c.system);
-        SetCheck(user, 6240, c.user);
-        if (c.user) {
-            ASSERT_TRUE(user.Type(6239, c.userDir));
-        }
-    }
     // The user fills the Save Scheme dialog and presses OK; when the dialog
     // refuses, it stays open and the user cancels it.
     void Save(const SaveChoice& c) {
         Backend().OnModalOnce(CSaveSchemeDlg::IDD, [c](HVXDialog& d) {
             CDialogDriver user(d);
-            Fill(user, c);
+            FillSaveScheme(user, c);
             ASSERT_TRUE(user.Click(IDOK));
             if (!d.HasEnded()) {
                 ASSERT_TRUE(user.Click(IDCANCEL));
@@ -69,6 +44,8 @@ TEST_F(SaveSchemeTest, DialogRefusesWhatCannotBeSaved) {
         {{"", true}, "Scheme name field cannot be empty"},
         {{"a/b", true}, "Scheme name 'a/b' is invalid."},
         {{"con", true}, "Scheme name 'con' is invalid."},
+        // With ".dfm" beyond the 255 bytes a file name may have.
+        {{std::string(252, 'n'), true}, "Scheme name '" + std::string(252, 'n') + "' is invalid."},
         {{"ok"}, "At least one of the save options must be checked."},
         {{"ok", false, false, true, "   "},
          "A directory name must be specified for the user-defined scheme location"},

@@ -81,7 +81,7 @@ TEST_F(SchemeIoTest, WriteIntoAMissingDirectoryReportsTheFullPath) {
     EXPECT_EQ(dlg->WriteScheme("X.dfm", "X", SchemeLocation::User), 0);
     EXPECT_EQ(Backend().Texts(eMsgKind::Error),
               std::vector<std::string>{"Failed to open Quillmark File '" + tree.Root() +
-                                       "/absent/X.dfm' for writing."});
+                                       "/absent/X.dfm' for writing.\nNo such file or directory"});
 }
 
 TEST_F(SchemeIoTest, RunParametersGiveTheSchemeAndTheRunSettings) {

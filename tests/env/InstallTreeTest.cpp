@@ -203,9 +203,10 @@ TEST_F(InstallTreeTest, JobDirectories) {
     };
     for (const Case& c : none) EXPECT_FALSE(GetJobDirectory(c.jobPath, c.kind, c.sub)) << c.why;
 
-    // A path without separator names no folder, even when it exists.
+    // A bare file name lies in the working directory.
     ASSERT_EQ(chdir(tree.Path("jobs/board").c_str()), 0);
-    EXPECT_FALSE(GetJobDirectory("board.pcb", 0, -1));
+    EXPECT_EQ(GetJobDirectory("board.pcb", 0, -1).value_or(""),
+              std::filesystem::current_path().string() + "/Config");
     ASSERT_EQ(chdir("/"), 0);
 
     // The host may hand over a path with backslashes.

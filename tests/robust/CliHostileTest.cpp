@@ -34,7 +34,7 @@ TEST_F(CliHostileTest, RunsOnHostileJobFolders) {
          },
          {},
          3,  // the batch tool stops on the dialog's warning
-         "Error loading settings from a previous run of Quillmark.  Using defaults."},
+         "evil.dfm' of the previous run no longer exists.  Using defaults."},
         {"run-parameters naming a job scheme above Config",
          [](CliHostileTest& t) {
              std::ofstream(t.Config() / "DrcDffParameters.dat", std::ios::binary)

@@ -67,13 +67,12 @@ protected:
 };
 
 TEST_F(HostileJobTest, RunParametersNamingASchemeOutsideTheJob) {
-    const std::string usingDefaults =
-        "Error loading settings from a previous run of Quillmark.  Using defaults.";
     struct Case {
         const char* why;
         std::string name;
         std::string location;
     };
+    const std::string unusable = "Error loading settings from a previous run of Quillmark.  Using defaults.";
     const Case cases[] = {
         {"a missing user scheme would be made anew there", "OUTSIDE/evil.dfm", "USER"},
         {"a job scheme name climbing out of Config", "../../outside/evil", "JOB"},
@@ -91,7 +90,11 @@ TEST_F(HostileJobTest, RunParametersNamingASchemeOutsideTheJob) {
         Snapshot();
         OpenAnyway();
         ASSERT_FALSE(dlg->HasEnded()) << Boxes();
-        EXPECT_TRUE(Shown(eMsgKind::Warning, usingDefaults)) << Boxes();
+        const std::string warning =
+            c.location == "USER"
+                ? "The scheme 'User: " + name + "' of the previous run no longer exists.  Using defaults."
+                : unusable;
+        EXPECT_TRUE(Shown(eMsgKind::Warning, warning)) << Boxes();
         EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
         // A run then writes only into the job.
         ReadyToRun();
@@ -228,6 +231,7 @@ TEST_F(HostileJobTest, LogLinkedToAnotherFileIsNotEmptied) {
 }
 
 TEST_F(HostileJobTest, SchemeFilesLinkedOutOfTheJobAreNotWrittenThrough) {
+    const std::string kLinkOutside = "\nIt is a link to a file outside the job folder.";
     // The run-parameters file and the job's scheme as links to files of
     // someone else: a run must not replace them.
     std::ofstream(outside + "/other.dfm") << "someone else's scheme\n";
@@ -239,9 +243,17 @@ TEST_F(HostileJobTest, SchemeFilesLinkedOutOfTheJobAreNotWrittenThrough) {
     ReadyToRun();
     Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
     ASSERT_TRUE(User().Click(IDOK));
-    for (const std::string& path : {job->LocalScheme("(Final DFF)"), job->RunParametersPath()})
-        EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + path + "' for writing."))
-            << Boxes();
+    // The scheme is refused, and the run stops there.
+    EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + job->LocalScheme("(Final DFF)") +
+                                           "' for writing." + kLinkOutside))
+        << Boxes();
+    ExpectNothingWrittenOutside();
+    // Without the scheme's changes to write, the run-parameters link is refused too.
+    Backend().AnswerQuestion(false, "Local scheme '(Final DFF)' already exists, overwrite?");
+    ASSERT_TRUE(User().Click(IDOK));
+    EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + job->RunParametersPath() +
+                                           "' for writing." + kLinkOutside))
+        << Boxes();
     ExpectNothingWrittenOutside();
 }
 

@@ -83,15 +83,20 @@ protected:
     }
 
     // The scheme file kept its earlier content, nothing half-written lies
-    // beside it, and the user was told which file was not written.
-    void ExpectRefusedAndIntact() {
+    // beside it, the user was told which file was not written and why, and
+    // the run stopped there: no engine checked the old file, and the
+    // changes are still to be saved.
+    void ExpectRefusedAndIntact(const std::string& reason) {
         EXPECT_EQ(Slurp(scheme), before);
         EXPECT_FALSE(HasTemporary(job->ConfigDir())) << ::testing::PrintToString(Entries(job->ConfigDir()));
-        const auto errors = Backend().Texts(eMsgKind::Error);
-        EXPECT_NE(std::find(errors.begin(), errors.end(),
-                            "Failed to open Quillmark File '" + scheme + "' for writing."),
-                  errors.end())
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{"Failed to open Quillmark File '" + scheme + "' for writing.\n" +
+                                           reason})
             << Boxes();
+        EXPECT_TRUE(runner.runs.empty());
+        EXPECT_EQ(Line(1067), "failed! Not saved: " + reason);
+        EXPECT_TRUE(dlg->settings.schemeChanged);
+        EXPECT_FALSE(Exists(job->RunParametersPath()));
     }
 
     // A memory file system of `bytes` over the scheme directory, holding its
@@ -126,14 +131,7 @@ protected:
 TEST_F(WriteFaultTest, FullDisk) {
     if (!MountFullDisk()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)";
     ProcessAndOverwrite();
-    ExpectRefusedAndIntact();
-    // The run-parameters file could not be made either, and the user heard of it.
-    EXPECT_FALSE(Exists(job->RunParametersPath()));
-    const auto errors = Backend().Texts(eMsgKind::Error);
-    EXPECT_NE(std::find(errors.begin(), errors.end(),
-                        "Failed to open Quillmark File '" + job->RunParametersPath() + "' for writing."),
-              errors.end())
-        << Boxes();
+    ExpectRefusedAndIntact("No space left on device");
 }
 
 TEST_F(WriteFaultTest, WriteFailsHalfWay) {
@@ -148,7 +146,7 @@ TEST_F(WriteFaultTest, WriteFailsHalfWay) {
     ProcessAndOverwrite();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    ExpectRefusedAndIntact();
+    ExpectRefusedAndIntact("File too large");
 }
 
 TEST_F(WriteFaultTest, ReadOnlyDirectory) {
@@ -161,7 +159,7 @@ TEST_F(WriteFaultTest, ReadOnlyDirectory) {
     }
     ProcessAndOverwrite();
     if (geteuid() != 0) fs::permissions(job->ConfigDir(), fs::perms::owner_all);
-    ExpectRefusedAndIntact();
+    ExpectRefusedAndIntact(geteuid() == 0 ? "Operation not permitted" : "Permission denied");
 }
 
 TEST_F(WriteFaultTest, ReadOnlyFile) {
@@ -173,10 +171,7 @@ TEST_F(WriteFaultTest, ReadOnlyFile) {
         fs::permissions(scheme, fs::perms::owner_read);
     }
     ProcessAndOverwrite();
-    ExpectRefusedAndIntact();
-    // The rest of the run went on: the run-parameters file is complete.
-    EXPECT_EQ(Slurp(job->RunParametersPath()).rfind("! End Quillmark Dialog\r\n"),
-              Slurp(job->RunParametersPath()).size() - 24);
+    ExpectRefusedAndIntact(geteuid() == 0 ? "Operation not permitted" : "Permission denied");
 }
 
 // Stops the process after the temporary file is complete and on disk, just

@@ -100,5 +100,33 @@ TEST_F(RulesRoundTrip, EveryValueOptionAndTickComesBack) {
     });
 }
 
+// Ratios and angles are plain numbers in every unit: in an inch job at
+// nanometre base units, 179 (the pad entry angle) as a length would not fit
+// the base units, and OK would empty the column.
+TEST_F(RulesRoundTrip, AnInchJobAtNanometresKeepsItsRatiosAndAngles) {
+    WorvelJobData data = Signals(2);
+    data.designUnits = 0;
+    WriteJob(data);
+    OpenReady();
+    // The sheet opened, OK pressed, the scheme saved: twice, the same file,
+    // with the angles and ratios of the defaults.
+    auto okAndSave = [&]() -> std::string {
+        InSheet([&](CDialogDriver& user, CRulesSheetDlg& sheet) {
+            EXPECT_EQ(sheet.Page(kPageSignal).grid.GetItem(1, 19), "179");
+            user.Click(IDOK);
+            EXPECT_TRUE(sheet.HasEnded());
+        });
+        Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
+        Backend().OnModalOnce(CSaveSchemeDlg::IDD,
+                              [](HVXDialog& d) { ASSERT_TRUE(CDialogDriver(d).Click(IDOK)); });
+        EXPECT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
+        return ReadFile(Local("(Final DFF).dfm"));
+    };
+    const std::string first = okAndSave();
+    EXPECT_NE(first.find("..LAYER 2\r\n...ANGLE 179\r\n"), std::string::npos);
+    EXPECT_NE(first.find("..LAYER 2\r\n...RATIO 3\r\n"), std::string::npos);
+    EXPECT_EQ(okAndSave(), first);
+}
+
 }  // namespace
 }  // namespace qm::test

@@ -249,6 +249,24 @@ TEST_F(SchemeReaderTest, AParseErrorCostsOneLineAndKeepsTheLog) {
     EXPECT_NE(log.find("WARNING"), std::string::npos) << log;
 }
 
+TEST_F(SchemeReaderTest, TieLegCountsTheListsDoNotOfferAreHeldAndLogged) {
+    Put("Legs.dfm", File(".PAD_THERMAL_SPOKES YES\r\n..2_SPOKE 3\r\n..4_SPOKE 0\r\n"));
+    RecordingMessages messages;
+    RecordingJob job(1, kDesUnitTh, "-KORLAN");
+    EXPECT_EQ(Read("Legs.dfm", job), 0);
+    EXPECT_EQ(job.pages.plane.twoLegText, "2");
+    EXPECT_EQ(job.pages.plane.fourLegText, "1");
+    ASSERT_EQ(messages.texts.size(), 1u);  // the log is pointed to
+    const std::string log = Log();
+    EXPECT_NE(log.find("2_SPOKE 3 is not a choice of the page; 2 is used instead."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("4_SPOKE 0 is not a choice of the page; 1 is used instead."), std::string::npos)
+        << log;
+    // What is written again is a file the reader takes whole.
+    const std::string text = job.Text("Legs", SchemeLocation::Local);
+    EXPECT_NE(text.find("..2_SPOKE 2\r\n..4_SPOKE 1\r\n"), std::string::npos);
+}
+
 TEST_F(SchemeReaderTest, TelmoIgnoresTheBlocksItDoesNotHave) {
     Put("Full.dfm",
         File(".PLANE_PROXIMITY NO\r\n.TEXT_STROKE_WIDTHS YES\r\n..MINIMUM 9\r\n..MAXIMUM 19\r\n"

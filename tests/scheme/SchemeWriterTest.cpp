@@ -1,3 +1,4 @@
+#include "scheme/FailingOps.h"
 #include "scheme/SchemeWriter.h"
 
 #include <gtest/gtest.h>
@@ -214,30 +215,7 @@ TEST(SchemeWriter, RealsIgnoreTheProcessLocale) {
 
 // --- replacing the file on disk ---
 
-// Fails one step of the write, then behaves as the real file system.
-class FailingOps : public qm::PosixSchemeFileOps {
-public:
-    enum class Step { Create, Write, Sync, Close, Rename };
-    explicit FailingOps(Step step) : step_(step) {}
-    int CreateTemporary(const std::string& target, std::string& temp) override {
-        if (step_ == Step::Create) return -1;
-        return PosixSchemeFileOps::CreateTemporary(target, temp);
-    }
-    bool WriteAll(int fd, std::string_view data) override {
-        if (step_ != Step::Write) return PosixSchemeFileOps::WriteAll(fd, data);
-        // Half the file, as a full disk leaves it.
-        (void)PosixSchemeFileOps::WriteAll(fd, data.substr(0, data.size() / 2));
-        return false;
-    }
-    bool Sync(int fd) override { return step_ != Step::Sync && PosixSchemeFileOps::Sync(fd); }
-    bool Close(int fd) override { return PosixSchemeFileOps::Close(fd) && step_ != Step::Close; }
-    bool Rename(const std::string& from, const std::string& to) override {
-        return step_ != Step::Rename && PosixSchemeFileOps::Rename(from, to);
-    }
-
-private:
-    Step step_;
-};
+using qm::test::FailingOps;
 
 TEST(SchemeWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     using Step = FailingOps::Step;
@@ -255,7 +233,9 @@ TEST(SchemeWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(qm::test::DirEntries(dir.Root()), std::vector<std::string>{"Old.dfm"});
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_EQ(messages.kinds[0], qm::eMsgKind::Error);
-        EXPECT_EQ(messages.texts[0], "Failed to open Quillmark File '" + path + "' for writing.");
+        // A failing step that sets no errno still gives a reason.
+        EXPECT_EQ(messages.texts[0],
+                  "Failed to open Quillmark File '" + path + "' for writing.\nInput/output error");
     }
 }
 
@@ -269,7 +249,8 @@ TEST(SchemeWriter, DirectoriesThatCannotTakeTheFile) {
     EXPECT_EQ(qm::WriteSchemeFile(notADir, "S.dfm", "S", SchemeLocation::Local, job.Source()), 0);
     EXPECT_EQ(qm::WriteSchemeFile(dir.Path("missing"), "S.dfm", "S", SchemeLocation::Local, job.Source()), 0);
     ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[0], "Failed to open Quillmark File '" + notADir + "/S.dfm' for writing.");
+    EXPECT_EQ(messages.texts[0],
+              "Failed to open Quillmark File '" + notADir + "/S.dfm' for writing.\nNot a directory");
 
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     const std::string locked = dir.MakeDir("locked");
@@ -297,10 +278,14 @@ TEST(SchemeWriter, SpecialTargetsAndUnwritableNamesAreRefused) {
         std::string message;
     };
     const Case cases[] = {
-        {"pipe.dfm", "pipe", "Failed to open Quillmark File '" + dir.Path("pipe.dfm") + "' for writing."},
-        {"null.dfm", "null", "Failed to open Quillmark File '" + dir.Path("null.dfm") + "' for writing."},
+        {"pipe.dfm", "pipe",
+         "Failed to open Quillmark File '" + dir.Path("pipe.dfm") +
+             "' for writing.\nOperation not supported"},
+        {"null.dfm", "null",
+         "Failed to open Quillmark File '" + dir.Path("null.dfm") +
+             "' for writing.\nOperation not supported"},
         {"folder.dfm", "folder",
-         "Failed to open Quillmark File '" + dir.Path("folder.dfm") + "' for writing."},
+         "Failed to open Quillmark File '" + dir.Path("folder.dfm") + "' for writing.\nIs a directory"},
         {"x.dfm", "x\"y", "Scheme name 'x\"y' is invalid."},
     };
     for (const Case& c : cases) {

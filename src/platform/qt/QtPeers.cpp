@@ -314,6 +314,17 @@ protected:
         line->setMaxLength(edit_.GetLimitText() > 0 ? edit_.GetLimitText() : 32767);
         SyncText();
     }
+    // The text the dialog selected (a proposed name, so typing replaces it).
+    void SyncSelection() override {
+        auto* line = static_cast<QLineEdit*>(widget_.data());
+        int start = 0, end = 0;
+        edit_.GetSel(start, end);
+        SyncScope scope(*this);
+        if (end > start)
+            line->setSelection(start, end - start);
+        else
+            line->setCursorPosition(start);
+    }
 
 private:
     CEdit& edit_;

@@ -11,6 +11,7 @@ void CEdit::SetReadOnly(bool readOnly) {
 void CEdit::SetSel(int start, int end) {
     selStart_ = start;
     selEnd_ = end;
+    Changed(qm::eWndChange::Selection);
 }
 
 bool CEdit::UserType(const std::string& text) {

@@ -1,0 +1,29 @@
+// One run of the KiCad engine: the command line
+//
+//     DrcDff.exe -rcl [-q] -p JOBPATH -scheme SCHEMEPATH
+//
+// where JOBPATH is a KiCad board (".kicad_pcb") made a job, the settings the
+// user pressed Process with (the job's Config/DrcDffParameters.dat, else the
+// scheme), KiCad's check on a private copy of the board, and the reports in
+// the job's LogFiles folder. The result is the process exit status.
+#pragma once
+
+#include <string>
+
+namespace qm::kicad {
+
+// What a run needs from outside; tests point these elsewhere.
+struct EngineEnvironment {
+    std::string python = "/usr/bin/python3";  // the interpreter that has pcbnew
+    std::string driver;                       // kicad_drc.py
+};
+
+// The exit status of the engine contract: 0 no hazards, -1 to -127 that
+// many, -128 for 128 or more (the count then in LogFiles/DrcDffResult.txt),
+// 2 failed.
+int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env);
+
+// The exit status for a hazard count, as the process leaves it (0 to 255).
+int StatusForHazards(long long hazards);
+
+}  // namespace qm::kicad

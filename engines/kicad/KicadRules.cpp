@@ -1,0 +1,227 @@
+#include "KicadRules.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "res/StringIds.h"
+#include "units/NumberText.h"
+
+namespace qm::kicad {
+
+namespace {
+
+#define QM_PAD_TYPE(t) "A.Pad_Type == '" t "' || B.Pad_Type == '" t "'"
+
+// The mapping. Conditions are evaluated by KiCad for both orders of a pair,
+// and the rules of one constraint are written so that no two of them match
+// the same pair of items on the same layer.
+constexpr KicadCheckDef kChecks[] = {
+    // analysis, keyword, page, column, limits, scope, constraint, condition, code, condition in words
+    {1, "TRACE_TO_TRACE", kPageSignal, 2, eLimitKind::Triple, eScope::Layer, "clearance",
+     "A.Type == 'Track' && B.Type == 'Track'", "clearance", "between two tracks on the layer"},
+    {1, "TRACE_TO_PAD", kPageSignal, 5, eLimitKind::Triple, eScope::Layer, "clearance",
+     "A.Type == 'Track' && B.Type == 'Pad'", "clearance", "between a track and a pad on the layer"},
+    {1, "PAD_TO_PAD", kPageSignal, 8, eLimitKind::Triple, eScope::Layer, "clearance",
+     "A.Type == 'Pad' && B.Type == 'Pad'", "clearance", "between two pads on the layer"},
+    {2, "TRACE_WIDTHS", kPageSignal, 11, eLimitKind::Pair, eScope::Layer, "track_width", nullptr,
+     "track_width", "every track on the layer"},
+    {10, "PLANE_TO_PLANE", kPagePlane, 2, eLimitKind::Triple, eScope::Layer, "clearance",
+     "A.Type == 'Zone' && B.Type == 'Zone'", "clearance", "between two zones on the layer"},
+    {13, "HOLE_TO_HOLE", kPageDrill, 2, eLimitKind::Triple, eScope::AllLayers, "hole_to_hole", nullptr,
+     "hole_near_hole", "between two drilled holes"},
+    {13, "PTH_TO_CONDUCTIVE", kPageDrill, 5, eLimitKind::Triple, eScope::Layer, "hole_clearance",
+     "!(" QM_PAD_TYPE("NPTH, mechanical") ")", "hole_clearance",
+     "between a plated hole and copper of another net on the layer"},
+    {13, "NPTH_TO_CONDUCTIVE", kPageDrill, 8, eLimitKind::Triple, eScope::Layer, "hole_clearance",
+     QM_PAD_TYPE("NPTH, mechanical"), "hole_clearance", "between a non-plated hole and copper on the layer"},
+    {14, "PTH_TO_PAD_ANNULAR", kPageDrill, 17, eLimitKind::Triple, eScope::AllLayers, "annular_width",
+     "A.Type == 'Pad'", "annular_width", "the ring of every plated pad"},
+    {14, "VIA_TO_PAD_ANNULAR", kPageDrill, 23, eLimitKind::Triple, eScope::AllLayers, "annular_width",
+     "A.Type == 'Via'", "annular_width", "the ring of every via"},
+    {15, "MINIMUM_HOLE_SIZE", kPageDrill, 0, eLimitKind::Triple, eScope::Board, "hole_size", nullptr,
+     "drill_out_of_range", "every drilled hole"},
+    {22, "SILKSCREEN_TO_CONTOUR", kPageSilkscreen, 2, eLimitKind::Triple, eScope::Side, "silk_clearance",
+     "A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts'", "silk_over_copper",
+     "between silkscreen and the board outline"},
+    {22, "SILKSCREEN_TO_NPTH_PAD", kPageSilkscreen, 14, eLimitKind::Triple, eScope::Side, "silk_clearance",
+     QM_PAD_TYPE("NPTH, mechanical"), "silk_over_copper", "between silkscreen and a non-plated pad"},
+    {22, "SILKSCREEN_TO_PTH_PAD", kPageSilkscreen, 17, eLimitKind::Triple, eScope::Side, "silk_clearance",
+     QM_PAD_TYPE("Through-hole"), "silk_over_copper", "between silkscreen and a plated through-hole pad"},
+    {22, "SILKSCREEN_TO_SMD_PAD", kPageSilkscreen, 20, eLimitKind::Triple, eScope::Side, "silk_clearance",
+     QM_PAD_TYPE("SMD"), "silk_over_copper", "between silkscreen and a surface-mount pad"},
+    {22, "SILKSCREEN_TO_VIA_PAD", kPageSilkscreen, 29, eLimitKind::Triple, eScope::Side, "silk_clearance",
+     "A.Type == 'Via' || B.Type == 'Via'", "silk_over_copper", "between silkscreen and a via"},
+};
+
+#undef QM_PAD_TYPE
+
+bool Set(double v) {
+    return v != -1.0;
+}
+
+// The strictest of two minimum limits: the larger value, empty losing.
+double Stricter(double a, double b) {
+    return Set(a) && Set(b) ? std::max(a, b) : (Set(a) ? a : b);
+}
+
+Thresholds CellThresholds(const CRuleTable& table, int row, const KicadCheckDef& def) {
+    Thresholds t;
+    if (def.limits == eLimitKind::Pair) {
+        t.minimum = table.Current(row, def.column);
+        t.maximum = table.Current(row, def.column + 1);
+    } else {
+        t.severe = table.Current(row, def.column);
+        t.moderate = table.Current(row, def.column + 1);
+        t.warning = table.Current(row, def.column + 2);
+    }
+    return t;
+}
+
+bool AnySet(const Thresholds& t) {
+    return Set(t.severe) || Set(t.moderate) || Set(t.warning) || Set(t.minimum) || Set(t.maximum);
+}
+
+}  // namespace
+
+std::span<const KicadCheckDef> KicadChecks() {
+    return kChecks;
+}
+
+bool IsCheckable(int analysis) {
+    return std::any_of(std::begin(kChecks), std::end(kChecks),
+                       [analysis](const KicadCheckDef& d) { return d.analysis == analysis; });
+}
+
+std::string CopperLayerName(int position, int count) {
+    if (position <= 1) return "F.Cu";
+    if (position >= count) return "B.Cu";
+    return "In" + std::to_string(position - 1) + ".Cu";
+}
+
+double LoosestMinimum(const Thresholds& t) {
+    return Stricter(Stricter(t.severe, t.moderate), t.warning);
+}
+
+RulePlan PlanRules(const PlanInput& in) {
+    RulePlan plan;
+    const int layers = in.settings.LayerCount();
+    for (int analysis = 1; analysis <= kAnalysisNum; ++analysis) {
+        if (!in.settings.IsAnalysisTicked(analysis)) continue;
+        if (!IsCheckable(analysis)) {
+            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable});
+            continue;
+        }
+        const size_t before = plan.rules.size();
+        for (const KicadCheckDef& def : kChecks) {
+            if (def.analysis != analysis) continue;
+            const CRuleTable* table = TableOf(in.tables, def.page);
+            PlannedRule rule;
+            rule.def = &def;
+            rule.name = std::string("QM_") + def.keyword;
+            switch (def.scope) {
+                case eScope::Layer:
+                    if (!table) break;
+                    for (int n = 1; n <= layers; ++n) {
+                        if (!in.settings.IsLayerSelected(n)) continue;
+                        PlannedRule r = rule;
+                        r.layer = n;
+                        r.name += "_L" + std::to_string(n);
+                        r.kicadLayer = n <= static_cast<int>(in.copperLayers.size())
+                                           ? in.copperLayers[n - 1]
+                                           : CopperLayerName(n, layers);
+                        r.limits = CellThresholds(*table, n, def);
+                        if (AnySet(r.limits)) plan.rules.push_back(r);
+                    }
+                    break;
+                case eScope::AllLayers: {
+                    if (!table) break;
+                    bool any = false;
+                    for (int n = 1; n <= layers; ++n) {
+                        if (!in.settings.IsLayerSelected(n)) continue;
+                        const Thresholds t = CellThresholds(*table, n, def);
+                        rule.limits.severe = Stricter(rule.limits.severe, t.severe);
+                        rule.limits.moderate = Stricter(rule.limits.moderate, t.moderate);
+                        rule.limits.warning = Stricter(rule.limits.warning, t.warning);
+                        any = true;
+                    }
+                    if (any && AnySet(rule.limits)) plan.rules.push_back(rule);
+                    break;
+                }
+                case eScope::Side:
+                    if (!table) break;
+                    for (int side = 1; side <= 2; ++side) {
+                        if (!in.settings.IsLayerSelected(side == 1 ? 1 : layers)) continue;
+                        PlannedRule r = rule;
+                        r.layer = side;
+                        r.name += side == 1 ? "_TOP" : "_BTM";
+                        r.kicadLayer = side == 1 ? "F.SilkS" : "B.SilkS";
+                        r.limits = CellThresholds(*table, side, def);
+                        if (AnySet(r.limits)) plan.rules.push_back(r);
+                    }
+                    break;
+                case eScope::Board:
+                    rule.limits.severe = in.pages.drill.holeSevere;
+                    rule.limits.moderate = in.pages.drill.holeModerate;
+                    rule.limits.warning = in.pages.drill.holeWarning;
+                    if (AnySet(rule.limits)) plan.rules.push_back(rule);
+                    break;
+            }
+        }
+        if (plan.rules.size() > before)
+            plan.checked.push_back(analysis);
+        else
+            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds});
+    }
+    return plan;
+}
+
+std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units) {
+    std::string text = "(version 1)\n";
+    // One limit, "(min 0.127000mm)", appended piece by piece.
+    auto limit = [&text, units](const char* kind, double v) {
+        text += " (";
+        text += kind;
+        text += FormatC(" %.6fmm)", ConvertDesignUnits(v, units, kDesUnitMM, kBaseUnitNanometer));
+    };
+    for (const PlannedRule& r : plan.rules) {
+        text += "(rule \"";
+        text += r.name;
+        text += '"';
+        if (!r.kicadLayer.empty()) {
+            text += " (layer \"";
+            text += r.kicadLayer;
+            text += "\")";
+        }
+        if (r.def->condition) {
+            text += " (condition \"";
+            text += r.def->condition;
+            text += "\")";
+        }
+        text += " (constraint ";
+        text += r.def->constraint;
+        if (r.def->limits == eLimitKind::Pair) {
+            if (Set(r.limits.minimum)) limit("min", r.limits.minimum);
+            if (Set(r.limits.maximum)) limit("max", r.limits.maximum);
+        } else {
+            limit("min", LoosestMinimum(r.limits));
+        }
+        text += "))\n";
+    }
+    return text;
+}
+
+std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(project, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    nlohmann::ordered_json& board = j["board"];
+    if (!board.is_object()) board = nlohmann::ordered_json::object();
+    nlohmann::ordered_json& design = board["design_settings"];
+    if (!design.is_object()) design = nlohmann::ordered_json::object();
+    nlohmann::ordered_json& severities = design["rule_severities"];
+    if (!severities.is_object()) severities = nlohmann::ordered_json::object();
+    for (const PlannedRule& r : plan.rules) severities[r.def->code] = "error";
+    design["drc_exclusions"] = nlohmann::ordered_json::array();
+    return j.dump(2) + "\n";
+}
+
+}  // namespace qm::kicad

@@ -1,0 +1,115 @@
+// What KiCad's design-rule checker can measure of a scheme: the one table
+// from scheme rules to KiCad custom rules, the rules planned for a run from
+// the scheme's ticked analyses, selected layers and thresholds, and the
+// ".kicad_dru" text that carries them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/Catalogue.h"
+#include "model/DialogSettings.h"
+#include "model/PageOptions.h"
+#include "model/RuleTable.h"
+#include "units/UConvert.h"
+
+namespace qm::kicad {
+
+// Where a scheme rule's thresholds apply.
+enum class eScope : int {
+    Layer,      // one rule per selected conductive layer, on that copper layer
+    AllLayers,  // per-layer thresholds of a feature that pierces every layer (holes):
+                // one board-wide rule at the strictest of the selected layers
+    Side,       // one rule per outer side (Top with layer 1, Bottom with layer N)
+    Board,      // a page option that holds for the whole board
+};
+
+enum class eLimitKind : int {
+    Triple,  // Severe, Moderate, Warning: a minimum in three steps
+    Pair,    // Minimum and Maximum
+};
+
+struct KicadCheckDef {
+    int analysis;         // 1 to 24
+    const char* keyword;  // scheme keyword; for a per-side rule without _TOP/_BTM
+    eRulePage page;
+    int column;  // first column: Severe of a triple, Minimum of a pair; 0 for a page option
+    eLimitKind limits;
+    eScope scope;
+    const char* constraint;  // KiCad constraint
+    const char* condition;   // KiCad condition; nullptr for none
+    const char* code;        // the violation code KiCad raises for it
+    const char* condDoc;     // the condition in words (guide and report)
+};
+
+// Every scheme rule the engine checks, in the order its rules are written.
+std::span<const KicadCheckDef> KicadChecks();
+
+// True when KiCad's checker measures at least one rule of analysis 1 to 24.
+bool IsCheckable(int analysis);
+
+// Thresholds in the job's design units; -1 is empty.
+struct Thresholds {
+    double severe = -1.0;
+    double moderate = -1.0;
+    double warning = -1.0;
+    double minimum = -1.0;
+    double maximum = -1.0;
+};
+
+struct PlannedRule {
+    const KicadCheckDef* def = nullptr;
+    int layer = 0;           // Layer scope: job layer 1 to N; Side: 1 top, 2 bottom; else 0
+    std::string name;        // the KiCad rule name, unique in the file
+    std::string kicadLayer;  // "F.Cu", "In2.Cu", "B.SilkS", ... ; empty for a board-wide rule
+    Thresholds limits;
+};
+
+struct NotChecked {
+    int analysis;
+    unsigned reasonId;  // string id of the reason
+};
+
+struct RulePlan {
+    std::vector<PlannedRule> rules;
+    std::vector<int> checked;  // ticked analyses with at least one rule
+    std::vector<NotChecked> notChecked;
+};
+
+struct PlanInput {
+    const DialogSettings& settings;
+    RuleTableSet tables;
+    const PageOptions& pages;
+    // The board's copper layers top to bottom by their names in rules
+    // ("F.Cu", ...), one per job layer; empty: CopperLayerName.
+    std::vector<std::string> copperLayers = {};
+};
+
+// The rules for the ticked analyses on the selected layers, each with the
+// thresholds that the scheme sets there. A ticked analysis that KiCad cannot
+// measure, or whose thresholds are all empty where it applies, is listed as
+// not checked.
+RulePlan PlanRules(const PlanInput& in);
+
+// KiCad's canonical name of conductive layer `position` (1 to `count`, top
+// to bottom): F.Cu, In1.Cu, ..., B.Cu.
+std::string CopperLayerName(int position, int count);
+
+// The loosest limit of a triple, the one KiCad is asked to check at: the
+// largest value set, which is the Warning value of a rule in order (else
+// Moderate, else Severe), and still covers every step of one that is not;
+// -1 when all are empty.
+double LoosestMinimum(const Thresholds& t);
+
+// The ".kicad_dru" text of `plan`, lengths converted from `units` to mm.
+std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units);
+
+// The board's project file (".kicad_pro", JSON) as the private copy gets it:
+// every violation code of `plan` at severity "error" and no exclusions, so
+// that a project which ignores or excludes a kind of violation cannot hide
+// the engine's own hazards. Nothing when `project` is not a JSON object.
+std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
+
+}  // namespace qm::kicad

@@ -1,0 +1,47 @@
+// The engine's command line as the engines read it back.
+#include "scheme/EngineCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+bool Parse(std::vector<std::string> args, EngineCommandLine& line) {
+    args.insert(args.begin(), "DrcDff.exe");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return ParseEngineCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+}
+
+TEST(EngineCommandLine, TheDialogsFormsAndNothingElse) {
+    EngineCommandLine line;
+    ASSERT_TRUE(Parse({"-rcl", "-q", "-p", "/jobs/a b/board.kicad_pcb", "-scheme", "/s/\"x\".dfm"}, line));
+    EXPECT_TRUE(line.fromLayout);
+    EXPECT_EQ(line.jobPath, "/jobs/a b/board.kicad_pcb");
+    EXPECT_EQ(line.schemePath, "/s/\"x\".dfm");
+    EngineCommandLine work;
+    ASSERT_TRUE(Parse({"-rcl", "-p", "j", "-scheme", "s"}, work));
+    EXPECT_FALSE(work.fromLayout);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {},
+        {"-p", "j", "-scheme", "s"},
+        {"-rcl", "-p", "j"},
+        {"-rcl", "-p", "j", "-scheme"},
+        {"-rcl", "-p", "", "-scheme", "s"},
+        {"-rcl", "-p", "j", "-scheme", ""},
+        {"-rcl", "-p", "j", "-scheme", "s", "extra"},
+        {"-rcl", "-scheme", "s", "-p", "j"},
+        {"-q", "-rcl", "-p", "j", "-scheme", "s"},
+    };
+    for (const auto& args : refused) {
+        EngineCommandLine l;
+        EXPECT_FALSE(Parse(args, l)) << testing::PrintToString(args);
+    }
+}
+
+}  // namespace
+}  // namespace qm
