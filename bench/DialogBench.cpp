@@ -1,5 +1,5 @@
 // Time from CQuillmarkApp::Create to an initialised dialog, headless, for a
-// job of 2, 16 and 128 conductive layers: reading the job database, building
+// job of 2, 16, 128 and 1024 conductive layers: reading the job database, building
 // the rule tables and the grids, listing the schemes and reading the job's
 // default scheme (written by the first opening, with every analysis ticked
 // and every layer selected). Closing the dialog is not timed. Run from a
@@ -13,31 +13,16 @@
 #include <fstream>
 #include <string>
 
+#include "BenchJob.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "entry/QuillmarkDialog.h"
 #include "platform/headless/DialogDriver.h"
 #include "platform/headless/HeadlessSession.h"
-#include "platform/jobdb/WorvelWriter.h"
 #include "platform/toolkit/CWnd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A job folder with `layers` conductive layers (every fourth a plane) in an
-// installation whose system scheme directory is empty.
-std::string MakeJob(const fs::path& root, int layers) {
-    const fs::path dir = root / ("job" + std::to_string(layers));
-    fs::create_directories(dir / "Config");
-    fs::create_directories(dir / "Layout");
-    std::ofstream(dir / "board.pcb") << "design\n";
-    qm::WorvelJobData data;
-    data.designUnits = 3;
-    for (int n = 1; n <= layers; ++n)
-        data.layers.push_back({n, n % 4 == 0 ? kWorvelLayerPlane : kWorvelLayerSignal, ""});
-    if (qm::WriteWorvelDatabase((dir / "Layout/Worvel.wvl").string(), data) != kWorvelOk) return {};
-    return (dir / "board.pcb").string();
-}
 
 void CloseDialog(CQuillmarkDlg* dlg) {
     qm::CDialogDriver(*dlg).Click(IDCANCEL);
@@ -46,10 +31,9 @@ void CloseDialog(CQuillmarkDlg* dlg) {
 
 void BM_CreateToInitialisedDialog(benchmark::State& state) {
     const int layers = static_cast<int>(state.range(0));
-    const fs::path root = fs::temp_directory_path() / ("qm-dialog-bench-" + std::to_string(getpid()));
-    fs::create_directories(root / "kvr/etc/config/korlan");
-    setenv("KVR_HOME", (root / "kvr").c_str(), 1);
-    const std::string job = MakeJob(root, layers);
+    const qm::bench::BenchStage stage = qm::bench::MakeStage("qm-dialog-bench", layers);
+    const fs::path& root = stage.root;
+    const std::string& job = stage.job;
     if (job.empty()) {
         state.SkipWithError("job database not written");
         return;
@@ -91,7 +75,7 @@ void BM_CreateToInitialisedDialog(benchmark::State& state) {
     fs::remove_all(root);
 }
 
-BENCHMARK(BM_CreateToInitialisedDialog)->Arg(2)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateToInitialisedDialog)->Arg(2)->Arg(16)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

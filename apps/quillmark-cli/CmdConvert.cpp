@@ -9,11 +9,14 @@
 //
 // Without --layers the job has as many layers as the highest layer number in
 // the file, so a file converted to its own units and layer count comes out as
-// it went in.
+// it went in; a file that names a layer beyond the most a job holds
+// (qm::kMaxJobLayers) is refused then, and nothing is written. With --layers
+// N the layers above N are left out, as the dialog leaves out the layers a
+// job does not have.
 //
 // Exit status: 0 converted; 1 the file had errors (the output is still written
-// when the reading went to the end of the file); 2 usage or I/O error.
-#include <algorithm>
+// when the reading went to the end of the file); 2 usage or I/O error, or a
+// file with more layers than a job holds.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,19 +42,21 @@ struct ConvertOptions {
 int RunConvert(const ConvertOptions& o) {
     eDesignUnits units = kDesUnitTh;
     if (!ParseUnitsOption(o.units, units)) return kExitUsage;
-    SchemeIdentity id;
-    if (!ProbeSchemeFile(o.file, id)) return kExitUsage;
+    SchemeFile file;
+    if (!file.Parse(o.file)) return kExitUsage;
+    const SchemeIdentity& id = file.Identity();
     if (!qm::IsWritableSchemeName(id.name)) {
         PrintError(qm::FormatString(kStrCliBadSchemeName, {id.name}));
         return kExitProblems;
     }
-    const int layers = o.layers >= 0 ? o.layers : std::min(id.highestLayer, kMaxCliLayers);
+    int layers = 0;
+    if (!file.JobLayers(o.layers, layers)) return kExitUsage;
 
-    qm::SchemeJob job(layers, units, static_cast<eBaseUnits>(o.baseUnits), o.product);
+    ReadOnlySchemeJob job(layers, units, static_cast<eBaseUnits>(o.baseUnits), o.product);
     job.settings.schemeName = id.name;
     job.settings.schemeLocation = static_cast<SchemeLocation>(id.location);
 
-    const qm::eSchemeReadResult result = LoadSchemeFile(o.file, job);
+    const qm::eSchemeReadResult result = file.ReadInto(job);
     if (!ReadToTheEnd(result)) return ReadExitStatus(result);
 
     const std::string text = job.Text(id.name, static_cast<SchemeLocation>(id.location));
@@ -65,7 +70,7 @@ void AddConvertCommand(CLI::App& app, int& status) {
     c->add_option("FILE", o->file, qm::LoadString(kStrCliConvertFileHelp))->required();
     c->add_option("--units", o->units, qm::LoadString(kStrCliConvertUnitsHelp))->required();
     c->add_option("--layers", o->layers, qm::LoadString(kStrCliConvertLayersHelp))
-        ->check(CLI::Range(0, kMaxCliLayers));
+        ->check(CLI::Range(0, qm::kMaxJobLayers));
     c->add_option("--base-units", o->baseUnits, qm::LoadString(kStrCliBaseUnitsHelp))
         ->check(CLI::IsMember({0, 1}))
         ->capture_default_str();

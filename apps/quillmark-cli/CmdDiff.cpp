@@ -17,9 +17,12 @@
 // the two halves together: one scheme written in th and again in mm
 // compares equal. Ratios, angles, counts and settings compare exactly.
 //
-// Exit status: 0 equal; 1 different; 2 usage or I/O error, or a file that
-// could not be read without errors (the differences found in what could be
-// read are still listed when the reading went to the end of both files).
+// A file that names a layer beyond the most a job holds (qm::kMaxJobLayers)
+// is refused without --layers.
+//
+// Exit status: 0 equal; 1 different; 2 usage or I/O error, a file with more
+// layers than a job holds, or a file that could not be read without errors (the differences found in what
+// could be read are still listed when the reading went to the end of both files).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -148,11 +151,10 @@ std::vector<ReviewEntry> Entries(LoadedScheme& s) {
 }
 
 // Reads one file into a job; false (reason printed) when nothing can be compared.
-bool Load(const std::string& path, int layers, eDesignUnits units, const SchemeIdentity& id,
-          LoadedScheme& s) {
-    s.id = id;
+bool Load(const SchemeFile& file, const std::string& path, int layers, eDesignUnits units, LoadedScheme& s) {
+    s.id = file.Identity();
     s.job = std::make_unique<ReadOnlySchemeJob>(layers, units, kBaseUnitNanometer, "");
-    switch (LoadSchemeFile(path, *s.job)) {
+    switch (file.ReadInto(*s.job)) {
         case qm::eSchemeReadResult::Read:
             return true;
         case qm::eSchemeReadResult::ParseErrors:
@@ -170,14 +172,17 @@ bool Load(const std::string& path, int layers, eDesignUnits units, const SchemeI
 int RunDiff(const DiffOptions& o) {
     eDesignUnits units = kDesUnitTh;
     if (!o.units.empty() && !ParseUnitsOption(o.units, units)) return kExitUsage;
-    SchemeIdentity idA, idB;
-    if (!ProbeSchemeFile(o.a, idA) || !ProbeSchemeFile(o.b, idB)) return kExitUsage;
+    SchemeFile fileA, fileB;
+    if (!fileA.Parse(o.a) || !fileB.Parse(o.b)) return kExitUsage;
+    const SchemeIdentity& idA = fileA.Identity();
+    const SchemeIdentity& idB = fileB.Identity();
     if (o.units.empty()) units = idA.units;
-    const int layers =
-        o.layers >= 0 ? o.layers : std::min(std::max(idA.highestLayer, idB.highestLayer), kMaxCliLayers);
+    int layersA = 0, layersB = 0;
+    if (!fileA.JobLayers(o.layers, layersA) || !fileB.JobLayers(o.layers, layersB)) return kExitUsage;
+    const int layers = std::max(layersA, layersB);
 
     LoadedScheme a, b;
-    if (!Load(o.a, layers, units, idA, a) || !Load(o.b, layers, units, idB, b)) return kExitUsage;
+    if (!Load(fileA, o.a, layers, units, a) || !Load(fileB, o.b, layers, units, b)) return kExitUsage;
 
     const std::vector<ReviewEntry> entriesA = Entries(a);
     const std::vector<ReviewEntry> entriesB = Entries(b);
@@ -238,7 +243,7 @@ void AddDiffCommand(CLI::App& app, int& status) {
     c->add_option("B", o->b, qm::LoadString(kStrReviewDiffFilesHelp))->required();
     c->add_option("--units", o->units, qm::LoadString(kStrReviewDiffUnitsHelp));
     c->add_option("--layers", o->layers, qm::LoadString(kStrReviewDiffLayersHelp))
-        ->check(CLI::Range(0, kMaxCliLayers));
+        ->check(CLI::Range(0, qm::kMaxJobLayers));
     c->add_flag("--json", o->json, qm::LoadString(kStrReviewDiffJsonHelp));
     c->footer(qm::LoadString(kStrReviewDiffExitCodes));
     c->callback([o, &status] { status = RunDiff(*o); });

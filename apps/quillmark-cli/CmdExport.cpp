@@ -13,8 +13,12 @@
 // writes them, with 6 significant digits and a decimal point whatever the
 // locale; CSV follows RFC 4180 (CR LF line ends, fields quoted when needed).
 //
+// A file that names a layer beyond the most a job holds (qm::kMaxJobLayers)
+// is refused without --layers, and nothing is written.
+//
 // Exit status: 0 written; 1 the file had errors (the table is still written
-// when the reading went to the end of the file); 2 usage or I/O error.
+// when the reading went to the end of the file); 2 usage or I/O error, or a
+// file with more layers than a job holds.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -79,13 +83,14 @@ std::string Json(const std::vector<ReviewEntry>& entries, const std::string& fil
 int RunExport(const ExportOptions& o) {
     eDesignUnits units = kDesUnitTh;
     if (!o.units.empty() && !ParseUnitsOption(o.units, units)) return kExitUsage;
-    SchemeIdentity id;
-    if (!ProbeSchemeFile(o.file, id)) return kExitUsage;
-    if (o.units.empty()) units = id.units;
-    const int layers = o.layers >= 0 ? o.layers : std::min(id.highestLayer, kMaxCliLayers);
+    SchemeFile file;
+    if (!file.Parse(o.file)) return kExitUsage;
+    if (o.units.empty()) units = file.Identity().units;
+    int layers = 0;
+    if (!file.JobLayers(o.layers, layers)) return kExitUsage;
 
     ReadOnlySchemeJob job(layers, units, kBaseUnitNanometer, "");
-    const qm::eSchemeReadResult result = LoadSchemeFile(o.file, job);
+    const qm::eSchemeReadResult result = file.ReadInto(job);
     if (!ReadToTheEnd(result)) return ReadExitStatus(result);
 
     const std::vector<ReviewEntry> entries = RuleEntries(job);
@@ -103,7 +108,7 @@ void AddExportCommand(CLI::App& app, int& status) {
         ->check(CLI::IsMember({"csv", "json"}));
     c->add_option("--units", o->units, qm::LoadString(kStrReviewExportUnitsHelp));
     c->add_option("--layers", o->layers, qm::LoadString(kStrReviewExportLayersHelp))
-        ->check(CLI::Range(0, kMaxCliLayers));
+        ->check(CLI::Range(0, qm::kMaxJobLayers));
     c->add_option("-o,--output", o->output, qm::LoadString(kStrCliOutputHelp));
     c->footer(qm::LoadString(kStrReviewExportExitCodes));
     c->callback([o, &status] { status = RunExport(*o); });

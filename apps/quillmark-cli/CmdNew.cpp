@@ -111,7 +111,7 @@ void AddNewCommand(CLI::App& app, int& status) {
     auto o = std::make_shared<NewOptions>();
     CLI::App* c = app.add_subcommand("new", qm::LoadString(kStrCliNewHelp));
     c->add_option("--layers", o->layers, qm::LoadString(kStrCliLayersHelp))
-        ->check(CLI::Range(0, kMaxCliLayers))
+        ->check(CLI::Range(0, qm::kMaxJobLayers))
         ->capture_default_str();
     c->add_option("--units", o->units, qm::LoadString(kStrCliUnitsHelp))->capture_default_str();
     c->add_option("--base-units", o->baseUnits, qm::LoadString(kStrCliBaseUnitsHelp))

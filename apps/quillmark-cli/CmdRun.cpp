@@ -592,13 +592,14 @@ void PrintJson(const RunOptions& o, const RunReport& r, const RunBackend& backen
     std::fflush(stdout);
 }
 
-// Why the dialog could not open, when it said nothing itself.
-std::string DiagnoseOpenFailure(const RunOptions& o) {
+// A missing folder that made the dialog fail, with the hint a command-line
+// user needs; nothing when the folders are there.
+std::optional<std::string> DiagnoseMissingFolder(const RunOptions& o) {
     if (!GetJobDirectory(o.jobPath, kJobConfig, -1)) return qm::FormatString(kStrRunNoConfigDir, {o.jobPath});
     const std::optional<std::int32_t> code = productCode(o.product);
     if (code && !GetProductDirectory(*code, kInstallConfiguration, 3))
         return qm::FormatString(kStrRunNoSystemDir, {o.product});
-    return qm::FormatString(kStrRunInitFailed, {o.jobPath});
+    return std::nullopt;
 }
 
 int UsageError(const std::string& text) {
@@ -669,7 +670,10 @@ int Run(const RunOptions& o) {
             for (const qm::MessageRecord& m : backend.Transcript())
                 if (!shown && m.kind == qm::eMsgKind::Error) shown = m.text;
             report.exitCode = kRunSetup;
-            report.error = shown ? *shown : DiagnoseOpenFailure(o);
+            if (std::optional<std::string> folder = DiagnoseMissingFolder(o))
+                report.error = *folder;
+            else
+                report.error = shown ? *shown : qm::FormatString(kStrRunInitFailed, {o.jobPath});
         } else if (!backend.Unanswered().empty() && report.exitCode != kRunUsage) {
             report.exitCode = kRunUsage;
             report.error = qm::FormatString(kStrRunQuestion, {backend.Unanswered().front()});

@@ -30,7 +30,4 @@ inline bool ParseUnitsOption(const std::string& word, eDesignUnits& units) {
     return false;
 }
 
-// Largest layer count the tools accept; far above any board.
-inline constexpr int kMaxCliLayers = 4096;
-
 }  // namespace qmcli

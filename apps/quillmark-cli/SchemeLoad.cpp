@@ -24,40 +24,10 @@ void NoteLayers(const QxtNode* node, int& highest) {
     }
 }
 
-// The parser's open status; `encoding` names a wide encoding it refused.
-int ReadIdentity(const std::string& path, SchemeIdentity& id, std::string& encoding) {
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    QxtParser parser;
-    const int status = QxtOpen(&parser, path.c_str(), sink, kSchemeKeywordTable, kSchemeConstTable);
-    if (status == QXT_ERR_ENCODING && parser.encoding) encoding = parser.encoding;
-    bool ok = status == QXT_OK;
-    while (ok) {
-        QxtNode* node = QxtParseNext(&parser, nullptr);
-        if (!node) break;
-        if (node->id == qm::kKw_ALIAS) {
-            QxtApplyAlias(&parser, node);
-        } else if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
-            id.name = qm::NodeString(node);
-        } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
-            id.location = qm::NodeInt(node);
-        } else if (node->id == qm::kKw_UNITS && node->count > 0 && !id.hasUnits) {
-            const int32_t units = qm::NodeInt(node);
-            if (units >= kDesUnitInch && units <= kDesUnitTh) {
-                id.units = static_cast<eDesignUnits>(units);
-                id.hasUnits = true;
-            }
-        }
-        NoteLayers(node->child, id.highestLayer);
-        QxtFreeNode(&parser, node);
-    }
-    QxtClose(&parser);
-    if (sink) std::fclose(sink);
-    return status;
-}
-
 }  // namespace
 
-bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id) {
+bool SchemeFile::Parse(const std::string& path) {
+    path_ = path;
     // Without blocking, and only a regular file: a named pipe or a device
     // would keep the tool waiting for input that never ends.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -72,18 +42,42 @@ bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id) {
         PrintError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
         return false;
     }
-    std::string encoding;
-    if (ReadIdentity(path, id, encoding) != QXT_OK) {
-        PrintError(encoding.empty() ? qm::FormatString(kStrSchemeParserOpenFailed, {path})
-                                    : qm::FormatString(kStrSchemeWideEncoding, {path, encoding}));
+    if (parsed_.Parse(path) != qm::eSchemeReadResult::Read) {
+        PrintError(parsed_.Failure());
         return false;
+    }
+    for (const QxtNode* node : parsed_.Constructs()) {
+        if (node->id == qm::kKw_SCHEME_NAME && node->count > 0) {
+            id_.name = qm::NodeString(node);
+        } else if (node->id == qm::kKw_SCHEME_LOCATION && node->count > 0) {
+            id_.location = qm::NodeInt(node);
+        } else if (node->id == qm::kKw_UNITS && node->count > 0 && !id_.hasUnits) {
+            const int32_t units = qm::NodeInt(node);
+            if (units >= kDesUnitInch && units <= kDesUnitTh) {
+                id_.units = static_cast<eDesignUnits>(units);
+                id_.hasUnits = true;
+            }
+        }
+        NoteLayers(node->child, id_.highestLayer);
     }
     return true;
 }
 
-qm::eSchemeReadResult LoadSchemeFile(const std::string& path, qm::ISchemeReadTarget& job) {
-    // The User location takes an existing path as it is.
-    return qm::ReadSchemeFileDetailed(path, SchemeLocation::User, qm::SchemeDirectories{}, "", job);
+bool SchemeFile::JobLayers(int requested, int& layers) const {
+    if (requested >= 0) {
+        layers = requested;
+        return true;
+    }
+    if (id_.highestLayer > qm::kMaxJobLayers) {
+        PrintError(qm::FormatString(kStrCliTooManyLayers, {path_, id_.highestLayer, qm::kMaxJobLayers}));
+        return false;
+    }
+    layers = id_.highestLayer;
+    return true;
+}
+
+qm::eSchemeReadResult SchemeFile::ReadInto(qm::ISchemeReadTarget& job) const {
+    return qm::ReadParsedScheme(parsed_, job);
 }
 
 bool ReadToTheEnd(qm::eSchemeReadResult result) {

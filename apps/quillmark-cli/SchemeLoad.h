@@ -1,6 +1,7 @@
 // Reading scheme files for the subcommands that work on them (convert, diff,
-// export): what a file says about itself before it is read, and the reading
-// itself, exactly as the dialog reads a user scheme named by its path.
+// export): the file is parsed once, what it says about itself is taken from
+// the parsed constructs, and they are then read into a job exactly as the
+// dialog reads a user scheme named by its path.
 #pragma once
 
 #include <string>
@@ -21,26 +22,40 @@ struct SchemeIdentity {
     bool hasUnits = false;
 };
 
-// Checks that `path` can be opened and reads SCHEME_NAME and SCHEME_LOCATION
-// the way the run-parameters file is read (aliases applied; the first value of
-// each), the first UNITS and the highest layer number. The parser's
-// diagnostics are dropped: the reading proper reports them. On failure the
-// reason is printed ("Failed to open ..." or "Error initializing ...") and the
-// result is false.
-bool ProbeSchemeFile(const std::string& path, SchemeIdentity& id);
-
-// A job that never writes: reading a file that vanished after the probe must
-// not leave a default scheme behind, as the dialog's reader would.
+// A job that never writes.
 class ReadOnlySchemeJob : public qm::SchemeJob {
 public:
     using qm::SchemeJob::SchemeJob;
     int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
 };
 
-// Reads `path` into `job` as the dialog reads a user scheme named by its
-// path: the reader's unit conversion, version check and messages. No error
-// log: the problems go to the standard error stream.
-qm::eSchemeReadResult LoadSchemeFile(const std::string& path, qm::ISchemeReadTarget& job);
+// One scheme file, parsed once. The parser's diagnostics go to the standard
+// error stream as it parses; the reading adds the reader's messages.
+class SchemeFile {
+public:
+    // Parses `path` and takes SCHEME_NAME and SCHEME_LOCATION (the first
+    // value of the last of each), the first valid UNITS and the highest layer
+    // number. On failure the reason is printed ("Failed to open ..." or
+    // "Error initializing ...") and the result is false.
+    bool Parse(const std::string& path);
+
+    const SchemeIdentity& Identity() const { return id_; }
+
+    // The layer count of the job to read the file into: `requested` when it
+    // is given (not negative), else the highest layer the file names. A file
+    // that names a layer beyond qm::kMaxJobLayers is refused (message
+    // printed, false) unless `requested` says which layers to take.
+    bool JobLayers(int requested, int& layers) const;
+
+    // Reads the parsed file into `job` with the reader's unit conversion,
+    // version check and messages: Read, ParseErrors or Stopped.
+    qm::eSchemeReadResult ReadInto(qm::ISchemeReadTarget& job) const;
+
+private:
+    std::string path_;
+    qm::ParsedScheme parsed_;
+    SchemeIdentity id_;
+};
 
 // True when the reading went to the end of the file, errors or not: what it
 // took in is worth writing out.

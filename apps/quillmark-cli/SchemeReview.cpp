@@ -110,8 +110,8 @@ std::vector<ReviewEntry> RuleEntries(qm::SchemeJob& job) {
                 const CRuleTable* table = qm::TableOf(tables, def.page);
                 if (!table) break;
                 const bool sides = def.kind == qm::eRuleBlockKind::PerSide;
-                if (def.id == qm::kKw_SLIVERS_PAD_ENTRY)
-                    out.push_back(Option(page, "IGNORE_TEARDROPS", kStrReviewIgnoreTeardrops, "",
+                if (def.optionLine)
+                    out.push_back(Option(page, def.optionLine, kStrReviewIgnoreTeardrops, "",
                                          pages.signal.ignoreTeardrops ? 1.0 : 0.0, false));
                 for (int row = 1; row <= table->Rows(); ++row) {
                     for (const qm::RuleValueDef& v : values) {
@@ -129,15 +129,15 @@ std::vector<ReviewEntry> RuleEntries(qm::SchemeJob& job) {
                 break;
             }
             case qm::eRuleBlockKind::TextStrokeWidths:
-                out.push_back(Option(page, def.keyword, kStrReviewTextStrokeWidth, OptionRole("MINIMUM"),
-                                     pages.signal.strokeMin, true));
-                out.push_back(Option(page, def.keyword, kStrReviewTextStrokeWidth, OptionRole("MAXIMUM"),
-                                     pages.signal.strokeMax, true));
+                out.push_back(Option(page, def.keyword, kStrReviewTextStrokeWidth,
+                                     OptionRole(values[0].keyword), pages.signal.strokeMin, true));
+                out.push_back(Option(page, def.keyword, kStrReviewTextStrokeWidth,
+                                     OptionRole(values[1].keyword), pages.signal.strokeMax, true));
                 break;
             case qm::eRuleBlockKind::PadThermalSpokes:
-                out.push_back(Option(page, def.keyword, kStrReviewTieLegs, OptionRole("2_SPOKE"),
+                out.push_back(Option(page, def.keyword, kStrReviewTieLegs, OptionRole(values[0].keyword),
                                      CountValue(pages.plane.twoLegText), false));
-                out.push_back(Option(page, def.keyword, kStrReviewTieLegs, OptionRole("4_SPOKE"),
+                out.push_back(Option(page, def.keyword, kStrReviewTieLegs, OptionRole(values[1].keyword),
                                      CountValue(pages.plane.fourLegText), false));
                 break;
             case qm::eRuleBlockKind::AllThermalSpokes:

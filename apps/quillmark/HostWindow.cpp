@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/toolkit/HVXDialog.h"
+
 namespace {
 
 // The callbacks are plain functions; they find the one window through this.
@@ -94,6 +96,13 @@ void HostWindow::OpenSetup() {
         app_.Create(options_.jobPath.c_str(), options_.productSwitch.c_str(), options_.baseUnits, data);
     if (!dialog) {
         Log("Create returned no dialog");
+        return;
+    }
+    if (dialog->HasEnded()) {
+        // The initialisation failed (the dialog said why): it stays hidden
+        // and the host lets it go, so DFF Setup can be pressed again.
+        Log("Create: the dialog did not open");
+        dialog->DestroyWindow();
         return;
     }
     open_ = true;

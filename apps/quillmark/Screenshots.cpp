@@ -48,6 +48,23 @@ QString Slug(QString text) {
     return text.toLower().replace(' ', '-');
 }
 
+// The Save Scheme dialog (modal: taken from inside its loop), then the end.
+void SaveSchemeDialog(const QString& dir, QWidget* main) {
+    auto* save = main->findChild<QAbstractButton*>("qm147");
+    if (!save) return Fail("no Save Scheme button");
+    Later([dir, main] {
+        QWidget* dialog = TopLevel("Save Scheme");
+        if (!dialog) return Fail("the Save Scheme dialog did not open");
+        Save(dialog, dir + "/save-scheme.png");
+        if (QAbstractButton* cancel = Button(dialog, "Cancel")) cancel->click();
+        Later([main] {
+            main->close();
+            Later([] { QCoreApplication::exit(0); });
+        });
+    });
+    save->click();
+}
+
 }  // namespace
 
 void TakeScreenshots(HostWindow& host, const QString& dir) {
@@ -71,10 +88,13 @@ void TakeScreenshots(HostWindow& host, const QString& dir) {
             auto page = std::make_shared<std::function<void(int)>>();
             *page = [=](int i) {
                 if (i >= tabs->count()) {
-                    if (QAbstractButton* cancel = Button(sheet, "Cancel")) cancel->click();
-                    Later([main] {
-                        main->close();
-                        Later([] { QCoreApplication::exit(0); });
+                    // The Signal page of a larger sheet: the grid takes the room.
+                    tabs->setCurrentIndex(0);
+                    sheet->resize(sheet->width() + 360, sheet->height() + 240);
+                    Later([=] {
+                        Save(sheet, dir + "/rules-enlarged.png");
+                        if (QAbstractButton* cancel = Button(sheet, "Cancel")) cancel->click();
+                        Later([dir, main] { SaveSchemeDialog(dir, main); });
                     });
                     return;
                 }

@@ -171,11 +171,33 @@ int CQuillmarkDlg::OnInitDialog() {
     SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
     SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
 
+    plainTitle_ = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);
         if (closeFunc) closeFunc();
     }
+    ShowChangedMark();
     return 1;
+}
+
+void CQuillmarkDlg::ShowChangedMark() {
+    if (!IsWindowCreated()) return;
+    const std::string title = settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
+    if (GetWindowText() != title) SetWindowText(title);
+}
+
+bool CQuillmarkDlg::OnChildNotify(qm::CtrlEvent& event) {
+    const HWND self = GetSafeHwnd();
+    const bool handled = HVXDialog::OnChildNotify(event);
+    if (qm::FromHandle(self) == this) ShowChangedMark();
+    return handled;
+}
+
+LRESULT CQuillmarkDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND self = GetSafeHwnd();
+    const LRESULT result = HVXDialog::WindowProc(message, wParam, lParam);
+    if (qm::FromHandle(self) == this) ShowChangedMark();
+    return result;
 }
 
 bool CQuillmarkDlg::InitialiseFromJob() {
@@ -363,14 +385,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(138));
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        CWorvelLayer layer;
+    // One ordered walk of the stored layers.
+    std::vector<CWorvelLayer> layers;
+    if (count > 0 && db.GetLayers(layers) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(139));
+        return false;
+    }
+    for (const CWorvelLayer& layer : layers) {
         int number = 0;
         int type = 0;
-        if (db.GetLayer(i, layer) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(139));
-            return false;
-        }
         if (layer.GetNumber(number) != kWorvelOk) continue;
         if (layer.GetType(type) != kWorvelOk) {
             qm::ShowError(qm::LoadString(139));
@@ -385,11 +408,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(140));
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        CWorvelUserLayer layer;
+    std::vector<CWorvelUserLayer> userLayers;
+    if (count > 0 && db.GetUserLayers(userLayers) != kWorvelOk) {
+        qm::ShowError(qm::LoadString(141));
+        return false;
+    }
+    for (const CWorvelUserLayer& layer : userLayers) {
         std::string name;
         int number = 0;
-        if (db.GetUserLayer(i, layer) != kWorvelOk || layer.GetName(name) != kWorvelOk) {
+        if (layer.GetName(name) != kWorvelOk) {
             qm::ShowError(qm::LoadString(141));
             return false;
         }

@@ -219,9 +219,15 @@ public:
     // before it posts itself the window-close message.
     bool IsClosing() const { return closing_; }
 
+    // The title with the mark of unsaved scheme changes (" *"), as it is
+    // now; brought up to date after every event the dialog handles.
+    void ShowChangedMark();
+
 protected:
     int OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    bool OnChildNotify(qm::CtrlEvent& event) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     void OnClose() override;
 
@@ -321,6 +327,7 @@ public:
     // ---------------------------------------------------------------------
 
 private:
+    std::string plainTitle_;  // the title without the mark
     class SheetOwner;
     std::unique_ptr<SheetOwner> sheetOwner_;
 

@@ -85,6 +85,7 @@ void CQuillmarkDlg::OnOK() {
     statusSameNetResult.SetWindowText("");
     statusE2eLabel.SetWindowText("");
     statusE2eResult.SetWindowText("");
+    statusE2eResult.SetColour(CStatusLine::kRed);
     statusSameNetLabel.SetWindowText("");
 
     // Enter in a limit box runs without leaving it: the boxes are read and
@@ -169,6 +170,9 @@ void CQuillmarkDlg::OnOK() {
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
     if (e2e) statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, settings.e2eHazardLimit));
+    // Red is for hazards and failures; a clean run reads as plain text.
+    if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
+        statusE2eResult.SetColour(CStatusLine::kNormal);
 
     if (okFunc) okFunc();
     if (!modeless) HVXDialog::OnOK();

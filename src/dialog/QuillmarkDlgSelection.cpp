@@ -126,6 +126,7 @@ void CQuillmarkDlg::ApplyGroups() {
     analysisGrid.LockUpdate(0);
     analysisGrid.Redraw(0, 1);
     settings.OnAnalysesChanged();
+    ShowChangedMark();
 
     bool any = false;
     for (int row = 1; row <= kRows && !any; ++row) any = IsAnalysisTicked(row);
@@ -149,6 +150,7 @@ void CQuillmarkDlg::CollectGroups() {
     groupGrid.LockUpdate(0);
     groupGrid.Redraw(0, 1);
     settings.OnAnalysesChanged();
+    ShowChangedMark();
 }
 
 int CQuillmarkDlg::OnGroupMouseDown(HVXGridCtrl* grid, int row, int /*col*/, unsigned /*keyFlags*/,
@@ -220,6 +222,7 @@ void CQuillmarkDlg::OnAllAnalyses() {
     ApplyGroups();
     CollectGroups();
     settings.OnAnalysesChanged();
+    ShowChangedMark();
 }
 
 int CQuillmarkDlg::OnAnalysisMouseDown(HVXGridCtrl* grid, int row, int col, unsigned keyFlags,
@@ -278,6 +281,7 @@ void CQuillmarkDlg::AnalysisTicked(int state, int row) {
 void CQuillmarkDlg::OnLayerChanged() {
     qm::CResourceGuard guard;
     settings.OnLayersChanged();
+    ShowChangedMark();
     const std::string shown = statusE2eLabel.GetWindowText();
     if (shown.empty()) return;
     if (shown == qm::LoadString(kStrDlgRunNoLayer) && layerList.GetSelectedCount() > 0)

@@ -164,15 +164,20 @@ struct QxtParser {
     int32_t tokenLevel = 0;
     const QxtDefNode** defById = nullptr;  // table definitions by id, when the ids are small
     int32_t defByIdCount = 0;
+    const uint64_t* allowedById = nullptr;       // per id, a bit per child id its definition allows
+    int32_t allowedWords = 0;                    // 64-bit words per id; 0 without the bits
     struct QxtLookupMemo* lookupMemo = nullptr;  // recent keyword lookups
     void* freeNodes = nullptr;                   // released construct blocks, kept for reuse
     void* freeNodesTail = nullptr;
     int32_t freeNodeCount = 0;
-    size_t tokenLength = 0;  // length of the text in token
-    size_t scanLength = 0;   // length of the token the scanner just made
+    void* nodeSlabs = nullptr;  // the slabs construct blocks are carved from, newest first
+    size_t tokenLength = 0;     // length of the text in token
+    size_t scanLength = 0;      // length of the token the scanner just made
     // After QXT_ERR_ENCODING: the encoding its byte-order mark names
     // ("UTF-16 LE", ...); none otherwise.
     const char* encoding = nullptr;
+    size_t textMapped = 0;  // bytes of the text's own mapping; 0 when it is a heap block
+    const unsigned char* textReleased = nullptr;  // the text before this is given back
 };
 
 // ---------------------------------------------------------------------------

@@ -38,11 +38,24 @@ void QxtSkipLine(QxtParser* parser);
 // when out of memory. Released with QxtFree.
 char* QxtUnescape(const char* text);
 
-// True when `childId` is one of the parent definition's required or optional ids.
-inline bool QxtKeywordAllowed(const QxtDefNode* parent, int32_t childId) {
+// True when `childId` is one of the parent definition's required or optional
+// ids. The bits made at open answer for a parent with the lists of its id's
+// definition; any other is looked up in its lists.
+inline bool QxtKeywordAllowed(const QxtParser* p, const QxtDefNode* parent, int32_t childId) {
+    const int32_t id = parent->id;
+    if (p->allowedWords > 0 && id > 0 && id < p->defByIdCount && childId > 0 && childId < p->defByIdCount) {
+        const QxtDefNode* indexed = p->defById[id];
+        if (indexed == parent || (indexed && indexed->requiredIds == parent->requiredIds &&
+                                  indexed->optionalIds == parent->optionalIds)) {
+            const uint64_t word =
+                p->allowedById[static_cast<size_t>(id) * static_cast<size_t>(p->allowedWords) +
+                               static_cast<size_t>(childId) / 64];
+            return (word >> (childId % 64)) & 1;
+        }
+    }
     for (const int32_t* list : {parent->requiredIds, parent->optionalIds}) {
-        for (const int32_t* id = list; id && *id; ++id)
-            if (*id == childId) return true;
+        for (const int32_t* c = list; c && *c; ++c)
+            if (*c == childId) return true;
     }
     return false;
 }
@@ -75,6 +88,14 @@ struct QxtLookupMemo {
         const QxtDefNode* def;  // null: the name is not in the tree
         char key[QXT_LOOKUP_LENGTH + 1];
     } slots[kSlots];
+    // Whole tokens of up to 16 bytes, dots included, with what their lookup
+    // gave: the definition (or none) and the level.
+    struct Token {
+        uint64_t head, tail;  // bytes 0..7 and 8..15 (zero-padded)
+        uint32_t length;      // 0: unused
+        int32_t level;
+        const QxtDefNode* def;
+    } tokens[kSlots];
 };
 
 // Builds the two lookup trees (the first steps of an open); returns a status.
@@ -96,16 +117,31 @@ inline void* QxtInlineValues(const QxtNode* node) {
     return const_cast<char*>(reinterpret_cast<const char*>(node)) + sizeof(QxtNode);
 }
 
-// Constructs are blocks of one size: the node and room for a small first
-// value array. Released blocks are kept by the parser (up to a limit) and
-// handed out again, in the reverse order of their release; QxtClose frees
-// them. A sanitizer build frees every block at once, so that it can see
-// every use after release.
-inline constexpr size_t kQxtInlineValueBytes = 16;
+// Constructs are blocks of one size: the node and room for one value (most
+// constructs hold one). Blocks are carved from slabs of the parser's;
+// released ones are kept and handed out again, in the order of their
+// release; QxtClose gives back the slabs, each once the caller has released
+// the last construct it holds. A sanitizer build takes every block from the
+// heap and frees it at once, so that it can see every use after release.
+inline constexpr size_t kQxtInlineValueBytes = 8;
 inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
 void* QxtAllocNodeBlock(QxtParser* parser);
 void QxtFreeNodeBlock(QxtParser* parser, void* block);
 void QxtReleaseNodeBlocks(QxtParser* parser);
+
+// The buffer of the whole input, `size` bytes (one allocation, as QxtMalloc
+// counts them). A large text gets a mapping of its own, whose pages the
+// parser gives back once it has read past them (QxtReleaseReadText), so that
+// the text and the constructs made from it are not both held whole.
+unsigned char* QxtAllocText(QxtParser* parser, size_t size);
+void QxtFreeText(QxtParser* parser);
+inline constexpr size_t kQxtReleaseStep = size_t{1} << 20;
+inline constexpr size_t kQxtReleaseMargin = size_t{64} << 10;
+void QxtReleaseReadTextNow(QxtParser* parser);
+inline void QxtReleaseReadText(QxtParser* p) {
+    if (p->textMapped && p->readPos >= p->textReleased + kQxtReleaseStep + kQxtReleaseMargin)
+        QxtReleaseReadTextNow(p);
+}
 
 // Every allocation of the parser goes through these, so that tests can make
 // the n-th allocation fail.

@@ -69,8 +69,7 @@ static int CheckEncoding(QxtParser* p, const char* name) {
     if (!p->encoding) return QXT_OK;
     std::fprintf(p->diag, "\nError: parser input file (%s) is %s text.\n", name, p->encoding);
     std::fputs("(save it again as 8-bit text)\n\n", p->diag);
-    QxtFree(p->text);
-    p->text = nullptr;
+    QxtFreeText(p);
     p->textEnd = p->readPos = nullptr;
     return QXT_ERR_ENCODING;
 }
@@ -125,7 +124,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         return QXT_ERR_FILE;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    p->text = QxtAllocText(p, size);
     if (!p->text) {
         WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", path,
                        "(check for sufficient memory on system)\n\n");
@@ -137,8 +136,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
     if (got != size || std::ferror(p->input)) {
         WriteOpenError(p, "\nError: while trying to read parser input file (%s).\n", path,
                        "(check for bad or corrupted file)\n\n");
-        QxtFree(p->text);
-        p->text = nullptr;
+        QxtFreeText(p);
         std::fclose(p->input);
         p->input = nullptr;
         return QXT_ERR_FILE;
@@ -147,8 +145,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
     if (std::fgetc(p->input) != EOF || !std::feof(p->input)) {
         WriteOpenError(p, "\nError: while trying to read last byte in parser input file (%s).\n", path,
                        "(check for bad or corrupted file)\n\n");
-        QxtFree(p->text);
-        p->text = nullptr;
+        QxtFreeText(p);
         std::fclose(p->input);
         p->input = nullptr;
         return QXT_ERR_FILE;
@@ -167,7 +164,7 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
     int status = OpenCommon(p, diag, keywords, constants);
     if (status != QXT_OK) return status;
-    p->text = static_cast<unsigned char*>(QxtMalloc(size));
+    p->text = QxtAllocText(p, size);
     if (!p->text) {
         WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", name ? name : "",
                        "(check for sufficient memory on system)\n\n");
@@ -183,8 +180,7 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
 void QxtClose(QxtParser* p) {
     if (p->input) std::fclose(p->input);
     p->input = nullptr;
-    QxtFree(p->text);
-    p->text = nullptr;
+    QxtFreeText(p);
     p->textEnd = p->readPos = nullptr;
     QxtFree(p->pushback);
     p->pushback = nullptr;
@@ -197,6 +193,8 @@ void QxtClose(QxtParser* p) {
     QxtFree(p->defById);
     p->defById = nullptr;
     p->defByIdCount = 0;
+    p->allowedById = nullptr;
+    p->allowedWords = 0;
     QxtFreeTree(p->keywordTree);
     QxtFreeTree(p->constTree);
     p->keywordTree = p->constTree = nullptr;
@@ -264,10 +262,77 @@ static const char* ScanRealEnd(const char* text) {
     return s;
 }
 
-// A quick test that spares keyword tokens (".SEVERE") the full conversion.
-static inline bool MayBeReal(const char* t) {
-    const char c = t[0] == '+' || t[0] == '-' ? t[1] : t[0];
-    return (c >= '0' && c <= '9') || (c == '.' && t[1 + (t[0] != c)] >= '0' && t[1 + (t[0] != c)] <= '9');
+// A whole decimal integer of one to nine digits without a leading zero: what
+// ScanInt reads the same way, converted without its base and range checks.
+static inline bool SmallDecimal(const char* t, size_t n, int32_t& value) {
+    if (n == 0 || n > 9 || t[0] < '1' || t[0] > '9') return false;
+    int32_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(t[i]) - '0';
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int32_t>(d);
+    }
+    value = v;
+    return true;
+}
+
+// What ReadReal made of a token.
+enum eRealToken { kNotReal, kReal, kRealOutOfRange };
+
+// qm::ParseDecimalReal on a token, with the common short decimals converted
+// here: up to 15 significant digits and a power of ten of at most 22 either
+// way are one exact integer and one exact power, so one multiplication or
+// division gives the correctly rounded value, as from_chars does. Anything
+// else goes to ParseDecimalReal. The shape checked is that of a whole
+// decimal real (IsWholeReal): a token of that shape that ParseDecimalReal
+// refuses is beyond the range of a double.
+static eRealToken ReadReal(const char* t, size_t n, double& value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* s = t;
+    const char* const end = t + n;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '+' || *s == '-')) ++s;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool digits = false;
+    bool slow = false;
+    const auto digit = [&](unsigned d) {
+        digits = true;
+        if (mantissa == 0 && d == 0) return;
+        if (++significant > 15) slow = true;
+        mantissa = mantissa * 10 + d;
+    };
+    for (unsigned d; s < end && (d = static_cast<unsigned char>(*s) - '0') <= 9; ++s) digit(d);
+    if (s < end && *s == '.') {
+        for (++s; s < end && static_cast<unsigned>(static_cast<unsigned char>(*s) - '0') <= 9;
+             ++s, ++fraction)
+            digit(static_cast<unsigned char>(*s) - '0');
+    }
+    if (!digits) return kNotReal;
+    int exponent = 0;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        ++s;
+        const bool negativeExponent = s < end && *s == '-';
+        if (s < end && (*s == '+' || *s == '-')) ++s;
+        int exponentDigits = 0;
+        for (; s < end && static_cast<unsigned>(static_cast<unsigned char>(*s) - '0') <= 9; ++s) {
+            if (++exponentDigits > 3) slow = true;
+            if (!slow) exponent = exponent * 10 + (*s - '0');
+        }
+        if (exponentDigits == 0) return kNotReal;
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (s != end) return kNotReal;
+    const int power = exponent - fraction;
+    if (slow || (mantissa != 0 && (power < -22 || power > 22)))
+        return qm::ParseDecimalReal(std::string_view(t, n), value) ? kReal : kRealOutOfRange;
+    double v = static_cast<double>(mantissa);
+    if (mantissa != 0) v = power >= 0 ? v * kPow10[power] : v / kPow10[-power];
+    value = negative ? -v : v;
+    return kReal;
 }
 
 static bool IsWholeInt(const char* t) {
@@ -315,14 +380,42 @@ static const QxtDefNode* MemoFind(QxtParser* p, int32_t dots) {
     return def;
 }
 
-static const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
-    if (!p->tokenLooked) {
-        int32_t dots = 0;
-        while (p->token[dots] == '.') ++dots;
-        p->tokenDef = dots > 0 && p->token[dots] ? MemoFind(p, dots) : nullptr;
-        p->tokenLevel = p->tokenDef ? dots : 0;
-        p->tokenLooked = true;
+static void LookupTokenText(QxtParser* p) {
+    int32_t dots = 0;
+    while (p->token[dots] == '.') ++dots;
+    p->tokenDef = dots > 0 && p->token[dots] ? MemoFind(p, dots) : nullptr;
+    p->tokenLevel = p->tokenDef ? dots : 0;
+}
+
+// Looks the current token up: a short one is found whole, dots and all, in
+// the memo.
+static void LookupTokenNow(QxtParser* p) {
+    const size_t n = p->tokenLength;
+    QxtLookupMemo* memo = p->lookupMemo;
+    if (memo && n >= 1 && n <= 16) {
+        const uint64_t head = LoadKeyBytes(p->token, n < 8 ? n : 8);
+        const uint64_t tail = n > 8 ? LoadKeyBytes(p->token + 8, n - 8) : 0;
+        const uint64_t mix = ((head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull) >> 58;
+        QxtLookupMemo::Token& slot = memo->tokens[mix % QxtLookupMemo::kSlots];
+        if (slot.length == n && slot.head == head && slot.tail == tail) {
+            p->tokenDef = slot.def;
+            p->tokenLevel = slot.level;
+        } else {
+            LookupTokenText(p);
+            slot.head = head;
+            slot.tail = tail;
+            slot.length = static_cast<uint32_t>(n);
+            slot.def = p->tokenDef;
+            slot.level = p->tokenLevel;
+        }
+    } else {
+        LookupTokenText(p);
     }
+    p->tokenLooked = true;
+}
+
+static inline const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
+    if (!p->tokenLooked) LookupTokenNow(p);
     if (level) *level = p->tokenLevel;
     return p->tokenDef;
 }
@@ -406,15 +499,23 @@ static void* NextSlot(QxtParser* p, ValueList& list) {
     return static_cast<char*>(n->values) + count * list.elementSize;
 }
 
+// The slot of the next value: straight into the array while it has room.
+static inline void* ValueSlot(QxtParser* p, ValueList& list) {
+    QxtNode* n = list.node;
+    if (n->values && static_cast<size_t>(n->count) < list.room)
+        return static_cast<char*>(n->values) + static_cast<size_t>(n->count) * list.elementSize;
+    return NextSlot(p, list);
+}
+
 static void StoreInt(QxtParser* p, ValueList& list, int32_t v) {
-    if (void* slot = NextSlot(p, list)) {
+    if (void* slot = ValueSlot(p, list)) {
         std::memcpy(slot, &v, sizeof v);
         ++list.node->count;
     }
 }
 
 static void StoreDouble(QxtParser* p, ValueList& list, double v) {
-    if (void* slot = NextSlot(p, list)) {
+    if (void* slot = ValueSlot(p, list)) {
         std::memcpy(slot, &v, sizeof v);
         ++list.node->count;
     }
@@ -451,7 +552,13 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
         bool stop = false;
         switch (n->valueType) {
             case QXT_TYPE_INT: {
-                const IntScan number = ScanInt(token);
+                int32_t small = 0;
+                if (!isString && SmallDecimal(token, p->tokenLength, small)) {
+                    StoreInt(p, list, small);
+                    break;
+                }
+                // A keyword (".SEVERE") holds no digits: ScanInt would stop at its start.
+                const IntScan number = token[0] == '.' ? IntScan{0, token} : ScanInt(token);
                 if (!isString && token[0] && *number.end == 0) {
                     StoreInt(p, list, number.value);
                 } else if (isString) {
@@ -471,10 +578,10 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
             }
             case QXT_TYPE_DOUBLE: {
                 double v = 0.0;
-                if (!isString && MayBeReal(token) &&
-                    qm::ParseDecimalReal(std::string_view(token, p->tokenLength), v)) {
+                const eRealToken real = isString ? kNotReal : ReadReal(token, p->tokenLength, v);
+                if (real == kReal) {
                     StoreDouble(p, list, v);
-                } else if (!isString && IsWholeReal(token)) {
+                } else if (real == kRealOutOfRange) {
                     // Decimal in form, but beyond the range of a double.
                     ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 } else if (isString) {
@@ -611,7 +718,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
         if (!next || k == 1) return;
 
         if (k > level) {
-            if (QxtKeywordAllowed(def, next->id)) {
+            if (QxtKeywordAllowed(p, def, next->id)) {
                 // Children that arrive in more than one run are all kept, in
                 // file order: a later run is appended, nothing is lost.
                 QxtNode* run = QxtParseNext(p, n);
@@ -630,7 +737,7 @@ static void CollectChildren(QxtParser* p, QxtNode* n, QxtNode* reporting, const 
         } else if (k == level && level > p->siblingLevel) {
             p->siblingLevel = level;
             if (!reportingDef) reportingDef = reporting == n ? def : QxtNodeDefinition(p, reporting);
-            const bool allowed = reportingDef && QxtKeywordAllowed(reportingDef, next->id);
+            const bool allowed = reportingDef && QxtKeywordAllowed(p, reportingDef, next->id);
             if (allowed) {
                 QxtNode* sibling = QxtParseNext(p, reporting);
                 if (!sibling) return;
@@ -719,6 +826,7 @@ static bool CheckRequired(QxtParser* p, QxtNode* n, const QxtDefNode* def) {
 
 QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
     if (!p->token || !p->pushback) return nullptr;  // not open
+    QxtReleaseReadText(p);
     const int32_t s0 = p->siblingLevel;
     char* token = p->token;
     // At the top level every recovery starts over here; a loop rather than

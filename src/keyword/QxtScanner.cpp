@@ -1,6 +1,10 @@
 // The token scanner and string unescaping.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "keyword/QxtInternal.h"
 
 // Byte classes of the scanner. Bytes are classified by value, never through
@@ -79,7 +83,8 @@ void QxtSkipLine(QxtParser* p) {
     ++p->line;
 }
 
-static void ReportTooLong(QxtParser* p, const char* keyword, const char* token) {
+__attribute__((cold, noinline)) static void ReportTooLong(QxtParser* p, const char* keyword,
+                                                          const char* token) {
     char name[QXT_NAME_SIZE];
     if (!keyword) {
         // At the top level no construct is being read; the overlong token
@@ -93,7 +98,8 @@ static void ReportTooLong(QxtParser* p, const char* keyword, const char* token) 
     std::fprintf(p->diag, "   in keyword <%s> above line # %d\n", keyword, p->line - 1);
 }
 
-static int ScanString(QxtParser* p, const char* keyword, char* token) {
+// Out of line: strings are rare beside words, and the word path stays lean.
+__attribute__((noinline)) static int ScanString(QxtParser* p, const char* keyword, char* token) {
     size_t n = 0;
     size_t backslashes = 0;  // directly before the current character
     for (;;) {
@@ -141,19 +147,69 @@ struct WordByteTable {
 };
 static constexpr WordByteTable kWordByte;
 
+#if defined(__SSE2__)
+// Copies the run of plain word bytes at s (0x22..0x7F without "(", ")" and
+// ","; a..z upper-cased) into token + n, sixteen bytes at a time while the
+// text and the token have room; returns the number of bytes copied. It stops
+// before any other byte (blanks, CR, "!", the mark, 0x80 and up), which the
+// byte-by-byte loop then judges. `stopped` tells that it stopped at such a
+// byte, rather than for want of room.
+static inline size_t CopyWordRun(const unsigned char* s, const unsigned char* end, char* token, size_t n,
+                                 bool& stopped) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i open = _mm_set1_epi8('(');
+    const __m128i close = _mm_set1_epi8(')');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    size_t copied = 0;
+    stopped = false;
+    while (static_cast<size_t>(end - s) >= 16 && n + copied + 16 <= QXT_TOKEN_SIZE - 1) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        // As signed bytes, 0x80..0xFF are negative: above the blank means 0x21..0x7F.
+        __m128i stop = _mm_cmpgt_epi8(v, blank);
+        stop =
+            _mm_andnot_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, open)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, comma))),
+                             stop);
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmpgt_epi8(afterZ, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(token + n + copied),
+                         _mm_sub_epi8(v, _mm_and_si128(lower, caseBit)));
+        const unsigned word = static_cast<unsigned>(_mm_movemask_epi8(stop));
+        if (word != 0xFFFFu) {
+            stopped = true;
+            return copied + static_cast<size_t>(__builtin_ctz(~word));
+        }
+        s += 16;
+        copied += 16;
+    }
+    return copied;
+}
+#endif
+
 static int ScanWord(QxtParser* p, const char* keyword, char* token) {
     size_t n = 0;
     const unsigned char* s = p->readPos;
     const unsigned char* const end = p->textEnd;
     for (;;) {
+        bool stopped = false;
+#if defined(__SSE2__)
+        const size_t run = CopyWordRun(s, end, token, n, stopped);
+        s += run;
+        n += run;
+#endif
         // The common case: a run of word bytes, as long as the token has room.
-        const size_t room = QXT_TOKEN_SIZE - 1 - n;
-        const unsigned char* runEnd = static_cast<size_t>(end - s) > room ? s + room : end;
-        while (s < runEnd) {
-            const unsigned char u = kWordByte.c[*s];
-            if (!u) break;
-            token[n++] = static_cast<char>(u);
-            ++s;
+        if (!stopped) {
+            const size_t room = QXT_TOKEN_SIZE - 1 - n;
+            const unsigned char* runEnd = static_cast<size_t>(end - s) > room ? s + room : end;
+            while (s < runEnd) {
+                const unsigned char u = kWordByte.c[*s];
+                if (!u) break;
+                token[n++] = static_cast<char>(u);
+                ++s;
+            }
         }
         // Then the next byte as the reader sees it: one carriage return
         // before it is skipped, so a lone CR inside a word is not seen.

@@ -1,4 +1,7 @@
 // Lookup trees of keyword and constant definitions, lookups and aliases.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -35,6 +38,44 @@ void QxtFree(void* block) {
     std::free(block);
 }
 
+// Below this a text is a heap block; above it a mapping whose read pages are
+// given back in steps of kQxtReleaseStep, keeping kQxtReleaseMargin behind
+// the reading position.
+static constexpr size_t kMappedTextMin = size_t{8} << 20;
+
+unsigned char* QxtAllocText(QxtParser* p, size_t size) {
+    p->textMapped = 0;
+    p->textReleased = nullptr;
+    if (size < kMappedTextMin) return static_cast<unsigned char*>(QxtMalloc(size));
+    if (!AllocationAllowed()) return nullptr;
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    p->textMapped = size;
+    p->textReleased = static_cast<unsigned char*>(map);
+    return static_cast<unsigned char*>(map);
+}
+
+void QxtFreeText(QxtParser* p) {
+    if (p->textMapped)
+        munmap(p->text, p->textMapped);
+    else
+        QxtFree(p->text);
+    p->text = nullptr;
+    p->textMapped = 0;
+    p->textReleased = nullptr;
+}
+
+void QxtReleaseReadTextNow(QxtParser* p) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t upTo = (static_cast<size_t>(p->readPos - p->text) - kQxtReleaseMargin) / page * page;
+    const size_t from = static_cast<size_t>(p->textReleased - p->text);
+    if (upTo <= from) return;
+    // The scanner never reads behind its position; the pages read from now
+    // on are those ahead of it.
+    madvise(p->text + from, upTo - from, MADV_DONTNEED);
+    p->textReleased = p->text + upTo;
+}
+
 // ---------------------------------------------------------------------------
 // Construct blocks
 
@@ -49,27 +90,82 @@ void QxtFree(void* block) {
 #define QXT_KEEP_NODE_BLOCKS 1
 #endif
 
-// About 6 MB of blocks at most stay with a parser.
-static constexpr int32_t kMaxKeptNodeBlocks = 1 << 16;
+// Blocks are carved from slabs of kSlabBytes, each aligned to its size so
+// that a block finds its slab by its address: no heap header per block, and
+// the blocks of a large tree lie side by side. A slab counts the blocks
+// handed out of it; once its parser is closed it goes back to the system
+// with the last of them, so constructs may outlive their parser.
+//
+// Released blocks are handed out again in the order they were released
+// (first in, first out): a construct is released in file order, so the next
+// one is built in the same memory in the same order. Every released block is
+// kept: they are never more than the largest construct held at once, so
+// keeping them costs no memory beyond that peak.
+namespace {
 
-// Blocks are handed out in the order they were released (first in, first
-// out): a construct is released in file order, so the next one is built in
-// the same memory in the same order, and a large tree of layers stays close
-// together.
+struct NodeSlab {
+    NodeSlab* next;
+    const QxtParser* owner;  // null once the parser is closed
+    size_t used;             // blocks carved so far
+    size_t live;             // blocks handed out and not released
+};
+
+constexpr size_t kSlabBytes = size_t{1} << 21;
+constexpr size_t kSlabHeader = 64;
+constexpr size_t kBlocksPerSlab = (kSlabBytes - kSlabHeader) / kQxtNodeBlockSize;
+static_assert(sizeof(NodeSlab) <= kSlabHeader && kQxtNodeBlockSize % alignof(QxtNode) == 0);
+
+NodeSlab* SlabOf(void* block) {
+    return reinterpret_cast<NodeSlab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1));
+}
+
+// A slab aligned to its size: twice the size is mapped and the rest given back.
+NodeSlab* NewSlab(QxtParser* p) {
+    if (!AllocationAllowed()) return nullptr;
+    void* map = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t start = (raw + kSlabBytes - 1) & ~(uintptr_t{kSlabBytes} - 1);
+    if (start > raw) munmap(map, start - raw);
+    if (start + kSlabBytes < raw + 2 * kSlabBytes)
+        munmap(reinterpret_cast<void*>(start + kSlabBytes), raw + 2 * kSlabBytes - (start + kSlabBytes));
+    auto* slab = reinterpret_cast<NodeSlab*>(start);
+    slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
+    slab->owner = p;
+    slab->used = 0;
+    slab->live = 0;
+    p->nodeSlabs = slab;
+    return slab;
+}
+
+}  // namespace
+
 void* QxtAllocNodeBlock(QxtParser* p) {
-    if (p && p->freeNodes) {
-        void* block = p->freeNodes;
+    if (!QXT_KEEP_NODE_BLOCKS) return QxtMalloc(kQxtNodeBlockSize);
+    if (void* block = p->freeNodes) {
         std::memcpy(&p->freeNodes, block, sizeof(void*));
         if (!p->freeNodes) p->freeNodesTail = nullptr;
         --p->freeNodeCount;
+        ++SlabOf(block)->live;
         return block;
     }
-    return QxtMalloc(kQxtNodeBlockSize);
+    auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
+    if (!slab || slab->used == kBlocksPerSlab) slab = NewSlab(p);
+    if (!slab) return nullptr;
+    void* block = reinterpret_cast<char*>(slab) + kSlabHeader + slab->used * kQxtNodeBlockSize;
+    ++slab->used;
+    ++slab->live;
+    return block;
 }
 
 void QxtFreeNodeBlock(QxtParser* p, void* block) {
-    // A parser that is closed (or none) keeps nothing.
-    if (QXT_KEEP_NODE_BLOCKS && p && p->token && p->freeNodeCount < kMaxKeptNodeBlocks) {
+    if (!QXT_KEEP_NODE_BLOCKS) {
+        QxtFree(block);
+        return;
+    }
+    NodeSlab* slab = SlabOf(block);
+    --slab->live;
+    if (slab->owner && slab->owner == p) {
         void* none = nullptr;
         std::memcpy(block, &none, sizeof(void*));
         if (p->freeNodesTail)
@@ -80,16 +176,23 @@ void QxtFreeNodeBlock(QxtParser* p, void* block) {
         ++p->freeNodeCount;
         return;
     }
-    QxtFree(block);
+    // Released through another parser, or none: kept by nobody.
+    if (!slab->owner && slab->live == 0) munmap(slab, kSlabBytes);
 }
 
 void QxtReleaseNodeBlocks(QxtParser* p) {
-    while (void* block = p->freeNodes) {
-        std::memcpy(&p->freeNodes, block, sizeof(void*));
-        QxtFree(block);
-    }
-    p->freeNodesTail = nullptr;
+    // The released blocks go with their slabs; a slab whose blocks are still
+    // held by the caller stays until the last of them is released.
+    p->freeNodes = p->freeNodesTail = nullptr;
     p->freeNodeCount = 0;
+    auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
+    while (slab) {
+        NodeSlab* next = slab->next;
+        slab->owner = nullptr;
+        if (slab->live == 0) munmap(slab, kSlabBytes);
+        slab = next;
+    }
+    p->nodeSlabs = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -317,13 +420,31 @@ void QxtIndexDefinitions(QxtParser* p) {
         if (k->id > maxId) maxId = k->id;
     // Generated tables number their keywords 1 to n; other ids use the trees.
     if (maxId <= 0 || maxId > 65535) return;
-    auto* index =
-        static_cast<const QxtDefNode**>(QxtMalloc((static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*)));
-    if (!index) return;  // lookups by name serve as well, only slower
-    std::memset(index, 0, (static_cast<size_t>(maxId) + 1) * sizeof(QxtDefNode*));
+    // One block: the index, then for up to 1024 ids a bit per (id, child id)
+    // telling whether the id's definition allows the child.
+    const size_t ids = static_cast<size_t>(maxId) + 1;
+    const size_t words = maxId <= 1024 ? (ids + 63) / 64 : 0;
+    const size_t indexBytes = (ids * sizeof(QxtDefNode*) + 7) / 8 * 8;
+    void* block = QxtMalloc(indexBytes + ids * words * sizeof(uint64_t));
+    if (!block) return;  // lookups by name serve as well, only slower
+    std::memset(block, 0, indexBytes + ids * words * sizeof(uint64_t));
+    auto* index = static_cast<const QxtDefNode**>(block);
     IndexTree(p->keywordTree, index, maxId);
     p->defById = index;
     p->defByIdCount = maxId + 1;
+    if (words == 0) return;
+    auto* allowed = reinterpret_cast<uint64_t*>(static_cast<char*>(block) + indexBytes);
+    for (size_t id = 1; id < ids; ++id) {
+        const QxtDefNode* def = index[id];
+        if (!def) continue;
+        for (const int32_t* list : {def->requiredIds, def->optionalIds}) {
+            for (const int32_t* c = list; c && *c; ++c)
+                if (*c > 0 && *c <= maxId)
+                    allowed[id * words + static_cast<size_t>(*c) / 64] |= uint64_t{1} << (*c % 64);
+        }
+    }
+    p->allowedById = allowed;
+    p->allowedWords = static_cast<int32_t>(words);
 }
 
 const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* p, const QxtNode* node) {

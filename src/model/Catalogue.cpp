@@ -9,18 +9,6 @@ namespace qm {
 
 namespace {
 
-struct PageTables {
-    std::span<const RuleColumnDef> columns;
-    std::span<const RuleGroupDef> groups;
-};
-
-// Indexed by eRulePage.
-constexpr PageTables kPageTables[kRulePageNum] = {
-    {kSignalColumns, kSignalGroups},         {kPlaneColumns, kPlaneGroups},
-    {kDrillColumns, kDrillGroups},           {kSoldermaskColumns, kSoldermaskGroups},
-    {kSilkscreenColumns, kSilkscreenGroups}, {kSolderpasteColumns, kSolderpasteGroups},
-};
-
 constexpr bool IsValidPage(eRulePage page) {
     return page >= kPageSignal && page <= kPageSolderpaste;
 }
@@ -35,13 +23,13 @@ constexpr bool Contains(std::span<const int> rows, int row) {
 constexpr bool PageTablesAreConsistent() {
     for (int p = 0; p < kRulePageNum; ++p) {
         const RulePageDef& def = kRulePages[p];
-        const PageTables& t = kPageTables[p];
+        const std::span<const RuleColumnDef> columns = kRuleColumnsByPage[p];
         if (def.page != p) return false;
-        if (static_cast<int>(t.columns.size()) != def.lastColumn - kFirstRuleColumn + 1) return false;
-        for (std::size_t i = 0; i < t.columns.size(); ++i)
-            if (t.columns[i].column != static_cast<int>(i) + kFirstRuleColumn) return false;
+        if (static_cast<int>(columns.size()) != def.lastColumn - kFirstRuleColumn + 1) return false;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].column != static_cast<int>(i) + kFirstRuleColumn) return false;
         int next = kFirstRuleColumn;
-        for (const RuleGroupDef& g : t.groups) {
+        for (const RuleGroupDef& g : kRuleGroupsByPage[p]) {
             if (g.firstColumn != next) return false;
             if (g.lastColumn - g.firstColumn + 1 != RuleKindSize(g.kind)) return false;
             next = g.lastColumn + 1;
@@ -58,9 +46,46 @@ constexpr bool PageTablesAreConsistent() {
     return next == kAnalysisNum + 1;
 }
 
+constexpr bool IsAnalysisRow(int row) {
+    return row >= 1 && row <= kAnalysisNum;
+}
+
+constexpr bool SameText(const char* a, const char* b) {
+    return a && b && std::string_view(a) == std::string_view(b);
+}
+
+// Every rule is governed by an analysis of its own page, and a keyword names
+// one run of columns: one group, or a parameter and the triple right after it,
+// both under the same analysis.
+constexpr bool RulesFollowTheirAnalyses() {
+    for (int p = 0; p < kRulePageNum; ++p) {
+        const std::span<const RuleGroupDef> groups = kRuleGroupsByPage[p];
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            const RuleGroupDef& g = groups[i];
+            if (!IsAnalysisRow(g.analysis) || PageOfAnalysis(g.analysis) != p) return false;
+            const bool pairsWithNext = i + 1 < groups.size() && SameText(g.keyword, groups[i + 1].keyword);
+            if (IsParameterKind(g.kind) != pairsWithNext) return false;
+            if (pairsWithNext &&
+                (IsParameterKind(groups[i + 1].kind) || groups[i + 1].analysis != g.analysis))
+                return false;
+            for (int q = 0; q < kRulePageNum; ++q)
+                for (std::size_t j = 0; j < kRuleGroupsByPage[q].size(); ++j) {
+                    const bool neighbour = q == p && (j == i || j + 1 == i || j == i + 1);
+                    if (!neighbour && SameText(g.keyword, kRuleGroupsByPage[q][j].keyword)) return false;
+                }
+        }
+    }
+    for (const PageOptionDef& o : kPageOptions)
+        if (!IsAnalysisRow(o.analysis) || PageOfAnalysis(o.analysis) != o.page) return false;
+    return PageOfAnalysis(kAllThermalSpokesAnalysis) == kPagePlane;
+}
+
 }  // namespace
 
 static_assert(PageTablesAreConsistent(), "catalogue tables disagree");
+static_assert(RulesFollowTheirAnalyses(),
+              "a rule group or page option names an analysis of another page, or a rule keyword names more "
+              "than one run of columns under one analysis");
 
 const char* RoleLine(eRuleKind kind, int index, bool longForm) {
     static constexpr const char* kSeverity[2][3] = {{"Sev", "Mod", "War"}, {"Severe", "Moderate", "Warning"}};
@@ -154,11 +179,11 @@ std::string RowLabelHeading(std::string_view unitsName) {
 }
 
 std::span<const RuleColumnDef> RuleColumns(eRulePage page) {
-    return IsValidPage(page) ? kPageTables[page].columns : std::span<const RuleColumnDef>{};
+    return IsValidPage(page) ? kRuleColumnsByPage[page] : std::span<const RuleColumnDef>{};
 }
 
 std::span<const RuleGroupDef> RuleGroups(eRulePage page) {
-    return IsValidPage(page) ? kPageTables[page].groups : std::span<const RuleGroupDef>{};
+    return IsValidPage(page) ? kRuleGroupsByPage[page] : std::span<const RuleGroupDef>{};
 }
 
 const RuleColumnDef* FindRuleColumn(eRulePage page, int column) {
@@ -176,30 +201,7 @@ const RuleGroupDef* FindRuleGroup(eRulePage page, int column) {
 
 const char* ValueKeyword(eRulePage page, int column) {
     const RuleGroupDef* g = FindRuleGroup(page, column);
-    if (!g) return nullptr;
-    static constexpr const char* kTriple[] = {"SEVERE", "MODERATE", "WARNING"};
-    static constexpr const char* kPair[] = {"MINIMUM", "MAXIMUM"};
-    const int index = column - g->firstColumn;
-    switch (g->kind) {
-        case kRuleSeverity:
-        case kRuleRegistration:  // the scheme names registration values by severity too
-            return kTriple[index];
-        case kRuleMinMax:
-            return kPair[index];
-        case kRuleAngle:
-            return "ANGLE";
-        case kRuleRatio:
-            return "RATIO";
-        case kRuleClearance:
-            return "CLEARANCE";
-    }
-    return nullptr;
-}
-
-bool IsUnitlessColumn(eRulePage page, int column) {
-    for (const ColumnRange& r : kUnitlessColumns)
-        if (r.page == page && column >= r.firstColumn && column <= r.lastColumn) return true;
-    return false;
+    return g ? RoleKeyword(g->kind, column - g->firstColumn) : nullptr;
 }
 
 bool IsColumnShown(eRulePage page, int column, bool telmo) {
@@ -210,7 +212,7 @@ bool IsColumnShown(eRulePage page, int column, bool telmo) {
 std::optional<RuleKeywordSpan> FindRuleKeyword(std::string_view keyword) {
     for (int p = 0; p < kRulePageNum; ++p) {
         std::optional<RuleKeywordSpan> span;
-        for (const RuleGroupDef& g : kPageTables[p].groups) {
+        for (const RuleGroupDef& g : kRuleGroupsByPage[p]) {
             if (keyword != g.keyword) continue;
             if (!span)
                 span = RuleKeywordSpan{static_cast<eRulePage>(p), g.firstColumn, g.lastColumn, g.analysis};

@@ -160,7 +160,7 @@ inline constexpr unsigned kTopRowLabelId = 2207;     // "Top"
 inline constexpr unsigned kBottomRowLabelId = 2208;  // "Bottom"
 
 // Column 1 heading, formatted with the name of the design units.
-inline constexpr unsigned kRowLabelHeadingId = 211;  // "All units are\n\"%s\"\nLayers"
+inline constexpr unsigned kRowLabelHeadingId = 211;  // "Lengths in \"%s\";\nratios, angles and\ncounts have no unit"
 
 // Minimum hole size strings: kept in the table, but the minimum hole size is a
 // Drill page option and these are no grid headings.
@@ -502,6 +502,57 @@ inline constexpr PageOptionDef kPageOptions[] = {
 // clang-format on
 
 // ---------------------------------------------------------------------------
+// The tables by page, and what follows from them at compile time: the scheme
+// rule table, the rule pages and the rule tables are derived from these.
+
+// Indexed by eRulePage.
+inline constexpr std::span<const RuleColumnDef> kRuleColumnsByPage[kRulePageNum] = {
+    kSignalColumns, kPlaneColumns, kDrillColumns, kSoldermaskColumns, kSilkscreenColumns, kSolderpasteColumns,
+};
+inline constexpr std::span<const RuleGroupDef> kRuleGroupsByPage[kRulePageNum] = {
+    kSignalGroups, kPlaneGroups, kDrillGroups, kSoldermaskGroups, kSilkscreenGroups, kSolderpasteGroups,
+};
+
+// Scheme value keyword of the value at `index` in a group of `kind`:
+// SEVERE, MODERATE, WARNING (registration triples too), MINIMUM, MAXIMUM,
+// ANGLE, RATIO or CLEARANCE; nullptr past the group's size.
+constexpr const char* RoleKeyword(eRuleKind kind, int index) {
+    constexpr const char* kTriple[] = {"SEVERE", "MODERATE", "WARNING"};
+    constexpr const char* kPair[] = {"MINIMUM", "MAXIMUM"};
+    switch (kind) {
+        case kRuleSeverity:
+        case kRuleRegistration:  // the scheme names registration values by severity too
+            return index >= 0 && index < 3 ? kTriple[index] : nullptr;
+        case kRuleMinMax:
+            return index >= 0 && index < 2 ? kPair[index] : nullptr;
+        case kRuleAngle:
+            return index == 0 ? "ANGLE" : nullptr;
+        case kRuleRatio:
+            return index == 0 ? "RATIO" : nullptr;
+        case kRuleClearance:
+            return index == 0 ? "CLEARANCE" : nullptr;
+    }
+    return nullptr;
+}
+
+// True for the ratio and angle columns, which carry no unit.
+constexpr bool IsUnitlessColumn(eRulePage page, int column) {
+    for (const ColumnRange& r : kUnitlessColumns)
+        if (r.page == page && column >= r.firstColumn && column <= r.lastColumn) return true;
+    return false;
+}
+
+// The page whose rules analysis row `analysisRow` governs: the page of the
+// same place as the analysis's group (Signal for group 1 ... Solderpaste for
+// group 6), the catalogue checks that every rule agrees.
+constexpr eRulePage PageOfAnalysis(int analysisRow) {
+    for (const AnalysisGroupDef& g : kAnalysisGroups)
+        if (analysisRow >= g.firstAnalysis && analysisRow <= g.lastAnalysis)
+            return static_cast<eRulePage>(g.row - 1);
+    return kPageSignal;
+}
+
+// ---------------------------------------------------------------------------
 // Queries. Rows and columns outside their ranges give nullptr, false or none;
 // nothing here asserts.
 
@@ -556,9 +607,6 @@ constexpr bool IsParameterKind(eRuleKind kind) {
 // Scheme value keyword of a column: SEVERE, MODERATE, WARNING (registration
 // triples too), MINIMUM, MAXIMUM, ANGLE, RATIO or CLEARANCE; nullptr outside.
 const char* ValueKeyword(eRulePage page, int column);
-
-// True for the ratio and angle columns, which carry no unit.
-bool IsUnitlessColumn(eRulePage page, int column);
 
 // A column is shown unless its page is absent or its analysis hidden under
 // "-TELMO" (the Drill registration columns 26 to 31).

@@ -57,10 +57,22 @@ bool CRuleTable::Set(double value, int row, int col, bool force) {
 
 void CRuleTable::ClearAll() {
     for (int& used : columnUsed) used = 0;
-    for (int row = 0; row <= rows; ++row) {
-        for (int col = 0; col <= cols; ++col) {
-            bool moved = false;
-            if (!FindAndPromote(row, col, kRuleEmpty, moved)) Push(MutableCell(row, col), kRuleEmpty, col);
+    // What FindAndPromote and Push do with the empty mark, cell by cell in
+    // memory order: an empty already remembered becomes current, else one is
+    // pushed.
+    for (RuleCell& cell : cells) {
+        const int s = cell.Index(0);
+        const int p = cell.Index(1);
+        const int o = cell.Index(2);
+        if (cell.value[s] == kRuleEmpty) continue;
+        if (cell.value[p] == kRuleEmpty) {
+            std::swap(cell.value[s], cell.value[p]);
+        } else if (cell.value[o] == kRuleEmpty) {
+            std::swap(cell.value[s], cell.value[o]);
+            std::swap(cell.value[o], cell.value[p]);
+        } else {
+            cell.slot = static_cast<double>(o);
+            cell.value[o] = kRuleEmpty;
         }
     }
 }

@@ -24,7 +24,10 @@ struct RuleCell {
     double value[3] = {kRuleEmpty, kRuleEmpty, kRuleEmpty};
     double slot = 0.0;  // holds 0, 1 or 2
 
-    int Index(int offset) const { return (static_cast<int>(slot) + offset) % 3; }
+    int Index(int offset) const {
+        const int i = static_cast<int>(slot) + offset;
+        return i < 3 ? i : i - 3;
+    }
     double Current() const { return value[Index(0)]; }
     double Previous() const { return value[Index(1)]; }
     double Oldest() const { return value[Index(2)]; }
@@ -77,8 +80,11 @@ public:
     int Choices(int row, int col, std::vector<std::string>& texts, bool plain = false) const;
 
 private:
+    // Column by column: the readers and writers walk a rule's few columns
+    // down every layer, which then stays within a few runs of memory however
+    // many layers there are.
     size_t Offset(int row, int col) const {
-        return static_cast<size_t>(row) * static_cast<size_t>(cols + 1) + static_cast<size_t>(col);
+        return static_cast<size_t>(col) * static_cast<size_t>(rows + 1) + static_cast<size_t>(row);
     }
     RuleCell& MutableCell(int row, int col) { return cells[Offset(row, col)]; }
     void Push(RuleCell& cell, double value, int col);
@@ -114,13 +120,13 @@ void LoadDefaults(const RuleTableSet& tables, bool telmo);
 namespace qm {
 
 // The numbers of rule columns per page, as the tables are created.
-inline constexpr int kSignalLastColumn = 39;
-inline constexpr int kPlaneLastColumn = 4;
-inline constexpr int kDrillLastColumn = 31;
-inline constexpr int kSoldermaskLastColumn = 47;
-inline constexpr int kSilkscreenLastColumn = 33;
-inline constexpr int kSolderpasteLastColumn = 7;
-inline constexpr int kSideRows = 2;  // 1 "Top", 2 "Bottom"
+inline constexpr int kSignalLastColumn = kRulePages[kPageSignal].lastColumn;
+inline constexpr int kPlaneLastColumn = kRulePages[kPagePlane].lastColumn;
+inline constexpr int kDrillLastColumn = kRulePages[kPageDrill].lastColumn;
+inline constexpr int kSoldermaskLastColumn = kRulePages[kPageSoldermask].lastColumn;
+inline constexpr int kSilkscreenLastColumn = kRulePages[kPageSilkscreen].lastColumn;
+inline constexpr int kSolderpasteLastColumn = kRulePages[kPageSolderpaste].lastColumn;
+inline constexpr int kSideRows = kSideRowNum;  // 1 "Top", 2 "Bottom"
 
 // Owns the six tables of a job with `layers` conductive layers; no plane
 // table under "-TELMO".

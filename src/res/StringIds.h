@@ -44,6 +44,7 @@ enum eQmStringId : unsigned {
     kStrCliBadLayerCount = 41109,
     kStrCliOutputNoReader = 41110,
     kStrCliOutputNotFile = 41111,
+    kStrCliTooManyLayers = 41112,
     kStrCliLayersHelp = 41120,
     kStrCliUnitsHelp = 41121,
     kStrCliBaseUnitsHelp = 41122,
@@ -218,6 +219,8 @@ enum eQmStringId : unsigned {
 
     // 45000: rules sheet (rules/)
     kStrRulesFirst = 45000,
+    kStrRulesCellNotLength = 45050,  // "'%s' is not a length in %s"
+    kStrRulesCellNotNumber,          // "'%s' is not a number"
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,

@@ -30,8 +30,10 @@ void CPlaneRulesPage::InitOptions() {
     FillTieLegs(fourLegCombo, {"1", "2", "3", "4"}, v.fourLegChoice);
     v.TakeChoicesAsTexts();
     v.CommitShownIfNone();
-    AddAnchor(kTwoLegId, 0, 1, 0, 0);
-    AddAnchor(kFourLegId, 0, 1, 0, 0);
+    // The lists stay beside their labels when the sheet grows (moving
+    // only their top edge would fold them to nothing).
+    AddAnchor(kTwoLegId, 0, 0, 0, 0);
+    AddAnchor(kFourLegId, 0, 0, 0, 0);
     MapEvent(kTwoLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnTwoLegKillFocus);
     MapEvent(kFourLegId, qm::eCtrlEvent::KillFocus, &CPlaneRulesPage::OnFourLegKillFocus);
 }
@@ -46,7 +48,8 @@ void CPlaneRulesPage::ReadTieLegs() {
 
 void CPlaneRulesPage::OnTwoLegKillFocus() {
     ReadTieLegs();
-    if (twoLegCombo.GetCurSel() != CB_ERR) Values().twoLegChoice = twoLegCombo.GetLBText(twoLegCombo.GetCurSel());
+    if (twoLegCombo.GetCurSel() != CB_ERR)
+        Values().twoLegChoice = twoLegCombo.GetLBText(twoLegCombo.GetCurSel());
 }
 
 void CPlaneRulesPage::OnFourLegKillFocus() {

@@ -1,6 +1,7 @@
 #include "rules/CRuleGridPage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
@@ -8,6 +9,7 @@
 #include "rules/CRulesSheetDlg.h"
 #include "rules/RuleOrder.h"
 #include "rules/RuleText.h"
+#include "units/NumberText.h"
 
 namespace qm {
 
@@ -22,6 +24,8 @@ constexpr int kLabelColumnWidth = 90;
 constexpr int kHeadingRowHeight = 55;
 constexpr int kFirstRegistrationColumn = 26;
 constexpr int kLastRegistrationColumn = 31;
+// The text of values that are out of order while the user edits.
+constexpr COLORREF kOutOfOrderColour = RGB(204, 0, 0);
 
 bool Filled(double v) {
     return v > -1.0;
@@ -108,10 +112,14 @@ int CRuleGridPage::OnInitDialog() {
 
     InitOptions();
 
-    AddAnchor(kAnalysesGroupId, 0, 1, 0, 1);
-    AddAnchor(traits_.gridId, 0, 1, 0, 1);
+    AddAnchor(kAnalysesGroupId, 0, 0, 1, 1);
+    AddAnchor(traits_.gridId, 0, 0, 1, 1);
     CRect placement;
-    if (GetStoredPlacement(traits_.dialogId, &placement)) MoveWindow(placement, false);
+    if (GetStoredPlacement(traits_.dialogId, &placement)) {
+        // Through the anchors, so the controls take a stored larger size.
+        ResizeTo(placement.Width(), placement.Height());
+        MoveWindow(placement, false);
+    }
     return 1;
 }
 
@@ -121,8 +129,13 @@ void CRuleGridPage::FillGrid() {
 
     grid.SetColumnHeading(FormatString(kRowLabelHeadingId, {sheet_.unitsName}), 1);
     for (int col = kFirstRuleColumn; col <= last; ++col)
-        if (const RuleColumnDef* def = FindRuleColumn(traits_.page, col))
+        if (const RuleColumnDef* def = FindRuleColumn(traits_.page, col)) {
             grid.SetColumnHeading(LoadString(def->shortId), col);
+            // The long heading, one line, for the pointer over a short one.
+            std::string tip = LoadString(def->longId);
+            std::replace(tip.begin(), tip.end(), '\n', ' ');
+            grid.SetColumnToolTip(tip, col);
+        }
 
     const int rows = LastRow();
     grid.SetRowCount(rows);
@@ -151,6 +164,7 @@ void CRuleGridPage::FillGrid() {
             grid.SetItem(texts[static_cast<size_t>(index)], row, col);
         }
     }
+    MarkOrder();
     FillOptions();
 }
 
@@ -191,6 +205,8 @@ int CRuleGridPage::ValidateCell(int row, int col, const std::string& text) {
     if (!table || row < 1 || tcol < kFirstRuleColumn || tcol > table->Cols()) return 1;
     if (text.empty()) {
         sheet_.SetRuleValue(traits_.page, kRuleEmpty, row, tcol);
+        grid.SetItem("", row, col);
+        MarkOrder(row);
         return 1;
     }
     std::string normalised;
@@ -199,9 +215,15 @@ int CRuleGridPage::ValidateCell(int row, int col, const std::string& text) {
         sheet_.SetRuleValue(traits_.page, value, row, tcol);
         grid.SetItem(normalised, row, col);
     } else {
-        // The grid still holds the text the cell showed before the edit.
+        // The grid still holds the text the cell showed before the edit; no
+        // message box, but a note at the cell says why.
         grid.SetItem(grid.GetItem(row, col), row, col);
+        grid.ShowCellTip(row, col,
+                         IsUnitlessColumn(traits_.page, tcol)
+                             ? FormatString(kStrRulesCellNotNumber, {text})
+                             : FormatString(kStrRulesCellNotLength, {text, sheet_.unitsName}));
     }
+    MarkOrder(row);
     return 1;
 }
 
@@ -254,34 +276,90 @@ bool CRuleGridPage::StoreGrid(bool* changed) {
 // ---------------------------------------------------------------------------
 // Order of the values
 
+std::vector<CRuleGridPage::OrderGroup> CRuleGridPage::OrderGroups(int row) {
+    std::vector<OrderGroup> groups;
+    if (traits_.page == kPagePlane) {
+        groups.push_back({row, kFirstRuleColumn, 3});
+        return groups;
+    }
+    int col = kFirstRuleColumn;
+    while (col < traits_.lastColumn) {
+        const eHeadingKind kind = KindByHeading(traits_.page, col, grid.GetColumnHeading(col));
+        if (kind == kHeadingTripleStart) {
+            groups.push_back({row, col, 3});
+            col += 3;
+        } else if ((traits_.pairs == kPairsByMin && kind == kHeadingPairStart) ||
+                   traits_.pairs == kPairsByDefault) {
+            groups.push_back({row, col, 2});
+            col += 2;
+        } else {
+            col += 1;
+        }
+    }
+    return groups;
+}
+
+namespace {
+
+bool GroupInOrder(int count, const std::function<double(int)>& value) {
+    return count == 3 ? TripleInOrder(value(0), value(1), value(2)) : PairInOrder(value(0), value(1));
+}
+
+}  // namespace
+
 bool CRuleGridPage::TestGridOrder() {
+    orderError_ = {};
     const CRuleTable* table = Table();
     if (!table) return true;
-    auto value = [&](int row, int tcol) {
-        return tcol >= kFirstRuleColumn && tcol <= table->Cols() ? table->Current(row, tcol) : kRuleEmpty;
-    };
     for (int row = 1; row <= table->Rows(); ++row) {
-        if (traits_.page == kPagePlane) {
-            if (!TripleInOrder(value(row, 2), value(row, 3), value(row, 4))) return false;
-            continue;
-        }
-        int col = kFirstRuleColumn;
-        while (col < traits_.lastColumn) {
-            const eHeadingKind kind = KindByHeading(traits_.page, col, grid.GetColumnHeading(col));
-            const int t = TableColumn(col);
-            if (kind == kHeadingTripleStart) {
-                if (!TripleInOrder(value(row, t), value(row, t + 1), value(row, t + 2))) return false;
-                col += 3;
-            } else if ((traits_.pairs == kPairsByMin && kind == kHeadingPairStart) ||
-                       traits_.pairs == kPairsByDefault) {
-                if (!PairInOrder(value(row, t), value(row, t + 1))) return false;
-                col += 2;
-            } else {
-                col += 1;
+        for (const OrderGroup& g : OrderGroups(row)) {
+            // The table columns of a group follow each other from its first one.
+            const int t = traits_.page == kPagePlane ? g.col : TableColumn(g.col);
+            auto value = [&](int i) {
+                const int tcol = t + i;
+                return tcol >= kFirstRuleColumn && tcol <= table->Cols() ? table->Current(row, tcol)
+                                                                         : kRuleEmpty;
+            };
+            if (!GroupInOrder(g.count, value)) {
+                orderError_ = g;
+                return false;
             }
         }
     }
     return true;
+}
+
+void CRuleGridPage::MarkOrder(int row) {
+    if (!grid.IsWindowCreated()) return;
+    const int first = row < 1 ? 1 : row, last = row < 1 ? LastRow() : std::min(row, LastRow());
+    for (int r = first; r <= last; ++r) {
+        for (const OrderGroup& g : OrderGroups(r)) {
+            // What the grid shows; a text that is no number counts as empty.
+            auto value = [&](int i) {
+                double v = kRuleEmpty;
+                const std::string text = grid.GetItem(r, g.col + i);
+                return !text.empty() && ParseDecimalReal(text, v) ? v : kRuleEmpty;
+            };
+            const bool inOrder = GroupInOrder(g.count, value);
+            for (int c = g.col; c < g.col + g.count && c <= traits_.lastColumn; ++c) {
+                if (inOrder)
+                    grid.ResetItemTextColor(r, c);
+                else
+                    grid.SetItemTextColor(r, c, kOutOfOrderColour);
+            }
+        }
+    }
+}
+
+void CRuleGridPage::ShowOrderError() {
+    if (orderError_.count <= 0 || !grid.IsWindowCreated()) return;
+    const OrderGroup g = orderError_;
+    const int lastCol = g.col + g.count - 1;
+    grid.SetCurrentCell(g.row, g.col, 10);
+    grid.SelectRange(g.row, g.col, g.row, lastCol);
+    selection_ = {g.row, g.col, g.row, lastCol};
+    grid.ScrollToCell(g.row, g.col);
+    ShowExample(g.col);
 }
 
 bool CRuleGridPage::TestOrder() {
@@ -414,6 +492,7 @@ void CRuleGridPage::Paste() {
         }
     }
     grid.SelectRange(target.row1, target.col1, target.row2, target.col2);
+    MarkOrder();
 }
 
 void CRuleGridPage::DeleteSelection() {
@@ -428,6 +507,7 @@ void CRuleGridPage::DeleteSelection() {
         if (row == selection_.row2) break;
     }
     selection_ = {};
+    MarkOrder();
 }
 
 // ---------------------------------------------------------------------------

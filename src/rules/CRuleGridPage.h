@@ -79,6 +79,22 @@ public:
     // The order of the page's values; the page extras (Text Stroke Width,
     // Minimum Hole Size) come after the grid values.
     virtual bool TestOrder();
+
+    // The cells of one row that the order rules judge together.
+    struct OrderGroup {
+        int row = 0;
+        int col = 0;  // the first grid column
+        int count = 0;
+    };
+    // The groups of grid row `row`, left to right.
+    std::vector<OrderGroup> OrderGroups(int row);
+    // Shows the values of every group of `row` (-1: of every row) that is
+    // out of order, as the grid shows them, in red while the user edits.
+    void MarkOrder(int row = -1);
+    // The group the last order test of the grid refused (count 0: none).
+    const OrderGroup& OrderError() const { return orderError_; }
+    // Selects that group's cells and scrolls them into view.
+    void ShowOrderError();
     // Cancel after a failed commit: empties the value groups out of order.
     void RollBack();
     // The sheet closes: the grid is emptied.
@@ -132,6 +148,7 @@ protected:
 private:
     const RulePageTraits& traits_;
     CellRange selection_;
+    OrderGroup orderError_;
 };
 
 }  // namespace qm

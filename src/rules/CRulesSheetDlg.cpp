@@ -129,10 +129,16 @@ int CRulesSheetDlg::OnInitDialog() {
     }
     tabSheet.SetActivePage(0);
 
-    AddAnchor(kTabControlId, 0, 1, 0, 1);
+    // The tab control, and in it the grid of each page, takes the room a
+    // larger window gives.
+    AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
     CRect placement;
-    if (GetStoredPlacement(IDD, &placement)) MoveWindow(placement, false);
+    if (GetStoredPlacement(IDD, &placement)) {
+        // Through the anchors, so the controls take a stored larger size.
+        ResizeTo(placement.Width(), placement.Height());
+        MoveWindow(placement, false);
+    }
     return 1;
 }
 
@@ -185,6 +191,8 @@ void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     tabSheet.SetActivePage(&Page(page));
     qm::ShowMessage(qm::eMsgKind::Plain,
                     qm::FormatString(qm::kOrderErrorId, {qm::LoadString(qm::RulePage(page).titleId)}));
+    // Once the message is closed the user sees where the error is.
+    if (IsWindowCreated()) Page(page).ShowOrderError();
 }
 
 bool CRulesSheetDlg::Commit() {

@@ -74,8 +74,10 @@ void CSignalRulesPage::FillOptions() {
     ShowList(strokeMaxCombo, strokeMaxList, maxText);
     v.strokeMinText = minText;
     v.strokeMaxText = maxText;
-    AddAnchor(kStrokeMinId, 0, 1, 0, 0);
-    AddAnchor(kStrokeMaxId, 0, 1, 0, 0);
+    // The lists stay beside their labels when the sheet grows (moving
+    // only their top edge would fold them to nothing).
+    AddAnchor(kStrokeMinId, 0, 0, 0, 0);
+    AddAnchor(kStrokeMaxId, 0, 0, 0, 0);
 }
 
 void CSignalRulesPage::InitOptions() {

@@ -32,17 +32,40 @@ constexpr ExamplePicture kSolderpastePictures[] = {
     {2, 4, 260}, {5, 7, 259},
 };
 
-// The pages compared, in tab order.
-const RulePageTraits kTraits[kRulePageNum] = {
-    // page           dialog grid  last  width  invalid  expand  chars  pad    collapsed  pairs            sizes  pictures
-    {kPageSignal,      144,  1028, 39,   40,    169,     45,     5.5,   true,  40,        kPairsByMin,     false, kSignalPictures},
-    {kPagePlane,       146,  1032, 4,    40,    170,     45,     6.0,   false, 40,        kTriplesOnly,    false, kPlanePictures},
-    {kPageDrill,       145,  1031, 31,   42,    171,     45,     7.0,   false, 42,        kPairsByDefault, false, kDrillPictures},
-    {kPageSoldermask,  148,  1034, 47,   48,    172,     50,     6.0,   false, 48,        kPairsByMin,     false, kSoldermaskPictures},
-    {kPageSilkscreen,  147,  1033, 33,   45,    173,     50,     6.0,   false, 45,        kPairsByDefault, true,  kSilkscreenPictures},
-    {kPageSolderpaste, 149,  1035, 7,    40,    249,     45,     6.0,   false, 40,        kTriplesOnly,    false, kSolderpastePictures},
+constexpr RulePageDifferences kDifferences[kRulePageNum] = {
+    // page            width  invalid  expand  chars  pad    collapsed  pairs            sizes  pictures
+    {kPageSignal,      40,    169,     45,     5.5,   true,  40,        kPairsByMin,     false, kSignalPictures},
+    {kPagePlane,       40,    170,     45,     6.0,   false, 40,        kTriplesOnly,    false, kPlanePictures},
+    {kPageDrill,       42,    171,     45,     7.0,   false, 42,        kPairsByDefault, false, kDrillPictures},
+    {kPageSoldermask,  48,    172,     50,     6.0,   false, 48,        kPairsByMin,     false, kSoldermaskPictures},
+    {kPageSilkscreen,  45,    173,     50,     6.0,   false, 45,        kPairsByDefault, true,  kSilkscreenPictures},
+    {kPageSolderpaste, 40,    249,     45,     6.0,   false, 40,        kTriplesOnly,    false, kSolderpastePictures},
 };
 // clang-format on
+
+constexpr RulePageTraits Traits(const RulePageDifferences& d) {
+    const RulePageDef& def = kRulePages[d.page];
+    return {d, static_cast<UINT>(def.dialogId), def.gridId, def.lastColumn};
+}
+
+// The pages compared, in tab order.
+constexpr RulePageTraits kTraits[kRulePageNum] = {
+    Traits(kDifferences[0]), Traits(kDifferences[1]), Traits(kDifferences[2]),
+    Traits(kDifferences[3]), Traits(kDifferences[4]), Traits(kDifferences[5]),
+};
+
+constexpr bool TraitsFollowTheCatalogue() {
+    for (int p = 0; p < kRulePageNum; ++p) {
+        if (kDifferences[p].page != p) return false;
+        for (const ExamplePicture& picture : kDifferences[p].pictures)
+            if (picture.firstColumn < kFirstRuleColumn || picture.lastColumn > kRulePages[p].lastColumn)
+                return false;
+    }
+    return true;
+}
+
+static_assert(TraitsFollowTheCatalogue(),
+              "page traits must be in tab order and their pictures on their pages' columns");
 
 double Pad(const RulePageTraits& traits, const std::string& longHeading) {
     if (!traits.signalPad) return 0.0;

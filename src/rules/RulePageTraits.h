@@ -24,11 +24,9 @@ enum ePairRule : int {
     kTriplesOnly,     // no pairs
 };
 
-struct RulePageTraits {
+// What sets a page apart beyond the catalogue's facts.
+struct RulePageDifferences {
     eRulePage page;
-    UINT dialogId;
-    int gridId;
-    int lastColumn;
     int ruleColumnWidth;      // every rule column at the start
     unsigned invalidValueId;  // "The entered value in \"<tab>\" tab is invalid\n"
 
@@ -47,6 +45,14 @@ struct RulePageTraits {
     bool rollBackSizesPair;
 
     std::span<const ExamplePicture> pictures;
+};
+
+// A page's differences with the catalogue's dialog and grid ids and last
+// column of the page.
+struct RulePageTraits : RulePageDifferences {
+    UINT dialogId;
+    int gridId;
+    int lastColumn;
 };
 
 const RulePageTraits& PageTraits(eRulePage page);

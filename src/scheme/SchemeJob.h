@@ -17,6 +17,10 @@
 
 namespace qm {
 
+// The most conductive layers a job of the tools holds; far above any board.
+// A file that names a higher layer is refused with a message, never cut.
+inline constexpr int kMaxJobLayers = 4096;
+
 class SchemeJob : public ISchemeReadTarget {
 public:
     // A new job: default settings, every rule table empty, no analysis ticked

@@ -71,6 +71,14 @@ public:
         return eStep::Go;
     }
 
+    // The same for constructs parsed before.
+    eStep ReadAll(const std::vector<QxtNode*>& constructs) {
+        fileUnit_ = kDesUnitTh;
+        for (const QxtNode* node : constructs)
+            if (Dispatch(node) == eStep::Stop) return eStep::Stop;
+        return eStep::Go;
+    }
+
     // Values the reader had to change to take them; each is in the log.
     int Changes() const { return changes_; }
 
@@ -336,6 +344,18 @@ void LogAndClose(LogFile& log, const std::string& text) {
     log.Close();
 }
 
+// The steps after the last construct: the controls, the groups, and the
+// failure message when the parser counted errors.
+eSchemeReadResult FinishReading(ISchemeReadTarget& target, int errors, const std::string& failure) {
+    target.ShowSettings();
+    target.CollectGroups();
+    if (errors > 0) {
+        target.ShowErrorBox(failure);
+        return eSchemeReadResult::ParseErrors;
+    }
+    return eSchemeReadResult::Read;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -430,14 +450,48 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
 
     const bool logOpen = stillOpen != nullptr;
     log.Close();
-    target.ShowSettings();
-    target.CollectGroups();
-    if (errors > 0) {
-        target.ShowErrorBox(failure);
-        return eSchemeReadResult::ParseErrors;
+    const eSchemeReadResult result = FinishReading(target, errors, failure);
+    if (result == eSchemeReadResult::Read && logOpen) log.Remove();
+    return result;
+}
+
+ParsedScheme::~ParsedScheme() {
+    // The parser is closed: every construct goes back to the heap.
+    for (QxtNode* node : constructs_) QxtFreeNode(nullptr, node);
+}
+
+eSchemeReadResult ParsedScheme::Parse(const std::string& path) {
+    if (!FileExists(path)) {
+        failure_ = FormatString(kStrSchemeReadOpenFailed, {path});
+        return eSchemeReadResult::Missing;
     }
-    if (logOpen) log.Remove();
+    if (!IsRegularFile(path)) {
+        failure_ = FormatString(kStrSchemeNotRegularFile, {path});
+        return eSchemeReadResult::ParserOpenFailed;
+    }
+    QxtParser parser;
+    const int opened =
+        QxtOpen(&parser, NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable);
+    if (opened != QXT_OK) {
+        failure_ = opened == QXT_ERR_ENCODING && parser.encoding
+                       ? FormatString(kStrSchemeWideEncoding, {path, parser.encoding})
+                       : FormatString(kStrSchemeParserOpenFailed, {path});
+        QxtClose(&parser);
+        return eSchemeReadResult::ParserOpenFailed;
+    }
+    while (QxtNode* node = QxtParseNext(&parser, nullptr)) constructs_.push_back(node);
+    errors_ = parser.errorCount;
+    QxtClose(&parser);
     return eSchemeReadResult::Read;
+}
+
+eSchemeReadResult ReadParsedScheme(const ParsedScheme& scheme, ISchemeReadTarget& target) {
+    // There is no log: the problems went to the standard error stream.
+    const std::string failure = LoadString(kStrSchemeReadFailedNoLog);
+    ClearTables(target.Tables());
+    Reader reader(target, nullptr, failure);
+    if (reader.ReadAll(scheme.Constructs()) == eStep::Stop) return eSchemeReadResult::Stopped;
+    return FinishReading(target, scheme.ErrorCount() + reader.Changes(), failure);
 }
 
 }  // namespace qm

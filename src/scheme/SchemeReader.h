@@ -8,10 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
 #include "model/RuleTable.h"
+
+struct QxtNode;
 
 namespace qm {
 
@@ -97,5 +100,36 @@ enum class eSchemeReadResult : int {
 eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLocation location,
                                          const SchemeDirectories& dirs, const std::string& logPath,
                                          ISchemeReadTarget& target);
+
+// A scheme file parsed once, whole, as the reader parses it (the parser's
+// diagnostics go to the standard error stream), for a tool that must see what
+// the file holds (its highest layer, its name) before it makes the job to
+// read it into. The constructs stay in memory until the object goes.
+class ParsedScheme {
+public:
+    ParsedScheme() = default;
+    ~ParsedScheme();
+    ParsedScheme(const ParsedScheme&) = delete;
+    ParsedScheme& operator=(const ParsedScheme&) = delete;
+
+    // Read (errors or not), Missing or ParserOpenFailed; nothing is shown:
+    // after a failure, Failure() is the message the reader would show.
+    eSchemeReadResult Parse(const std::string& path);
+    const std::string& Failure() const { return failure_; }
+
+    // The top-level constructs in file order.
+    const std::vector<QxtNode*>& Constructs() const { return constructs_; }
+    int ErrorCount() const { return errors_; }
+
+private:
+    std::vector<QxtNode*> constructs_;
+    int errors_ = 0;
+    std::string failure_;
+};
+
+// Reads the constructs of a parsed file into `target` as ReadSchemeFileDetailed
+// reads a file that the parser opened, without an error log: Read,
+// ParseErrors or Stopped.
+eSchemeReadResult ReadParsedScheme(const ParsedScheme& scheme, ISchemeReadTarget& target);
 
 }  // namespace qm

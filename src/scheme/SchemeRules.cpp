@@ -1,6 +1,9 @@
 #include "scheme/SchemeRules.h"
 
+#include <array>
+#include <cstddef>
 #include <iterator>
+#include <string_view>
 
 #include "scheme/SchemeTables.h"
 
@@ -9,172 +12,227 @@ namespace {
 
 using K = eRuleBlockKind;
 
-constexpr RuleValueDef Sev(int col, bool converted = true) {
-    return {"SEVERE", kKw_SEVERE, col, converted};
-}
-constexpr RuleValueDef Mod(int col, bool converted = true) {
-    return {"MODERATE", kKw_MODERATE, col, converted};
-}
-constexpr RuleValueDef War(int col, bool converted = true) {
-    return {"WARNING", kKw_WARNING, col, converted};
-}
-constexpr RuleValueDef Min(int col) {
-    return {"MINIMUM", kKw_MINIMUM, col, true};
-}
-constexpr RuleValueDef Max(int col) {
-    return {"MAXIMUM", kKw_MAXIMUM, col, true};
-}
-
-// A per-layer severity triple starting at column c.
-constexpr SchemeRuleDef Layer(const char* kw, std::int32_t id, eRulePage page, int c, int analysis,
-                              bool telmoAbsent = false, bool converted = true) {
-    return {K::PerLayer,
-            kw,
-            id,
-            nullptr,
-            0,
-            page,
-            {Sev(c, converted), Mod(c + 1, converted), War(c + 2, converted), {}},
-            3,
-            false,
-            false,
-            false,
-            analysis,
-            telmoAbsent};
-}
-
-// A per-layer triple with a parameter column p before it.
-constexpr SchemeRuleDef LayerWithParameter(const char* kw, std::int32_t id, RuleValueDef parameter,
-                                           bool severitiesConverted, bool parameterMustBeUsed, int analysis) {
-    const int c = parameter.column + 1;
-    return {K::PerLayer,
-            kw,
-            id,
-            nullptr,
-            0,
-            kPageSignal,
-            {parameter, Sev(c, severitiesConverted), Mod(c + 1, severitiesConverted),
-             War(c + 2, severitiesConverted)},
-            4,
-            true,
-            parameterMustBeUsed,
-            false,
-            analysis,
-            false};
-}
-
-// A per-side severity triple starting at column c.
-constexpr SchemeRuleDef Side(const char* top, std::int32_t topId, const char* btm, std::int32_t btmId,
-                             eRulePage page, int c, int analysis) {
-    return {K::PerSide,
-            top,
-            topId,
-            btm,
-            btmId,
-            page,
-            {Sev(c), Mod(c + 1), War(c + 2), {}},
-            3,
-            false,
-            false,
-            page != kPageSolderpaste,
-            analysis,
-            false};
-}
-
-#define SIDE(stem, page, col, analysis) \
-    Side(#stem "_TOP", kKw_##stem##_TOP, #stem "_BTM", kKw_##stem##_BTM, page, col, analysis)
-#define LAYER(kw, page, col, analysis, ...) Layer(#kw, kKw_##kw, page, col, analysis, ##__VA_ARGS__)
+// The rule blocks in the order a file carries them. The order and which
+// block needs its ratio column marked used are the scheme format's own;
+// everything else about a block is the catalogue's.
+struct RuleOrderEntry {
+    std::string_view keyword;  // a rule group keyword, a page option block or ALL_THERMAL_SPOKES
+    // The ratio column must be marked used as well for the block to be written.
+    bool parameterMustBeUsed = false;
+};
 
 // clang-format off
-constexpr SchemeRuleDef kRules[] = {
-    LAYER(TRACE_TO_TRACE, kPageSignal, 2, 1),
-    LAYER(TRACE_TO_PAD, kPageSignal, 5, 1),
-    LAYER(PAD_TO_PAD, kPageSignal, 8, 1),
-    {K::PerLayer, "TRACE_WIDTHS", kKw_TRACE_WIDTHS, nullptr, 0, kPageSignal, {Min(11), Max(12), {}, {}}, 2, false, false, false, 2, false},
-    LAYER(TRACE_MINIMUM_LENGTHS, kPageSignal, 13, 3),
-    LAYER(TRACE_LENGTH_TO_WIDTH_RATIOS, kPageSignal, 16, 4, false, /*converted=*/false),
-    {K::TextStrokeWidths, "TEXT_STROKE_WIDTHS", kKw_TEXT_STROKE_WIDTHS, nullptr, 0, kPageSignal, {Min(0), Max(0), {}, {}}, 2, false, false, false, 5, true},
-    LayerWithParameter("SLIVERS_PAD_ENTRY", kKw_SLIVERS_PAD_ENTRY, {"ANGLE", kKw_ANGLE, 19, false}, true, false, 6),
-    LayerWithParameter("SLIVERS_RATIO_BASED", kKw_SLIVERS_RATIO_BASED, {"RATIO", kKw_RATIO, 23, false}, true, true, 7),
-    LayerWithParameter("SLIVERS_ACUTE_ANGLE", kKw_SLIVERS_ACUTE_ANGLE, {"CLEARANCE", kKw_CLEARANCE, 27, true}, false, false, 8),
-    LAYER(SLIVERS_PAD_TO_PAD, kPageSignal, 31, 9),
-    LAYER(SLIVERS_PAD_TO_VIA, kPageSignal, 34, 9),
-    LAYER(SLIVERS_VIA_TO_VIA, kPageSignal, 37, 9),
-    SIDE(SILKSCREEN_TO_SMD_PAD, kPageSilkscreen, 20, 22),
-    SIDE(SILKSCREEN_TO_MISC_PAD, kPageSilkscreen, 11, 22),
-    SIDE(SILKSCREEN_TO_PTH_PAD, kPageSilkscreen, 17, 22),
-    SIDE(SILKSCREEN_TO_NPTH_PAD, kPageSilkscreen, 14, 22),
-    SIDE(SILKSCREEN_TO_PTH, kPageSilkscreen, 8, 22),
-    SIDE(SILKSCREEN_TO_NPTH, kPageSilkscreen, 5, 22),
-    SIDE(SILKSCREEN_TO_VIA_PAD, kPageSilkscreen, 29, 22),
-    SIDE(SILKSCREEN_TO_VIA_HOLE, kPageSilkscreen, 26, 22),
-    SIDE(SILKSCREEN_TO_CONTOUR, kPageSilkscreen, 2, 22),
-    SIDE(SILKSCREEN_TO_SOLDERMASK, kPageSilkscreen, 23, 22),
-    {K::PerSide, "SILKSCREEN_LINE_WIDTHS_TOP", kKw_SILKSCREEN_LINE_WIDTHS_TOP, "SILKSCREEN_LINE_WIDTHS_BTM", kKw_SILKSCREEN_LINE_WIDTHS_BTM, kPageSilkscreen, {Min(32), Max(33), {}, {}}, 2, false, false, true, 23, false},
-    LAYER(PLANE_TO_PLANE, kPagePlane, 2, 10, /*telmoAbsent=*/true),
-    {K::PadThermalSpokes, "PAD_THERMAL_SPOKES", kKw_PAD_THERMAL_SPOKES, nullptr, 0, kPagePlane, {{"2_SPOKE", kKw_2_SPOKE, 0, false}, {"4_SPOKE", kKw_4_SPOKE, 0, false}, {}, {}}, 2, false, false, false, 12, true},
-    {K::AllThermalSpokes, "ALL_THERMAL_SPOKES", kKw_ALL_THERMAL_SPOKES, nullptr, 0, kPagePlane, {}, 0, false, false, false, 11, false},
-    {K::MinimumHoleSize, "MINIMUM_HOLE_SIZE", kKw_MINIMUM_HOLE_SIZE, nullptr, 0, kPageDrill, {Sev(0), Mod(0), War(0), {}}, 3, false, false, false, 15, false},
-    LAYER(HOLE_TO_HOLE, kPageDrill, 2, 13),
-    LAYER(PTH_TO_CONDUCTIVE, kPageDrill, 5, 13),
-    LAYER(NPTH_TO_CONDUCTIVE, kPageDrill, 8, 13),
-    LAYER(NPTH_TO_TRACE, kPageDrill, 11, 13),
-    LAYER(NPTH_TO_CONTOUR, kPageDrill, 14, 13),
-    LAYER(NPTH_TO_PAD_ANNULAR, kPageDrill, 20, 14),
-    LAYER(PTH_TO_PAD_ANNULAR, kPageDrill, 17, 14),
-    LAYER(VIA_TO_PAD_ANNULAR, kPageDrill, 23, 14),
-    LAYER(PTH_REGISTRATION, kPageDrill, 26, 16, /*telmoAbsent=*/true),
-    LAYER(NPTH_REGISTRATION, kPageDrill, 29, 16, /*telmoAbsent=*/true),
-    SIDE(SOLDERMASK_TO_SOLDERMASK, kPageSoldermask, 2, 17),
-    SIDE(SOLDERMASK_TO_CONDUCTIVE, kPageSoldermask, 5, 17),
-    SIDE(SMD_PAD_TO_MASK_ANNULAR, kPageSoldermask, 8, 18),
-    SIDE(MISC_PAD_TO_MASK_ANNULAR, kPageSoldermask, 11, 18),
-    SIDE(PTH_PAD_TO_MASK_ANNULAR, kPageSoldermask, 14, 18),
-    SIDE(NPTH_PAD_TO_MASK_ANNULAR, kPageSoldermask, 17, 18),
-    SIDE(PTH_TO_MASK_ANNULAR, kPageSoldermask, 20, 18),
-    SIDE(NPTH_TO_MASK_ANNULAR, kPageSoldermask, 23, 18),
-    SIDE(MASK_TO_SMD_PAD_ANNULAR, kPageSoldermask, 26, 19),
-    SIDE(MASK_TO_MISC_PAD_ANNULAR, kPageSoldermask, 29, 19),
-    SIDE(MASK_TO_PTH_PAD_ANNULAR, kPageSoldermask, 32, 19),
-    SIDE(EXPOSED_PAD_TO_PAD, kPageSoldermask, 35, 20),
-    SIDE(EXPOSED_PAD_TO_NONPAD, kPageSoldermask, 38, 20),
-    SIDE(EXPOSED_NONPAD_TO_NONPAD, kPageSoldermask, 41, 20),
-    {K::PerSide, "SLIVERS_RATIO_BASED_MASK_TOP", kKw_SLIVERS_RATIO_BASED_MASK_TOP, "SLIVERS_RATIO_BASED_MASK_BTM", kKw_SLIVERS_RATIO_BASED_MASK_BTM, kPageSoldermask, {{"RATIO", kKw_RATIO, 44, false}, Sev(45), Mod(46), War(47)}, 4, true, false, true, 21, false},
-    SIDE(PASTE_TO_EXPOSED_CU_PAD, kPageSolderpaste, 2, 24),
-    SIDE(PASTE_PAD_TO_PASTE_PAD, kPageSolderpaste, 5, 24),
+constexpr RuleOrderEntry kRuleOrder[] = {
+    {"TRACE_TO_TRACE"},
+    {"TRACE_TO_PAD"},
+    {"PAD_TO_PAD"},
+    {"TRACE_WIDTHS"},
+    {"TRACE_MINIMUM_LENGTHS"},
+    {"TRACE_LENGTH_TO_WIDTH_RATIOS"},
+    {"TEXT_STROKE_WIDTHS"},
+    {"SLIVERS_PAD_ENTRY"},
+    {"SLIVERS_RATIO_BASED", /*parameterMustBeUsed=*/true},
+    {"SLIVERS_ACUTE_ANGLE"},
+    {"SLIVERS_PAD_TO_PAD"},
+    {"SLIVERS_PAD_TO_VIA"},
+    {"SLIVERS_VIA_TO_VIA"},
+    {"SILKSCREEN_TO_SMD_PAD"},
+    {"SILKSCREEN_TO_MISC_PAD"},
+    {"SILKSCREEN_TO_PTH_PAD"},
+    {"SILKSCREEN_TO_NPTH_PAD"},
+    {"SILKSCREEN_TO_PTH"},
+    {"SILKSCREEN_TO_NPTH"},
+    {"SILKSCREEN_TO_VIA_PAD"},
+    {"SILKSCREEN_TO_VIA_HOLE"},
+    {"SILKSCREEN_TO_CONTOUR"},
+    {"SILKSCREEN_TO_SOLDERMASK"},
+    {"SILKSCREEN_LINE_WIDTHS"},
+    {"PLANE_TO_PLANE"},
+    {"PAD_THERMAL_SPOKES"},
+    {"ALL_THERMAL_SPOKES"},
+    {"MINIMUM_HOLE_SIZE"},
+    {"HOLE_TO_HOLE"},
+    {"PTH_TO_CONDUCTIVE"},
+    {"NPTH_TO_CONDUCTIVE"},
+    {"NPTH_TO_TRACE"},
+    {"NPTH_TO_CONTOUR"},
+    {"NPTH_TO_PAD_ANNULAR"},
+    {"PTH_TO_PAD_ANNULAR"},
+    {"VIA_TO_PAD_ANNULAR"},
+    {"PTH_REGISTRATION"},
+    {"NPTH_REGISTRATION"},
+    {"SOLDERMASK_TO_SOLDERMASK"},
+    {"SOLDERMASK_TO_CONDUCTIVE"},
+    {"SMD_PAD_TO_MASK_ANNULAR"},
+    {"MISC_PAD_TO_MASK_ANNULAR"},
+    {"PTH_PAD_TO_MASK_ANNULAR"},
+    {"NPTH_PAD_TO_MASK_ANNULAR"},
+    {"PTH_TO_MASK_ANNULAR"},
+    {"NPTH_TO_MASK_ANNULAR"},
+    {"MASK_TO_SMD_PAD_ANNULAR"},
+    {"MASK_TO_MISC_PAD_ANNULAR"},
+    {"MASK_TO_PTH_PAD_ANNULAR"},
+    {"EXPOSED_PAD_TO_PAD"},
+    {"EXPOSED_PAD_TO_NONPAD"},
+    {"EXPOSED_NONPAD_TO_NONPAD"},
+    {"SLIVERS_RATIO_BASED_MASK"},
+    {"PASTE_TO_EXPOSED_CU_PAD"},
+    {"PASTE_PAD_TO_PASTE_PAD"},
 };
 // clang-format on
 
-#undef SIDE
-#undef LAYER
+constexpr std::size_t kRuleBlockCount = std::size(kRuleOrder);
 
-constexpr std::int32_t kAnalysisIds[kAnalysisNum + 1] = {
-    0,
-    kKw_SIGNAL_PROXIMITY,
-    kKw_SIGNAL_TRACE_WIDTHS,
-    kKw_SIGNAL_TRACE_LENGTHS,
-    kKw_SIGNAL_LENGTH_TO_WIDTH_RATIO,
-    kKw_SIGNAL_TEXT_STROKE_WIDTH,
-    kKw_SIGNAL_PAD_ENTRY_SLVR,
-    kKw_SIGNAL_PLANE_RATIO_BASED_SLVR,
-    kKw_SIGNAL_PLANE_ACUTE_ANGLE_SLVR,
-    kKw_SIGNAL_PLANE_PAD_TO_PAD_SLVR,
-    kKw_PLANE_PROXIMITY,
-    kKw_PLANE_THERMALS_ALL,
-    kKw_PLANE_THERMALS_TIE_LEGS,
-    kKw_DRILL_PROXIMITY,
-    kKw_DRILL_ANNULAR_RING,
-    kKw_DRILL_MINIMUM_HOLE_SIZE,
-    kKw_DRILL_HOLE_REGISTRATION,
-    kKw_SOLDERMASK_PROXIMITY,
-    kKw_SOLDERMASK_CLEARANCE,
-    kKw_SOLDERMASK_COVERAGE,
-    kKw_SOLDERMASK_EXPOSURE,
-    kKw_SOLDERMASK_RATIO_BASED_SLVR,
-    kKw_SILKSCREEN_PROXIMITY,
-    kKw_SILKSCREEN_SIZES,
-    kKw_SOLDERPASTE_PROXIMITY,
-};
+// A keyword as the file writes it, taken from the keyword list so that a name
+// that is no scheme keyword gives nullptr (and fails the checks below).
+constexpr const char* Keyword(std::string_view stem, std::string_view suffix = {}) {
+    return SchemeKeywordName(SchemeKeywordId(stem, suffix));
+}
+
+constexpr RuleValueDef Value(const char* keyword, int column, bool converted) {
+    return {keyword ? Keyword(keyword) : nullptr, keyword ? SchemeKeywordId(keyword) : 0, column, converted};
+}
+
+constexpr void SetBlockKeyword(SchemeRuleDef& rule, std::string_view stem) {
+    if (rule.kind == K::PerSide) {
+        rule.keyword = Keyword(stem, "_TOP");
+        rule.id = SchemeKeywordId(stem, "_TOP");
+        rule.bottomKeyword = Keyword(stem, "_BTM");
+        rule.bottomId = SchemeKeywordId(stem, "_BTM");
+    } else {
+        rule.keyword = Keyword(stem);
+        rule.id = SchemeKeywordId(stem);
+    }
+}
+
+constexpr K OptionBlockKind(ePageOption option) {
+    switch (option) {
+        case kOptionTextStrokeWidth:
+            return K::TextStrokeWidths;
+        case kOptionThermalTieLegs:
+            return K::PadThermalSpokes;
+        case kOptionMinimumHoleSize:
+            return K::MinimumHoleSize;
+        case kOptionIgnoreTeardrops:
+            break;  // a line inside SLIVERS_PAD_ENTRY, no block
+    }
+    // A block with values of this kind is refused by the checks below.
+    return K::AllThermalSpokes;
+}
+
+// The block of one order entry; a keyword the catalogue does not know gives a
+// block without values, which the checks below refuse.
+constexpr SchemeRuleDef DeriveRule(const RuleOrderEntry& entry) {
+    SchemeRuleDef rule{};
+    rule.parameterMustBeUsed = entry.parameterMustBeUsed;
+
+    if (entry.keyword == kAllThermalSpokesKeyword) {
+        rule.kind = K::AllThermalSpokes;
+        rule.analysis = kAllThermalSpokesAnalysis;
+        rule.page = PageOfAnalysis(rule.analysis);
+        SetBlockKeyword(rule, entry.keyword);
+        return rule;
+    }
+
+    for (const PageOptionDef& option : kPageOptions) {
+        if (option.parentKeyword || entry.keyword != option.keyword) continue;
+        rule.kind = OptionBlockKind(option.option);
+        rule.page = option.page;
+        rule.analysis = option.analysis;
+        rule.absentUnderTelmo = kAnalyses[option.analysis - 1].hiddenUnderTelmo;
+        for (const char* value : option.valueKeywords)
+            if (value) rule.values[rule.valueCount++] = Value(value, 0, option.lengths);
+        SetBlockKeyword(rule, entry.keyword);
+        return rule;
+    }
+
+    for (int p = 0; p < kRulePageNum; ++p) {
+        for (const RuleGroupDef& group : kRuleGroupsByPage[p]) {
+            if (entry.keyword != group.keyword) continue;
+            const eRulePage page = static_cast<eRulePage>(p);
+            if (rule.valueCount == 0) {
+                rule.kind = kRulePages[p].rows == kRowsSides ? K::PerSide : K::PerLayer;
+                rule.page = page;
+                rule.analysis = group.analysis;
+                rule.hasParameter = IsParameterKind(group.kind);
+                rule.sidesNeedUsedColumn = rule.kind == K::PerSide && page != kPageSolderpaste;
+                rule.absentUnderTelmo = kAnalyses[group.analysis - 1].hiddenUnderTelmo;
+            }
+            for (int c = group.firstColumn; c <= group.lastColumn && rule.valueCount < 4; ++c)
+                rule.values[rule.valueCount++] =
+                    Value(RoleKeyword(group.kind, c - group.firstColumn), c, !IsUnitlessColumn(page, c));
+        }
+        if (rule.valueCount > 0) break;
+    }
+    for (const PageOptionDef& option : kPageOptions)
+        if (option.parentKeyword && entry.keyword == option.parentKeyword)
+            rule.optionLine = Keyword(option.keyword);
+    SetBlockKeyword(rule, entry.keyword);
+    return rule;
+}
+
+constexpr std::array<SchemeRuleDef, kRuleBlockCount> DeriveRules() {
+    std::array<SchemeRuleDef, kRuleBlockCount> rules{};
+    for (std::size_t i = 0; i < kRuleBlockCount; ++i) rules[i] = DeriveRule(kRuleOrder[i]);
+    return rules;
+}
+
+constexpr std::array<SchemeRuleDef, kRuleBlockCount> kRules = DeriveRules();
+
+// Every block resolves to scheme keywords and every value to a column or a
+// page option of its kind.
+constexpr bool EveryBlockResolves() {
+    for (const SchemeRuleDef& rule : kRules) {
+        if (rule.id == 0 || !rule.keyword) return false;
+        if (rule.kind == K::PerSide && (rule.bottomId == 0 || !rule.bottomKeyword)) return false;
+        if ((rule.kind == K::AllThermalSpokes) != (rule.valueCount == 0)) return false;
+        if (rule.parameterMustBeUsed && !rule.hasParameter) return false;
+        for (int i = 0; i < rule.valueCount; ++i)
+            if (rule.values[i].id == 0 || !rule.values[i].keyword) return false;
+    }
+    for (const PageOptionDef& option : kPageOptions)
+        if (option.parentKeyword && SchemeKeywordId(option.keyword) == 0) return false;
+    return true;
+}
+
+constexpr int TimesInOrder(std::string_view keyword) {
+    int times = 0;
+    for (const RuleOrderEntry& entry : kRuleOrder) times += entry.keyword == keyword ? 1 : 0;
+    return times;
+}
+
+// Every rule group keyword, every page option block and ALL_THERMAL_SPOKES is
+// in the file order exactly once.
+constexpr bool OrderCoversTheCatalogue() {
+    for (const std::span<const RuleGroupDef> groups : kRuleGroupsByPage)
+        for (const RuleGroupDef& group : groups)
+            if (TimesInOrder(group.keyword) != 1) return false;
+    for (const PageOptionDef& option : kPageOptions)
+        if (!option.parentKeyword && TimesInOrder(option.keyword) != 1) return false;
+    return TimesInOrder(kAllThermalSpokesKeyword) == 1;
+}
+
+static_assert(EveryBlockResolves(),
+              "a rule block names a keyword that neither the catalogue nor the scheme keyword list holds");
+static_assert(OrderCoversTheCatalogue(), "the rule block order must hold every catalogue rule exactly once");
+
+// The YES/NO line of each analysis, by row; entry 0 is no analysis.
+constexpr std::array<std::int32_t, kAnalysisNum + 1> DeriveAnalysisIds() {
+    std::array<std::int32_t, kAnalysisNum + 1> ids{};
+    for (const AnalysisDef& analysis : kAnalyses)
+        ids[static_cast<std::size_t>(analysis.row)] = SchemeKeywordId(analysis.keyword);
+    return ids;
+}
+
+constexpr std::array<std::int32_t, kAnalysisNum + 1> kAnalysisIds = DeriveAnalysisIds();
+
+constexpr bool EveryAnalysisHasItsLine() {
+    for (int i = 1; i <= kAnalysisNum; ++i)
+        if (kAnalysisIds[static_cast<std::size_t>(i)] == 0) return false;
+    return SchemeKeywordId(kSolderPasteCoverageKeyword) != 0;
+}
+
+static_assert(EveryAnalysisHasItsLine(), "an analysis keyword of the catalogue is no scheme keyword");
 
 }  // namespace
 

@@ -50,10 +50,14 @@ struct SchemeRuleDef {
     bool sidesNeedUsedColumn;
     int analysis;
     bool absentUnderTelmo;
+    // The YES/NO line of a page option that sits inside the block
+    // (IGNORE_TEARDROPS in SLIVERS_PAD_ENTRY), or nullptr.
+    const char* optionLine;
 };
 
 // Every rule block in file order: the 55 rows of the rule keyword table with
-// the page options in their places.
+// the page options in their places. Only the order is written here; pages,
+// columns, value keywords, units and analyses come from the catalogue.
 std::span<const SchemeRuleDef> SchemeRules();
 
 // The rule whose block keyword has `id`; `sideRow` is set to 1 for a _TOP or

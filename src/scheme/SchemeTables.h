@@ -3,12 +3,16 @@
 // format. Constant data; the tables outlive every parser that uses them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "keyword/Qxt.h"
 
 // 136 keyword records sorted by name in byte order, ids 1 to 136 in that
-// order, then the all-zero end record.
+// order, then the all-zero end record; one record per line of
+// scheme/SchemeKeywords.inc.
 extern const QXT_KEYWORD_DEF kSchemeKeywordTable[];
 
 // 10 constant records sorted by name, then a record with a null name.
@@ -19,144 +23,62 @@ namespace qm {
 inline constexpr int kSchemeKeywordCount = 136;
 inline constexpr int kSchemeConstCount = 10;
 
-// Ids of the scheme keywords, named after the keyword as written in a file.
+// Ids of the scheme keywords, named after the keyword as written in a file;
+// 0 is no keyword.
 enum eSchemeKeywordId : int32_t {
-    kKw_2_SPOKE = 1,
-    kKw_4_SPOKE = 2,
-    kKw_ALIAS = 3,
-    kKw_ALL_THERMAL_SPOKES = 4,
-    kKw_ANGLE = 5,
-    kKw_CHECK_DRC_DFF = 6,
-    kKw_CLEARANCE = 7,
-    kKw_CREATOR = 8,
-    kKw_DATE = 9,
-    kKw_DISTANCE = 10,
-    kKw_DRILL_ANNULAR_RING = 11,
-    kKw_DRILL_HOLE_REGISTRATION = 12,
-    kKw_DRILL_MINIMUM_HOLE_SIZE = 13,
-    kKw_DRILL_PROXIMITY = 14,
-    kKw_E2E_HZD_LIMIT = 15,
-    kKw_EXPOSED_NONPAD_TO_NONPAD_BTM = 16,
-    kKw_EXPOSED_NONPAD_TO_NONPAD_TOP = 17,
-    kKw_EXPOSED_PAD_TO_NONPAD_BTM = 18,
-    kKw_EXPOSED_PAD_TO_NONPAD_TOP = 19,
-    kKw_EXPOSED_PAD_TO_PAD_BTM = 20,
-    kKw_EXPOSED_PAD_TO_PAD_TOP = 21,
-    kKw_FILETYPE = 22,
-    kKw_HOLE_TO_HOLE = 23,
-    kKw_IGNORE_TEARDROPS = 24,
-    kKw_INCLUDE_RULE_AREAS = 25,
-    kKw_JOB = 26,
-    kKw_LAYER = 27,
-    kKw_LAYERS_TO_CHECK = 28,
-    kKw_MASK_TO_MISC_PAD_ANNULAR_BTM = 29,
-    kKw_MASK_TO_MISC_PAD_ANNULAR_TOP = 30,
-    kKw_MASK_TO_PTH_PAD_ANNULAR_BTM = 31,
-    kKw_MASK_TO_PTH_PAD_ANNULAR_TOP = 32,
-    kKw_MASK_TO_SMD_PAD_ANNULAR_BTM = 33,
-    kKw_MASK_TO_SMD_PAD_ANNULAR_TOP = 34,
-    kKw_MAXIMUM = 35,
-    kKw_MINIMUM = 36,
-    kKw_MINIMUM_HOLE_SIZE = 37,
-    kKw_MISC_PAD_TO_MASK_ANNULAR_BTM = 38,
-    kKw_MISC_PAD_TO_MASK_ANNULAR_TOP = 39,
-    kKw_MODERATE = 40,
-    kKw_NPTH_PAD_TO_MASK_ANNULAR_BTM = 41,
-    kKw_NPTH_PAD_TO_MASK_ANNULAR_TOP = 42,
-    kKw_NPTH_REGISTRATION = 43,
-    kKw_NPTH_TO_CONDUCTIVE = 44,
-    kKw_NPTH_TO_CONTOUR = 45,
-    kKw_NPTH_TO_MASK_ANNULAR_BTM = 46,
-    kKw_NPTH_TO_MASK_ANNULAR_TOP = 47,
-    kKw_NPTH_TO_PAD_ANNULAR = 48,
-    kKw_NPTH_TO_TRACE = 49,
-    kKw_PAD_THERMAL_SPOKES = 50,
-    kKw_PAD_TO_PAD = 51,
-    kKw_PASTE_PAD_TO_PASTE_PAD_BTM = 52,
-    kKw_PASTE_PAD_TO_PASTE_PAD_TOP = 53,
-    kKw_PASTE_TO_EXPOSED_CU_PAD_BTM = 54,
-    kKw_PASTE_TO_EXPOSED_CU_PAD_TOP = 55,
-    kKw_PLANE_PROXIMITY = 56,
-    kKw_PLANE_THERMALS_ALL = 57,
-    kKw_PLANE_THERMALS_TIE_LEGS = 58,
-    kKw_PLANE_TO_PLANE = 59,
-    kKw_PTH_PAD_TO_MASK_ANNULAR_BTM = 60,
-    kKw_PTH_PAD_TO_MASK_ANNULAR_TOP = 61,
-    kKw_PTH_REGISTRATION = 62,
-    kKw_PTH_TO_CONDUCTIVE = 63,
-    kKw_PTH_TO_MASK_ANNULAR_BTM = 64,
-    kKw_PTH_TO_MASK_ANNULAR_TOP = 65,
-    kKw_PTH_TO_PAD_ANNULAR = 66,
-    kKw_RATIO = 67,
-    kKw_SAMENET_HZD_LIMIT = 68,
-    kKw_SCHEME_LOCATION = 69,
-    kKw_SCHEME_NAME = 70,
-    kKw_SEVERE = 71,
-    kKw_SIGNAL_LENGTH_TO_WIDTH_RATIO = 72,
-    kKw_SIGNAL_PAD_ENTRY_SLVR = 73,
-    kKw_SIGNAL_PLANE_ACUTE_ANGLE_SLVR = 74,
-    kKw_SIGNAL_PLANE_PAD_TO_PAD_SLVR = 75,
-    kKw_SIGNAL_PLANE_RATIO_BASED_SLVR = 76,
-    kKw_SIGNAL_PROXIMITY = 77,
-    kKw_SIGNAL_TEXT_STROKE_WIDTH = 78,
-    kKw_SIGNAL_TRACE_LENGTHS = 79,
-    kKw_SIGNAL_TRACE_WIDTHS = 80,
-    kKw_SILKSCREEN_LINE_WIDTHS_BTM = 81,
-    kKw_SILKSCREEN_LINE_WIDTHS_TOP = 82,
-    kKw_SILKSCREEN_PROXIMITY = 83,
-    kKw_SILKSCREEN_SIZES = 84,
-    kKw_SILKSCREEN_TO_CONTOUR_BTM = 85,
-    kKw_SILKSCREEN_TO_CONTOUR_TOP = 86,
-    kKw_SILKSCREEN_TO_MISC_PAD_BTM = 87,
-    kKw_SILKSCREEN_TO_MISC_PAD_TOP = 88,
-    kKw_SILKSCREEN_TO_NPTH_BTM = 89,
-    kKw_SILKSCREEN_TO_NPTH_PAD_BTM = 90,
-    kKw_SILKSCREEN_TO_NPTH_PAD_TOP = 91,
-    kKw_SILKSCREEN_TO_NPTH_TOP = 92,
-    kKw_SILKSCREEN_TO_PTH_BTM = 93,
-    kKw_SILKSCREEN_TO_PTH_PAD_BTM = 94,
-    kKw_SILKSCREEN_TO_PTH_PAD_TOP = 95,
-    kKw_SILKSCREEN_TO_PTH_TOP = 96,
-    kKw_SILKSCREEN_TO_SMD_PAD_BTM = 97,
-    kKw_SILKSCREEN_TO_SMD_PAD_TOP = 98,
-    kKw_SILKSCREEN_TO_SOLDERMASK_BTM = 99,
-    kKw_SILKSCREEN_TO_SOLDERMASK_TOP = 100,
-    kKw_SILKSCREEN_TO_VIA_HOLE_BTM = 101,
-    kKw_SILKSCREEN_TO_VIA_HOLE_TOP = 102,
-    kKw_SILKSCREEN_TO_VIA_PAD_BTM = 103,
-    kKw_SILKSCREEN_TO_VIA_PAD_TOP = 104,
-    kKw_SLIVERS_ACUTE_ANGLE = 105,
-    kKw_SLIVERS_PAD_ENTRY = 106,
-    kKw_SLIVERS_PAD_TO_PAD = 107,
-    kKw_SLIVERS_PAD_TO_VIA = 108,
-    kKw_SLIVERS_RATIO_BASED = 109,
-    kKw_SLIVERS_RATIO_BASED_MASK_BTM = 110,
-    kKw_SLIVERS_RATIO_BASED_MASK_TOP = 111,
-    kKw_SLIVERS_VIA_TO_VIA = 112,
-    kKw_SMD_PAD_TO_MASK_ANNULAR_BTM = 113,
-    kKw_SMD_PAD_TO_MASK_ANNULAR_TOP = 114,
-    kKw_SOLDERMASK_CLEARANCE = 115,
-    kKw_SOLDERMASK_COVERAGE = 116,
-    kKw_SOLDERMASK_EXPOSURE = 117,
-    kKw_SOLDERMASK_PROXIMITY = 118,
-    kKw_SOLDERMASK_RATIO_BASED_SLVR = 119,
-    kKw_SOLDERMASK_TO_CONDUCTIVE_BTM = 120,
-    kKw_SOLDERMASK_TO_CONDUCTIVE_TOP = 121,
-    kKw_SOLDERMASK_TO_SOLDERMASK_BTM = 122,
-    kKw_SOLDERMASK_TO_SOLDERMASK_TOP = 123,
-    kKw_SOLDERPASTE_COVERAGE = 124,
-    kKw_SOLDERPASTE_PROXIMITY = 125,
-    kKw_TEXT_STROKE_WIDTHS = 126,
-    kKw_TRACE_LENGTH_TO_WIDTH_RATIOS = 127,
-    kKw_TRACE_MINIMUM_LENGTHS = 128,
-    kKw_TRACE_TO_PAD = 129,
-    kKw_TRACE_TO_TRACE = 130,
-    kKw_TRACE_WIDTHS = 131,
-    kKw_UNITS = 132,
-    kKw_USE_DRC_WINDOWS = 133,
-    kKw_VERSION = 134,
-    kKw_VIA_TO_PAD_ANNULAR = 135,
-    kKw_WARNING = 136,
+    kKw_None = 0,
+#define QM_SCHEME_KEYWORD(name, ...) kKw_##name,
+#include "scheme/SchemeKeywords.inc"
+#undef QM_SCHEME_KEYWORD
 };
+
+// The keyword names, indexed by id - 1.
+inline constexpr std::string_view kSchemeKeywordNames[] = {
+#define QM_SCHEME_KEYWORD(name, ...) #name,
+#include "scheme/SchemeKeywords.inc"
+#undef QM_SCHEME_KEYWORD
+};
+
+// The id of the keyword named `stem` followed by `suffix` (exact match), or 0.
+constexpr int32_t SchemeKeywordId(std::string_view stem, std::string_view suffix = {}) {
+    const std::size_t size = stem.size() + suffix.size();
+    for (std::size_t i = 0; i < std::size(kSchemeKeywordNames); ++i) {
+        const std::string_view name = kSchemeKeywordNames[i];
+        if (name.size() == size && name.substr(0, stem.size()) == stem && name.substr(stem.size()) == suffix)
+            return static_cast<int32_t>(i + 1);
+    }
+    return 0;
+}
+
+// The name of keyword `id` as a file writes it; nullptr outside 1 to 136.
+constexpr const char* SchemeKeywordName(int32_t id) {
+    return id >= 1 && id <= kSchemeKeywordCount ? kSchemeKeywordNames[id - 1].data() : nullptr;
+}
+
+namespace detail {
+
+constexpr bool IsKeywordName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+// Strictly ascending in byte order, which also rules out a name twice.
+constexpr bool KeywordListIsSound() {
+    for (std::size_t i = 0; i < std::size(kSchemeKeywordNames); ++i) {
+        if (!IsKeywordName(kSchemeKeywordNames[i])) return false;
+        if (i > 0 && !(kSchemeKeywordNames[i - 1] < kSchemeKeywordNames[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+static_assert(std::size(kSchemeKeywordNames) == kSchemeKeywordCount,
+              "the scheme keyword list has changed size");
+static_assert(
+    detail::KeywordListIsSound(),
+    "scheme keywords must be upper-case names in byte order, each once (scheme/SchemeKeywords.inc)");
 
 }  // namespace qm

@@ -32,18 +32,32 @@ public:
     void Empty() { out_ += kLineEnd; }
     // "<dots><keyword> <value>"
     void Value(int level, std::string_view keyword, std::string_view value) {
-        out_.append(static_cast<size_t>(level), '.');
-        out_ += keyword;
-        out_ += ' ';
+        Start(level, keyword);
         out_ += value;
         out_ += kLineEnd;
     }
-    void Real(int level, std::string_view keyword, double value) { Value(level, keyword, FormatG(value)); }
+    void Real(int level, std::string_view keyword, double value) {
+        Start(level, keyword);
+        AppendG(out_, value);
+        out_ += kLineEnd;
+    }
+    void Int(int level, std::string_view keyword, int value) {
+        Start(level, keyword);
+        AppendInt(out_, value);
+        out_ += kLineEnd;
+    }
     void YesNo(int level, std::string_view keyword, bool yes) { Value(level, keyword, yes ? "YES" : "NO"); }
 
     std::string Take() { return std::move(out_); }
 
 private:
+    // "<dots><keyword> "
+    void Start(int level, std::string_view keyword) {
+        out_.append(static_cast<size_t>(level), '.');
+        out_ += keyword;
+        out_ += ' ';
+    }
+
     std::string out_;
 };
 
@@ -104,7 +118,7 @@ private:
         text_.Empty();
         text_.Line(".LAYERS_TO_CHECK ");
         for (int n = 1; n <= settings_.LayerCount(); ++n)
-            if (settings_.IsLayerSelected(n)) text_.Value(2, "LAYER", FormatC("%d", n));
+            if (settings_.IsLayerSelected(n)) text_.Int(2, "LAYER", n);
         text_.Empty();
     }
 
@@ -155,8 +169,8 @@ private:
 
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        if (rule.id == kKw_SLIVERS_PAD_ENTRY)
-            text_.YesNo(2, "IGNORE_TEARDROPS", Ticked(rule.analysis) && s_.pages.signal.ignoreTeardrops != 0);
+        if (rule.optionLine)
+            text_.YesNo(2, rule.optionLine, Ticked(rule.analysis) && s_.pages.signal.ignoreTeardrops != 0);
 
         const int layers = std::min(settings_.LayerCount(), table->Rows());
         for (int n = 1; n <= layers; ++n) {
@@ -165,7 +179,7 @@ private:
                 anyValue = anyValue || table->Current(n, rule.values[i].column) != kRuleEmpty;
             if (!anyValue) continue;
             if (rule.hasParameter && table->Current(n, rule.values[0].column) == kRuleEmpty) continue;
-            text_.Value(2, "LAYER", FormatC("%d", n));
+            text_.Int(2, "LAYER", n);
             for (int i = 0; i < rule.valueCount; ++i)
                 text_.Real(3, rule.values[i].keyword, table->Current(n, rule.values[i].column));
         }
@@ -199,8 +213,8 @@ private:
         if (!(signal.strokeMin > 0)) return;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Real(2, "MINIMUM", signal.strokeMin);
-        text_.Real(2, "MAXIMUM", signal.strokeMax);
+        text_.Real(2, rule.values[0].keyword, signal.strokeMin);
+        text_.Real(2, rule.values[1].keyword, signal.strokeMax);
     }
 
     void PadThermalSpokes(const SchemeRuleDef& rule) {
@@ -208,8 +222,8 @@ private:
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
         // An empty count would make a file no reader takes.
-        text_.Value(2, "2_SPOKE", plane.twoLegText.empty() ? "1" : plane.twoLegText);
-        text_.Value(2, "4_SPOKE", plane.fourLegText.empty() ? "1" : plane.fourLegText);
+        text_.Value(2, rule.values[0].keyword, plane.twoLegText.empty() ? "1" : plane.twoLegText);
+        text_.Value(2, rule.values[1].keyword, plane.fourLegText.empty() ? "1" : plane.fourLegText);
     }
 
     void AllThermalSpokes(const SchemeRuleDef& rule) {
@@ -224,9 +238,9 @@ private:
             return;
         BlockStart(rule);
         text_.YesNo(1, rule.keyword, Ticked(rule.analysis));
-        text_.Real(2, "SEVERE", drill.holeSevere);
-        text_.Real(2, "MODERATE", drill.holeModerate);
-        text_.Real(2, "WARNING", drill.holeWarning);
+        text_.Real(2, rule.values[0].keyword, drill.holeSevere);
+        text_.Real(2, rule.values[1].keyword, drill.holeModerate);
+        text_.Real(2, rule.values[2].keyword, drill.holeWarning);
     }
 
     const SchemeSource& s_;

@@ -22,7 +22,9 @@ locale_t CLocale() {
 
 CLocaleGuard::CLocaleGuard() : previous_(uselocale(CLocale())) {}
 
-CLocaleGuard::~CLocaleGuard() { uselocale(static_cast<locale_t>(previous_)); }
+CLocaleGuard::~CLocaleGuard() {
+    uselocale(static_cast<locale_t>(previous_));
+}
 
 std::string FormatC(const char* format, ...) {
     CLocaleGuard guard;
@@ -49,9 +51,30 @@ std::string FormatC(const char* format, ...) {
     return out;
 }
 
-std::string FormatG(double value) { return FormatC("%g", value); }
+// std::to_chars in general format with a precision is specified as printf's
+// "%g" with that precision in the C locale (an exponent of at least two
+// digits, "inf", "nan" and "-nan" alike), without printf's locale look-up.
+std::string FormatG(double value) {
+    std::string out;
+    AppendG(out, value);
+    return out;
+}
 
-std::string FormatF(double value) { return FormatC("%f", value); }
+void AppendG(std::string& out, double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    out.append(text, result.ptr);
+}
+
+void AppendInt(std::string& out, long long value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+std::string FormatF(double value) {
+    return FormatC("%f", value);
+}
 
 bool ParseDecimalReal(std::string_view text, double& value) {
     // Check the shape first: from_chars would also take "inf", "nan" and,

@@ -30,6 +30,11 @@ std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)
 // settings: 5 -> "5", 0.127 -> "0.127", -1 -> "-1", 1e-5 -> "1e-05".
 std::string FormatG(double value);
 
+// FormatG and "%d" appended to `out`, without a locale switch or a text of
+// their own: for writers of many numbers.
+void AppendG(std::string& out, double value);
+void AppendInt(std::string& out, long long value);
+
 // A double as C's "%f" writes it: 0.127 -> "0.127000".
 std::string FormatF(double value);
 

@@ -74,4 +74,45 @@ TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("m.out")));
 }
 
+// One limit on the layers of the tools' jobs: within it every layer comes
+// through; a file beyond it is refused by every command that reads a scheme
+// into a job, never cut short.
+TEST(SchemeCommands, LayersUpToTheJobLimitComeThroughAndAFileBeyondItIsRefused) {
+    CliDir dir;
+    const auto scheme = [](int layer) {
+        return ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.UNITS TH\r\n.SCHEME_NAME \"S\"\r\n"
+               ".TRACE_TO_TRACE YES\r\n..LAYER " +
+               std::to_string(layer) + "\r\n...SEVERE 7\r\n";
+    };
+    WriteAll(dir.Path("last.dfm"), scheme(4096));
+    WriteAll(dir.Path("over.dfm"), scheme(5000));
+
+    qm::test::CliRun r = dir.Run({"convert", dir.Path("last.dfm"), "--units", "th", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\r\n..LAYER 4096\r\n...SEVERE 7\r\n"), std::string::npos);
+    r = dir.Run({"export", dir.Path("last.dfm"), "--format", "csv", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Severe,4096,,TRACE_TO_TRACE,7,th\r\n"), std::string::npos);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"convert", dir.Path("over.dfm"), "--units", "th", "-o", dir.Path("out")},
+        {"export", dir.Path("over.dfm"), "--format", "json", "-o", dir.Path("out")},
+        {"diff", dir.Path("last.dfm"), dir.Path("over.dfm")},
+    };
+    for (const std::vector<std::string>& args : refused) {
+        r = dir.Run(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("names layer 5000, but a job holds at most 4096 layers"), std::string::npos)
+            << args[0] << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << args[0];
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out"))) << args[0];
+    }
+
+    // Asked for fewer layers, the tool takes layers 1 to N as asked.
+    r = dir.Run({"convert", dir.Path("over.dfm"), "--units", "th", "--layers", "2", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\r\n.LAYERS_TO_CHECK \r\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("5000"), std::string::npos);
+}
+
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
         EXPECT_EQ(Line(1065), "             Same Net analyses:");
         EXPECT_EQ(Line(1066), "");
         EXPECT_FALSE(dlg->statusE2eLabel.IsRed());
-        EXPECT_TRUE(dlg->statusE2eResult.IsRed());
+        // Red for hazards and failures, not for a clean run.
+        EXPECT_EQ(dlg->statusE2eResult.IsRed(), c.status != 0);
         EXPECT_EQ(gOkCalls, ++runs);
         EXPECT_EQ(dlg->LastRun().exitStatus, c.status);
     }

@@ -190,3 +190,21 @@ TEST_F(SaveSchemeTest, DialogOpensOnTheCurrentSchemeAndBrowsesForAFile) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// The title carries a mark while the scheme has changes not yet saved.
+TEST_F(SaveSchemeTest, TitleMarksUnsavedChanges) {
+    Open();
+    const std::string plain = dlg->GetWindowText();
+    EXPECT_EQ(plain.find('*'), std::string::npos);
+    Tick(1);
+    EXPECT_EQ(dlg->GetWindowText(), plain + " *");
+    Save({"Marked", true});
+    EXPECT_FALSE(dlg->settings.schemeChanged) << Boxes();
+    EXPECT_EQ(dlg->GetWindowText(), plain);
+}
+
+}  // namespace
+}  // namespace qm::test

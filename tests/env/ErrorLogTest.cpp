@@ -22,8 +22,17 @@ TEST(LogHeader, CentresTitleTimeAndJobName) {
     EXPECT_EQ(qm::FormatLogHeaderWithTime("Quillmark Error Log", nullptr, 80, time), expected);
 
     const std::string withJob = qm::FormatLogHeaderWithTime("T", "board", 20, "");
-    EXPECT_EQ(withJob, "\n" + Blanks(10) + "T\n" + Blanks(10) + "-\n\n" + Blanks(10) + "\n" + Blanks(3) +
-                           "Job Name: board\n\n");
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an
+    // overlapping copy (-Wrestrict).
+    EXPECT_EQ(withJob, std::string("\n")
+                           .append(Blanks(10))
+                           .append("T\n")
+                           .append(Blanks(10))
+                           .append("-\n\n")
+                           .append(Blanks(10))
+                           .append("\n")
+                           .append(Blanks(3))
+                           .append("Job Name: board\n\n"));
 }
 
 TEST(LogHeader, TextWiderThanPageGetsNoBlanks) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "QxtTestSupport.h"
 
@@ -228,6 +229,65 @@ TEST(QxtParser, EveryPrefixOfAValidTextIsRead) {
         qmtest::ParseResult r = Parse(text.substr(0, n));
         EXPECT_EQ(r.status, QXT_OK);
         EXPECT_GE(r.errors, 0);
+    }
+}
+
+// A text of many megabytes is read as its parts are: the parser gives back
+// the pages it has read, and nothing ahead of its position is lost, long
+// comments and lines across those steps included.
+TEST(QxtParser, AVeryLargeTextIsReadWhole) {
+    const std::string construct = ".SIDE NO\n..LAYER 7\n...SEVERE 2.5\n...WARNING 1e-05\n";
+    const std::string comment = "! " + std::string(300000, 'c') + "\n";
+    std::string text;
+    int constructs = 0, lines = 0;
+    while (text.size() < (size_t{12} << 20)) {
+        text += construct;
+        lines += 4;
+        if (++constructs % 20000 == 0) {
+            text += comment;
+            ++lines;
+        }
+    }
+    text += ".UNITS XX\n";
+    const qmtest::ParseResult r = Parse(text);
+    const qmtest::ParseResult one = Parse(construct);
+    ASSERT_EQ(one.constructs, 1);
+    EXPECT_EQ(r.constructs, constructs + 1);
+    EXPECT_EQ(r.errors, 2);
+    EXPECT_EQ(r.diag, "Error: Bad constant value <XX>\n   in keyword <.UNITS> at line # " +
+                          std::to_string(lines + 1) +
+                          "\nError: Expected <1> arguments\n   in keyword <.UNITS> above line # " +
+                          std::to_string(lines + 1) + "\n");
+    std::string expected;
+    for (int i = 0; i < constructs; ++i) expected += one.dump;
+    EXPECT_TRUE(r.dump.compare(0, expected.size(), expected) == 0);
+}
+
+// Constructs belong to the caller: kept past QxtClose they stay whole, and
+// they are released afterwards with or without the closed parser.
+TEST(QxtParser, ConstructsOutliveTheirParser) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += ".SIDE NO\n..LAYER " + std::to_string(i) + "\n";
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    std::vector<QxtNode*> kept;
+    while (QxtNode* n = QxtParseNext(&p, nullptr)) {
+        // Every other one is released at once, so that released and held
+        // blocks share their memory.
+        const bool keep = kept.size() % 2 == 0;
+        if (!keep) QxtFreeNode(&p, n);
+        kept.push_back(keep ? n : nullptr);
+    }
+    EXPECT_EQ(p.errorCount, 0);
+    QxtClose(&p);
+    ASSERT_EQ(kept.size(), 40000u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!kept[i]) continue;
+        ASSERT_NE(kept[i]->child, nullptr) << i;
+        EXPECT_EQ(static_cast<const int32_t*>(kept[i]->child->values)[0], static_cast<int32_t>(i)) << i;
+        QxtFreeNode(i % 4 == 0 ? &p : nullptr, kept[i]);
     }
 }
 

@@ -177,22 +177,26 @@ TEST(QxtOpen, ByteOrderMarks) {
     struct Case {
         std::string mark;
         const char* encoding;  // nullptr: read
+        size_t comment;        // a comment line of this many bytes after the body: a large text
     };
     const Case cases[] = {
-        {std::string("\xFF\xFE", 2), "UTF-16 LE"},
-        {std::string("\xFE\xFF", 2), "UTF-16 BE"},
-        {std::string("\xFF\xFE\0\0", 4), "UTF-32 LE"},
-        {std::string("\0\0\xFE\xFF", 4), "UTF-32 BE"},
-        {"\xEF\xBB\xBF", nullptr},
-        {"", nullptr},
+        {std::string("\xFF\xFE", 2), "UTF-16 LE", 0},
+        {std::string("\xFE\xFF", 2), "UTF-16 BE", 0},
+        {std::string("\xFF\xFE\0\0", 4), "UTF-32 LE", 0},
+        {std::string("\0\0\xFE\xFF", 4), "UTF-32 BE", 0},
+        {"\xEF\xBB\xBF", nullptr, 0},
+        {"", nullptr, 0},
+        {std::string("\xFF\xFE", 2), "UTF-16 LE", size_t{9} << 20},
+        {"\xEF\xBB\xBF", nullptr, size_t{9} << 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding ? c.encoding : "read");
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.mark << body;
+        std::string text = c.mark + body;
+        if (c.comment) text.append("!").append(c.comment, 'x').append("\n");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
         for (bool fromMemory : {false, true}) {
             qmtest::MemoryStream diag;
             QxtParser p;
-            const std::string text = c.mark + body;
             const int status = fromMemory ? QxtOpenMemory(&p, "mem", text.data(), text.size(), diag.file(),
                                                           qmtest::kTestKeywords, qmtest::kTestConstants)
                                           : QxtOpen(&p, path.c_str(), diag.file(), qmtest::kTestKeywords,

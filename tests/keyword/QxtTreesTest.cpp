@@ -29,7 +29,7 @@ int CheckedHeight(const QxtDefNode* n) {
 
 TEST(QxtTrees, InsertionInAnyOrderKeepsTheTreeBalanced) {
     std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i) names.push_back("K" + std::to_string(i * 7919 % 1000));
+    for (int i = 0; i < 300; ++i) names.push_back(std::string("K").append(std::to_string(i * 7919 % 1000)));
     std::mt19937 rng(7);
     for (int round = 0; round < 4; ++round) {
         if (round == 1) std::sort(names.begin(), names.end());
@@ -101,7 +101,7 @@ TEST(QxtTrees, LookupsCompareAtMost32Characters) {
     QxtParser p;
     ASSERT_EQ(QxtOpenMemory(&p, "t", "", 0, nullptr, keywords, constants), QXT_OK);
     EXPECT_NE(QxtFindKeyword(&p, ("." + name32 + "LONGER").c_str(), nullptr), nullptr);
-    EXPECT_EQ(QxtFindKeyword(&p, ("." + name32.substr(1)).c_str(), nullptr), nullptr);
+    EXPECT_EQ(QxtFindKeyword(&p, std::string(".").append(name32, 1).c_str(), nullptr), nullptr);
     int32_t v = 0;
     EXPECT_EQ(QxtFindConst(&p, (name32 + "X").c_str(), &v), 1);
     EXPECT_EQ(v, 9);

@@ -172,7 +172,7 @@ TEST(CatalogueTest, TextsMatchTheStringTable) {
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[0]), "Min\nHSize\nSev");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[1]), "Min\nHSize\nMod");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[2]), "Min\nHSize\nWar");
-    EXPECT_EQ(RowLabelHeading("mm"), "All units are\n\"mm\"\nLayers");
+    EXPECT_EQ(RowLabelHeading("mm"), "Lengths in \"mm\";\nratios, angles and\ncounts have no unit");
 }
 
 // ---------------------------------------------------------------------------
@@ -334,7 +334,7 @@ TEST(CatalogueTest, AnalysesGovernTheirRuleGroups) {
                 EXPECT_EQ(page, c.page);
                 if (!found.empty()) found += ", ";
                 found += std::to_string(g.firstColumn);
-                if (g.lastColumn != g.firstColumn) found += "-" + std::to_string(g.lastColumn);
+                if (g.lastColumn != g.firstColumn) found.append("-").append(std::to_string(g.lastColumn));
             }
         EXPECT_EQ(found, c.columns);
         int options = 0;

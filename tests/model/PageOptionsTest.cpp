@@ -55,13 +55,14 @@ TEST(PageOptions, TieLegChoicesThroughShowCommitAndCancel) {
     EXPECT_EQ(plane.twoLegText, "1");
     EXPECT_EQ(plane.fourLegText, "1");
 
-    plane.twoLegChoice = "2";
-    plane.fourLegChoice = "4";
+    // assign(1, c) rather than = "c": GCC 12 at -O3 warns falsely (-Wrestrict).
+    plane.twoLegChoice.assign(1, '2');
+    plane.fourLegChoice.assign(1, '4');
     plane.RestoreCommittedChoices();  // nothing committed yet: keeps the choices
     EXPECT_EQ(plane.twoLegChoice, "2");
     plane.CommitChoices();
-    plane.twoLegChoice = "1";
-    plane.fourLegChoice = "1";
+    plane.twoLegChoice.assign(1, '1');
+    plane.fourLegChoice.assign(1, '1');
     plane.RestoreCommittedChoices();
     EXPECT_EQ(plane.twoLegChoice, "2");
     EXPECT_EQ(plane.fourLegChoice, "4");

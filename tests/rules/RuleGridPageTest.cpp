@@ -18,6 +18,12 @@ TEST_F(RulesSheetTest, TypingIntoCells) {
         EXPECT_EQ(grid.GetItem(1, 2), "3");
         EXPECT_EQ(tables.Signal().Current(1, 2), 3.0);
         EXPECT_EQ(sheet.rulesChanged, 0);
+        // ... and a note at the cell says why.
+        EXPECT_EQ(grid.GetCellTip().row, 1);
+        EXPECT_EQ(grid.GetCellTip().col, 2);
+        EXPECT_EQ(grid.GetCellTip().text, "'abc' is not a length in th");
+        EXPECT_EQ(g.Edit(1, 16, "x"), eGridAction::Done);  // a ratio: no unit
+        EXPECT_EQ(grid.GetCellTip().text, "'x' is not a number");
         // A length with a unit is stored in the job's units and shown normalised.
         EXPECT_EQ(g.Edit(1, 3, "0.1mm"), eGridAction::Done);
         EXPECT_EQ(tables.Signal().Current(1, 3), 3.937);  // 100 000 nm, the shortest text for it

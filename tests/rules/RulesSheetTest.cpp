@@ -20,8 +20,9 @@ TEST_F(RulesSheetTest, OpensWithSixTabsInOrderAndTheTableValuesInTheGrids) {
         HVXGridCtrl& signal = Grid(kPageSignal);
         EXPECT_EQ(signal.GetColumnCount(), 39);
         EXPECT_EQ(signal.GetRowCount(), kLayers);
-        EXPECT_EQ(signal.GetColumnHeading(1), "All units are\n\"th\"\nLayers");
+        EXPECT_EQ(signal.GetColumnHeading(1), "Lengths in \"th\";\nratios, angles and\ncounts have no unit");
         EXPECT_EQ(signal.GetColumnHeading(2), "Prox\nTr-Tr\nSev");
+        EXPECT_EQ(signal.GetColumnToolTip(2), "Proximity Trace-Trace Severe");
         EXPECT_EQ(signal.GetItem(2, 1), "INNER");
         EXPECT_TRUE(signal.IsItemReadOnly(2, 1));
         EXPECT_EQ(signal.GetItem(1, 2), "3");
@@ -120,8 +121,22 @@ TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
             d.Click(IDOK);
             EXPECT_TRUE(sheet.CommitFailed(c.page)) << c.tab;
             EXPECT_EQ(sheet.tabSheet.GetActivePage(), &sheet.Page(c.page)) << c.tab;
+            // The refused group is selected, its first cell current and in view.
+            const CRuleGridPage::OrderGroup g = sheet.Page(c.page).OrderError();
+            HVXGridCtrl& grid = Grid(c.page);
+            ASSERT_GT(g.count, 0) << c.tab;
+            EXPECT_EQ(g.row, c.row) << c.tab;
+            EXPECT_TRUE(c.col >= g.col && c.col < g.col + g.count) << c.tab;
+            EXPECT_EQ(grid.GetCurrentRow(), g.row) << c.tab;
+            EXPECT_EQ(grid.GetCurrentCol(), g.col) << c.tab;
+            for (int col = g.col; col < g.col + g.count; ++col)
+                EXPECT_TRUE(grid.IsItemSelected(g.row, col)) << c.tab << " " << col;
+            EXPECT_FALSE(grid.IsItemSelected(g.row, g.col + g.count)) << c.tab;
+            // While out of order, its values are red.
+            EXPECT_TRUE(grid.HasItemTextColor(c.row, c.col)) << c.tab;
             // Put right again, the OK goes through.
             Driver(c.page).Edit(c.row, c.col, before);
+            EXPECT_FALSE(Grid(c.page).HasItemTextColor(c.row, c.col)) << c.tab;
             d.Click(IDOK);
             EXPECT_TRUE(sheet.HasEnded()) << c.tab;
         });

@@ -194,6 +194,17 @@ int HVXGridCtrl::GetColumnJustification(int col) const {
     return columns_[static_cast<size_t>(col)].justification;
 }
 
+int HVXGridCtrl::SetColumnToolTip(const std::string& text, int col) {
+    if (col < 0 || col > columnCount_) return kGridError;
+    columns_[static_cast<size_t>(col)].toolTip = text;
+    return 1;
+}
+
+std::string HVXGridCtrl::GetColumnToolTip(int col) const {
+    if (col < 0 || col > columnCount_) return {};
+    return columns_[static_cast<size_t>(col)].toolTip;
+}
+
 // ---------------------------------------------------------------------------
 // Cell text and kinds
 
@@ -429,6 +440,32 @@ int HVXGridCtrl::SetItemBGColor(int row, int col, COLORREF colour) {
 COLORREF HVXGridCtrl::GetItemBGColor(int row, int col) const {
     const Cell* cell = CellAt(row, col);
     return cell && cell->hasColour ? cell->colour : GetSysColor(COLOR_WINDOW);
+}
+
+int HVXGridCtrl::SetItemTextColor(int row, int col, COLORREF colour) {
+    return ForCells(row, col, [&](Cell& c) {
+        c.hasTextColour = true;
+        c.textColour = colour;
+    });
+}
+
+int HVXGridCtrl::ResetItemTextColor(int row, int col) {
+    return ForCells(row, col, [](Cell& c) { c.hasTextColour = false; });
+}
+
+bool HVXGridCtrl::HasItemTextColor(int row, int col) const {
+    const Cell* cell = CellAt(row, col);
+    return cell && cell->hasTextColour;
+}
+
+COLORREF HVXGridCtrl::GetItemTextColor(int row, int col) const {
+    const Cell* cell = CellAt(row, col);
+    return cell && cell->hasTextColour ? cell->textColour : GetSysColor(COLOR_WINDOWTEXT);
+}
+
+void HVXGridCtrl::ShowCellTip(int row, int col, const std::string& text) {
+    cellTip_ = {row, col, text};
+    Notify(qm::eGridChange::Tip, row, col);
 }
 
 int HVXGridCtrl::SetFrozenColumns(int count, int rows, int style, int /*reserved*/) {

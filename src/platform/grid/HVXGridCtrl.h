@@ -108,6 +108,7 @@ enum class eGridChange {
     Selection,    // selected cells
     CurrentCell,  // the current cell or the scroll position
     Repaint,      // a Redraw: everything may have changed
+    Tip,          // a passing note at a cell (GetCellTip)
 };
 
 struct GridChange {
@@ -187,6 +188,9 @@ public:
     std::string GetColumnHeading(int col) const { return GetItem(0, col); }
     int SetColumnJustification(int col, int justification);
     int GetColumnJustification(int col) const;
+    // The tool tip of a column's heading (empty: none).
+    int SetColumnToolTip(const std::string& text, int col);
+    std::string GetColumnToolTip(int col) const;
 
     // Cell text. Setting a cell in a row past the last makes the rows up to it.
     int SetItem(const std::string& text, int row, int col);
@@ -244,6 +248,22 @@ public:
     // Look.
     int SetItemBGColor(int row, int col, COLORREF colour);
     COLORREF GetItemBGColor(int row, int col) const;
+    // The text colour of a cell; ResetItemTextColor goes back to the
+    // window text colour. HasItemTextColor: whether one was set.
+    int SetItemTextColor(int row, int col, COLORREF colour);
+    int ResetItemTextColor(int row, int col);
+    bool HasItemTextColor(int row, int col) const;
+    COLORREF GetItemTextColor(int row, int col) const;
+
+    // A note shown at a cell for a few seconds (why a text was not taken);
+    // the last one stays readable.
+    struct CellTip {
+        int row = 0;
+        int col = 0;
+        std::string text;
+    };
+    void ShowCellTip(int row, int col, const std::string& text);
+    const CellTip& GetCellTip() const { return cellTip_; }
     // The leading `count` data columns stay in view while the grid scrolls;
     // the other values are kept for the backend.
     int SetFrozenColumns(int count, int rows, int style, int reserved);
@@ -307,6 +327,8 @@ private:
         bool readOnly = false;
         bool hasColour = false;
         COLORREF colour = 0;
+        bool hasTextColour = false;
+        COLORREF textColour = 0;
         int comboStyle = kComboEditable;
         int comboOptions = 0;
         HVXComboBoxFunc comboFill = nullptr;
@@ -315,6 +337,7 @@ private:
     struct Column {
         int width = 0;
         int justification = 0;
+        std::string toolTip;
         Cell prototype;  // what row -1 settings give rows made later
     };
 
@@ -356,6 +379,7 @@ private:
     int lockCount_ = 0;
     int repaintCount_ = 0;
     eSelectionMode selectionMode_ = kSelectExtended;
+    CellTip cellTip_;
     int editRow_ = -1;
     int editCol_ = -1;
     bool editOverridden_ = false;

@@ -98,6 +98,8 @@ constexpr const char* kLayerSql =
     "SELECT number, type, name FROM conductive_layer ORDER BY seq LIMIT 1 OFFSET ?1";
 constexpr const char* kUserLayerCountSql = "SELECT count(*) FROM user_layer";
 constexpr const char* kUserLayerSql = "SELECT number, name FROM user_layer ORDER BY seq LIMIT 1 OFFSET ?1";
+constexpr const char* kAllLayersSql = "SELECT number, type, name FROM conductive_layer ORDER BY seq";
+constexpr const char* kAllUserLayersSql = "SELECT number, name FROM user_layer ORDER BY seq";
 
 }  // namespace
 
@@ -209,7 +211,8 @@ int CWorvel::Load(const std::string& path) {
     }
 
     // The tables and columns this reader needs must all be there.
-    for (const char* sql : {kUnitsSql, kLayerCountSql, kLayerSql, kUserLayerCountSql, kUserLayerSql}) {
+    for (const char* sql : {kUnitsSql, kLayerCountSql, kLayerSql, kUserLayerCountSql, kUserLayerSql,
+                            kAllLayersSql, kAllUserLayersSql}) {
         Statement st(db_, sql);
         if (!st.prepared()) return failLoad(kWorvelDamaged, sqlite3_errmsg(db_));
     }
@@ -274,6 +277,33 @@ int CWorvel::GetUserLayer(int index, CWorvelUserLayer& layer) const {
     if (step != SQLITE_ROW) return Fail(ResultOfEngineError(step), sqlite3_errmsg(db_));
     layer = CWorvelUserLayer(ColumnInt(st.get(), 0), ColumnText(st.get(), 1));
     return kWorvelOk;
+}
+
+template <typename Layer, typename MakeLayer>
+int CWorvel::ReadAllRows(const char* sql, std::vector<Layer>& layers, MakeLayer make) const {
+    layers.clear();
+    if (!db_) return Fail(kWorvelNotLoaded);
+    Statement st(db_, sql);
+    if (!st.prepared()) return Fail(ResultOfEngineError(st.rc()), sqlite3_errmsg(db_));
+    int step;
+    while ((step = st.step()) == SQLITE_ROW) layers.push_back(make(st.get()));
+    if (step != SQLITE_DONE) {
+        layers.clear();
+        return Fail(ResultOfEngineError(step), sqlite3_errmsg(db_));
+    }
+    return kWorvelOk;
+}
+
+int CWorvel::GetLayers(std::vector<CWorvelLayer>& layers) const {
+    return ReadAllRows(kAllLayersSql, layers, [](sqlite3_stmt* row) {
+        return CWorvelLayer(ColumnInt(row, 0), ColumnInt(row, 1), ColumnText(row, 2).value_or(std::string()));
+    });
+}
+
+int CWorvel::GetUserLayers(std::vector<CWorvelUserLayer>& layers) const {
+    return ReadAllRows(kAllUserLayersSql, layers, [](sqlite3_stmt* row) {
+        return CWorvelUserLayer(ColumnInt(row, 0), ColumnText(row, 1));
+    });
 }
 
 void CWorvel::Close() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/jobdb/CWorvelLayer.h"
 #include "platform/jobdb/CWorvelUserLayer.h"
@@ -50,6 +51,12 @@ public:
     int GetUserLayerCount(int& count) const;
     int GetUserLayer(int index, CWorvelUserLayer& layer) const;
 
+    // Every conductive (or user) layer in stored order, read in one walk: the
+    // index operations above run a query each. `layers` is replaced; after a
+    // failure it is empty.
+    int GetLayers(std::vector<CWorvelLayer>& layers) const;
+    int GetUserLayers(std::vector<CWorvelUserLayer>& layers) const;
+
     // Closes the loaded file and the server; harmless when nothing is open.
     void Close();
 
@@ -62,6 +69,8 @@ public:
 private:
     int Fail(int result, const std::string& detail = std::string()) const;
     int CountRows(const char* sql, int& count) const;
+    template <typename Layer, typename MakeLayer>
+    int ReadAllRows(const char* sql, std::vector<Layer>& layers, MakeLayer make) const;
 
     sqlite3* db_ = nullptr;
     bool serverOpen_ = false;

@@ -10,13 +10,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QToolTip>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/exec/ExecRunner.h"
 #include "platform/exec/PosixExecRunner.h"
+#include "platform/grid/HVXGridCtrl.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTesting.h"
@@ -129,15 +130,34 @@ private:
         const unsigned vk = VirtualKey(e->key());
         if (!wnd || vk == 0) return false;
         const bool down = e->type() == QEvent::KeyPress;
+        // Enter on a grid's value cell moves down, as in a spreadsheet: the
+        // grid's widget takes it, not the dialog.
+        if (vk == VK_RETURN && TakesReturn(*wnd)) return false;
         const bool dialogKey =
             down && (vk == VK_ESCAPE || (vk == VK_RETURN && !(wnd->GetStyle() & kTplMultiline)));
+        const bool inDialog = wnd->GetTopLevelParent() != wnd;
+        const HWND handle = wnd->GetSafeHwnd();
         if (RouteInputMessage(*wnd, down ? WM_KEYDOWN : WM_KEYUP, vk)) return true;
+        // The key may have closed the window it was meant for (Enter pressed
+        // OK, Escape cancelled): its widget is on its way out and must not
+        // see the key.
+        if (FromHandle(handle) != wnd) return true;
         // Enter and Escape ran the dialog's default or cancel command.
-        return dialogKey && wnd->GetTopLevelParent() != wnd;
+        return dialogKey && inDialog;
+    }
+    static bool TakesReturn(CWnd& wnd) {
+        auto* grid = dynamic_cast<HVXGridCtrl*>(&wnd);
+        if (!grid) return false;
+        const int row = grid->GetCurrentRow(), col = grid->GetCurrentCol();
+        if (row < 1 || col < 1) return false;
+        const HVXGridCtrl::eCellKind kind = grid->GetItemKind(row, col);
+        return kind == HVXGridCtrl::kTextCell || kind == HVXGridCtrl::kComboBoxCell;
     }
     bool ToolTip(QWidget* w, QHelpEvent* e) {
         CWnd* wnd = qt::WndOfWidget(w);
         if (!wnd) return false;
+        // A grid's headings and cells give their own tips.
+        if (dynamic_cast<HVXGridCtrl*>(wnd)) return false;
         auto* dialog = dynamic_cast<HVXDialog*>(wnd->GetParent());
         const std::string tip = dialog ? dialog->ToolTipFor(wnd->GetDlgCtrlID()) : std::string();
         if (tip.empty()) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <unordered_map>
 
 #include "platform/grid/GridDriver.h"
 #include "platform/grid/HVXGridCtrl.h"
@@ -25,6 +27,10 @@ namespace qm::qt {
 namespace {
 
 constexpr int kDropButtonWidth = 16;
+constexpr int kCellPad = 5;     // text to cell edge, each side
+constexpr int kHeadingPad = 6;  // heading text to section edge, each side
+constexpr int kCheckRoom = 24;  // a check box beside a cell's text
+constexpr int kTipMilliseconds = 4000;
 
 unsigned KeyFlags(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? kGridKeyShift : 0u) | (m & Qt::ControlModifier ? kGridKeyControl : 0u);
@@ -52,7 +58,11 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const int row = index.row() + 1, col = index.column() + 1;
-        const bool selected = grid_.IsItemSelected(row, col) != 0;
+        // The strong highlight is where typing goes: the current cell. The
+        // rest of a selection is shown lighter.
+        const bool current =
+            grid_.HasCurrentCellFrame() && row == grid_.GetCurrentRow() && col == grid_.GetCurrentCol();
+        const bool selected = current || grid_.IsItemSelected(row, col) != 0;
         switch (role) {
             case Qt::DisplayRole:
                 return ToQString(grid_.GetItem(row, col));
@@ -60,12 +70,15 @@ public:
                 if (grid_.GetItemKind(row, col) != HVXGridCtrl::kCheckBoxCell) return {};
                 return grid_.IsItemChecked(row, col) ? Qt::Checked : Qt::Unchecked;
             case Qt::BackgroundRole:
-                if (selected) return QApplication::palette().brush(QPalette::Highlight);
+                if (current) return QApplication::palette().brush(QPalette::Highlight);
+                if (selected) return QBrush(LightHighlight());
                 return QBrush(ToQColor(grid_.GetItemBGColor(row, col)));
             case Qt::ForegroundRole:
-                if (selected) return QApplication::palette().brush(QPalette::HighlightedText);
+                if (current) return QApplication::palette().brush(QPalette::HighlightedText);
                 if (!grid_.IsItemEnabled(row, col))
                     return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+                if (grid_.HasItemTextColor(row, col))
+                    return QBrush(ToQColor(grid_.GetItemTextColor(row, col)));
                 return {};
             case Qt::TextAlignmentRole: {
                 const int j = grid_.GetColumnJustification(col);
@@ -77,13 +90,33 @@ public:
         }
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role == Qt::ToolTipRole && o == Qt::Horizontal) {
+            const std::string tip = grid_.GetColumnToolTip(section + 1);
+            return tip.empty() ? QVariant() : QVariant(ToQString(tip));
+        }
         if (role != Qt::DisplayRole) return {};
         if (o == Qt::Horizontal) return ToQString(grid_.GetColumnHeading(section + 1));
         return ToQString(grid_.GetItem(section + 1, 0));
     }
+    static QColor LightHighlight() {
+        const QColor h = QApplication::palette().color(QPalette::Highlight);
+        const QColor b = QApplication::palette().color(QPalette::Base);
+        return QColor((h.red() + 3 * b.red()) / 4, (h.green() + 3 * b.green()) / 4,
+                      (h.blue() + 3 * b.blue()) / 4);
+    }
     void Reset() {
         beginResetModel();
         endResetModel();
+    }
+    // One data cell changed; anything else (a heading, a row label, a whole
+    // row or column) refreshes all.
+    void CellChanged(int row, int col) {
+        if (row >= 1 && col >= 1 && row <= rowCount({}) && col <= columnCount({})) {
+            const QModelIndex at = index(row - 1, col - 1);
+            emit dataChanged(at, at);
+            return;
+        }
+        CellsChanged();
     }
     void CellsChanged() {
         if (rowCount({}) > 0 && columnCount({}) > 0)
@@ -99,11 +132,13 @@ private:
 // Draws the drop button of combo-box cells.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    GridDelegate(HVXGridCtrl& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    GridDelegate(HVXGridCtrl& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(&grid) {}
+    void Unhook() { grid_ = nullptr; }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!grid_) return;
         QStyledItemDelegate::paint(p, option, index);
         const int row = index.row() + 1, col = index.column() + 1;
-        if (grid_.GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
+        if (grid_->GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
             !(option.state & QStyle::State_HasFocus))
             return;
         QStyleOption arrow;
@@ -115,16 +150,22 @@ public:
     }
 
 private:
-    HVXGridCtrl& grid_;
+    HVXGridCtrl* grid_;
 };
 
 // One view of the grid: the main one, or the frozen columns laid over its
 // left edge. Both hand the user's input to the peer.
-class GridView : public QTableView {
+class GridView : public QTableView, public PeerBound {
 public:
     GridView(GridPeer& peer, QWidget* parent, bool frozen)
-        : QTableView(parent), peer_(peer), frozen_(frozen) {}
+        : QTableView(parent), peer_(&peer), frozen_(frozen) {}
     bool IsFrozen() const { return frozen_; }
+    // Moves the focus to the dialog's next or previous control.
+    void LeaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
+    void Unhook() override {
+        peer_ = nullptr;
+        if (auto* d = dynamic_cast<GridDelegate*>(itemDelegate())) d->Unhook();
+    }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -132,10 +173,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent*) override {}
     void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void scrollContentsBy(int dx, int dy) override { QTableView::scrollContentsBy(dx, dy); }
 
 private:
-    GridPeer& peer_;
+    GridPeer* peer_;
     bool frozen_;
 };
 
@@ -159,19 +201,36 @@ public:
         view_->setFocusPolicy(Qt::StrongFocus);
         Refresh(true);
     }
-    ~GridPeer() override { delete list_; }
+    ~GridPeer() override {
+        if (tip_) {
+            tip_->hide();
+            tip_->deleteLater();
+        }
+        // Later: a pick in the list may be what closed the dialog.
+        if (list_) {
+            list_->hide();
+            list_->deleteLater();
+        }
+    }
 
     void GridChanged(HVXGridCtrl&, const GridChange& change) override {
         if (!widget_) return;
         switch (change.what) {
             case eGridChange::Cells:
-                model_.CellsChanged();
+                model_.CellChanged(change.row, change.col);
+                // A longer value widens its column.
+                if (change.row >= 1 && change.col >= 1 ? FitCell(change.row, change.col)
+                                                       : FitColumns(change.col))
+                    ApplyWidths();
                 break;
             case eGridChange::Selection:
                 model_.CellsChanged();
                 break;
             case eGridChange::CurrentCell:
                 SyncCurrent();
+                break;
+            case eGridChange::Tip:
+                ShowTip();
                 break;
             case eGridChange::Rows:
             case eGridChange::Columns:
@@ -225,6 +284,9 @@ public:
         const bool alt = e->modifiers() & Qt::AltModifier;
         if (e->key() == Qt::Key_F4 || (alt && e->key() == Qt::Key_Down)) {
             OpenDropDown(row, col, nullptr);
+        } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // Enter with no edit open moves down, as after an edit.
+            GridDriver(grid_).PressKey(VK_DOWN);
         } else if (e->key() == Qt::Key_F2) {
             OpenEditor(row, col, nullptr);
         } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
@@ -254,6 +316,35 @@ public:
         const HWND h = grid_.GetSafeHwnd();
         GridDriver(grid_).ResizeColumn(col, width);
         if (FromHandle(h)) Refresh(false);
+    }
+
+    // Tab and Shift+Tab: the next or previous cell in view, row by row
+    // (after the frozen columns); false past the last or first one.
+    bool TabMove(bool forward) {
+        const int row = grid_.GetCurrentRow(), col = grid_.GetCurrentCol();
+        if (row < 1 || col < 1) return false;
+        const int first = std::min(frozenCount_ + 1, grid_.GetColumnCount());
+        auto shown = [&](int r, int c) { return grid_.GetRowHeight(r) > 0 && grid_.GetColumnWidth(c) > 0; };
+        int r = row, c = col;
+        for (;;) {
+            c += forward ? 1 : -1;
+            if (c > grid_.GetColumnCount()) {
+                c = first;
+                ++r;
+            } else if (c < first) {
+                c = grid_.GetColumnCount();
+                --r;
+            }
+            if (r < 1 || r > grid_.GetRowCount()) return false;
+            if (shown(r, c)) break;
+        }
+        // Within the row as the arrow keys move (the page hears them);
+        // to another row directly.
+        if (r == row)
+            GridDriver(grid_).PressKey(forward ? VK_RIGHT : VK_LEFT);
+        else
+            GridDriver(grid_).MoveTo(r, c);
+        return true;
     }
 
     // ---- for tests and screenshots
@@ -330,16 +421,16 @@ private:
         vh->setMinimumSectionSize(0);
         vh->setSectionResizeMode(QHeaderView::Fixed);
         vh->setSectionsClickable(true);
-        QObject::connect(hh, &QHeaderView::sectionPressed, hh, [this](int s) {
+        QObject::connect(hh, &QHeaderView::sectionPressed, Life(), [this](int s) {
             HeaderPressed(Qt::Horizontal, s, QApplication::keyboardModifiers());
         });
-        QObject::connect(vh, &QHeaderView::sectionPressed, vh, [this](int s) {
+        QObject::connect(vh, &QHeaderView::sectionPressed, Life(), [this](int s) {
             HeaderPressed(Qt::Vertical, s, QApplication::keyboardModifiers());
         });
-        QObject::connect(hh, &QHeaderView::sectionResized, hh,
+        QObject::connect(hh, &QHeaderView::sectionResized, Life(),
                          [this](int s, int, int w) { HeaderResized(s, w); });
         hh->viewport()->installEventFilter(&releaseWatch_);
-        QObject::connect(v->horizontalScrollBar(), &QAbstractSlider::valueChanged, v,
+        QObject::connect(v->horizontalScrollBar(), &QAbstractSlider::valueChanged, Life(),
                          [this] { PlaceFrozen(); });
     }
 
@@ -348,6 +439,7 @@ private:
         if (reset) model_.Reset();
         model_.CellsChanged();
         frozenCount_ = std::min(grid_.GetFrozenColumnCount(), grid_.GetColumnCount());
+        FitColumns(-1);
         for (GridView* v : {view_, frozen_}) {
             v->setShowGrid(grid_.HasGridLines() != 0);
             QHeaderView* hh = v->horizontalHeader();
@@ -355,7 +447,7 @@ private:
             hh->setVisible(headH > 0);
             if (headH > 0) hh->setFixedHeight(headH);
             for (int c = 1; c <= grid_.GetColumnCount(); ++c) {
-                const int w = grid_.GetColumnWidth(c);
+                const int w = ShownWidth(c);
                 const bool hiddenHere = v == frozen_ && c > frozenCount_;
                 v->setColumnHidden(c - 1, w <= 0 || hiddenHere);
                 if (w > 0 && hh->sectionSize(c - 1) != w) hh->resizeSection(c - 1, w);
@@ -376,15 +468,126 @@ private:
         view_->horizontalHeader()->setStretchLastSection(shownColumns == 1);
         frozen_->setVisible(frozenCount_ > 0);
         PlaceFrozen();
+        FitHeight();
         SyncCurrent();
         view_->viewport()->update();
         frozen_->viewport()->update();
     }
 
+    // A column is never narrower than the widest text it shows (a value
+    // beside its drop button, a row label, a heading line): the grid's
+    // width, or that. Returns whether a width changed; `col` -1 fits all.
+    bool FitColumns(int col) {
+        const int count = grid_.GetColumnCount();
+        fit_.resize(static_cast<size_t>(count + 1), 0);
+        const QFontMetrics cells(view_->font());
+        const QFontMetrics heads(view_->horizontalHeader()->font());
+        bool changed = false;
+        for (int c = col < 1 ? 1 : col; c <= (col < 1 ? count : std::min(col, count)); ++c) {
+            int widest = 0;
+            for (const std::string& line : HVXGridCtrl::HeadingLines(grid_.GetColumnHeading(c)))
+                widest = std::max(widest, heads.horizontalAdvance(ToQString(line)) + 2 * kHeadingPad);
+            for (int r = 1; r <= grid_.GetRowCount(); ++r) widest = std::max(widest, CellWidth(cells, r, c));
+            changed |= fit_[static_cast<size_t>(c)] != widest;
+            fit_[static_cast<size_t>(c)] = widest;
+        }
+        return changed;
+    }
+    // One cell changed: its column may only have to grow (a column that
+    // could shrink does so at the next refresh).
+    // Rule values repeat a lot: each text is measured once.
+    int TextWidth(const QFontMetrics& fm, const std::string& text) {
+        auto [at, added] = textWidths_.try_emplace(text, 0);
+        if (added) at->second = fm.horizontalAdvance(ToQString(text));
+        return at->second;
+    }
+    bool FitCell(int row, int col) {
+        if (static_cast<size_t>(col) >= fit_.size()) return FitColumns(-1);
+        const int w = CellWidth(QFontMetrics(view_->font()), row, col);
+        if (w <= fit_[static_cast<size_t>(col)]) return false;
+        fit_[static_cast<size_t>(col)] = w;
+        return true;
+    }
+    int CellWidth(const QFontMetrics& fm, int row, int col) {
+        const std::string text = grid_.GetItem(row, col);
+        int w = text.empty() ? 0 : TextWidth(fm, text) + 2 * kCellPad;
+        const HVXGridCtrl::eCellKind kind = grid_.GetItemKind(row, col);
+        if (kind == HVXGridCtrl::kComboBoxCell) w += kDropButtonWidth;
+        if (kind == HVXGridCtrl::kCheckBoxCell) w += kCheckRoom;
+        return w;
+    }
+    int ShownWidth(int c) const {
+        const int w = grid_.GetColumnWidth(c);
+        if (w <= 0) return 0;
+        return static_cast<size_t>(c) < fit_.size() ? std::max(w, fit_[static_cast<size_t>(c)]) : w;
+    }
+    void ApplyWidths() {
+        SyncScope scope(*this);
+        for (GridView* v : {view_, frozen_})
+            for (int c = 1; c <= grid_.GetColumnCount(); ++c) {
+                const int w = ShownWidth(c);
+                if (w > 0 && v->horizontalHeader()->sectionSize(c - 1) != w)
+                    v->horizontalHeader()->resizeSection(c - 1, w);
+            }
+        PlaceFrozen();
+    }
+
+    // Template rectangles become pixels through the font's metrics, so a grid
+    // meant to show all its rows may miss a few pixels of the last one: a
+    // grid whose rows overflow it by less than a row grows to show them.
+    void FitHeight() {
+        const int frame = 2 * view_->frameWidth();
+        int needed = frame + std::max(grid_.GetRowHeight(0), 0);
+        int lastRow = 0;
+        for (int r = 1; r <= grid_.GetRowCount(); ++r)
+            if (const int h = grid_.GetRowHeight(r); h > 0) {
+                needed += h;
+                lastRow = h;
+            }
+        int wide = frame + std::max(grid_.GetColumnWidth(0), 0);
+        for (int c = 1; c <= grid_.GetColumnCount(); ++c) wide += ShownWidth(c);
+        if (wide > widget_->width()) needed += view_->horizontalScrollBar()->sizeHint().height();
+        const CRect& rect = wnd_.GetWindowRect();
+        if (lastRow == 0 || needed <= rect.Height() || needed - rect.Height() >= lastRow) return;
+        wnd_.MoveWindow(CRect(rect.left, rect.top, rect.right, rect.top + needed));
+    }
+
+    // The grid's passing note, under its cell, for a few seconds. Not a
+    // QToolTip: that one goes at the release of the key that committed.
+    void ShowTip() {
+        const HVXGridCtrl::CellTip& tip = grid_.GetCellTip();
+        if (tip.text.empty() || tip.row < 1 || tip.col < 1 || !view_->isVisible()) return;
+        GridView* v = ViewOf(tip.col);
+        const QRect r = v->visualRect(model_.index(tip.row - 1, tip.col - 1));
+        if (r.isEmpty()) return;
+        if (!tip_) {
+            tip_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+            tip_->setForegroundRole(QPalette::ToolTipText);
+            tip_->setBackgroundRole(QPalette::ToolTipBase);
+            tip_->setAutoFillBackground(true);
+            tip_->setMargin(3);
+            tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+            tipTimer_.setSingleShot(true);
+            QObject::connect(&tipTimer_, &QTimer::timeout, Life(), [this] {
+                if (tip_) tip_->hide();
+            });
+        }
+        tip_->setText(ToQString(tip.text));
+        tip_->adjustSize();
+        tip_->move(v->viewport()->mapToGlobal(r.bottomLeft() + QPoint(0, 2)));
+        tip_->show();
+        tip_->raise();
+        tipTimer_.start(kTipMilliseconds);
+    }
+
+public:
+    QWidget* Tip() const { return tip_ && tip_->isVisible() ? tip_.data() : nullptr; }
+
+private:
     void PlaceFrozen() {
         if (frozenCount_ <= 0) return;
         int width = 0;
-        for (int c = 1; c <= frozenCount_; ++c) width += std::max(grid_.GetColumnWidth(c), 0);
+        for (int c = 1; c <= frozenCount_; ++c) width += ShownWidth(c);
         const int x = view_->frameWidth() +
                       (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
         const int headH = view_->horizontalHeader()->isVisible() ? view_->horizontalHeader()->height() : 0;
@@ -455,12 +658,15 @@ private:
         edit->setFrame(false);
         edit->setGeometry(kind == HVXGridCtrl::kComboBoxCell ? r.adjusted(0, 0, -kDropButtonWidth, 0) : r);
         edit->setText(typed ? *typed : ToQString(grid_.GetItem(row, col)));
-        if (!typed) edit->selectAll();
+        if (!typed) edit->end(false);
+        // Typing over a cell lets the arrows leave it; an edit in place
+        // (F2, double click) keeps Left and Right for the text.
+        editInPlace_ = typed == nullptr;
         editor_ = edit;
         editRow_ = row;
         editCol_ = col;
         edit->installEventFilter(&editorKeys_);
-        QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
+        QObject::connect(edit, &QLineEdit::editingFinished, Life(), [this, edit] {
             if (editor_ == edit && !edit->hasFocus() && !(list_ && list_->isVisible())) CloseEditor(true);
         });
         edit->show();
@@ -486,6 +692,19 @@ public:
         if (widget_ && widget_->isVisible()) view_->setFocus(Qt::OtherFocusReason);
     }
 
+    // Ends the edit, then moves as the key does with no edit open (unless
+    // the commit closed the dialog).
+    void CommitAndMove(unsigned key) {
+        const HWND h = grid_.GetSafeHwnd();
+        CloseEditor(true);
+        if (FromHandle(h) == &grid_) GridDriver(grid_).PressKey(key);
+    }
+    void CommitAndTab(bool forward) {
+        const HWND h = grid_.GetSafeHwnd();
+        CloseEditor(true);
+        if (FromHandle(h) == &grid_ && !TabMove(forward) && widget_) view_->LeaveByTab(forward);
+    }
+
     void OpenDropDown(int row, int col, const std::string* typed) {
         std::string text;
         if (editor_ && editRow_ == row && editCol_ == col) {
@@ -507,9 +726,9 @@ public:
             list_->setWindowFlags(Qt::Popup);
             list_->setProperty("qmOwnKeys", true);
             list_->installEventFilter(&listWatch_);
-            QObject::connect(list_, &QListWidget::itemClicked, list_,
+            QObject::connect(list_, &QListWidget::itemClicked, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
-            QObject::connect(list_, &QListWidget::itemActivated, list_,
+            QObject::connect(list_, &QListWidget::itemActivated, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
         }
         list_->clear();
@@ -547,13 +766,34 @@ private:
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() != QEvent::KeyPress) return false;
             auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                peer.CloseEditor(true);
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                peer.CloseEditor(false);
-                return true;
+            const bool shift = k->modifiers() & Qt::ShiftModifier;
+            switch (k->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    peer.CommitAndMove(shift ? VK_UP : VK_DOWN);
+                    return true;
+                case Qt::Key_Tab:
+                    peer.CommitAndTab(!shift);
+                    return true;
+                case Qt::Key_Backtab:
+                    peer.CommitAndTab(false);
+                    return true;
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                    if (k->modifiers() & Qt::AltModifier) break;
+                    peer.CommitAndMove(k->key() == Qt::Key_Up ? VK_UP : VK_DOWN);
+                    return true;
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                    if (peer.editInPlace_) return false;
+                    peer.CommitAndMove(k->key() == Qt::Key_Left ? VK_LEFT : VK_RIGHT);
+                    return true;
+                case Qt::Key_Escape:
+                    // Drops the edit only; the dialog does not hear it.
+                    peer.CloseEditor(false);
+                    return true;
+                default:
+                    break;
             }
             if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
                 peer.OpenDropDown(peer.editRow_, peer.editCol_, nullptr);
@@ -589,6 +829,8 @@ private:
     GridView* view_ = nullptr;
     GridView* frozen_ = nullptr;
     int frozenCount_ = 0;
+    std::vector<int> fit_;                             // per column: the width its texts need
+    std::unordered_map<std::string, int> textWidths_;  // cell texts measured in the view's font
     int top_ = -1;
     int left_ = -1;
     Cell press_;
@@ -598,6 +840,9 @@ private:
     int pendingResize_ = 0;
     int pendingWidth_ = 0;
     QPointer<QLineEdit> editor_;
+    QPointer<QLabel> tip_;
+    QTimer tipTimer_;
+    bool editInPlace_ = false;
     int editRow_ = 0;
     int editCol_ = 0;
     QListWidget* list_ = nullptr;
@@ -607,17 +852,22 @@ private:
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {
-    peer_.Press(this, e);
+    if (peer_) peer_->Press(this, e);
 }
 void GridView::mouseReleaseEvent(QMouseEvent* e) {
-    peer_.Release(this, e);
+    if (peer_) peer_->Release(this, e);
 }
 void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
-    peer_.DoubleClick(this, e);
+    if (peer_) peer_->DoubleClick(this, e);
 }
 void GridView::keyPressEvent(QKeyEvent* e) {
     // The arrows reached the grid through the dialog's key routing already.
-    peer_.Key(e);
+    if (peer_) peer_->Key(e);
+}
+bool GridView::focusNextPrevChild(bool next) {
+    // Tab moves between the cells; past the last one it leaves the grid.
+    if (peer_ && !frozen_ && hasFocus() && peer_->TabMove(next)) return true;
+    return QTableView::focusNextPrevChild(next);
 }
 
 GridPeer* PeerOf(HVXGridCtrl& grid) {
@@ -648,6 +898,11 @@ QWidget* GridEditor(HVXGridCtrl& grid) {
 QWidget* GridDropDownList(HVXGridCtrl& grid) {
     GridPeer* peer = PeerOf(grid);
     return peer ? peer->List() : nullptr;
+}
+
+QWidget* GridCellTip(HVXGridCtrl& grid) {
+    GridPeer* peer = PeerOf(grid);
+    return peer ? peer->Tip() : nullptr;
 }
 
 QWidget* GridKeyTarget(HVXGridCtrl& grid) {

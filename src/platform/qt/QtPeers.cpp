@@ -62,11 +62,15 @@ void IfAlive(HWND handle, F fn) {
 // ---------------------------------------------------------------------------
 // Widgets with the hooks the peers need.
 
-class DialogWidget : public QWidget {
+class DialogWidget : public QWidget, public PeerBound {
 public:
     using QWidget::QWidget;
     std::function<void()> onClose;
     std::function<void()> onGeometry;
+    void Unhook() override {
+        onClose = nullptr;
+        onGeometry = nullptr;
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -84,10 +88,11 @@ protected:
     }
 };
 
-class ClickLabel : public QLabel {
+class ClickLabel : public QLabel, public PeerBound {
 public:
     using QLabel::QLabel;
     std::function<void()> onClick;
+    void Unhook() override { onClick = nullptr; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -96,11 +101,15 @@ protected:
     }
 };
 
-class Combo : public QComboBox {
+class Combo : public QComboBox, public PeerBound {
 public:
     using QComboBox::QComboBox;
     std::function<void()> onDropDown;
     std::function<void()> onCloseUp;
+    void Unhook() override {
+        onDropDown = nullptr;
+        onCloseUp = nullptr;
+    }
 
     void showPopup() override {
         if (onDropDown) onDropDown();
@@ -110,14 +119,18 @@ public:
         QComboBox::hidePopup();
         // After the pick the list reports (activated comes after the list
         // closes), so the close is told last, as the framework tells it.
-        if (onCloseUp) QTimer::singleShot(0, this, [this] { onCloseUp(); });
+        if (onCloseUp)
+            QTimer::singleShot(0, this, [this] {
+                if (onCloseUp) onCloseUp();
+            });
     }
 };
 
-class SheetWidget : public QWidget {
+class SheetWidget : public QWidget, public PeerBound {
 public:
     using QWidget::QWidget;
     std::function<void()> onResize;
+    void Unhook() override { onResize = nullptr; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -126,12 +139,17 @@ protected:
     }
 };
 
-class ListWidget : public QTreeWidget {
+class ListWidget : public QTreeWidget, public PeerBound {
 public:
     using QTreeWidget::QTreeWidget;
     std::function<void(int item, unsigned flags)> onClick;
     std::function<void(int item)> onDoubleClick;
     std::function<void(int delta, unsigned flags)> onStep;
+    void Unhook() override {
+        onClick = nullptr;
+        onDoubleClick = nullptr;
+        onStep = nullptr;
+    }
 
 protected:
     static unsigned Flags(Qt::KeyboardModifiers m) {
@@ -172,7 +190,7 @@ public:
             return;
         }
         const HWND h = b.GetSafeHwnd();
-        QObject::connect(ab, &QAbstractButton::clicked, ab, [this, h] {
+        QObject::connect(ab, &QAbstractButton::clicked, Life(), [this, h] {
             if (Syncing()) return;
             IfAlive<CButton>(h, [](CButton& w) { w.UserClick(); });
             // A refused or vetoed click leaves the box as the control has it.
@@ -292,7 +310,7 @@ public:
             line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
         line->setFrame((e.GetStyle() & kTplBorder) != 0 || true);
         const HWND h = e.GetSafeHwnd();
-        QObject::connect(line, &QLineEdit::textEdited, line, [this, h](const QString& text) {
+        QObject::connect(line, &QLineEdit::textEdited, Life(), [this, h](const QString& text) {
             if (Syncing()) return;
             IfAlive<CEdit>(h, [&](CEdit& w) { w.UserType(FromQString(text)); });
             if (FromHandle(h)) SyncText();
@@ -339,7 +357,7 @@ public:
         const HWND h = c.GetSafeHwnd();
         box->onDropDown = [this, h] { IfAlive<CComboBox>(h, [](CComboBox& w) { w.UserDropDown(); }); };
         box->onCloseUp = [h] { IfAlive<CComboBox>(h, [](CComboBox& w) { w.UserCloseUp(); }); };
-        QObject::connect(box, &QComboBox::activated, box, [this, h](int index) {
+        QObject::connect(box, &QComboBox::activated, Life(), [this, h](int index) {
             if (Syncing()) return;
             IfAlive<CComboBox>(h, [&](CComboBox& w) { w.UserPick(index); });
             if (FromHandle(h)) SyncSelection();
@@ -362,7 +380,7 @@ protected:
             box->setEditable(combo_.IsEditable());
             if (QLineEdit* line = box->lineEdit()) {
                 const HWND h = combo_.GetSafeHwnd();
-                QObject::connect(line, &QLineEdit::textEdited, line, [this, h](const QString& text) {
+                QObject::connect(line, &QLineEdit::textEdited, Life(), [this, h](const QString& text) {
                     if (Syncing()) return;
                     IfAlive<CComboBox>(h, [&](CComboBox& w) { w.UserType(FromQString(text)); });
                 });
@@ -476,7 +494,7 @@ public:
         panel_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
         panel_->lower();
         const HWND h = s.GetSafeHwnd();
-        QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this, h](int index) {
+        QObject::connect(bar_, &QTabBar::currentChanged, Life(), [this, h](int index) {
             if (Syncing()) return;
             IfAlive<HVXNVTabCtrlSheet>(h, [&](HVXNVTabCtrlSheet& sheet) { sheet.UserSelectTab(index); });
             // A vetoed change puts the tab back.
@@ -553,11 +571,21 @@ public:
 
 QtPeer::QtPeer(CWnd& wnd, QWidget* widget) : wnd_(wnd), widget_(widget) {
     widget_->setProperty(kHandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(wnd.GetSafeHwnd())));
+    // Findable by control id (screenshots, a host's own scripting).
+    if (wnd.GetDlgCtrlID() > 0) widget_->setObjectName(QString("qm%1").arg(wnd.GetDlgCtrlID()));
 }
 
 QtPeer::~QtPeer() {
     if (!widget_) return;
+    // The widget outlives the peer for a while: it takes no input and calls
+    // nothing of the peer or of its window from now on.
     widget_->setProperty(kHandleProperty, QVariant());
+    if (auto* bound = dynamic_cast<PeerBound*>(widget_.data())) bound->Unhook();
+    for (QWidget* child : widget_->findChildren<QWidget*>()) {
+        child->setProperty(kHandleProperty, QVariant());
+        if (auto* bound = dynamic_cast<PeerBound*>(child)) bound->Unhook();
+    }
+    widget_->setEnabled(false);
     widget_->hide();
     // Later: the widget may be inside its own signal (a button whose click
     // closed the dialog).
@@ -672,6 +700,19 @@ CWnd* WndOfWidget(const QWidget* widget) {
     return nullptr;
 }
 
+namespace {
+
+void ShowWhenMade(HWND h, QWidget* w) {
+    QTimer::singleShot(0, w, [h, w] {
+        auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
+        // Still initialising: the dialog reports when it is made.
+        if (!d || d->IsModal() || d->HasEnded() || d->IsInitialising()) return;
+        if ((d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
+    });
+}
+
+}  // namespace
+
 std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
     QWidget* parent = ParentWidget(wnd);
     auto* parentDialog = dynamic_cast<HVXDialog*>(wnd.GetParent());
@@ -724,13 +765,10 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
                 w->setMinimumSize(px.Width(), px.Height());
             else
                 w->setFixedSize(px.Width(), px.Height());
-            // Shown once it is made (OnInitDialog has run by then), unless it
-            // was hidden meanwhile; a modal loop shows its dialog itself.
-            const HWND h = wnd.GetSafeHwnd();
-            QTimer::singleShot(0, w, [h, w] {
-                auto* d = dynamic_cast<HVXDialog*>(FromHandle(h));
-                if (d && !d->IsModal() && (d->GetStyle() & WS_VISIBLE) && !w->isVisible()) w->show();
-            });
+            // Shown once it is made, unless it was hidden or ended meanwhile;
+            // a modal loop shows its dialog itself. A message box of
+            // OnInitDialog runs events before the dialog is made: not yet then.
+            ShowWhenMade(wnd.GetSafeHwnd(), w);
         }
         wnd.MoveWindow(px);
         dp->SyncAll();

@@ -19,6 +19,15 @@ class HVXGridCtrl;
 
 namespace qm::qt {
 
+// A widget that calls back into its peer. The widget may outlive the peer
+// (it is deleted later, and Qt may still hand it events meanwhile), so the
+// peer cuts every such call when it goes.
+class PeerBound {
+public:
+    virtual ~PeerBound() = default;
+    virtual void Unhook() = 0;
+};
+
 class QtPeer : public IWindowPeer {
 public:
     QtPeer(CWnd& wnd, QWidget* widget);
@@ -48,10 +57,15 @@ protected:
         QtPeer& peer;
     };
 
+    // The context of every connection a peer makes: the connections end
+    // with the peer, not with its widget.
+    QObject* Life() { return &life_; }
+
     CWnd& wnd_;
     QPointer<QWidget> widget_;
 
 private:
+    QObject life_;
     int syncing_ = 0;
 };
 

@@ -28,6 +28,8 @@ GridSpot GridColumnEdge(HVXGridCtrl& grid, int col);
 // The in-place editor and the open drop-down list of a grid; nullptr when none.
 QWidget* GridEditor(HVXGridCtrl& grid);
 QWidget* GridDropDownList(HVXGridCtrl& grid);
+// The note a grid shows at a cell (GetCellTip) while it is shown; nullptr when none.
+QWidget* GridCellTip(HVXGridCtrl& grid);
 // The widget that takes the grid's keys.
 QWidget* GridKeyTarget(HVXGridCtrl& grid);
 

@@ -1,5 +1,7 @@
 #include "platform/toolkit/CEdit.h"
 
+#include <algorithm>
+
 #include "res/DialogTemplate.h"
 
 void CEdit::SetReadOnly(bool readOnly) {
@@ -9,8 +11,10 @@ void CEdit::SetReadOnly(bool readOnly) {
 }
 
 void CEdit::SetSel(int start, int end) {
-    selStart_ = start;
-    selEnd_ = end;
+    // -1 stands for the end of the text, as in the framework.
+    const int length = static_cast<int>(GetWindowText().size());
+    selStart_ = start < 0 ? length : std::min(start, length);
+    selEnd_ = end < 0 ? length : std::min(end, length);
     Changed(qm::eWndChange::Selection);
 }
 

@@ -97,7 +97,14 @@ bool HVXDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool child) {
         if (c.id != -1 && (a.left != 0 || a.top != 0 || a.right != 0 || a.bottom != 0))
             anchors_.push_back({c.id, a});
     }
+    initialising_ = true;
+    const HWND self = GetSafeHwnd();
     OnInitDialog();
+    if (qm::FromHandle(self) != this) return true;
+    initialising_ = false;
+    // A modeless dialog is made: a backend may show it now (a modal one is
+    // shown by its loop).
+    if (!child && !modal_ && !ended_) Changed(qm::eWndChange::Visible);
     return true;
 }
 

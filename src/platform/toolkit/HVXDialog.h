@@ -54,6 +54,8 @@ public:
     void EndDialog(int result);
     bool IsModal() const { return modal_; }
     bool HasEnded() const { return ended_; }
+    // True while OnInitDialog runs (a message box it shows may run events).
+    bool IsInitialising() const { return initialising_; }
     int GetEndCode() const { return endCode_; }
     UINT GetTemplateId() const { return templateId_; }
     const qm::DialogTemplate* GetTemplate() const { return template_; }
@@ -143,6 +145,7 @@ protected:
     bool CreateFromTemplate(UINT templateId, CWnd* parent, bool child);
 
 private:
+    bool initialising_ = false;
     struct Anchor {
         int ctrlId;
         qm::Anchors anchors;

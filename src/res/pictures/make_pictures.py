@@ -31,6 +31,7 @@ NPTH_WALL = "#f4f4f4"
 MASK = "#16803c"
 MASK_EDGE = "#0b4a20"
 SILK = "#ffffff"
+SILK_OUTLINE = "#3a3a3a"  # the patch behind white labels
 PASTE = "#5d6f9e"
 PASTE_EDGE = "#2e3b60"
 DIM = "#0a2796"
@@ -78,6 +79,14 @@ class Picture:
         )
 
     def note(self, x, y, text, anchor="start", size=9, color=NOTE):
+        if color == SILK:
+            # White on the light ground is unreadable at 1x: a dark patch behind it.
+            w = 0.55 * size * len(text) + 6
+            left = {"start": x - 3, "middle": x - w / 2, "end": x - w + 3}[anchor]
+            self.add(
+                f'<rect x="{f(left)}" y="{f(y - size + 1)}" width="{f(w)}" height="{f(size + 3)}" rx="2" '
+                f'fill="{SILK_OUTLINE}"/>'
+            )
         self.add(
             f'<text x="{f(x)}" y="{f(y)}" font-family="{FONT}" font-size="{size}" font-style="italic" '
             f'text-anchor="{anchor}" fill="{color}">{esc(text)}</text>'
@@ -294,7 +303,7 @@ def trace_widths(p):
     p.pad(260, 75, 26, 34)
     p.dim(145, 65, 145, 85)
     p.tag(152, 50, "width", "start")
-    p.note(145, 120, "Minimum \u2264 width \u2264 Maximum", "middle", 10)
+    p.note(145, 120, "Minimum < width < Maximum", "middle", 10)
 
 
 def trace_lengths(p):
@@ -814,7 +823,7 @@ def silk_widths(p):
     p.silk([(210, 60), (270, 60)], 6)
     p.dim(240, 57, 240, 63)
     p.tag(240, 86, "line width")
-    p.note(145, 126, "Minimum \u2264 width \u2264 Maximum", "middle", 10)
+    p.note(145, 126, "Minimum < width < Maximum", "middle", 10)
 
 
 # =========================================================================

@@ -32,7 +32,7 @@ Script* g_script = nullptr;
 
 std::string Join(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values) s += " " + std::to_string(v);
+    for (int v : values) s.append(" ").append(std::to_string(v));
     return s;
 }
 

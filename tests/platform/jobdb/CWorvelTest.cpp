@@ -191,6 +191,57 @@ TEST_F(WorvelTest, MissingValuesAreReportedOneByOne) {
     EXPECT_EQ(user.GetName(name), kWorvelNoValue);
 }
 
+// A layer's fields as text, "-" for a value that cannot be read.
+std::string Fields(const CWorvelLayer& layer) {
+    int number = 0, type = 0;
+    std::string name;
+    const bool hasNumber = layer.GetNumber(number) == kWorvelOk, hasType = layer.GetType(type) == kWorvelOk;
+    layer.GetName(name);
+    return (hasNumber ? std::to_string(number) : "-") + "/" + (hasType ? std::to_string(type) : "-") + "/" +
+           name;
+}
+std::string Fields(const CWorvelUserLayer& layer) {
+    int number = 0;
+    std::string name;
+    const bool hasNumber = layer.GetNumber(number) == kWorvelOk, hasName = layer.GetName(name) == kWorvelOk;
+    return (hasNumber ? std::to_string(number) : "-") + "/" + (hasName ? name : "-");
+}
+
+// The one walk gives what the index operations give, in stored order, odd
+// values included.
+TEST_F(WorvelTest, OneWalkGivesEveryLayerAsTheIndexOperationsDo) {
+    qm::WorvelJobData odd;
+    odd.layers = {
+        {std::nullopt, kWorvelLayerSignal, "no number"}, {2, std::nullopt, "no type"}, {3, 7, "odd type"}};
+    odd.userLayers = {{std::nullopt, {"no number"}}, {{5}, std::nullopt}};
+    int file = 0;
+    for (const qm::WorvelJobData& d : {Board(), odd}) {
+        CWorvel db;
+        db.OpenServer();
+        ASSERT_EQ(db.Load(WriteBoard("job" + std::to_string(++file) + ".wvl", d)), kWorvelOk)
+            << db.GetLastError();
+        std::vector<CWorvelLayer> layers(3);
+        std::vector<CWorvelUserLayer> users(3);
+        ASSERT_EQ(db.GetLayers(layers), kWorvelOk);
+        ASSERT_EQ(db.GetUserLayers(users), kWorvelOk);
+        ASSERT_EQ(layers.size(), d.layers.size());
+        ASSERT_EQ(users.size(), d.userLayers.size());
+        for (size_t i = 0; i < layers.size(); ++i) {
+            CWorvelLayer one;
+            ASSERT_EQ(db.GetLayer(static_cast<int>(i), one), kWorvelOk);
+            EXPECT_EQ(Fields(layers[i]), Fields(one)) << i;
+        }
+        for (size_t i = 0; i < users.size(); ++i) {
+            CWorvelUserLayer one;
+            ASSERT_EQ(db.GetUserLayer(static_cast<int>(i), one), kWorvelOk);
+            EXPECT_EQ(Fields(users[i]), Fields(one)) << i;
+        }
+        db.Close();
+        EXPECT_EQ(db.GetLayers(layers), kWorvelNotLoaded);
+        EXPECT_TRUE(layers.empty());
+    }
+}
+
 TEST_F(WorvelTest, FilesThatAreNotJobDatabasesFailToLoad) {
     std::string good = Bytes(WriteBoard("good.wvl"));
 

@@ -1,12 +1,18 @@
 // The whole setup on real widgets: the main dialog and the rules sheet,
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 
 #include "dialog/RunScenario.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTestSupport.h"
 #include "rules/RulesSheetFixture.h"
 
@@ -53,6 +59,51 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
     EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
 }
 
+// Save Scheme opens with the name field focused and its text selected, so
+// typing replaces the name.
+TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
+    OpenShown();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        QtTestSession::Settle();
+        QWidget* top = QApplication::activeModalWidget();
+        ASSERT_NE(top, nullptr);
+        auto* name = qobject_cast<QLineEdit*>(qt::WidgetOf(*qt::WndOfWidget(top)->GetDlgItem(395)));
+        ASSERT_NE(name, nullptr);
+        EXPECT_FALSE(name->text().isEmpty());
+        EXPECT_EQ(name->selectedText(), name->text());
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        checked = true;
+        QTest::keyClick(name, Qt::Key_Escape);
+    });
+    ClickAt(Button(*dlg, 147));
+    EXPECT_TRUE(checked);
+}
+
+// A larger main dialog gives the analyses grid and the layer list the room;
+// the status area moves down with the dialog's bottom, uncovered.
+TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
+    OpenShown();
+    QWidget* window = qt::WidgetOf(*dlg);
+    QWidget* analyses = qt::WidgetOf(*dlg->GetDlgItem(1023));
+    QWidget* layers = qt::WidgetOf(*dlg->GetDlgItem(1022));
+    QWidget* result = qt::WidgetOf(*dlg->GetDlgItem(1067));
+    ASSERT_TRUE(window && analyses && layers && result);
+    const QRect a0 = analyses->geometry(), l0 = layers->geometry(), r0 = result->geometry();
+    window->resize(window->width() + 300, window->height() + 200);
+    QtTestSession::Settle();
+    EXPECT_EQ(analyses->width(), a0.width() + 300);
+    EXPECT_EQ(analyses->height(), a0.height() + 200);
+    EXPECT_EQ(layers->height(), l0.height() + 200);
+    EXPECT_EQ(layers->x(), l0.x() + 300);
+    EXPECT_EQ(result->y(), r0.y() + 200);
+    EXPECT_LT(analyses->geometry().bottom(), result->y());
+    // The six groups show without a vertical scroll bar.
+    auto* groups = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(*dlg->GetDlgItem(1012)));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_FALSE(groups->verticalScrollBar()->isVisible());
+}
+
 class QtRulesSheetTest : public RulesSheetTest {
 protected:
     QtRulesSheetTest() { SetMessageService(&session.Backend()); }
@@ -87,6 +138,90 @@ TEST_F(QtRulesSheetTest, TypingIntoACellAndOk) {
     EXPECT_TRUE(session.Backend().Transcript().empty());
 }
 
+// A text that is no length reverts without a message box; a tip at the cell
+// says why. Short headings tell their long heading as a tip.
+TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        auto* view = qobject_cast<QTableView*>(qt::GridKeyTarget(grid));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->model()->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  "Proximity Trace-Trace Severe");
+        ClickSpot(qt::GridCellSpot(grid, 1, 3));
+        Keys(qt::GridKeyTarget(grid), "a");
+        Keys(qt::GridEditor(grid), "bc");
+        Key(qt::GridEditor(grid), Qt::Key_Return);
+        EXPECT_EQ(grid.GetItem(1, 3), "4");
+        auto* tip = qobject_cast<QLabel*>(qt::GridCellTip(grid));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->text(), "'abc' is not a length in th");
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+    EXPECT_TRUE(session.Backend().Transcript().empty());
+}
+
+// A larger sheet gives its grids the room: the tab control stays at the top
+// and grows, and so does the grid of each page.
+TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
+    LoadDefaultRules();
+    QRect larger;
+    QRect largerGrid;
+    OpenQt([&] {
+        QWidget* window = qt::WidgetOf(sheet);
+        QWidget* tabs = qt::WidgetOf(sheet.tabSheet);
+        QWidget* grid = qt::WidgetOf(Grid(kPageSignal));
+        ASSERT_TRUE(window && tabs && grid);
+        const QRect t0 = tabs->geometry(), g0 = grid->geometry();
+        window->resize(window->width() + 300, window->height() + 200);
+        QtTestSession::Settle();
+        EXPECT_EQ(tabs->y(), t0.y());
+        EXPECT_EQ(tabs->height(), t0.height() + 200);
+        EXPECT_EQ(tabs->width(), t0.width() + 300);
+        EXPECT_EQ(grid->y(), g0.y());
+        EXPECT_EQ(grid->height(), g0.height() + 200);
+        EXPECT_EQ(grid->width(), g0.width() + 300);
+        // The Signal page's option lists are still there after a round of the
+        // tabs and another resize.
+        for (int i = 0; i < sheet.tabSheet.GetPageCount(); ++i) sheet.tabSheet.SetActivePage(i);
+        sheet.tabSheet.SetActivePage(0);
+        window->resize(window->width() + 60, window->height() + 40);
+        QtTestSession::Settle();
+        QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
+        ASSERT_NE(minimum, nullptr);
+        EXPECT_TRUE(minimum->isVisible());
+        EXPECT_GT(minimum->height(), 10);
+        larger = window->geometry();
+        largerGrid = grid->geometry();
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+    // Opened again, the sheet has its stored larger size, and so has the grid.
+    OpenQt([&] {
+        EXPECT_EQ(qt::WidgetOf(sheet)->size(), larger.size());
+        EXPECT_EQ(qt::WidgetOf(Grid(kPageSignal))->geometry(), largerGrid);
+        QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
+        ASSERT_NE(minimum, nullptr);
+        EXPECT_TRUE(minimum->isVisible());
+        EXPECT_GT(minimum->height(), 10);
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
+// The two rows of a side page show without a vertical scroll bar.
+TEST_F(QtRulesSheetTest, SidePagesShowBothRows) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        for (eRulePage page : {kPageSoldermask, kPageSilkscreen, kPageSolderpaste}) {
+            sheet.tabSheet.SetActivePage(&sheet.Page(page));
+            QtTestSession::Settle();
+            auto* view = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(Grid(page)));
+            ASSERT_NE(view, nullptr);
+            EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << page;
+        }
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
 TEST_F(QtRulesSheetTest, TabsAndHeadingToggleByDraggingAColumn) {
     OpenQt([&] {
         QTabBar* bar = nullptr;
@@ -109,6 +244,29 @@ TEST_F(QtRulesSheetTest, TabsAndHeadingToggleByDraggingAColumn) {
         EXPECT_EQ(grid.GetColumnWidth(2), 70);
         ClickAt(Button(sheet, IDCANCEL));
     });
+}
+
+// Escape on a grid with no editor open cancels the sheet: its pages and
+// their widgets go while the key is still being delivered. Neither that key
+// nor any input a user sends to the dying widgets reaches a peer or a
+// window that is gone.
+TEST_F(QtRulesSheetTest, InputToTheWidgetsOfAClosedSheetIsHarmless) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        ClickSpot(qt::GridCellSpot(grid, 1, 3));
+        QPointer<QWidget> view = qt::GridKeyTarget(grid);
+        QPointer<QWidget> ok = Button(sheet, IDOK);
+        ASSERT_TRUE(view && ok);
+        Key(view, Qt::Key_Escape);
+        EXPECT_TRUE(sheet.HasEnded());
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_A, Qt::Key_F2, Qt::Key_Down, Qt::Key_F4})
+            if (view) Key(view, key);
+        if (view) ClickAt(view);
+        if (view) QTest::mouseDClick(view, Qt::LeftButton);
+        if (ok) ClickAt(ok);
+    });
+    EXPECT_TRUE(session.Backend().Transcript().empty());
 }
 
 }  // namespace

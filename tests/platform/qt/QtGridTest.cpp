@@ -39,7 +39,7 @@ public:
         grid.SetColumnHeading("Prox\nTr-Tr\nSev", kComboCol);
         grid.SetColumnHeading("Note", kTextCol);
         for (int row = 1; row <= kRows; ++row) {
-            grid.SetItem("L" + std::to_string(row), row, kLabelCol);
+            grid.SetItem(std::string("L").append(std::to_string(row)), row, kLabelCol);
             grid.SetCheckBoxItem("", 0, row, kCheckCol, 0);
             grid.SetComboBoxFunc(&GridDialog::Fill, row, kComboCol, HVXGridCtrl::kComboEditable, 7);
             grid.SetItem(std::to_string(row * 10), row, kComboCol);
@@ -208,22 +208,75 @@ TEST_F(QtGridTest, TypingIntoACellGoesThroughTheValidation) {
     QWidget* editor = qt::GridEditor(dlg.grid);
     ASSERT_NE(editor, nullptr);
     Keys(editor, "23");
+    // Enter commits and moves down, as in a spreadsheet.
     Key(editor, Qt::Key_Return);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"validate 2,4 123"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"validate 2,4 123", "move 3,4"}));
     EXPECT_EQ(dlg.grid.GetItem(2, kTextCol), "123");
     EXPECT_EQ(qt::GridEditor(dlg.grid), nullptr);
     EXPECT_FALSE(dlg.HasEnded());  // Enter in the cell editor is not the dialog's OK
 
     // A refused text leaves the cell as it was.
+    const std::string before = dlg.grid.GetItem(3, kTextCol);
     Key(keys, Qt::Key_X);
     Key(qt::GridEditor(dlg.grid), Qt::Key_Return);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"validate 2,4 x"}));
-    EXPECT_EQ(dlg.grid.GetItem(2, kTextCol), "123");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"validate 3,4 x", "move 4,4"}));
+    EXPECT_EQ(dlg.grid.GetItem(3, kTextCol), before);
 
     // The read-only labels take no typing.
     ClickSpot(At(1, kLabelCol));
     Key(keys, Qt::Key_Z);
     EXPECT_EQ(qt::GridEditor(dlg.grid), nullptr);
+}
+
+// The keys of a spreadsheet: where the current cell goes, whether the typed
+// text was committed, and whether the dialog heard the key.
+TEST_F(QtGridTest, KeysMoveLikeASpreadsheet) {
+    struct Case {
+        const char* what;
+        bool typeFirst;  // "7" typed over the cell first (an open edit)
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row, col;  // the current cell after the key
+        bool committed;
+    };
+    const Case cases[] = {
+        {"Enter commits and moves down", true, Qt::Key_Return, Qt::NoModifier, 3, kTextCol, true},
+        {"Enter with no edit moves down", false, Qt::Key_Return, Qt::NoModifier, 3, kTextCol, false},
+        {"Tab commits and wraps to the next row", true, Qt::Key_Tab, Qt::NoModifier, 3, kCheckCol, true},
+        {"Shift+Tab commits and moves left", true, Qt::Key_Backtab, Qt::ShiftModifier, 2, kComboCol, true},
+        {"Down commits and moves", true, Qt::Key_Down, Qt::NoModifier, 3, kTextCol, true},
+        {"Left commits and moves", true, Qt::Key_Left, Qt::NoModifier, 2, kComboCol, true},
+        {"Up with no edit moves", false, Qt::Key_Up, Qt::NoModifier, 1, kTextCol, false},
+        {"Escape drops the edit only", true, Qt::Key_Escape, Qt::NoModifier, 2, kTextCol, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.grid.SetItem("1", 2, kTextCol);
+        ClickSpot(At(2, kTextCol));
+        QWidget* keys = qt::GridKeyTarget(dlg.grid);
+        QWidget* target = keys;
+        if (c.typeFirst) {
+            Key(keys, Qt::Key_7);
+            target = qt::GridEditor(dlg.grid);
+            ASSERT_NE(target, nullptr);
+        }
+        Key(target, c.key, c.mods);
+        EXPECT_EQ(qt::GridEditor(dlg.grid), nullptr);
+        EXPECT_EQ(dlg.grid.GetCurrentRow(), c.row);
+        EXPECT_EQ(dlg.grid.GetCurrentCol(), c.col);
+        EXPECT_EQ(dlg.grid.GetItem(2, kTextCol), c.committed ? "7" : "1");
+        EXPECT_FALSE(dlg.HasEnded());
+    }
+    // F2 edits in place: the text stays and Left moves in it.
+    ClickSpot(At(2, kTextCol));
+    Key(qt::GridKeyTarget(dlg.grid), Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(qt::GridEditor(dlg.grid));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1");
+    Key(editor, Qt::Key_Left);
+    Keys(editor, "2");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(dlg.grid.GetItem(2, kTextCol), "21");
 }
 
 TEST_F(QtGridTest, DropDownListIsFilledByTheCallbackAndPicked) {
