@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FuzzFiles.h"
 #include "keyword/Qxt.h"
 #include "scheme/SchemeTables.h"
 
-static FILE* NullStream() {
-    static FILE* sink = std::fopen("/dev/null", "w");
-    return sink;
-}
+using qm::fuzz::NullStream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QxtParser parser;

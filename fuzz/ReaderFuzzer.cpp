@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzFiles.h"
 #include "model/RuleTable.h"
 #include "platform/msgbox/MessageBox.h"
 #include "scheme/SchemeJob.h"
@@ -27,14 +28,11 @@ public:
     int Show(qm::eMsgKind, const std::string&, const std::string&) override { return qm::kMsgNo; }
 };
 
-// One scratch folder per fuzzing process, on a memory file system when there is one.
+using qm::fuzz::WriteFile;
+
+// One scratch folder per fuzzing process.
 const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string tmpl = base + "/qm-fuzz-reader-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
+    static const std::string dir = qm::fuzz::MakeScratchDir("reader");
     return dir;
 }
 
@@ -54,13 +52,6 @@ qm::SchemeJob MakeJob(const JobShape& shape) {
     job.settings.schemeName = "Fuzz";
     job.settings.schemeLocation = SchemeLocation::Local;
     return job;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
 }
 
 // Reads `text` as a scheme file into `job` and returns what the writer makes

@@ -223,7 +223,8 @@ int RunDiff(const DiffOptions& o) {
         report["equal"] = count == 0;
         report["complete"] = a.complete && b.complete;
         report["differences"] = std::move(differences);
-        out = report.dump(2) + "\n";
+        // A scheme name or a path need not be UTF-8; JSON must be.
+        out = report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else if (count == 0) {
         out = qm::FormatString(kStrReviewEqual, {o.a, o.b, UnitsWord(units)}) + "\n";
     } else {

@@ -76,7 +76,8 @@ std::string Json(const std::vector<ReviewEntry>& entries, const std::string& fil
     table["units"] = UnitsWord(units);
     table["layers"] = layers;
     table["rules"] = std::move(rows);
-    return table.dump(2) + "\n";
+    // The path need not be UTF-8; JSON must be.
+    return table.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 int RunExport(const ExportOptions& o) {

@@ -5,18 +5,87 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "keyword/Qxt.h"
 
 // Scans the next token into `token` (QXT_TOKEN_SIZE bytes) and returns its
 // kind. `keyword` names the construct being read in the token-too-long
 // message; null at the top level, where the overlong token itself is named.
 int QxtScanTokenFull(QxtParser* parser, const char* keyword, char* token);
-inline int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
-    // A token pushed back where it was scanned is simply handed out again.
-    if (p->hasPushback && p->pushbackInToken && token == p->token) {
-        p->hasPushback = false;
-        return p->lastKind;
+
+#if defined(__SSE2__)
+// The common token, scanned where it is read: a few blanks, then a word of
+// fewer than 16 bytes made of plain word bytes (0x21..0x7F without "!",
+// '"', "(", ")" and ","; a..z upper-cased) that ends at a blank, "!", "(",
+// ")", "," or a CR LF, well before the end of the text. Anything else (a
+// string, a long word, a lone CR, the mark, the last bytes of the text) is
+// left to QxtScanTokenFull, with nothing read: false.
+struct QxtShortWordClasses {
+    // 0: a plain word byte, 1: a blank, 2: a line feed, 3: anything else.
+    unsigned char c[256];
+    constexpr QxtShortWordClasses() : c() {
+        for (int i = 0; i < 256; ++i) c[i] = i <= 32 || (i >= 0x80 && i != 0xFF) ? 1 : i > 0x7F ? 3 : 0;
+        c[static_cast<unsigned char>('\n')] = 2;
+        for (char stop : {'"', '!', '(', ')', ','}) c[static_cast<unsigned char>(stop)] = 3;
     }
+};
+inline constexpr QxtShortWordClasses kQxtShortWordClass;
+
+inline bool QxtScanShortWord(QxtParser* p) {
+    const unsigned char* s = p->readPos;
+    if (p->textEnd - s < 64) return false;
+    int32_t line = p->line;
+    unsigned cls;
+    for (int blanks = 0; (cls = kQxtShortWordClass.c[*s]) - 1u < 2u; ++s) {
+        line += static_cast<int32_t>(cls >> 1);
+        if (++blanks == 8) return false;
+    }
+    if (cls != 0) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    // As signed bytes, 0x80..0xFF are negative: above the blank means 0x21..0x7F.
+    __m128i word = _mm_cmpgt_epi8(v, _mm_set1_epi8(' '));
+    word = _mm_andnot_si128(
+        _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('!')), _mm_cmpeq_epi8(v, _mm_set1_epi8('('))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(')')), _mm_cmpeq_epi8(v, _mm_set1_epi8(',')))),
+        word);
+    const unsigned run = static_cast<unsigned>(_mm_movemask_epi8(word));
+    if (run == 0xFFFFu) return false;
+    const unsigned n = static_cast<unsigned>(__builtin_ctz(~run));
+    const unsigned char stop = s[n];
+    // A CR ends the word only before a line feed: a lone one is not seen.
+    if (stop == 0xFF || (stop == '\r' && s[n + 1] != '\n')) return false;
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), v));
+    char* token = p->token;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(token),
+                     _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    token[n] = 0;
+    p->readPos = s + n;
+    p->line = line;
+    p->lastKind = QXT_TOK_WORD;
+    p->tokenLooked = false;
+    p->tokenLength = p->scanLength = n;
+    return true;
+}
+#endif
+
+inline int QxtScanToken(QxtParser* p, const char* keyword, char* token) {
+    if (p->hasPushback) {
+        // A token pushed back where it was scanned is simply handed out again.
+        if (p->pushbackInToken && token == p->token) {
+            p->hasPushback = false;
+            return p->lastKind;
+        }
+    }
+#if defined(__SSE2__)
+    else if (token == p->token && QxtScanShortWord(p)) {
+        return QXT_TOK_WORD;
+    }
+#endif
     return QxtScanTokenFull(p, keyword, token);
 }
 
@@ -135,7 +204,8 @@ void QxtReleaseNodeBlocks(QxtParser* parser);
 // the text and the constructs made from it are not both held whole.
 unsigned char* QxtAllocText(QxtParser* parser, size_t size);
 void QxtFreeText(QxtParser* parser);
-inline constexpr size_t kQxtReleaseStep = size_t{1} << 20;
+inline constexpr size_t kQxtLargePage = size_t{2} << 20;
+inline constexpr size_t kQxtReleaseStep = kQxtLargePage;
 inline constexpr size_t kQxtReleaseMargin = size_t{64} << 10;
 void QxtReleaseReadTextNow(QxtParser* parser);
 inline void QxtReleaseReadText(QxtParser* p) {

@@ -387,23 +387,34 @@ static void LookupTokenText(QxtParser* p) {
     p->tokenLevel = p->tokenDef ? dots : 0;
 }
 
+// The memo slot of a whole short token (1 to 16 bytes) and the key it is
+// compared by.
+struct TokenKey {
+    uint64_t head, tail;
+};
+static inline QxtLookupMemo::Token& TokenSlot(QxtLookupMemo* memo, const char* token, size_t n,
+                                              TokenKey& key) {
+    key.head = LoadKeyBytes(token, n < 8 ? n : 8);
+    key.tail = n > 8 ? LoadKeyBytes(token + 8, n - 8) : 0;
+    const uint64_t mix = ((key.head ^ (key.tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull) >> 58;
+    return memo->tokens[mix % QxtLookupMemo::kSlots];
+}
+
 // Looks the current token up: a short one is found whole, dots and all, in
 // the memo.
 static void LookupTokenNow(QxtParser* p) {
     const size_t n = p->tokenLength;
     QxtLookupMemo* memo = p->lookupMemo;
     if (memo && n >= 1 && n <= 16) {
-        const uint64_t head = LoadKeyBytes(p->token, n < 8 ? n : 8);
-        const uint64_t tail = n > 8 ? LoadKeyBytes(p->token + 8, n - 8) : 0;
-        const uint64_t mix = ((head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n) * 0x9E3779B97F4A7C15ull) >> 58;
-        QxtLookupMemo::Token& slot = memo->tokens[mix % QxtLookupMemo::kSlots];
-        if (slot.length == n && slot.head == head && slot.tail == tail) {
+        TokenKey key;
+        QxtLookupMemo::Token& slot = TokenSlot(memo, p->token, n, key);
+        if (slot.length == n && slot.head == key.head && slot.tail == key.tail) {
             p->tokenDef = slot.def;
             p->tokenLevel = slot.level;
         } else {
             LookupTokenText(p);
-            slot.head = head;
-            slot.tail = tail;
+            slot.head = key.head;
+            slot.tail = key.tail;
             slot.length = static_cast<uint32_t>(n);
             slot.def = p->tokenDef;
             slot.level = p->tokenLevel;
@@ -414,8 +425,22 @@ static void LookupTokenNow(QxtParser* p) {
     p->tokenLooked = true;
 }
 
+// The memo's answer for a short token, when it has one.
+static inline bool LookupTokenRemembered(QxtParser* p) {
+    const size_t n = p->tokenLength;
+    QxtLookupMemo* memo = p->lookupMemo;
+    if (!memo || n < 1 || n > 16) return false;
+    TokenKey key;
+    const QxtLookupMemo::Token& slot = TokenSlot(memo, p->token, n, key);
+    if (slot.length != n || slot.head != key.head || slot.tail != key.tail) return false;
+    p->tokenDef = slot.def;
+    p->tokenLevel = slot.level;
+    p->tokenLooked = true;
+    return true;
+}
+
 static inline const QxtDefNode* LookupToken(QxtParser* p, int32_t* level) {
-    if (!p->tokenLooked) LookupTokenNow(p);
+    if (!p->tokenLooked && !LookupTokenRemembered(p)) LookupTokenNow(p);
     if (level) *level = p->tokenLevel;
     return p->tokenDef;
 }

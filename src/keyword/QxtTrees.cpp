@@ -50,6 +50,9 @@ unsigned char* QxtAllocText(QxtParser* p, size_t size) {
     if (!AllocationAllowed()) return nullptr;
     void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) return nullptr;
+    // In large pages where the system has them: the read that fills the
+    // text then takes a fault per 2 MB rather than per page.
+    (void)madvise(map, size, MADV_HUGEPAGE);
     p->textMapped = size;
     p->textReleased = static_cast<unsigned char*>(map);
     return static_cast<unsigned char*>(map);
@@ -66,8 +69,14 @@ void QxtFreeText(QxtParser* p) {
 }
 
 void QxtReleaseReadTextNow(QxtParser* p) {
+    // Whole large pages are given back: giving back part of one would split it.
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t upTo = (static_cast<size_t>(p->readPos - p->text) - kQxtReleaseMargin) / page * page;
+    const size_t granule = page > kQxtLargePage ? page : kQxtLargePage;
+    const uintptr_t keep = reinterpret_cast<uintptr_t>(p->readPos) - kQxtReleaseMargin;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p->text);
+    const uintptr_t boundary = keep / granule * granule;
+    if (boundary <= start) return;
+    const size_t upTo = static_cast<size_t>(boundary - start);
     const size_t from = static_cast<size_t>(p->textReleased - p->text);
     if (upTo <= from) return;
     // The scanner never reads behind its position; the pages read from now
@@ -129,6 +138,9 @@ NodeSlab* NewSlab(QxtParser* p) {
     if (start > raw) munmap(map, start - raw);
     if (start + kSlabBytes < raw + 2 * kSlabBytes)
         munmap(reinterpret_cast<void*>(start + kSlabBytes), raw + 2 * kSlabBytes - (start + kSlabBytes));
+    // A large tree's slabs are one large page each where the system has
+    // them; the first slab is not, since a small text fills little of it.
+    if (p->nodeSlabs) (void)madvise(reinterpret_cast<void*>(start), kSlabBytes, MADV_HUGEPAGE);
     auto* slab = reinterpret_cast<NodeSlab*>(start);
     slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
     slab->owner = p;

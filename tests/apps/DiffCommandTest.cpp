@@ -172,6 +172,25 @@ TEST_F(DiffCommand, JsonNamesEveryDifferenceForTools) {
     EXPECT_TRUE(same["differences"].empty());
 }
 
+// Scheme names and paths are bytes; JSON is UTF-8. Bytes that are not UTF-8
+// come out as U+FFFD rather than end the program.
+TEST_F(DiffCommand, JsonOfNamesThatAreNotUtf8) {
+    WriteAll(dir.Path("b.dfm"), Edit(base, ".SCHEME_NAME ", "\"", "\"Bad \xC3( "));
+    const std::string odd = "b\xFF.dfm";
+    WriteAll(dir.Path(odd), ReadAll(dir.Path("b.dfm")));
+    CliRun r = Diff(odd, {"--json"});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["b"], dir.Path("b\uFFFD.dfm"));
+    ASSERT_FALSE(j["differences"].empty());
+    EXPECT_EQ(j["differences"][0]["keyword"], "SCHEME_NAME");
+    EXPECT_EQ(j["differences"][0]["b"].get<std::string>().rfind("Bad \uFFFD( ", 0), 0u) << j.dump();
+
+    r = dir.Run({"export", dir.Path(odd), "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["file"], dir.Path("b\uFFFD.dfm"));
+}
+
 TEST_F(DiffCommand, LayersOptionSetsTheJobBothAreReadInto) {
     WriteAll(dir.Path("b.dfm"), Edit(base, "\r\n.HOLE_TO_HOLE ", "\r\n..LAYER 4\r\n...SEVERE 3\r\n",
                                      "\r\n..LAYER 4\r\n...SEVERE 2\r\n"));
