@@ -168,8 +168,7 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
 
 std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
                              const std::string& failure) {
-    static constexpr const char* kUnitNames[] = {"in", "mm", "um", "th"};
-    const std::string units = f.units >= 0 && f.units < kDesUnitNum ? kUnitNames[f.units] : "";
+    const std::string units = DesignUnitSuffix(f.units);
     std::string t;
     // One line of the report, appended piece by piece.
     auto line = [&t](const std::string& text, const char* indent = "") {
