@@ -38,10 +38,6 @@ std::string Keyword(const PlannedRule& r) {
     return k;
 }
 
-std::string UnitsWord(eDesignUnits u) {
-    return SchemeUnitsWord(u);
-}
-
 std::string LayerText(const RunFacts& f, const PlannedRule& r) {
     switch (r.def->scope) {
         case eScope::Layer:
@@ -117,7 +113,7 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
     j["job"] = f.job;
     j["board"] = f.board;
     j["settingsFile"] = f.settingsFile.empty() ? ordered_json(nullptr) : ordered_json(f.settingsFile);
-    j["units"] = UnitsWord(f.units);
+    j["units"] = SchemeUnitsWord(f.units);
     j["kicadVersion"] = f.kicadVersion.empty() ? ordered_json(nullptr) : ordered_json(f.kicadVersion);
     j["hazardCount"] = static_cast<long long>(hazards.size());
     ordered_json checked = ordered_json::array(), notChecked = ordered_json::array();
