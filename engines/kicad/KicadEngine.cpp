@@ -288,10 +288,7 @@ int Run::Execute() {
     for (const BoardLayer& layer : stack.copper) copperLayers.push_back(layer.canonical);
 
     const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages, copperLayers});
-    if (plan.rules.empty()) {
-        facts_.kicadVersion.clear();
-        return Fail(LoadString(kStrKicadEngineNothingToCheck));
-    }
+    if (plan.rules.empty()) return Fail(LoadString(kStrKicadEngineNothingToCheck));
 
     // KiCad checks a private copy of the board, with the engine's rules beside it.
     const fs::path copy = fs::path(folder.Path()) / board.filename();
