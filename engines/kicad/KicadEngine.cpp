@@ -352,7 +352,7 @@ int Run::Execute() {
 
 int StatusForHazards(long long hazards) {
     if (hazards <= 0) return 0;
-    const int signedByte = hazards >= 128 ? -128 : static_cast<int>(-hazards);
+    const int signedByte = hazards >= 128 ? kEngineManyHazards : static_cast<int>(-hazards);
     return signedByte & 0xff;
 }
 
