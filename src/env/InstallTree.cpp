@@ -119,10 +119,10 @@ void Append(std::string& path, std::string_view name) {
     path += name;
 }
 
-// The candidate `path` (+ f), when it exists.
 // While ProductDirectoryLookedFor runs: the last place a lookup tried.
 std::string* g_lookedFor = nullptr;
 
+// The candidate `path` (+ f), when it exists.
 std::optional<std::string> Existing(std::string path, std::string_view file) {
     Append(path, file);
     if (g_lookedFor) *g_lookedFor = path;

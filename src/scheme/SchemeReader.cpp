@@ -356,11 +356,6 @@ eSchemeReadResult FinishReading(ISchemeReadTarget& target, int errors, const std
     return eSchemeReadResult::Read;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 void ISchemeReadTarget::ShowErrorBox(const std::string& text) {
