@@ -493,14 +493,14 @@ private:
         }
         return changed;
     }
-    // One cell changed: its column may only have to grow (a column that
-    // could shrink does so at the next refresh).
     // Rule values repeat a lot: each text is measured once.
     int TextWidth(const QFontMetrics& fm, const std::string& text) {
         auto [at, added] = textWidths_.try_emplace(text, 0);
         if (added) at->second = fm.horizontalAdvance(ToQString(text));
         return at->second;
     }
+    // One cell changed: its column may only have to grow (a column that
+    // could shrink does so at the next refresh).
     bool FitCell(int row, int col) {
         if (static_cast<size_t>(col) >= fit_.size()) return FitColumns(-1);
         const int w = CellWidth(QFontMetrics(view_->font()), row, col);
