@@ -167,12 +167,12 @@ struct QxtParser {
     const uint64_t* allowedById = nullptr;       // per id, a bit per child id its definition allows
     int32_t allowedWords = 0;                    // 64-bit words per id; 0 without the bits
     struct QxtLookupMemo* lookupMemo = nullptr;  // recent keyword lookups
-    void* freeNodes = nullptr;                   // released construct blocks, kept for reuse
-    void* freeNodesTail = nullptr;
-    int32_t freeNodeCount = 0;
-    void* nodeSlabs = nullptr;  // the slabs construct blocks are carved from, newest first
-    size_t tokenLength = 0;     // length of the text in token
-    size_t scanLength = 0;      // length of the token the scanner just made
+    void* nodeSlabs = nullptr;                   // the slabs construct blocks are carved from, newest first
+    void* currentSlab = nullptr;                 // the slab blocks are being carved from
+    void* freeSlabs = nullptr;                   // slabs whose blocks are all released, kept for reuse
+    void* openConstruct = nullptr;               // the top-level construct being built
+    size_t tokenLength = 0;                      // length of the text in token
+    size_t scanLength = 0;                       // length of the token the scanner just made
     // After QXT_ERR_ENCODING: the encoding its byte-order mark names
     // ("UTF-16 LE", ...); none otherwise.
     const char* encoding = nullptr;

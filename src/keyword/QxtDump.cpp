@@ -12,10 +12,26 @@ static void FreeValues(QxtNode* n) {
     if (n->values != QxtInlineValues(n)) QxtFree(n->values);
 }
 
+// The values of a chain and of everything nested in it.
+static void FreeChainValues(QxtNode* node) {
+    for (; node; node = node->next) {
+        FreeValues(node);
+        FreeChainValues(node->child);
+    }
+}
+
 void QxtFreeNode(QxtParser* parser, QxtNode* node) {
-    // Released in file order (a node, its children, then the next), which is
-    // the order the parser's block reuse wants. Chains are walked in a loop;
-    // only nesting recurses, and nesting is bounded by the dots a token holds.
+    if (!node) return;
+    // A whole construct gives back its blocks at once; its nodes are only
+    // visited when some of their values are on the heap.
+    if (const int construct = QxtConstructOf(node)) {
+        if (construct == 2) FreeChainValues(node);
+        QxtReleaseConstruct(parser, node);
+        return;
+    }
+    // A part of a construct (or every node, in a sanitizer build). Chains
+    // are walked in a loop; only nesting recurses, and nesting is bounded by
+    // the dots a token holds.
     while (node) {
         QxtNode* next = node->next;
         QxtNode* child = node->child;

@@ -520,6 +520,7 @@ static void* NextSlot(QxtParser* p, ValueList& list) {
         }
         n->values = grown;
         list.room = room;
+        QxtNoteOutOfLine(p);
     }
     return static_cast<char*>(n->values) + count * list.elementSize;
 }
@@ -561,6 +562,7 @@ static void StoreText(QxtParser* p, ValueList& list, const char* token) {
     }
     std::memcpy(slot, &text, sizeof text);
     ++list.node->count;
+    QxtNoteOutOfLine(p);
 }
 
 static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const QxtNode* reporting) {
@@ -697,7 +699,7 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
 // `token` is the parser's token buffer, whose text has p->tokenLength bytes.
 static QxtNode* NewNode(QxtParser* p, const char* token, const QxtDefNode* def, int32_t level) {
     const size_t valueBytes = InitialRoom(def) * ElementSize(def->valueType);
-    auto* n = static_cast<QxtNode*>(QxtAllocNodeBlock(p));
+    QxtNode* n = QxtAllocNode(p);
     if (!n) return nullptr;
     // The buffer holds QXT_TOKEN_SIZE bytes, so the whole name field can be
     // copied at once and then cut; what follows the terminator is unused.
@@ -879,7 +881,11 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             continue;
         }
 
+        // The first node made while no construct is being built heads one:
+        // every block made until it is complete is part of it.
+        const bool building = p->openConstruct != nullptr;
         QxtNode* n = NewNode(p, token, def, level);
+        const bool heads = !building && p->openConstruct != nullptr;
         if (!n) {
             // The parse ends here; a count keeps the file from passing as clean.
             ++p->errorCount;
@@ -911,6 +917,7 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             std::fputs("   The following keyword construct was ignored:\n", p->diag);
             QxtDumpNode(p, n, p->diag);
             std::fputs("\n", p->diag);
+            if (heads) QxtEndConstruct(p);
             QxtFreeNode(p, n);
             continue;
         }
@@ -920,14 +927,26 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
             if (n->level >= 2) {
                 QxtNode* siblings = n->next;
                 n->next = nullptr;
-                QxtFreeNode(p, n);
+                if (heads && siblings) {
+                    // The siblings are blocks of the construct N heads: the
+                    // first takes N's place, so that the construct returned
+                    // is headed by the node that goes back with it.
+                    QxtFreeNode(p, n);  // still being built: values and children only
+                    std::memcpy(static_cast<void*>(n), siblings, kQxtNodeBlockSize);
+                    if (siblings->values == QxtInlineValues(siblings)) n->values = QxtInlineValues(n);
+                    siblings = n;
+                }
+                if (heads) QxtEndConstruct(p);
+                if (siblings != n) QxtFreeNode(p, n);
                 p->siblingLevel = s0;
                 return siblings;
             }
+            if (heads) QxtEndConstruct(p);
             QxtFreeNode(p, n);
             parent = nullptr;
             continue;
         }
+        if (heads) QxtEndConstruct(p);
         p->siblingLevel = s0;
         return n;
     }

@@ -99,24 +99,30 @@ void QxtReleaseReadTextNow(QxtParser* p) {
 #define QXT_KEEP_NODE_BLOCKS 1
 #endif
 
-// Blocks are carved from slabs of kSlabBytes, each aligned to its size so
-// that a block finds its slab by its address: no heap header per block, and
-// the blocks of a large tree lie side by side. A slab counts the blocks
-// handed out of it; once its parser is closed it goes back to the system
-// with the last of them, so constructs may outlive their parser.
+// Blocks are carved one after another from slabs of kSlabBytes, each aligned
+// to its size so that a block finds its slab by its address: no heap header
+// per block, and the blocks of a construct lie side by side in the order
+// they were made. A slab counts the blocks handed out of it that are not
+// released yet; once its parser is closed it goes back to the system with
+// the last of them, so constructs may outlive their parser.
 //
-// Released blocks are handed out again in the order they were released
-// (first in, first out): a construct is released in file order, so the next
-// one is built in the same memory in the same order. Every released block is
-// kept: they are never more than the largest construct held at once, so
-// keeping them costs no memory beyond that peak.
+// A top-level construct is one run of blocks: a header block, then its node,
+// then every block made until the construct is complete, which may run on
+// into further slabs. The header records where the run ends, so releasing
+// the construct gives the run back slab by slab without visiting its nodes.
+// A part of a construct released on its own (a duplicate, a construct that
+// is not allowed) keeps its blocks until the whole construct goes. A slab
+// whose blocks are all released is used again: the one being carved from
+// starts over at its beginning, the others wait for the next construct.
 namespace {
 
 struct NodeSlab {
-    NodeSlab* next;
+    NodeSlab* next;          // every slab of the parser, newest first
     const QxtParser* owner;  // null once the parser is closed
     size_t used;             // blocks carved so far
     size_t live;             // blocks handed out and not released
+    NodeSlab* following;     // the slab carving went on into when this one was full
+    NodeSlab* nextFree;      // among the owner's empty slabs
 };
 
 constexpr size_t kSlabBytes = size_t{1} << 21;
@@ -124,8 +130,30 @@ constexpr size_t kSlabHeader = 64;
 constexpr size_t kBlocksPerSlab = (kSlabBytes - kSlabHeader) / kQxtNodeBlockSize;
 static_assert(sizeof(NodeSlab) <= kSlabHeader && kQxtNodeBlockSize % alignof(QxtNode) == 0);
 
-NodeSlab* SlabOf(void* block) {
+// The block in front of a construct's node. A node's name always starts
+// with a dot, so a tag whose first byte is 0 is never a node.
+struct ConstructHeader {
+    uint64_t tag;
+    QxtNode* node;      // the construct's node: the block right after this one
+    NodeSlab* endSlab;  // where the construct's run of blocks ends
+    size_t endUsed;     // that slab's carved count at the end; null slab: still open
+    bool outOfLine;     // some value array or text of the construct is on the heap
+};
+static_assert(sizeof(ConstructHeader) <= kQxtNodeBlockSize);
+constexpr uint64_t kConstructTag = 0x54534E4F43545100ull;  // "\0QTCONST", little-endian
+
+NodeSlab* SlabOf(const void* block) {
     return reinterpret_cast<NodeSlab*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kSlabBytes} - 1));
+}
+
+size_t IndexOf(const NodeSlab* slab, const void* block) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(block) - reinterpret_cast<const char*>(slab) -
+                               kSlabHeader) /
+           kQxtNodeBlockSize;
+}
+
+char* BlockAt(NodeSlab* slab, size_t index) {
+    return reinterpret_cast<char*>(slab) + kSlabHeader + index * kQxtNodeBlockSize;
 }
 
 // A slab aligned to its size: twice the size is mapped and the rest given back.
@@ -146,57 +174,136 @@ NodeSlab* NewSlab(QxtParser* p) {
     slab->owner = p;
     slab->used = 0;
     slab->live = 0;
+    slab->following = nullptr;
+    slab->nextFree = nullptr;
     p->nodeSlabs = slab;
     return slab;
 }
 
-}  // namespace
-
-void* QxtAllocNodeBlock(QxtParser* p) {
-    if (!QXT_KEEP_NODE_BLOCKS) return QxtMalloc(kQxtNodeBlockSize);
-    if (void* block = p->freeNodes) {
-        std::memcpy(&p->freeNodes, block, sizeof(void*));
-        if (!p->freeNodes) p->freeNodesTail = nullptr;
-        --p->freeNodeCount;
-        ++SlabOf(block)->live;
-        return block;
+// Room for `blocks` more blocks side by side: the slab being carved from, or
+// the next one (an empty one of the parser's first).
+NodeSlab* SlabWithRoom(QxtParser* p, size_t blocks) {
+    auto* slab = static_cast<NodeSlab*>(p->currentSlab);
+    if (slab && slab->used + blocks <= kBlocksPerSlab) return slab;
+    NodeSlab* next = static_cast<NodeSlab*>(p->freeSlabs);
+    if (next) {
+        p->freeSlabs = next->nextFree;
+        next->nextFree = nullptr;
+        next->used = 0;
+        next->following = nullptr;
+    } else {
+        next = NewSlab(p);
+        if (!next) return nullptr;
     }
-    auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
-    if (!slab || slab->used == kBlocksPerSlab) slab = NewSlab(p);
-    if (!slab) return nullptr;
-    void* block = reinterpret_cast<char*>(slab) + kSlabHeader + slab->used * kQxtNodeBlockSize;
-    ++slab->used;
-    ++slab->live;
-    return block;
+    if (slab) slab->following = next;
+    p->currentSlab = next;
+    return next;
 }
 
-void QxtFreeNodeBlock(QxtParser* p, void* block) {
-    if (!QXT_KEEP_NODE_BLOCKS) {
-        QxtFree(block);
+// `count` blocks of the slab are released.
+void ReleaseBlocks(const QxtParser* p, NodeSlab* slab, size_t count) {
+    slab->live -= count;
+    if (slab->live != 0) return;
+    if (!slab->owner) {
+        munmap(slab, kSlabBytes);
         return;
     }
-    NodeSlab* slab = SlabOf(block);
-    --slab->live;
-    if (slab->owner && slab->owner == p) {
-        void* none = nullptr;
-        std::memcpy(block, &none, sizeof(void*));
-        if (p->freeNodesTail)
-            std::memcpy(p->freeNodesTail, &block, sizeof(void*));
-        else
-            p->freeNodes = block;
-        p->freeNodesTail = block;
-        ++p->freeNodeCount;
+    // Released through another parser, or none: its owner keeps it until
+    // it is closed.
+    if (slab->owner != p) return;
+    auto* owner = const_cast<QxtParser*>(p);
+    if (slab == owner->currentSlab) {
+        slab->used = 0;
+        slab->following = nullptr;
         return;
     }
-    // Released through another parser, or none: kept by nobody.
-    if (!slab->owner && slab->live == 0) munmap(slab, kSlabBytes);
+    slab->nextFree = static_cast<NodeSlab*>(owner->freeSlabs);
+    owner->freeSlabs = slab;
+}
+
+ConstructHeader* HeaderOf(const QxtNode* node) {
+    const NodeSlab* slab = SlabOf(node);
+    if (IndexOf(slab, node) == 0) return nullptr;  // a construct's header shares its node's slab
+    auto* header = reinterpret_cast<ConstructHeader*>(const_cast<char*>(reinterpret_cast<const char*>(node)) -
+                                                      kQxtNodeBlockSize);
+    return header->tag == kConstructTag && header->node == node ? header : nullptr;
+}
+
+}  // namespace
+
+QxtNode* QxtAllocNode(QxtParser* p) {
+    if (!QXT_KEEP_NODE_BLOCKS) return static_cast<QxtNode*>(QxtMalloc(kQxtNodeBlockSize));
+    const bool opens = !p->openConstruct;
+    NodeSlab* slab = SlabWithRoom(p, opens ? 2 : 1);
+    if (!slab) return nullptr;
+    char* block = BlockAt(slab, slab->used);
+    // The blocks ahead are written next: fetch them while this one is filled.
+    __builtin_prefetch(block + 4 * kQxtNodeBlockSize, 1);
+    if (opens) {
+        auto* header = reinterpret_cast<ConstructHeader*>(block);
+        block += kQxtNodeBlockSize;
+        header->tag = kConstructTag;
+        header->node = reinterpret_cast<QxtNode*>(block);
+        header->endSlab = nullptr;
+        header->endUsed = 0;
+        header->outOfLine = false;
+        p->openConstruct = header;
+        ++slab->used;
+        ++slab->live;
+    }
+    ++slab->used;
+    ++slab->live;
+    return reinterpret_cast<QxtNode*>(block);
+}
+
+void QxtEndConstruct(QxtParser* p) {
+    auto* header = static_cast<ConstructHeader*>(p->openConstruct);
+    if (!header) return;
+    auto* slab = static_cast<NodeSlab*>(p->currentSlab);
+    header->endSlab = slab;
+    header->endUsed = slab->used;
+    p->openConstruct = nullptr;
+}
+
+void QxtNoteOutOfLine(QxtParser* p) {
+    if (auto* header = static_cast<ConstructHeader*>(p->openConstruct)) header->outOfLine = true;
+}
+
+int QxtConstructOf(const QxtNode* node) {
+    if (!QXT_KEEP_NODE_BLOCKS) return 0;
+    const ConstructHeader* header = HeaderOf(node);
+    if (!header || !header->endSlab) return 0;
+    return header->outOfLine ? 2 : 1;
+}
+
+void QxtReleaseConstruct(QxtParser* p, QxtNode* node) {
+    ConstructHeader* header = HeaderOf(node);
+    NodeSlab* const endSlab = header->endSlab;
+    const size_t endUsed = header->endUsed;
+    header->tag = 0;  // a second release finds no construct here
+    NodeSlab* slab = SlabOf(header);
+    size_t from = IndexOf(slab, header);
+    for (;;) {
+        const bool last = slab == endSlab;
+        NodeSlab* following = slab->following;
+        ReleaseBlocks(p, slab, (last ? endUsed : slab->used) - from);
+        if (last) return;
+        slab = following;
+        from = 0;
+    }
+}
+
+void QxtFreeNodeBlock(QxtParser*, void* block) {
+    // Kept blocks go with their construct.
+    if (!QXT_KEEP_NODE_BLOCKS) QxtFree(block);
 }
 
 void QxtReleaseNodeBlocks(QxtParser* p) {
     // The released blocks go with their slabs; a slab whose blocks are still
     // held by the caller stays until the last of them is released.
-    p->freeNodes = p->freeNodesTail = nullptr;
-    p->freeNodeCount = 0;
+    p->openConstruct = nullptr;
+    p->currentSlab = nullptr;
+    p->freeSlabs = nullptr;
     auto* slab = static_cast<NodeSlab*>(p->nodeSlabs);
     while (slab) {
         NodeSlab* next = slab->next;
