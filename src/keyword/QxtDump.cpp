@@ -4,7 +4,7 @@
 #include "keyword/QxtInternal.h"
 #include "units/NumberText.h"
 
-static void FreeValues(QxtNode* n) {
+void QxtFreeNodeValues(QxtNode* n) {
     if (n->valueType == QXT_TYPE_STRING && n->values) {
         char** texts = static_cast<char**>(n->values);
         for (int32_t i = 0; i < n->count; ++i) QxtFree(texts[i]);
@@ -15,7 +15,7 @@ static void FreeValues(QxtNode* n) {
 // The values of a chain and of everything nested in it.
 static void FreeChainValues(QxtNode* node) {
     for (; node; node = node->next) {
-        FreeValues(node);
+        QxtFreeNodeValues(node);
         FreeChainValues(node->child);
     }
 }
@@ -35,7 +35,7 @@ void QxtFreeNode(QxtParser* parser, QxtNode* node) {
     while (node) {
         QxtNode* next = node->next;
         QxtNode* child = node->child;
-        FreeValues(node);
+        QxtFreeNodeValues(node);
         QxtFreeNodeBlock(parser, node);
         QxtFreeNode(parser, child);
         node = next;

@@ -191,9 +191,9 @@ inline void* QxtInlineValues(const QxtNode* node) {
 // parser's; the blocks of one top-level construct are one run behind a
 // header that says where the run ends, and go back together when the
 // construct is released; QxtClose gives back the slabs, each once the
-// caller has released the last construct it holds. A sanitizer build takes
-// every block from the heap and frees it with its node, so that it can see
-// every use after release.
+// caller has released the last construct it holds. A sanitizer build marks
+// every block that is not handed out and carves each slab once, so that it
+// sees every use after release.
 inline constexpr size_t kQxtInlineValueBytes = 8;
 inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
 // A new node's block; the first one made while no construct is being built
@@ -203,12 +203,14 @@ void QxtEndConstruct(QxtParser* parser);
 // Notes that a value array or a text of the construct being built is on the
 // heap, so that releasing the construct must visit its nodes.
 void QxtNoteOutOfLine(QxtParser* parser);
-// 0 when `node` does not head a completed construct (a part of one, or a
-// sanitizer build); 1 when it does; 2 when it does and its values must be
+// 0 when `node` does not head a completed construct (it is a part of one);
+// 1 when it does; 2 when it does and its values must be
 // freed node by node before QxtReleaseConstruct.
 int QxtConstructOf(const QxtNode* node);
 // Gives back every block of the construct `node` heads at once.
 void QxtReleaseConstruct(QxtParser* parser, QxtNode* node);
+// The values of a node (and each text), not its block.
+void QxtFreeNodeValues(QxtNode* node);
 // The block of a node released on its own (a part of a construct).
 void QxtFreeNodeBlock(QxtParser* parser, void* block);
 void QxtReleaseNodeBlocks(QxtParser* parser);

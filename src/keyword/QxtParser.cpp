@@ -931,9 +931,12 @@ QxtNode* QxtParseNext(QxtParser* p, QxtNode* parent) {
                     // The siblings are blocks of the construct N heads: the
                     // first takes N's place, so that the construct returned
                     // is headed by the node that goes back with it.
-                    QxtFreeNode(p, n);  // still being built: values and children only
-                    std::memcpy(static_cast<void*>(n), siblings, kQxtNodeBlockSize);
-                    if (siblings->values == QxtInlineValues(siblings)) n->values = QxtInlineValues(n);
+                    QxtFreeNodeValues(n);
+                    QxtFreeNode(p, n->child);
+                    QxtNode* first = siblings;
+                    std::memcpy(static_cast<void*>(n), first, kQxtNodeBlockSize);
+                    if (first->values == QxtInlineValues(first)) n->values = QxtInlineValues(n);
+                    QxtFreeNodeBlock(p, first);
                     siblings = n;
                 }
                 if (heads) QxtEndConstruct(p);

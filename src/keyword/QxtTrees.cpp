@@ -89,14 +89,37 @@ void QxtReleaseReadTextNow(QxtParser* p) {
 // Construct blocks
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QXT_KEEP_NODE_BLOCKS 0
+#define QXT_POISON_BLOCKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QXT_KEEP_NODE_BLOCKS 0
+#define QXT_POISON_BLOCKS 1
 #endif
 #endif
-#ifndef QXT_KEEP_NODE_BLOCKS
-#define QXT_KEEP_NODE_BLOCKS 1
+#ifndef QXT_POISON_BLOCKS
+#define QXT_POISON_BLOCKS 0
+#endif
+
+// A sanitizer build marks every block that is not handed out as poisoned,
+// and uses no slab twice, so that it sees every use after release.
+#if QXT_POISON_BLOCKS
+#include <sanitizer/asan_interface.h>
+static void Poison(const void* at, size_t bytes) {
+    ASAN_POISON_MEMORY_REGION(at, bytes);
+}
+static void Unpoison(const void* at, size_t bytes) {
+    ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+}
+static bool IsPoisoned(const void* at) {
+    return __asan_address_is_poisoned(at) != 0;
+}
+static constexpr bool kReuseSlabs = false;
+#else
+static void Poison(const void*, size_t) {}
+static void Unpoison(const void*, size_t) {}
+static bool IsPoisoned(const void*) {
+    return false;
+}
+static constexpr bool kReuseSlabs = true;
 #endif
 
 // Blocks are carved one after another from slabs of kSlabBytes, each aligned
@@ -170,6 +193,7 @@ NodeSlab* NewSlab(QxtParser* p) {
     // them; the first slab is not, since a small text fills little of it.
     if (p->nodeSlabs) (void)madvise(reinterpret_cast<void*>(start), kSlabBytes, MADV_HUGEPAGE);
     auto* slab = reinterpret_cast<NodeSlab*>(start);
+    Poison(BlockAt(slab, 0), kBlocksPerSlab * kQxtNodeBlockSize);
     slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
     slab->owner = p;
     slab->used = 0;
@@ -200,17 +224,23 @@ NodeSlab* SlabWithRoom(QxtParser* p, size_t blocks) {
     return next;
 }
 
-// `count` blocks of the slab are released.
-void ReleaseBlocks(const QxtParser* p, NodeSlab* slab, size_t count) {
+void Unmap(NodeSlab* slab) {
+    Unpoison(slab, kSlabBytes);
+    munmap(slab, kSlabBytes);
+}
+
+// The `count` blocks of the slab from `from` on are released.
+void ReleaseBlocks(const QxtParser* p, NodeSlab* slab, size_t from, size_t count) {
+    Poison(BlockAt(slab, from), count * kQxtNodeBlockSize);
     slab->live -= count;
     if (slab->live != 0) return;
     if (!slab->owner) {
-        munmap(slab, kSlabBytes);
+        Unmap(slab);
         return;
     }
     // Released through another parser, or none: its owner keeps it until
     // it is closed.
-    if (slab->owner != p) return;
+    if (slab->owner != p || !kReuseSlabs) return;
     auto* owner = const_cast<QxtParser*>(p);
     if (slab == owner->currentSlab) {
         slab->used = 0;
@@ -226,17 +256,19 @@ ConstructHeader* HeaderOf(const QxtNode* node) {
     if (IndexOf(slab, node) == 0) return nullptr;  // a construct's header shares its node's slab
     auto* header = reinterpret_cast<ConstructHeader*>(const_cast<char*>(reinterpret_cast<const char*>(node)) -
                                                       kQxtNodeBlockSize);
+    // A released block before the node is no header of a construct.
+    if (IsPoisoned(header)) return nullptr;
     return header->tag == kConstructTag && header->node == node ? header : nullptr;
 }
 
 }  // namespace
 
 QxtNode* QxtAllocNode(QxtParser* p) {
-    if (!QXT_KEEP_NODE_BLOCKS) return static_cast<QxtNode*>(QxtMalloc(kQxtNodeBlockSize));
     const bool opens = !p->openConstruct;
     NodeSlab* slab = SlabWithRoom(p, opens ? 2 : 1);
     if (!slab) return nullptr;
     char* block = BlockAt(slab, slab->used);
+    Unpoison(block, (opens ? 2 : 1) * kQxtNodeBlockSize);
     // The blocks ahead are written next: fetch them while this one is filled.
     __builtin_prefetch(block + 4 * kQxtNodeBlockSize, 1);
     if (opens) {
@@ -270,7 +302,6 @@ void QxtNoteOutOfLine(QxtParser* p) {
 }
 
 int QxtConstructOf(const QxtNode* node) {
-    if (!QXT_KEEP_NODE_BLOCKS) return 0;
     const ConstructHeader* header = HeaderOf(node);
     if (!header || !header->endSlab) return 0;
     return header->outOfLine ? 2 : 1;
@@ -286,7 +317,7 @@ void QxtReleaseConstruct(QxtParser* p, QxtNode* node) {
     for (;;) {
         const bool last = slab == endSlab;
         NodeSlab* following = slab->following;
-        ReleaseBlocks(p, slab, (last ? endUsed : slab->used) - from);
+        ReleaseBlocks(p, slab, from, (last ? endUsed : slab->used) - from);
         if (last) return;
         slab = following;
         from = 0;
@@ -294,8 +325,8 @@ void QxtReleaseConstruct(QxtParser* p, QxtNode* node) {
 }
 
 void QxtFreeNodeBlock(QxtParser*, void* block) {
-    // Kept blocks go with their construct.
-    if (!QXT_KEEP_NODE_BLOCKS) QxtFree(block);
+    // The block goes back with its construct; until then it is only marked.
+    Poison(block, kQxtNodeBlockSize);
 }
 
 void QxtReleaseNodeBlocks(QxtParser* p) {
@@ -308,7 +339,7 @@ void QxtReleaseNodeBlocks(QxtParser* p) {
     while (slab) {
         NodeSlab* next = slab->next;
         slab->owner = nullptr;
-        if (slab->live == 0) munmap(slab, kSlabBytes);
+        if (slab->live == 0) Unmap(slab);
         slab = next;
     }
     p->nodeSlabs = nullptr;

@@ -291,6 +291,148 @@ TEST(QxtParser, ConstructsOutliveTheirParser) {
     }
 }
 
+// Constructs far larger than the parser's slabs, with values on the heap
+// (an array grown past its room, texts) and parts dropped while they are
+// read (duplicates), are released whole; the memory they leave is built
+// into by the next ones, which read back intact, whether each is released
+// at once, kept past the close, or released out of order.
+namespace {
+
+struct BigConstruct {
+    int layers;
+    std::string text;
+};
+
+BigConstruct BigSide(int index) {
+    BigConstruct c{30000 + index, ".SIDE YES\n"};
+    for (int i = 0; i < c.layers; ++i) {
+        c.text += "..LAYER " + std::to_string(i) + "\n...SEVERE " + std::to_string(index) + ".5\n";
+        if (i % 5000 == 7) c.text += "...SEVERE 1\n";       // a duplicate: dropped
+        if (i % 9000 == 3) c.text += "...WARNING 1 2 3\n";  // too many: grown, then cut
+    }
+    return c;
+}
+
+// Checks construct `index` of the text BigSides makes.
+void ExpectBigSide(const QxtNode* n, int index) {
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->id, qmtest::kSide);
+    int layers = 0;
+    for (const QxtNode* layer = n->child; layer; layer = layer->next, ++layers) {
+        ASSERT_EQ(static_cast<const int32_t*>(layer->values)[0], layers) << index;
+        ASSERT_NE(layer->child, nullptr);
+        ASSERT_EQ(static_cast<const double*>(layer->child->values)[0], index + 0.5) << index;
+        const int children = layer->child->next ? 2 : 1;
+        ASSERT_EQ(children, layers % 9000 == 3 ? 2 : 1) << index << " " << layers;
+    }
+    EXPECT_EQ(layers, 30000 + index);
+}
+
+std::string BigSides(int count, int& errors) {
+    std::string text;
+    errors = 0;
+    for (int i = 0; i < count; ++i) {
+        BigConstruct c = BigSide(i);
+        text += c.text + ".NAME \"between " + std::to_string(i) + "\"\n";
+        errors += (c.layers + 4999 - 7) / 5000 + (c.layers + 8999 - 3) / 9000;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(QxtParser, LargeConstructsAreReleasedWhole) {
+    int errors = 0;
+    const std::string text = BigSides(4, errors);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept past the close" : "released at once");
+        QxtParser p;
+        ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                                qmtest::kTestConstants),
+                  QXT_OK);
+        std::vector<QxtNode*> kept;
+        int index = 0;
+        while (QxtNode* n = QxtParseNext(&p, nullptr)) {
+            if (n->id == qmtest::kName) {
+                EXPECT_STREQ(static_cast<char**>(n->values)[0],
+                             ("between " + std::to_string(index++)).c_str());
+                QxtFreeNode(&p, n);
+                continue;
+            }
+            ExpectBigSide(n, index);
+            if (keep)
+                kept.push_back(n);
+            else
+                QxtFreeNode(&p, n);
+        }
+        EXPECT_EQ(index, 4);
+        EXPECT_EQ(p.errorCount, errors);
+        if (keep) {
+            ASSERT_EQ(kept.size(), 4u);
+            // The second first (its slabs are shared with its neighbours),
+            // one through the parser while it is open, the rest after.
+            QxtFreeNode(&p, kept[1]);
+            ExpectBigSide(kept[0], 0);
+            ExpectBigSide(kept[2], 2);
+            QxtClose(&p);
+            ExpectBigSide(kept[3], 3);
+            QxtFreeNode(nullptr, kept[3]);
+            ExpectBigSide(kept[0], 0);
+            QxtFreeNode(&p, kept[0]);
+            ExpectBigSide(kept[2], 2);
+            QxtFreeNode(nullptr, kept[2]);
+        }
+        QxtClose(&p);
+    }
+}
+
+// A caller that hands the parser a parent: a construct dropped for a missing
+// required child gives back the siblings read after it, which stay whole
+// and are released with the returned node.
+TEST(QxtParser, SiblingsOfADroppedConstructAreReturnedWhole) {
+    enum : int32_t { kParent = 1, kItem, kValue };
+    static const int32_t kItems[] = {kItem, 0};
+    static const int32_t kValues[] = {kValue, 0};
+    static const QXT_KEYWORD_DEF kKeywords[] = {
+        {"ITEM", kItem, QXT_TYPE_INT, QXT_FLAG_REPEAT, 1, nullptr, kValues, nullptr},
+        {"PARENT", kParent, QXT_TYPE_NONE, 0, 0, nullptr, nullptr, kItems},
+        {"VALUE", kValue, QXT_TYPE_STRING, 0, 1, nullptr, nullptr, nullptr},
+        {nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr},
+    };
+    static const QXT_CONST_DEF kConstants[] = {{nullptr, 0}};
+    const std::string parentText = ".PARENT\n";
+    const std::string text =
+        parentText + "..ITEM 1\n..ITEM 2\n...VALUE \"two\"\n..ITEM 3\n...VALUE \"three\"\n";
+    qmtest::MemoryStream diag;
+    QxtParser p;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", text.data(), text.size(), diag.file(), kKeywords, kConstants), QXT_OK);
+    // The parent alone: the scanner is stopped before the items by a
+    // parser of the parent's line only.
+    QxtParser q;
+    ASSERT_EQ(QxtOpenMemory(&q, "t", parentText.data(), parentText.size(), nullptr, kKeywords, kConstants),
+              QXT_OK);
+    QxtNode* parent = QxtParseNext(&q, nullptr);
+    ASSERT_NE(parent, nullptr);
+    p.readPos += parentText.size();
+    p.line = 2;
+    QxtNode* items = QxtParseNext(&p, parent);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(p.errorCount, 1);
+    EXPECT_NE(diag.text().find("Error: Required keyword <VALUE> does not exist"), std::string::npos);
+    EXPECT_EQ(static_cast<const int32_t*>(items->values)[0], 2);
+    ASSERT_NE(items->child, nullptr);
+    EXPECT_STREQ(static_cast<char**>(items->child->values)[0], "two");
+    ASSERT_NE(items->next, nullptr);
+    EXPECT_EQ(static_cast<const int32_t*>(items->next->values)[0], 3);
+    EXPECT_STREQ(static_cast<char**>(items->next->child->values)[0], "three");
+    EXPECT_EQ(items->next->next, nullptr);
+    QxtFreeNode(&p, items);
+    EXPECT_EQ(QxtParseNext(&p, nullptr), nullptr);
+    QxtFreeNode(&q, parent);
+    QxtClose(&q);
+    QxtClose(&p);
+}
+
 // Deep nesting and long runs of bad constructs must not exhaust the stack.
 TEST(QxtParser, DeepAndLongInputsAreRead) {
     std::string deep;
