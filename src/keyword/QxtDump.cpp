@@ -29,9 +29,9 @@ void QxtFreeNode(QxtParser* parser, QxtNode* node) {
         QxtReleaseConstruct(parser, node);
         return;
     }
-    // A part of a construct (or every node, in a sanitizer build). Chains
-    // are walked in a loop; only nesting recurses, and nesting is bounded by
-    // the dots a token holds.
+    // A part of a construct: its blocks stay with the construct. Chains are
+    // walked in a loop; only nesting recurses, and nesting is bounded by the
+    // dots a token holds.
     while (node) {
         QxtNode* next = node->next;
         QxtNode* child = node->child;
