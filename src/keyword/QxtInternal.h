@@ -192,8 +192,8 @@ inline void* QxtInlineValues(const QxtNode* node) {
 // header that says where the run ends, and go back together when the
 // construct is released; QxtClose gives back the slabs, each once the
 // caller has released the last construct it holds. A sanitizer build marks
-// every block that is not handed out and carves each slab once, so that it
-// sees every use after release.
+// every block it has released and carves each slab once, so that it sees
+// every use after release.
 inline constexpr size_t kQxtInlineValueBytes = 8;
 inline constexpr size_t kQxtNodeBlockSize = sizeof(QxtNode) + kQxtInlineValueBytes;
 // A new node's block; the first one made while no construct is being built

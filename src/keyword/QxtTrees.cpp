@@ -99,8 +99,8 @@ void QxtReleaseReadTextNow(QxtParser* p) {
 #define QXT_POISON_BLOCKS 0
 #endif
 
-// A sanitizer build marks every block that is not handed out as poisoned,
-// and uses no slab twice, so that it sees every use after release.
+// A sanitizer build marks every block it has released as poisoned, and
+// carves no slab twice, so that it sees every use after release.
 #if QXT_POISON_BLOCKS
 #include <sanitizer/asan_interface.h>
 static void Poison(const void* at, size_t bytes) {
@@ -193,7 +193,6 @@ NodeSlab* NewSlab(QxtParser* p) {
     // them; the first slab is not, since a small text fills little of it.
     if (p->nodeSlabs) (void)madvise(reinterpret_cast<void*>(start), kSlabBytes, MADV_HUGEPAGE);
     auto* slab = reinterpret_cast<NodeSlab*>(start);
-    Poison(BlockAt(slab, 0), kBlocksPerSlab * kQxtNodeBlockSize);
     slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
     slab->owner = p;
     slab->used = 0;
@@ -225,7 +224,8 @@ NodeSlab* SlabWithRoom(QxtParser* p, size_t blocks) {
 }
 
 void Unmap(NodeSlab* slab) {
-    Unpoison(slab, kSlabBytes);
+    // Only carved blocks were ever marked (a marking slab is carved once).
+    Unpoison(BlockAt(slab, 0), slab->used * kQxtNodeBlockSize);
     munmap(slab, kSlabBytes);
 }
 
