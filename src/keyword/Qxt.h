@@ -215,7 +215,9 @@ void QxtClose(QxtParser* parser);
 
 // Frees a construct, its children, its values and the nodes chained after
 // it. Null does nothing. Only for constructs the parser made; the parser may
-// keep their memory for the next constructs until QxtClose.
+// keep their memory for the next constructs until QxtClose. A top-level
+// construct goes back whole at once; the nodes of a part of one released on
+// its own keep their memory until the construct they were part of goes.
 void QxtFreeNode(QxtParser* parser, QxtNode* node);
 
 // Writes the construct, its children and the nodes chained after it to
