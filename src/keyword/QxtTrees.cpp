@@ -269,8 +269,6 @@ QxtNode* QxtAllocNode(QxtParser* p) {
     if (!slab) return nullptr;
     char* block = BlockAt(slab, slab->used);
     Unpoison(block, (opens ? 2 : 1) * kQxtNodeBlockSize);
-    // The blocks ahead are written next: fetch them while this one is filled.
-    __builtin_prefetch(block + 4 * kQxtNodeBlockSize, 1);
     if (opens) {
         auto* header = reinterpret_cast<ConstructHeader*>(block);
         block += kQxtNodeBlockSize;
