@@ -38,8 +38,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "kicad-board/JobImport.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "platform/jobdb/WorvelWriter.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -169,8 +168,8 @@ void InsertByNumber(std::vector<ShownLayer>& list, ShownLayer layer) {
     list.insert(at, std::move(layer));
 }
 
-int CannotRead(unsigned what, const CWorvel& db) {
-    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.GetLastError()}));
+int CannotRead(unsigned what, const qm::JobDatabaseContents& db) {
+    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.error}));
     return kExitProblems;
 }
 
@@ -186,32 +185,28 @@ int RunShow(const std::string& jobPath) {
         return kExitUsage;
     }
 
-    bool fromWorkCopy = false;
-    std::string path = qm::FindJobDatabase(jobPath, fromWorkCopy);
-    CWorvel db;
-    if (db.OpenServer() != kWorvelOk) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.GetLastError()}));
+    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
+    using Step = qm::eJobDbStep;
+    if (!db.Passed(Step::Server)) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.error}));
         return kExitProblems;
     }
-    if (db.Load(path) != kWorvelOk) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.GetLastError()}));
+    if (!db.Passed(Step::Load)) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.error}));
         return kExitProblems;
     }
-
-    int units = 0;
-    if (db.GetDesignUnits(units) != kWorvelOk) return CannotRead(kStrJobWhatUnits, db);
+    if (!db.Passed(Step::Units)) return CannotRead(kStrJobWhatUnits, db);
+    if (!db.Passed(Step::LayerCount)) return CannotRead(kStrJobWhatLayerCount, db);
+    if (!db.Passed(Step::Layers)) return CannotRead(kStrJobWhatLayer, db);
 
     int status = kExitOk;
     std::vector<ShownLayer> layers;
-    int count = 0;
-    if (db.GetLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatLayerCount, db);
-    for (int i = 0; i < count; ++i) {
-        CWorvelLayer layer;
-        if (db.GetLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatLayer, db);
+    for (size_t i = 0; i < db.layers.size(); ++i) {
+        const CWorvelLayer& layer = db.layers[i];
         int number = 0, type = 0;
         std::string name;
         if (layer.GetNumber(number) != kWorvelOk) {
-            PrintLine(stderr, qm::FormatString(kStrJobSkippedNoNumber, {i + 1}));
+            PrintLine(stderr, qm::FormatString(kStrJobSkippedNoNumber, {static_cast<int>(i) + 1}));
             status = kExitProblems;
             continue;
         }
@@ -226,11 +221,10 @@ int RunShow(const std::string& jobPath) {
             layers, {number, qm::LoadString(type == kWorvelLayerPlane ? kStrJobPlane : kStrJobSignal), name});
     }
 
+    if (!db.Passed(Step::UserLayerCount)) return CannotRead(kStrJobWhatUserLayerCount, db);
+    if (!db.Passed(Step::UserLayers)) return CannotRead(kStrJobWhatUserLayer, db);
     std::vector<ShownLayer> userLayers;
-    if (db.GetUserLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerCount, db);
-    for (int i = 0; i < count; ++i) {
-        CWorvelUserLayer layer;
-        if (db.GetUserLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatUserLayer, db);
+    for (const CWorvelUserLayer& layer : db.userLayers) {
         int number = 0;
         std::string name;
         if (layer.GetName(name) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerName, db);
@@ -241,8 +235,10 @@ int RunShow(const std::string& jobPath) {
         }
         InsertByNumber(userLayers, {number, std::string(), name});
     }
-    db.Close();
 
+    const int units = db.units;
+    const std::string& path = db.path;
+    const bool fromWorkCopy = db.fromWorkCopy;
     std::string unitWord = (units >= 0 && units < 4) ? qm::DesignUnitSuffix(static_cast<eDesignUnits>(units))
                                                      : qm::LoadString(kStrJobUnknownUnits);
     PrintLine(stdout, qm::FormatString(fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {path}));

@@ -22,8 +22,7 @@
 #include "Hazards.h"
 #include "KicadRules.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
 #include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
@@ -234,24 +233,19 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
-    bool fromWorkCopy = false;
-    const std::string database = FindJobDatabase(board.string(), fromWorkCopy);
-    CWorvel worvel;
-    int units = -1, layerCount = 0;
-    if (worvel.OpenServer() != kWorvelOk || worvel.Load(database) != kWorvelOk ||
-        worvel.GetDesignUnits(units) != kWorvelOk || worvel.GetLayerCount(layerCount) != kWorvelOk)
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
+    const JobDatabaseContents job = ReadJobDatabase(board.string());
+    const std::string& database = job.path;
+    if (!job.Passed(eJobDbStep::Layers))
+        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
+    const int units = job.units;
+    const int layerCount = job.layerCount;
     if (units < 0 || units >= kDesUnitNum || layerCount < 1)
         return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (int i = 0; i < layerCount; ++i) {
-        CWorvelLayer layer;
-        if (worvel.GetLayer(i, layer) != kWorvelOk)
-            return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
+    for (const CWorvelLayer& layer : job.layers) {
         std::string name;
         layer.GetName(name);
         facts_.layerNames.push_back(name);
     }
-    worvel.Close();
     facts_.units = static_cast<eDesignUnits>(units);
 
     // What the user pressed Process with; the scheme when that is missing.

@@ -11,8 +11,7 @@
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/HelpTopics.h"
 #include "res/ResourceSwitch.h"
@@ -329,10 +328,11 @@ bool CQuillmarkDlg::LoadJobLayers() {
     qm::CResourceGuard guard;
     jobLayers.clear();
 
-    CWorvel db;
-    if (const int rc = db.OpenServer(); rc != kWorvelOk) {
-        qm::ShowError(qm::LoadString(rc == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
-                                                                     : kStrDlgWorvelInitFailed));
+    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
+    using Step = qm::eJobDbStep;
+    if (!db.Passed(Step::Server)) {
+        qm::ShowError(qm::LoadString(db.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
+                                                                            : kStrDlgWorvelInitFailed));
         return false;
     }
     // A "\\" reads as a separator; a folder whose name holds one cannot be
@@ -344,25 +344,22 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::FormatString(kStrDlgJobPathBackslash, {jobPath}));
         return false;
     }
-    bool workCopy = false;
-    const std::string path = qm::FindJobDatabase(jobPath, workCopy);
-    if (const int rc = db.Load(path); rc != kWorvelOk) {
+    if (!db.Passed(Step::Load)) {
         // A lock held beyond the wait is named: the file itself is fine.
         qm::ShowError(
-            qm::FormatString(kStrDlgWorvelLoadFailed, {rc == kWorvelLocked ? db.GetLastError() : path}));
+            qm::FormatString(kStrDlgWorvelLoadFailed, {db.result == kWorvelLocked ? db.error : db.path}));
         return false;
     }
-    fromWorkCopy = workCopy;
+    fromWorkCopy = db.fromWorkCopy;
 
-    int units = 0;
     // Units outside the four would give a scheme without units, which no
     // reader takes.
-    if (db.GetDesignUnits(units) != kWorvelOk || units < kDesUnitInch || units > kDesUnitTh) {
+    if (!db.Passed(Step::Units) || db.units < kDesUnitInch || db.units > kDesUnitTh) {
         qm::ShowError(qm::LoadString(137));
         return false;
     }
-    settings.designUnits = static_cast<eDesignUnits>(units);
-    switch (units) {
+    settings.designUnits = static_cast<eDesignUnits>(db.units);
+    switch (db.units) {
         case kDesUnitInch:
             unitsName = qm::LoadString(kStrDlgUnitsInch);
             break;
@@ -380,18 +377,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
             break;
     }
 
-    int count = 0;
-    if (db.GetLayerCount(count) != kWorvelOk) {
+    if (!db.Passed(Step::LayerCount)) {
         qm::ShowError(qm::LoadString(138));
         return false;
     }
-    // One ordered walk of the stored layers.
-    std::vector<CWorvelLayer> layers;
-    if (count > 0 && db.GetLayers(layers) != kWorvelOk) {
+    if (!db.Passed(Step::Layers)) {
         qm::ShowError(qm::LoadString(139));
         return false;
     }
-    for (const CWorvelLayer& layer : layers) {
+    for (const CWorvelLayer& layer : db.layers) {
         int number = 0;
         int type = 0;
         if (layer.GetNumber(number) != kWorvelOk) continue;
@@ -404,16 +398,15 @@ bool CQuillmarkDlg::LoadJobLayers() {
                                std::make_unique<CLayerEntry>(number, type == kWorvelLayerPlane, false, ""));
     }
 
-    if (db.GetUserLayerCount(count) != kWorvelOk) {
+    if (!db.Passed(Step::UserLayerCount)) {
         qm::ShowError(qm::LoadString(140));
         return false;
     }
-    std::vector<CWorvelUserLayer> userLayers;
-    if (count > 0 && db.GetUserLayers(userLayers) != kWorvelOk) {
+    if (!db.Passed(Step::UserLayers)) {
         qm::ShowError(qm::LoadString(141));
         return false;
     }
-    for (const CWorvelUserLayer& layer : userLayers) {
+    for (const CWorvelUserLayer& layer : db.userLayers) {
         std::string name;
         int number = 0;
         if (layer.GetName(name) != kWorvelOk) {
@@ -423,7 +416,6 @@ bool CQuillmarkDlg::LoadJobLayers() {
         if (layer.GetNumber(number) != kWorvelOk) continue;
         qm::InsertLayerInOrder(jobLayers, std::make_unique<CLayerEntry>(number, false, true, name));
     }
-    db.Close();
     return true;
 }
 

@@ -160,7 +160,9 @@ void CQuillmarkDlg::OnOK() {
     }
 
     HVXRunExecAndWait runner(this);
-    if (!runner.RunExec(argv, messageCaption, nullptr, 0, 1, 1, 1)) {
+    if (!runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
+                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
+                        HVXRunExecAndWait::kShowBusy)) {
         if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
         MessageBox(qm::LoadString(kStrDlgRunEngineFailed), "", MB_OK | MB_ICONSTOP);
         return;
