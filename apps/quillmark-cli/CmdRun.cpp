@@ -246,8 +246,7 @@ struct RunReport {
 // One run: the dialog, its backend and the recording runner.
 class RunSession {
 public:
-    RunSession(const RunOptions& o, RunBackend& backend, RecordingRunner& runner)
-        : o_(o), backend_(backend), runner_(runner) {}
+    RunSession(const RunOptions& o, RunBackend& backend) : o_(o), backend_(backend) {}
 
     RunReport& Report() { return report_; }
 
@@ -287,12 +286,12 @@ private:
     bool ApplyAnalyses(CQuillmarkDlg& dlg);
     bool ApplySelection(CQuillmarkDlg& dlg);
     bool TypeLimit(CQuillmarkDlg& dlg, int ctrlId, const std::string& text);
-    void Judge(CQuillmarkDlg& dlg, size_t processFrom);
-    void Capture(CQuillmarkDlg& dlg);
+    void Judge(const qm::RunOutcome& run);
+    // `processed`: Process was clicked, and the status area is the run's.
+    void Capture(CQuillmarkDlg& dlg, bool processed = false);
 
     const RunOptions& o_;
     RunBackend& backend_;
-    RecordingRunner& runner_;
     CQuillmarkDlg* dlg_ = nullptr;
     RunReport report_;
 };
@@ -397,11 +396,11 @@ bool RunSession::TypeLimit(CQuillmarkDlg& dlg, int ctrlId, const std::string& te
     return true;
 }
 
-void RunSession::Capture(CQuillmarkDlg& dlg) {
+void RunSession::Capture(CQuillmarkDlg& dlg, bool processed) {
     report_.dialogOpened = true;
     report_.schemeName = dlg.settings.schemeName;
     report_.schemeLocation = dlg.settings.schemeLocation;
-    const CQuillmarkDlg::RunRecord& last = dlg.LastRun();
+    const qm::RunOutcome& last = dlg.LastRun();
     report_.schemePath = last.schemePath.empty() ? dlg.SchemeFilePath() : last.schemePath;
     std::error_code ec;
     if (!last.runParametersPath.empty() && std::filesystem::is_regular_file(last.runParametersPath, ec))
@@ -410,64 +409,52 @@ void RunSession::Capture(CQuillmarkDlg& dlg) {
     report_.exitStatus = last.exitStatus;
     report_.exitSignal = last.exitSignal;
     report_.outcome = last.outcome;
+    const qm::StatusArea status = processed ? last.status : dlg.StatusTexts();
     report_.statusLines = {
-        {CQuillmarkDlg::kIdStatusE2eLabel, dlg.statusE2eLabel.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusE2eResult, dlg.statusE2eResult.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusSameNetLabel, dlg.statusSameNetLabel.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusSameNetResult, dlg.statusSameNetResult.GetWindowText()},
+        {CQuillmarkDlg::kIdStatusE2eLabel, status.e2eLabel},
+        {CQuillmarkDlg::kIdStatusE2eResult, status.e2eResult},
+        {CQuillmarkDlg::kIdStatusSameNetLabel, status.sameNetLabel},
+        {CQuillmarkDlg::kIdStatusSameNetResult, status.sameNetResult},
     };
 }
 
-// How the click on Process ended, from what the dialog showed and did.
-void RunSession::Judge(CQuillmarkDlg& dlg, size_t processFrom) {
-    const auto& t = backend_.Transcript();
-    auto lastSince = [&](qm::eMsgKind kind) -> std::optional<std::string> {
-        for (size_t i = t.size(); i > processFrom; --i)
-            if (t[i - 1].kind == kind) return t[i - 1].text;
-        return std::nullopt;
-    };
-    if (runner_.called) {
-        if (!runner_.result.started) {
-            std::string error = lastSince(qm::eMsgKind::Error).value_or(std::string());
-            if (!runner_.result.error.empty()) error += (error.empty() ? "" : " ") + runner_.result.error;
-            Stop(kRunEngine, error);
+// How the click on Process ended, from what the dialog says it came to.
+void RunSession::Judge(const qm::RunOutcome& run) {
+    switch (run.stop) {
+        case qm::eRunStop::EngineRan:
+            switch (run.outcome.kind) {
+                case qm::eEngineOutcome::NoHazards:
+                    report_.exitCode = kRunNoHazards;
+                    break;
+                case qm::eEngineOutcome::Hazards:
+                case qm::eEngineOutcome::AtLeastHazards:
+                    report_.exitCode = kRunHazards;
+                    break;
+                default:
+                    report_.exitCode = kRunEngine;
+                    break;
+            }
             return;
-        }
-        switch (dlg.LastRun().outcome.kind) {
-            case qm::eEngineOutcome::NoHazards:
-                report_.exitCode = kRunNoHazards;
-                break;
-            case qm::eEngineOutcome::Hazards:
-            case qm::eEngineOutcome::AtLeastHazards:
-                report_.exitCode = kRunHazards;
-                break;
-            default:
-                report_.exitCode = kRunEngine;
-                break;
-        }
-        return;
-    }
-    if (vetoedQuestion_) {
-        Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
-        return;
-    }
-    if (!dlg.LastRun().saveFailure.empty()) {
-        Stop(kRunSetup, dlg.LastRun().saveFailure);  // a file of the run was not written
-        return;
-    }
-    const std::string line = dlg.statusE2eLabel.GetWindowText();
-    if (!Trim(line).empty()) {
-        Stop(kRunSetup, line);  // a validation message of the run
-        return;
-    }
-    if (auto warning = lastSince(qm::eMsgKind::Warning); warning && line.empty()) {
-        Stop(kRunSetup, *warning);  // a hazard limit out of range
-        return;
-    }
-    if (auto plain = lastSince(qm::eMsgKind::Plain)) {
-        report_.notes.push_back(qm::LoadString(kStrRunEngineLookupHint));
-        Stop(kRunEngine, *plain);  // no engine in the installation
-        return;
+        case qm::eRunStop::EngineNotStarted:
+            Stop(kRunEngine, run.message + (run.execError.empty() ? "" : " " + run.execError));
+            return;
+        case qm::eRunStop::EngineNotFound:
+            report_.notes.push_back(qm::LoadString(kStrRunEngineLookupHint));
+            Stop(kRunEngine, run.message);
+            return;
+        case qm::eRunStop::Vetoed:
+            if (vetoedQuestion_) {
+                Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
+                return;
+            }
+            break;
+        case qm::eRunStop::SaveFailed:    // a file of the run was not written
+        case qm::eRunStop::Invalid:       // a validation message of the run
+        case qm::eRunStop::LimitInvalid:  // a hazard limit out of range
+            Stop(kRunSetup, run.message);
+            return;
+        case qm::eRunStop::NotRun:
+            break;
     }
     Stop(kRunSetup, qm::LoadString(kStrRunNoResult));
 }
@@ -500,15 +487,14 @@ void RunSession::Drive(CQuillmarkDlg& dlg) {
         return;
     }
 
-    const size_t processFrom = backend_.Transcript().size();
     auto* process = dynamic_cast<CButton*>(dlg.GetDlgItem(CQuillmarkDlg::kIdProcess));
     if (!process || !process->UserClick()) {
         Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdProcess}));
         Capture(dlg);
         return;
     }
-    Capture(dlg);
-    Judge(dlg, processFrom);
+    Capture(dlg, true);
+    Judge(dlg.LastRun());
 }
 
 const char* AnswerWord(int answer) {
@@ -625,7 +611,7 @@ int Run(const RunOptions& o) {
 
     RunBackend backend(o.yes ? eAnswers::Yes : o.no ? eAnswers::No : eAnswers::Ask);
     RecordingRunner runner(qm::GetExecRunner(), o.json);
-    RunSession session(o, backend, runner);
+    RunSession session(o, backend);
     RunReport& report = session.Report();
 
     std::error_code ec;

@@ -27,7 +27,7 @@
 
 #include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
-#include "dialog/EngineResult.h"
+#include "dialog/RunOutcome.h"
 #include "entry/QuillmarkDialog.h"
 #include "env/JobLock.h"
 #include "model/DialogSettings.h"
@@ -287,20 +287,11 @@ public:
     // Process and scheme management (QuillmarkDlgRun.cpp,
     // QuillmarkDlgSchemes.cpp): their own members and helpers go here.
 
-    // What the last Process did, for a batch front end's report.
-    struct RunRecord {
-        std::string schemePath;         // the scheme file handed to the engine
-        std::string runParametersPath;  // "DrcDffParameters.dat" in the job directory
-        std::string commandLine;        // the command line as it is shown and logged
-        std::vector<std::string> argv;  // what the engine was started with, program first
-        bool engineStarted = false;     // the engine ran to its end
-        int exitStatus = 0;             // its exit status, when it ran (HVXRunExecAndWait)
-        int exitSignal = 0;             // the signal that ended it; 0 when it exited
-        qm::EngineOutcome outcome;      // what the status (and result file) came to
-        std::string saveFailure;        // why the run stopped before the engine: a file not written
-    };
-    const RunRecord& LastRun() const { return lastRun; }
-    RunRecord lastRun;
+    // What the last Process came to.
+    const qm::RunOutcome& LastRun() const { return lastRun; }
+    // The status area as it is shown now.
+    qm::StatusArea StatusTexts() const;
+    qm::RunOutcome lastRun;
 
     // The file of a scheme: a User scheme's name is its full path; the other
     // locations keep a name that becomes "<directory>/<name>.dfm".
@@ -357,6 +348,9 @@ private:
     // Stops a run whose file `path` could not be written: the result line
     // says so and nothing is handed to the engine.
     void StopRunOnFailedSave(const std::string& path);
+    // The steps of Process up to the engine's result; false when the run
+    // stopped before the engine ran to its end (told in lastRun).
+    bool RunEngine();
 
     bool closing_ = false;
     bool initialised_ = false;

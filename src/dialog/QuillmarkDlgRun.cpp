@@ -72,16 +72,30 @@ bool CQuillmarkDlg::ValidateRun() {
 }
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
+    lastRun.stop = qm::eRunStop::SaveFailed;
     lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    lastRun.message = lastRun.saveFailure;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
     statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
 }
 
+qm::StatusArea CQuillmarkDlg::StatusTexts() const {
+    return {statusE2eLabel.GetWindowText(), statusE2eResult.GetWindowText(),
+            statusSameNetLabel.GetWindowText(), statusSameNetResult.GetWindowText()};
+}
+
 void CQuillmarkDlg::OnOK() {
     qm::CResourceGuard resources;
-    lastRun = RunRecord();
+    lastRun = qm::RunOutcome();
+    const bool ran = RunEngine();
+    lastRun.status = StatusTexts();
+    if (!ran) return;
+    if (okFunc) okFunc();
+    if (!modeless) HVXDialog::OnOK();
+}
 
+bool CQuillmarkDlg::RunEngine() {
     statusSameNetResult.SetWindowText("");
     statusE2eLabel.SetWindowText("");
     statusE2eResult.SetWindowText("");
@@ -90,10 +104,21 @@ void CQuillmarkDlg::OnOK() {
 
     // Enter in a limit box runs without leaving it: the boxes are read and
     // checked as leaving them would.
-    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit()) return;
-    if (!settings.CheckHazardLimitsForRun()) return;
-    if (!ValidateRun()) return;
-    if (preOKFunc && preOKFunc() == 0) return;
+    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit() ||
+        !settings.CheckHazardLimitsForRun()) {
+        lastRun.stop = qm::eRunStop::LimitInvalid;
+        lastRun.message = qm::LoadString(kStrHazardLimitInvalid);
+        return false;
+    }
+    if (!ValidateRun()) {
+        lastRun.stop = qm::eRunStop::Invalid;
+        lastRun.message = statusE2eLabel.GetWindowText();
+        return false;
+    }
+    if (preOKFunc && preOKFunc() == 0) {
+        lastRun.stop = qm::eRunStop::Vetoed;
+        return false;
+    }
 
     const std::string schemeName = settings.schemeName;
     const SchemeLocation location = settings.schemeLocation;
@@ -111,7 +136,7 @@ void CQuillmarkDlg::OnOK() {
         // engine does not check the old file in its place.
         if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
             StopRunOnFailedSave(schemePath);
-            return;
+            return false;
         }
         settings.ClearSchemeChanged();
     }
@@ -121,15 +146,17 @@ void CQuillmarkDlg::OnOK() {
     lastRun.runParametersPath = qm::SchemePath(directories.local, kRunParametersFile);
     if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
         StopRunOnFailedSave(lastRun.runParametersPath);
-        return;
+        return false;
     }
 
     std::optional<std::string> engine;
     if (auto code = productSwitch.productCode())
         engine = FindProductFile(kEngineName, *code, kInstallExecutables);
     if (!engine) {
-        MessageBox(qm::LoadString(kStrDlgRunEngineNotFound), messageCaption, MB_OK);
-        return;
+        lastRun.stop = qm::eRunStop::EngineNotFound;
+        lastRun.message = qm::LoadString(kStrDlgRunEngineNotFound);
+        MessageBox(lastRun.message, messageCaption, MB_OK);
+        return false;
     }
 
     statusE2eLabel.SetColour(CStatusLine::kNormal);
@@ -163,10 +190,14 @@ void CQuillmarkDlg::OnOK() {
     if (!runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
                         HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
                         HVXRunExecAndWait::kShowBusy)) {
+        lastRun.stop = qm::eRunStop::EngineNotStarted;
+        lastRun.message = qm::LoadString(kStrDlgRunEngineFailed);
+        lastRun.execError = runner.GetExecError();
         if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
-        MessageBox(qm::LoadString(kStrDlgRunEngineFailed), "", MB_OK | MB_ICONSTOP);
-        return;
+        MessageBox(lastRun.message, "", MB_OK | MB_ICONSTOP);
+        return false;
     }
+    lastRun.stop = qm::eRunStop::EngineRan;
     lastRun.engineStarted = true;
     lastRun.exitStatus = runner.GetExecStatus();
     lastRun.exitSignal = runner.GetExecSignal();
@@ -175,7 +206,5 @@ void CQuillmarkDlg::OnOK() {
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
         statusE2eResult.SetColour(CStatusLine::kNormal);
-
-    if (okFunc) okFunc();
-    if (!modeless) HVXDialog::OnOK();
+    return true;
 }

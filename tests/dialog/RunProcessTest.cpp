@@ -252,6 +252,65 @@ TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
     }
 }
 
+// The outcome of a run says how far it got and gives the text the user was
+// shown for it, and keeps the status area as the run left it.
+TEST_F(RunProcessTest, OutcomeNamesHowTheRunEndedWithTheTextShown) {
+    struct Case {
+        eRunStop stop;
+        std::string message;
+    };
+    const Case cases[] = {
+        {eRunStop::Invalid, "Please select at least 1 layer"},
+        {eRunStop::LimitInvalid, "Enter a valid positive integer between 1 and 1000000"},
+        {eRunStop::Vetoed, ""},
+        {eRunStop::EngineNotFound, "Cannot find the Batch DRC engine executable."},
+        {eRunStop::EngineNotStarted, "Error executing the Quillmark engine."},
+        {eRunStop::EngineRan, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        install->InstallEngine();
+        gPreOkAnswer = 1;
+        runner.started = true;
+        runner.status = 0;
+        OpenWithCallbacks();
+        EXPECT_EQ(dlg->LastRun().stop, eRunStop::NotRun);
+        Tick(1);
+        if (c.stop != eRunStop::Invalid) SelectLayers({0, 1});
+        if (c.stop == eRunStop::LimitInvalid) {  // as a scheme file may carry it
+            dlg->Settings().e2eHazardLimit = 1000001;
+            dlg->Settings().e2eHazardLimitText = "1000001";
+            dlg->Settings().ShowControls();
+        }
+        if (c.stop == eRunStop::Vetoed) gPreOkAnswer = 0;
+        if (c.stop == eRunStop::EngineNotFound) std::filesystem::remove(install->EnginePath());
+        if (c.stop == eRunStop::EngineNotStarted) runner.started = false;
+        if (c.stop == eRunStop::EngineRan) runner.status = -3;
+        // The scheme was changed: a run that gets to writing it asks first.
+        if (c.stop >= eRunStop::EngineNotFound) Backend().AnswerQuestion(false);
+        ASSERT_TRUE(Process());
+        const RunOutcome& run = dlg->LastRun();
+        EXPECT_EQ(run.stop, c.stop);
+        EXPECT_EQ(run.message, c.message);
+        EXPECT_EQ(run.Ran(), c.stop == eRunStop::EngineRan);
+        if (c.stop == eRunStop::EngineNotStarted) {
+            EXPECT_EQ(run.execError, "cannot run");
+        }
+        if (c.stop == eRunStop::EngineRan) {
+            EXPECT_EQ(run.outcome.kind, eEngineOutcome::Hazards);
+            EXPECT_EQ(run.outcome.hazards, 3);
+        }
+        EXPECT_EQ(run.status.e2eLabel, Line(1064));
+        EXPECT_EQ(run.status.e2eResult, Line(1067));
+        EXPECT_EQ(run.status.sameNetLabel, Line(1065));
+        EXPECT_EQ(run.status.sameNetResult, Line(1066));
+        dlg->DestroyWindow();
+        std::filesystem::remove(job->RunParametersPath());
+        DiscardMessages();
+        Backend().ClearTranscript();
+    }
+}
+
 TEST_F(RunProcessTest, RunParametersOfASystemSchemeStayWithTheJob) {
     std::ofstream(SystemScheme("Corp")) << "";
     OpenWithCallbacks();
