@@ -43,6 +43,7 @@
 #include "model/Catalogue.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
+#include "platform/headless/DialogDriver.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/toolkit/CEdit.h"
 #include "res/ResourceSwitch.h"
@@ -97,6 +98,12 @@ struct RunOptions {
     CLI::Option* e2eLimitOption = nullptr;
     CLI::Option* sameNetLimitOption = nullptr;
 };
+
+// A control of the dialog by id, as the user's input finds it.
+template <class T>
+T& Control(CQuillmarkDlg& dlg, int id) {
+    return *qm::CDialogDriver(dlg).Find<T>(id);
+}
 
 bool ParsePositive(const std::string& text, long long& value) {
     return qm::ParseDecimalInt(text, value) && value >= 1;
@@ -257,10 +264,10 @@ public:
     static int PreOK() {
         RunSession* s = current_;
         if (!s || !s->dlg_) return 1;
-        if (s->backend_.Answers() == eAnswers::Ask && s->dlg_->settings.schemeChanged) {
+        if (s->backend_.Answers() == eAnswers::Ask && s->dlg_->Settings().schemeChanged) {
             s->vetoedQuestion_ = qm::FormatString(
-                kStrDlgRunSchemeExists, {CQuillmarkDlg::LocationWord(s->dlg_->settings.schemeLocation),
-                                         s->dlg_->settings.schemeName});
+                kStrDlgRunSchemeExists, {CQuillmarkDlg::LocationWord(s->dlg_->Settings().schemeLocation),
+                                         s->dlg_->Settings().schemeName});
             return 0;
         }
         return 1;
@@ -308,7 +315,7 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
         if (ec || !std::filesystem::is_regular_file(file, ec))
             return Stop(kRunSetup, qm::FormatString(kStrRunNoUserScheme, {o_.scheme}));
         backend_.AnswerFileDialog(file.lexically_normal().string());
-        if (!dlg.browseButton.UserClick())
+        if (!Control<CButton>(dlg, CQuillmarkDlg::kIdBrowseScheme).UserClick())
             return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdBrowseScheme}));
         // A file in the job directory becomes a Local scheme, anything else a
         // User scheme; either way the dialog must now use that very file.
@@ -320,8 +327,9 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
     const std::string entry = CQuillmarkDlg::LocationPrefix(location) + o_.scheme;
     int index = -1;
     std::string listed;
-    for (int i = 0; i < dlg.schemeCombo.GetCount(); ++i) {
-        const std::string text = dlg.schemeCombo.GetLBText(i);
+    CComboBox& combo = Control<CComboBox>(dlg, CQuillmarkDlg::kIdSchemeCombo);
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        const std::string text = combo.GetLBText(i);
         if (EqualsNoCase(text, entry)) index = i;
         listed += (listed.empty() ? "" : ", ") + text;
     }
@@ -330,9 +338,9 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
                     qm::FormatString(kStrRunNoSuchScheme,
                                      {LocationOption(location), o_.scheme,
                                       listed.empty() ? qm::LoadString(kStrRunNoSchemesListed) : listed}));
-    if (dlg.schemeCombo.GetCurSel() != index && !dlg.schemeCombo.UserPick(index))
+    if (combo.GetCurSel() != index && !combo.UserPick(index))
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdSchemeCombo}));
-    if (!EqualsNoCase(dlg.settings.schemeName, o_.scheme) || dlg.settings.schemeLocation != location)
+    if (!EqualsNoCase(dlg.Settings().schemeName, o_.scheme) || dlg.Settings().schemeLocation != location)
         return Stop(kRunSetup, qm::FormatString(kStrRunSchemeNotLoaded, {o_.scheme}));
     return true;
 }
@@ -341,22 +349,23 @@ bool RunSession::ApplyAnalyses(CQuillmarkDlg& dlg) {
     std::array<bool, qm::kAnalysisNum + 1> wanted{};
     std::string error;
     ParseAnalyses(o_.analyses, wanted, error);  // checked before the dialog opened
-    const bool telmo = dlg.productSwitch.IsTelmo();
+    const bool telmo = dlg.IsTelmo();
     bool all = true;
     for (const qm::AnalysisDef& a : qm::kAnalyses)
         if (!wanted[a.row] && !(telmo && a.hiddenUnderTelmo)) all = false;
 
     // "All analyses performed" locks the grid; a partial list needs it off.
-    if (dlg.allAnalysesCheck.GetCheck() == BST_CHECKED && !all && !dlg.allAnalysesCheck.UserClick())
+    CButton& allAnalyses = Control<CButton>(dlg, CQuillmarkDlg::kIdAllAnalyses);
+    if (allAnalyses.GetCheck() == BST_CHECKED && !all && !allAnalyses.UserClick())
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdAllAnalyses}));
 
-    qm::GridDriver grid(dlg.analysisGrid);
+    qm::GridDriver grid = qm::GridDriver::In(dlg, CQuillmarkDlg::kIdAnalysisGrid);
     for (const qm::AnalysisDef& a : qm::kAnalyses) {
         if (telmo && a.hiddenUnderTelmo) continue;  // held ticked by the product
-        const bool ticked = dlg.analysisGrid.IsItemChecked(a.row, 1) != 0;
+        const bool ticked = grid.Grid().IsItemChecked(a.row, 1) != 0;
         if (ticked == wanted[a.row]) continue;
         if (grid.Tick(a.row, 1) != qm::eGridAction::Done ||
-            (dlg.analysisGrid.IsItemChecked(a.row, 1) != 0) != wanted[a.row])
+            (grid.Grid().IsItemChecked(a.row, 1) != 0) != wanted[a.row])
             return Stop(kRunSetup,
                         qm::FormatString(kStrRunAnalysisRefused, {a.row, qm::LoadString(a.stringId)}));
     }
@@ -369,7 +378,8 @@ bool RunSession::ApplySelection(CQuillmarkDlg& dlg) {
     std::string error;
     // The list was checked before the dialog opened; only the range is left.
     ParseSelection(o_.select, positions, all, error);
-    const int count = dlg.layerList.GetItemCount();
+    HVXListCtrl& layerList = Control<HVXListCtrl>(dlg, CQuillmarkDlg::kIdLayerList);
+    const int count = layerList.GetItemCount();
     std::vector<int> items;
     if (all) {
         for (int i = 0; i < count; ++i) items.push_back(i);
@@ -383,7 +393,7 @@ bool RunSession::ApplySelection(CQuillmarkDlg& dlg) {
             items.push_back(p - 1);
         }
     }
-    if (!dlg.layerList.UserSelectItems(items))
+    if (!layerList.UserSelectItems(items))
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdLayerList}));
     return true;
 }
@@ -398,8 +408,8 @@ bool RunSession::TypeLimit(CQuillmarkDlg& dlg, int ctrlId, const std::string& te
 
 void RunSession::Capture(CQuillmarkDlg& dlg, bool processed) {
     report_.dialogOpened = true;
-    report_.schemeName = dlg.settings.schemeName;
-    report_.schemeLocation = dlg.settings.schemeLocation;
+    report_.schemeName = dlg.Settings().schemeName;
+    report_.schemeLocation = dlg.Settings().schemeLocation;
     const qm::RunOutcome& last = dlg.LastRun();
     report_.schemePath = last.schemePath.empty() ? dlg.SchemeFilePath() : last.schemePath;
     std::error_code ec;

@@ -64,9 +64,9 @@ public:
     explicit SheetOwner(CQuillmarkDlg& dialog) : dialog_(dialog) {}
     void SetSchemeChanged(bool changed) override {
         if (changed)
-            dialog_.settings.OnRulesCommitted();
+            dialog_.Settings().OnRulesCommitted();
         else
-            dialog_.settings.ClearSchemeChanged();
+            dialog_.Settings().ClearSchemeChanged();
     }
 
 private:
@@ -82,12 +82,11 @@ void qm::InsertLayerInOrder(CLayerList& layers, std::unique_ptr<CLayerEntry> ent
 }
 
 CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits baseUnits, CWnd* parent)
-    : HVXDialog(IDD, parent), productSwitch(productSwitchText) {
-    settings.baseUnits = baseUnits;
-    settings.SetTelmo(productSwitch.IsTelmo());
-    settings.Bind(this);
+    : HVXDialog(IDD, parent), job_(baseUnits, productSwitchText), productSwitch(productSwitchText) {
+    job_.settings.Bind(this);
     sheetOwner_ = std::make_unique<SheetOwner>(*this);
     rulesSheet = std::make_unique<CRulesSheetDlg>(sheetOwner_.get(), productSwitchText, this);
+    rulesSheet->SetOptions(&job_.pages);
     LiveDialogs().insert(this);
 
     using K = qm::eCtrlEvent;
@@ -129,13 +128,13 @@ void CQuillmarkDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, kIdStatusE2eResult, statusE2eResult);
     DDX_Control(pDX, kIdStatusSameNetLabel, statusSameNetLabel);
     DDX_Control(pDX, kIdStatusSameNetResult, statusSameNetResult);
-    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(settings.proximityArea);
+    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(job_.settings.proximityArea);
     DDX_Radio(pDX, kIdEntireDesign, proximityIndex);
     if (pDX->m_bSaveAndValidate)
-        settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
-                                                      : ProximityArea::EntireDesign);
-    DDX_Text(pDX, kIdE2eLimit, settings.e2eHazardLimitText);
-    DDX_Text(pDX, kIdSameNetLimit, settings.sameNetHazardLimitText);
+        job_.settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
+                                                           : ProximityArea::EntireDesign);
+    DDX_Text(pDX, kIdE2eLimit, job_.settings.e2eHazardLimitText);
+    DDX_Text(pDX, kIdSameNetLimit, job_.settings.sameNetHazardLimitText);
 }
 
 void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
@@ -181,7 +180,7 @@ int CQuillmarkDlg::OnInitDialog() {
 
 void CQuillmarkDlg::ShowChangedMark() {
     if (!IsWindowCreated()) return;
-    const std::string title = settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
+    const std::string title = job_.settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
     if (GetWindowText() != title) SetWindowText(title);
 }
 
@@ -203,20 +202,20 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     if (!LoadJobLayers()) return false;
 
     proximityIndex = 0;
-    settings.proximityArea = ProximityArea::EntireDesign;
+    job_.settings.proximityArea = ProximityArea::EntireDesign;
     if (creationSync) {
         Sync(*creationSync);
         if (HasEnded()) return false;
     }
 
-    directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
-    if (directories.local.empty()) {
+    job_.directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
+    if (job_.directories.local.empty()) {
         qm::ShowError(qm::FormatString(kStrDlgNoJobConfig, {qm::JobFolderOf(jobPath) + "/Config"}));
         return false;
     }
     const auto code = productSwitch.productCode();
-    if (code) directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
-    if (directories.system.empty()) {
+    if (code) job_.directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    if (job_.directories.system.empty()) {
         const std::string lookedFor =
             code ? qm::ProductDirectoryLookedFor(*code, kInstallConfiguration, 3) : std::string();
         qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
@@ -228,15 +227,15 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     // overwrite files, elsewhere.
     std::string jobFolder = GetDirectoryPart(jobPath);
     RemoveTrailingBackslash(jobFolder);
-    const std::string realLocal = RealPath(directories.local);
+    const std::string realLocal = RealPath(job_.directories.local);
     if (!IsWithin(realLocal, RealPath(jobFolder.empty() ? "." : jobFolder))) {
-        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
+        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {job_.directories.local, realLocal}));
         return false;
     }
     // One program at a time on a job: two would overwrite each other's
-    // schemes and log, and hand the engine the other's settings.
+    // schemes and log, and hand the engine the other's job_.settings.
     jobLock = std::make_unique<qm::CJobLock>();
-    switch (jobLock->Take(directories.local, lockWaitSeconds)) {
+    switch (jobLock->Take(job_.directories.local, lockWaitSeconds)) {
         case qm::CJobLock::eResult::Taken:
         case qm::CJobLock::eResult::Unlocked:  // nothing can be written there anyway
             break;
@@ -253,9 +252,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     int conductive = 0;
     for (const auto& layer : jobLayers)
         if (!layer->isUserLayer) ++conductive;
-    ruleTables =
-        std::make_unique<qm::RuleTables>(conductive, settings.designUnits, settings.baseUnits, IsTelmo());
-    rulesSheet->SetTables(ruleTables->Set());
+    job_.SetLayers(conductive);
+    rulesSheet->SetTables(job_.Tables());
     rulesSheet->BuildHeadingMaps();
 
     SetUpSelectionControls();
@@ -263,23 +261,23 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     RestoreLastScheme();
 
     if (!GetDlgItem(kIdUseDrcWindow)->IsWindowEnabled() &&
-        settings.proximityArea == ProximityArea::DrcWindows)
-        settings.proximityArea = ProximityArea::EntireDesign;
-    settings.ShowControls();
-    settings.ClearSchemeChanged();
+        job_.settings.proximityArea == ProximityArea::DrcWindows)
+        job_.settings.proximityArea = ProximityArea::EntireDesign;
+    job_.settings.ShowControls();
+    job_.settings.ClearSchemeChanged();
     UpdateDeleteButton();
     initialised_ = true;
     return true;
 }
 
 void CQuillmarkDlg::RestoreLastScheme() {
-    const std::string runParameters = qm::SchemePath(directories.local, kRunParametersFile);
+    const std::string runParameters = job_.RunParametersPath();
     const std::string defaultFile = std::string(qm::kDefaultSchemeName) + kSchemeExtension;
 
     if (IsRegularFile(runParameters)) {
         ReadRunParameters(runParameters);
-        const std::string name = settings.schemeName;
-        const SchemeLocation location = settings.schemeLocation;
+        const std::string name = job_.settings.schemeName;
+        const SchemeLocation location = job_.settings.schemeLocation;
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
         // its file by full path.
@@ -292,7 +290,7 @@ void CQuillmarkDlg::RestoreLastScheme() {
             if (location == SchemeLocation::User) {
                 std::string folder = GetDirectoryPart(name);
                 RemoveTrailingBackslash(folder);
-                directories.user = folder;
+                job_.directories.user = folder;
             }
             SelectSchemeEntry(name, location);
             return;
@@ -313,15 +311,15 @@ void CQuillmarkDlg::RestoreLastScheme() {
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
-    settings.schemeName = qm::kDefaultSchemeName;
-    settings.schemeLocation = SchemeLocation::Local;
-    if (IsRegularFile(qm::SchemePath(directories.local, defaultFile))) {
+    job_.settings.schemeName = qm::kDefaultSchemeName;
+    job_.settings.schemeLocation = SchemeLocation::Local;
+    if (IsRegularFile(qm::SchemePath(job_.directories.local, defaultFile))) {
         ReadScheme(defaultFile, SchemeLocation::Local);
     } else {
         LoadDefaults(Tables(), IsTelmo());
-        WriteScheme(defaultFile, settings.schemeName, SchemeLocation::Local);
+        WriteScheme(defaultFile, job_.settings.schemeName, SchemeLocation::Local);
     }
-    SelectSchemeEntry(settings.schemeName, SchemeLocation::Local);
+    SelectSchemeEntry(job_.settings.schemeName, SchemeLocation::Local);
 }
 
 bool CQuillmarkDlg::LoadJobLayers() {
@@ -358,7 +356,7 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(137));
         return false;
     }
-    settings.designUnits = static_cast<eDesignUnits>(db.units);
+    job_.settings.designUnits = static_cast<eDesignUnits>(db.units);
     switch (db.units) {
         case kDesUnitInch:
             unitsName = qm::LoadString(kStrDlgUnitsInch);
@@ -427,14 +425,14 @@ void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
     if (IsWindowCreated()) {
         CWnd* useDrcWindow = GetDlgItem(kIdUseDrcWindow);
         if (data.nDrcWindows == 0) {
-            settings.ReadControls();
-            if (settings.proximityArea != ProximityArea::EntireDesign)
+            job_.settings.ReadControls();
+            if (job_.settings.proximityArea != ProximityArea::EntireDesign)
                 qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(132));
-            settings.SetDrcWindowsEnabled(false);
+            job_.settings.SetDrcWindowsEnabled(false);
             if (useDrcWindow) useDrcWindow->EnableWindow(false);
-            settings.ShowControls();
+            job_.settings.ShowControls();
         } else {
-            settings.SetDrcWindowsEnabled(true);
+            job_.settings.SetDrcWindowsEnabled(true);
             if (useDrcWindow) useDrcWindow->EnableWindow(true);
         }
     }
@@ -470,40 +468,41 @@ void CQuillmarkDlg::OpenRulesSheet() {
     rulesSheet->layerCount = layerCount;
     rulesSheet->layerNames = layerRowTexts;
     rulesSheet->unitsName = unitsName;
-    rulesSheet->designUnits = settings.designUnits;
-    rulesSheet->baseUnits = settings.baseUnits;
+    rulesSheet->designUnits = job_.settings.designUnits;
+    rulesSheet->baseUnits = job_.settings.baseUnits;
     rulesSheet->DoModal();
 }
 
 void CQuillmarkDlg::OnProximityClicked() {
-    settings.ReadControls();
-    settings.OnProximityClicked(settings.proximityArea);
-    settings.ShowControls();
+    job_.settings.ReadControls();
+    job_.settings.OnProximityClicked(job_.settings.proximityArea);
+    job_.settings.ShowControls();
 }
 
 void CQuillmarkDlg::OnIncludeRuleAreasClicked() {
-    settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
+    job_.settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
 }
 
 void CQuillmarkDlg::OnE2eLimitKillFocus() {
-    settings.ValidateE2eLimit();
+    job_.settings.ValidateE2eLimit();
 }
 
 void CQuillmarkDlg::OnSameNetLimitKillFocus() {
-    settings.ValidateSameNetLimit();
+    job_.settings.ValidateSameNetLimit();
 }
 
 void CQuillmarkDlg::OnCancel() {
     qm::CResourceGuard guard;
-    if (settings.schemeChanged &&
-        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}))) {
+    if (job_.settings.schemeChanged &&
+        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {job_.settings.schemeName}))) {
         if (!ValidateRun()) return;
         if (IsRegularFile(SchemeFilePath()) &&
-            !qm::AskYesNo(qm::FormatString(kStrDlgRunSchemeExists,
-                                           {LocationWord(settings.schemeLocation), settings.schemeName})))
+            !qm::AskYesNo(
+                qm::FormatString(kStrDlgRunSchemeExists,
+                                 {LocationWord(job_.settings.schemeLocation), job_.settings.schemeName})))
             return;
         // The changes were not kept: the dialog stays open with them.
-        if (!WriteScheme(SchemeFileName(), settings.schemeName, settings.schemeLocation)) return;
+        if (!WriteScheme(SchemeFileName(), job_.settings.schemeName, job_.settings.schemeLocation)) return;
     }
     if (closeFunc) closeFunc();
     if (modeless) {
@@ -526,7 +525,7 @@ void CQuillmarkDlg::OnClose() {
 
 bool CQuillmarkDlg::DestroyWindow() {
     if (rulesSheet) rulesSheet->SetTables({});
-    ruleTables.reset();
+    job_.ReleaseTables();
     if (rulesSheet) {
         if (rulesSheet->IsWindowCreated()) static_cast<HVXDialog&>(*rulesSheet).DestroyWindow();
         rulesSheet.reset();
@@ -541,11 +540,11 @@ void CQuillmarkDlg::PostNcDestroy() {
 }
 
 RuleTableSet CQuillmarkDlg::Tables() {
-    return ruleTables ? ruleTables->Set() : RuleTableSet{};
+    return job_.Tables();
 }
 
 PageOptions& CQuillmarkDlg::Pages() {
-    return rulesSheet->Options();
+    return job_.pages;
 }
 
 std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
@@ -570,24 +569,7 @@ std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
     }
 }
 
-std::string CQuillmarkDlg::SchemeFileName() const {
-    // A User scheme picked from the list is named by its file's full path.
-    const std::string& name = settings.schemeName;
-    if (settings.schemeLocation == SchemeLocation::User &&
-        std::any_of(name.begin(), name.end(), qm::IsPathSeparator))
-        return name;
-    return name + kSchemeExtension;
-}
-
-std::string CQuillmarkDlg::SchemeFilePath() const {
-    const std::string fileName = SchemeFileName();
-    if (settings.schemeLocation == SchemeLocation::User &&
-        std::any_of(fileName.begin(), fileName.end(), qm::IsPathSeparator))
-        return fileName;
-    return qm::SchemePath(directories.For(settings.schemeLocation), fileName);
-}
-
 void CQuillmarkDlg::UpdateDeleteButton() {
-    const bool isDefault = EqualsIgnoringCase(settings.schemeName, qm::kDefaultSchemeName);
+    const bool isDefault = EqualsIgnoringCase(job_.settings.schemeName, qm::kDefaultSchemeName);
     deleteSchemeButton.EnableWindow(!isDefault);
 }

@@ -104,8 +104,8 @@ bool CQuillmarkDlg::RunEngine() {
 
     // Enter in a limit box runs without leaving it: the boxes are read and
     // checked as leaving them would.
-    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit() ||
-        !settings.CheckHazardLimitsForRun()) {
+    if (!job_.settings.ValidateE2eLimit() || !job_.settings.ValidateSameNetLimit() ||
+        !job_.settings.CheckHazardLimitsForRun()) {
         lastRun.stop = qm::eRunStop::LimitInvalid;
         lastRun.message = qm::LoadString(kStrHazardLimitInvalid);
         return false;
@@ -120,12 +120,12 @@ bool CQuillmarkDlg::RunEngine() {
         return false;
     }
 
-    const std::string schemeName = settings.schemeName;
-    const SchemeLocation location = settings.schemeLocation;
+    const std::string schemeName = job_.settings.schemeName;
+    const SchemeLocation location = job_.settings.schemeLocation;
     const std::string schemePath = SchemeFileOf(schemeName, location);
     lastRun.schemePath = schemePath;
 
-    if (settings.schemeChanged) {
+    if (job_.settings.schemeChanged) {
         // The question is about replacing a file: a scheme file that is gone
         // is written without one.
         const bool write =
@@ -138,12 +138,12 @@ bool CQuillmarkDlg::RunEngine() {
             StopRunOnFailedSave(schemePath);
             return false;
         }
-        settings.ClearSchemeChanged();
+        job_.settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
-    lastRun.runParametersPath = qm::SchemePath(directories.local, kRunParametersFile);
+    lastRun.runParametersPath = job_.RunParametersPath();
     if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
         StopRunOnFailedSave(lastRun.runParametersPath);
         return false;
@@ -169,7 +169,7 @@ bool CQuillmarkDlg::RunEngine() {
     // Same-net analyses ignore DRC windows. The warning goes into the
     // same-net result line, which the run leaves to the host, so the user
     // sees it until the host reports the same-net result.
-    if (settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
+    if (job_.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
         statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunSameNetDrcWindows));
 
     std::vector<std::string> argv = {*engine, "-rcl"};
@@ -202,7 +202,8 @@ bool CQuillmarkDlg::RunEngine() {
     lastRun.exitStatus = runner.GetExecStatus();
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
-    if (e2e) statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, settings.e2eHazardLimit));
+    if (e2e)
+        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job_.settings.e2eHazardLimit));
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
         statusE2eResult.SetColour(CStatusLine::kNormal);

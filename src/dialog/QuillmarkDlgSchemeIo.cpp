@@ -44,10 +44,10 @@ bool LinksOutOf(const std::string& path, const std::string& jobFolder) {
 int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
                                SchemeLocation location) {
     qm::CResourceGuard guard;
-    if (!ruleTables) return 0;
+    if (!job_.HasTables()) return 0;
     CollectControls();
     lastWriteError_.clear();
-    std::string directory = directories.For(location);
+    std::string directory = job_.directories.For(location);
     std::string file = fileName;
     // A User scheme picked from the list is named by its file's full path.
     if (location == SchemeLocation::User && std::any_of(file.begin(), file.end(), qm::IsPathSeparator)) {
@@ -75,16 +75,16 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         }
         unreadableSchemeFiles.erase(target);
     }
-    const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
+    const qm::SchemeSource source = job_.Source();
     return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
-    if (!ruleTables) return 0;
-    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, directories));
+    if (!job_.HasTables()) return 0;
+    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, job_.directories));
     const qm::eSchemeReadResult result =
-        qm::ReadSchemeFileDetailed(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+        qm::ReadSchemeFileDetailed(fileName, location, job_.directories, qm::SchemeLogPath(jobPath), *this);
     if (result == qm::eSchemeReadResult::ParserOpenFailed || result == qm::eSchemeReadResult::Stopped)
         unreadableSchemeFiles.insert(path);
     else
@@ -110,8 +110,8 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
     qm::CResourceGuard guard;
-    settings.schemeName.clear();
-    settings.schemeLocation = SchemeLocation::Local;
+    job_.settings.schemeName.clear();
+    job_.settings.schemeLocation = SchemeLocation::Local;
     std::string version;
     struct stat st {};
     if (stat(qm::NativePath(path).c_str(), &st) != 0) return false;
@@ -129,11 +129,11 @@ bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
                 QxtApplyAlias(&parser, node);
                 break;
             case qm::kKw_SCHEME_NAME:
-                if (has && qm::NodeString(node)) settings.schemeName = qm::NodeString(node);
+                if (has && qm::NodeString(node)) job_.settings.schemeName = qm::NodeString(node);
                 break;
             case qm::kKw_SCHEME_LOCATION:
                 if (has && qm::NodeInt(node) >= 0 && qm::NodeInt(node) <= 2)
-                    settings.schemeLocation = static_cast<SchemeLocation>(qm::NodeInt(node));
+                    job_.settings.schemeLocation = static_cast<SchemeLocation>(qm::NodeInt(node));
                 break;
             case qm::kKw_VERSION:
                 if (has && qm::NodeString(node)) version = qm::NodeString(node);
@@ -143,19 +143,19 @@ bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
                 break;
             case qm::kKw_USE_DRC_WINDOWS:
                 if (has)
-                    settings.SetProximityArea(qm::NodeInt(node) == 1 ? ProximityArea::DrcWindows
-                                                                     : ProximityArea::EntireDesign);
+                    job_.settings.SetProximityArea(qm::NodeInt(node) == 1 ? ProximityArea::DrcWindows
+                                                                          : ProximityArea::EntireDesign);
                 break;
             case qm::kKw_E2E_HZD_LIMIT:
                 if (has) {
-                    settings.e2eHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    settings.e2eHazardLimitText = std::to_string(settings.e2eHazardLimit);
+                    job_.settings.e2eHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
+                    job_.settings.e2eHazardLimitText = std::to_string(job_.settings.e2eHazardLimit);
                 }
                 break;
             case qm::kKw_SAMENET_HZD_LIMIT:
                 if (has) {
-                    settings.sameNetHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    settings.sameNetHazardLimitText = std::to_string(settings.sameNetHazardLimit);
+                    job_.settings.sameNetHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
+                    job_.settings.sameNetHazardLimitText = std::to_string(job_.settings.sameNetHazardLimit);
                 }
                 break;
             default:
@@ -164,7 +164,7 @@ bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
         QxtFreeNode(&parser, node);
     }
     const bool ok = parser.errorCount == 0;
-    if (ok) settings.ShowControls();
+    if (ok) job_.settings.ShowControls();
     QxtClose(&parser);
     return ok;
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 #include "scheme/SchemeJob.h"
 #include "scheme/SchemeWriter.h"
@@ -95,7 +96,7 @@ protected:
             << Boxes();
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_EQ(Line(1067), "failed! Not saved: " + reason);
-        EXPECT_TRUE(dlg->settings.schemeChanged);
+        EXPECT_TRUE(dlg->Settings().schemeChanged);
         EXPECT_FALSE(Exists(job->RunParametersPath()));
     }
 
@@ -206,7 +207,7 @@ TEST_F(WriteFaultTest, CrashBetweenWriteAndRename) {
     dlg = nullptr;
     Backend().ClearTranscript();
     Open();
-    EXPECT_EQ(dlg->schemeCombo.GetCount(), 1);
+    EXPECT_EQ(SchemeCombo(*dlg).GetCount(), 1);
     EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 
     // The next save replaces the scheme in full, beside the leftover.
