@@ -465,7 +465,7 @@ int CQuillmarkDlg::ShowSameNetText(const std::string& text) {
 
 void CQuillmarkDlg::OpenRulesSheet() {
     qm::CResourceGuard guard;
-    rulesSheet->layerCount = layerCount;
+    rulesSheet->layerCount = LayerCount();
     rulesSheet->layerNames = layerRowTexts;
     rulesSheet->unitsName = unitsName;
     rulesSheet->designUnits = job_.settings.designUnits;

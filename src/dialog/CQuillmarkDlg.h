@@ -193,6 +193,8 @@ public:
     // The analysis ticks, the layer selection and Include Rule Areas from
     // their controls into the record.
     void CollectControls();
+    // The layer list's selection into the record.
+    void CollectLayers();
     // The scheme file of the current name and location: its name as the
     // reader and writer take it (a User scheme may be named by full path),
     // and its full path.
@@ -215,7 +217,7 @@ public:
     RuleTableSet Tables() override;
     PageOptions& Pages() override;
     bool IsTelmo() const override { return productSwitch.IsTelmo(); }
-    int LayerCount() const override { return layerCount; }
+    int LayerCount() const override { return job_.settings.LayerCount(); }
     void SetIncludeRuleAreas(bool ticked) override;
     void SetAnalysisTick(int analysis, bool ticked) override;
     void DeselectAllLayers() override;
@@ -281,7 +283,6 @@ private:
     std::array<int, qm::kAnalysisGroupNum + 1> groupWasOn{};
     bool selectionReady_ = false;  // the grids are set up
 
-    int layerCount = 0;                      // conductive layers listed
     std::vector<std::string> layerRowTexts;  // "Layer 1", "Layer 2 Plane", ...
     CButton allAnalysesCheck;                // 1020
     HVXGridCtrl groupGrid;                   // 1012

@@ -41,7 +41,7 @@ bool CQuillmarkDlg::IsUserAnalysisTicked(int analysis) const {
 
 bool CQuillmarkDlg::ValidateRun() {
     qm::CResourceGuard resources;
-    const int layers = layerCount;
+    const int layers = LayerCount();
     bool anyLayer = false;
     for (int item = 0; item < layers; ++item)
         if (layerList.GetItemState(item, LVIS_SELECTED) & LVIS_SELECTED) anyLayer = true;

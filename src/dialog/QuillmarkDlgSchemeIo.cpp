@@ -102,6 +102,7 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
         // The scheme leaves analyses out: the box no longer says what runs,
         // and the grid is the user's again.
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
+        job_.settings.allAnalyses = false;
         ApplyGroups();
         CollectGroups();
         return;

@@ -78,8 +78,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
         layerRowTexts.push_back(text);
         layerList.InsertItem(item++, text);
     }
-    layerCount = layerList.GetItemCount();
-    job_.settings.SetLayerCount(layerCount);
+    job_.settings.SetLayerCount(layerList.GetItemCount());
     layerList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 
     analysisGrid.Create(kIdAnalysisGrid, this, 0);
@@ -204,7 +203,8 @@ void CQuillmarkDlg::OnAllAnalyses() {
         groupGrid.SetItemSelected(g, 1, 1);
         job_.settings.groups[static_cast<size_t>(g)] = true;
     }
-    if (allAnalysesCheck.GetCheck() == BST_CHECKED) {
+    job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
+    if (job_.settings.allAnalyses) {
         allAnalysesCheck.SetCheck(BST_CHECKED);
     } else {
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
@@ -281,13 +281,15 @@ void CQuillmarkDlg::AnalysisTicked(int state, int row) {
 
 void CQuillmarkDlg::OnLayerChanged() {
     qm::CResourceGuard guard;
+    CollectLayers();
     job_.settings.OnLayersChanged();
     ShowChangedMark();
     const std::string shown = statusE2eLabel.GetWindowText();
     if (shown.empty()) return;
     if (shown == qm::LoadString(kStrDlgRunNoLayer) && layerList.GetSelectedCount() > 0)
         statusE2eLabel.SetWindowText("");
-    else if (layerCount > 0 && shown == qm::FormatString(kStrDlgRunOuterLayer, {layerCount}) &&
+    else if (const int layerCount = LayerCount();
+             layerCount > 0 && shown == qm::FormatString(kStrDlgRunOuterLayer, {layerCount}) &&
              (layerList.GetItemState(0, LVIS_SELECTED) ||
               layerList.GetItemState(layerCount - 1, LVIS_SELECTED)))
         statusE2eLabel.SetWindowText("");
@@ -324,11 +326,20 @@ void CQuillmarkDlg::SetAnalysisTick(int analysis, bool ticked) {
 
 void CQuillmarkDlg::DeselectAllLayers() {
     layerList.SetItemState(-1, 0, LVIS_SELECTED);
+    CollectLayers();
 }
 
 void CQuillmarkDlg::SelectLayer(int item) {
     if (item >= 0 && item < layerList.GetItemCount())
         layerList.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    CollectLayers();
+}
+
+void CQuillmarkDlg::CollectLayers() {
+    const int items = layerList.GetItemCount();
+    job_.settings.SetLayerCount(items);
+    for (int i = 0; i < items; ++i)
+        job_.settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
 }
 
 void CQuillmarkDlg::SetIncludeRuleAreas(bool ticked) {
@@ -339,10 +350,7 @@ void CQuillmarkDlg::SetIncludeRuleAreas(bool ticked) {
 void CQuillmarkDlg::CollectControls() {
     for (int a = 1; a <= kRows; ++a) job_.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
     job_.settings.RecomputeGroups();
-    const int items = layerList.GetItemCount();
-    job_.settings.SetLayerCount(items);
-    for (int i = 0; i < items; ++i)
-        job_.settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
+    CollectLayers();
     job_.settings.includeRuleAreas = includeRuleAreasCheck.GetCheck() == BST_CHECKED;
     job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
 }

@@ -40,6 +40,34 @@ TEST_F(SelectionTest, GroupClickTicksAndUnticksItsAnalyses) {
     EXPECT_TRUE(GroupOn(6));
 }
 
+// The dialog's model follows every click: what a scheme, a run or a front
+// end reads from it is what the controls show, without collecting them first.
+TEST_F(SelectionTest, TheModelFollowsTheControls) {
+    const DialogSettings& model = dlg->Model().settings;
+    ASSERT_EQ(Groups().Click(3, 1), eGridAction::Done);  // drill 13 to 16
+    ASSERT_EQ(Analyses().Tick(14, 1), eGridAction::Done);
+    ASSERT_EQ(Analyses().Tick(2, 1), eGridAction::Done);
+    for (int a = 1; a <= 24; ++a)
+        EXPECT_EQ(model.IsAnalysisTicked(a), a == 2 || a == 13 || a == 15 || a == 16) << a;
+    EXPECT_FALSE(model.groups[3]);
+    EXPECT_EQ(dlg->Model().rememberedTick[14], 0);
+    ASSERT_EQ(Analyses().Tick(14, 1), eGridAction::Done);
+    EXPECT_TRUE(model.groups[3]);
+
+    ASSERT_TRUE(User().SelectItems(1022, {0, 2}));
+    EXPECT_TRUE(model.IsLayerSelected(1));
+    EXPECT_FALSE(model.IsLayerSelected(2));
+    EXPECT_TRUE(model.IsLayerSelected(3));
+
+    ASSERT_TRUE(User().Click(1020));
+    EXPECT_TRUE(model.allAnalyses);
+    for (int g = 1; g <= 6; ++g) EXPECT_TRUE(model.groups[static_cast<size_t>(g)]) << g;
+    ASSERT_TRUE(User().Click(1020));
+    EXPECT_FALSE(model.allAnalyses);
+    EXPECT_FALSE(model.IsAnalysisTicked(1));
+    EXPECT_TRUE(model.IsAnalysisTicked(14));  // the user's own ticks are back
+}
+
 TEST_F(SelectionTest, UntickingOneAnalysisSwitchesItsGroupOff) {
     ASSERT_EQ(Groups().Click(3, 1), eGridAction::Done);  // drill 13 to 16
     ASSERT_EQ(Analyses().Tick(14, 1), eGridAction::Done);
