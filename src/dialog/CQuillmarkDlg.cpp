@@ -73,14 +73,6 @@ private:
     CQuillmarkDlg& dialog_;
 };
 
-void qm::InsertLayerInOrder(CLayerList& layers, std::unique_ptr<CLayerEntry> entry) {
-    // lower_bound: an entry goes before the existing ones of its number.
-    auto at =
-        std::lower_bound(layers.begin(), layers.end(), entry->layerNumber,
-                         [](const std::unique_ptr<CLayerEntry>& e, int n) { return e->layerNumber < n; });
-    layers.insert(at, std::move(entry));
-}
-
 CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits baseUnits, CWnd* parent)
     : HVXDialog(IDD, parent), job_(baseUnits, productSwitchText), productSwitch(productSwitchText) {
     job_.settings.Bind(this);
@@ -379,40 +371,33 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::LoadString(138));
         return false;
     }
-    if (!db.Passed(Step::Layers)) {
+    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
+    if (!db.Passed(Step::Layers) || stack.failedAt == Step::Layers) {
         qm::ShowError(qm::LoadString(139));
         return false;
     }
-    for (const CWorvelLayer& layer : db.layers) {
-        int number = 0;
-        int type = 0;
-        if (layer.GetNumber(number) != kWorvelOk) continue;
-        if (layer.GetType(type) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(139));
-            return false;
-        }
-        if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) continue;
-        qm::InsertLayerInOrder(jobLayers,
-                               std::make_unique<CLayerEntry>(number, type == kWorvelLayerPlane, false, ""));
-    }
-
     if (!db.Passed(Step::UserLayerCount)) {
         qm::ShowError(qm::LoadString(140));
         return false;
     }
-    if (!db.Passed(Step::UserLayers)) {
+    if (!db.Passed(Step::UserLayers) || stack.failedAt == Step::UserLayers) {
         qm::ShowError(qm::LoadString(141));
         return false;
     }
-    for (const CWorvelUserLayer& layer : db.userLayers) {
-        std::string name;
-        int number = 0;
-        if (layer.GetName(name) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(141));
-            return false;
+    // One list in number order; a user layer goes before a conductive layer
+    // of its number.
+    auto layer = stack.layers.begin();
+    auto userLayer = stack.userLayers.begin();
+    while (layer != stack.layers.end() || userLayer != stack.userLayers.end()) {
+        if (userLayer != stack.userLayers.end() &&
+            (layer == stack.layers.end() || userLayer->number <= layer->number)) {
+            jobLayers.push_back(
+                std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
+            ++userLayer;
+        } else {
+            jobLayers.push_back(std::make_unique<CLayerEntry>(layer->number, layer->plane, false, ""));
+            ++layer;
         }
-        if (layer.GetNumber(number) != kWorvelOk) continue;
-        qm::InsertLayerInOrder(jobLayers, std::make_unique<CLayerEntry>(number, false, true, name));
     }
     return true;
 }

@@ -49,4 +49,37 @@ struct JobDatabaseContents {
 // Reads the database of the job whose design file is `jobPath`.
 JobDatabaseContents ReadJobDatabase(const std::string& jobPath);
 
+// The layer stack as the tools list it: the conductive layers (planes and
+// signal layers) and the user layers, each list ordered by layer number; of
+// layers with the same number, the one stored later comes first.
+struct StackLayer {
+    int number = 0;
+    bool plane = false;
+    std::string name;
+};
+struct StackUserLayer {
+    int number = 0;
+    std::string name;
+};
+// A stored layer left out of the stack.
+struct SkippedLayer {
+    enum class eWhy { NoNumber, OtherType, UserNoNumber };
+    eWhy why = eWhy::NoNumber;
+    int position = 0;  // in stored order, from 1
+    int number = 0;    // OtherType
+    int type = 0;      // OtherType
+    std::string name;  // UserNoNumber
+};
+struct JobLayerStack {
+    std::vector<StackLayer> layers;
+    std::vector<StackUserLayer> userLayers;
+    std::vector<SkippedLayer> skipped;  // in the order they were met
+    // Layers: a conductive layer's type could not be read; UserLayers: a user
+    // layer's name could not be read. Nothing after that record is arranged.
+    eJobDbStep failedAt = eJobDbStep::Done;
+};
+
+// Arranges the layers `contents` holds (the lists the read got to).
+JobLayerStack ArrangeLayerStack(const JobDatabaseContents& contents);
+
 }  // namespace qm

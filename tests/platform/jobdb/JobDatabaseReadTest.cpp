@@ -84,4 +84,39 @@ TEST_F(JobDatabaseReadTest, NamesTheStepThatFailed) {
     }
 }
 
+// The stack lists layers by number (the later stored first among the same
+// number), leaves out what cannot be listed with its position, and stops at a
+// record it cannot judge.
+TEST_F(JobDatabaseReadTest, ArrangesTheStackByNumber) {
+    using Why = qm::SkippedLayer::eWhy;
+    qm::JobDatabaseContents c;
+    c.layers = {CWorvelLayer(2, kWorvelLayerSignal, "In2"), CWorvelLayer(std::nullopt, kWorvelLayerPlane, ""),
+                CWorvelLayer(1, kWorvelLayerSignal, "Top"), CWorvelLayer(2, kWorvelLayerPlane, "GND"),
+                CWorvelLayer(1, 9, "Odd")};
+    c.userLayers = {CWorvelUserLayer(30, "Fab"), CWorvelUserLayer(std::nullopt, "Notes"),
+                    CWorvelUserLayer(21, "Assembly")};
+    qm::JobLayerStack stack = qm::ArrangeLayerStack(c);
+    EXPECT_EQ(stack.failedAt, qm::eJobDbStep::Done);
+    ASSERT_EQ(stack.layers.size(), 3u);
+    EXPECT_EQ(stack.layers[0].name, "Top");
+    EXPECT_EQ(stack.layers[1].name, "GND");
+    EXPECT_TRUE(stack.layers[1].plane);
+    EXPECT_EQ(stack.layers[2].name, "In2");
+    ASSERT_EQ(stack.userLayers.size(), 2u);
+    EXPECT_EQ(stack.userLayers[0].name, "Assembly");
+    ASSERT_EQ(stack.skipped.size(), 3u);
+    EXPECT_EQ(stack.skipped[0].why, Why::NoNumber);
+    EXPECT_EQ(stack.skipped[0].position, 2);
+    EXPECT_EQ(stack.skipped[1].why, Why::OtherType);
+    EXPECT_EQ(stack.skipped[1].type, 9);
+    EXPECT_EQ(stack.skipped[2].why, Why::UserNoNumber);
+    EXPECT_EQ(stack.skipped[2].name, "Notes");
+
+    c.layers[3] = CWorvelLayer(2, std::nullopt, "GND");  // its type cannot be read
+    stack = qm::ArrangeLayerStack(c);
+    EXPECT_EQ(stack.failedAt, qm::eJobDbStep::Layers);
+    EXPECT_EQ(stack.skipped.size(), 1u);  // only what came before it
+    EXPECT_TRUE(stack.userLayers.empty());
+}
+
 }  // namespace
