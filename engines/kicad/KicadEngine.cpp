@@ -249,7 +249,7 @@ int Run::Execute() {
     facts_.units = static_cast<eDesignUnits>(units);
 
     // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters = (jobDir / "Config" / "DrcDffParameters.dat").string();
+    const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
     facts_.settingsFile =
         stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
     if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

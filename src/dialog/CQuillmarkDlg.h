@@ -2,10 +2,13 @@
 // hazard limits, the analyses and layers, the scheme the settings are kept
 // in, and the Process button that runs the check engine.
 //
-// The dialog is the settings record's view: the record (DialogSettings) holds
-// the proximity area, the hazard limits, the scheme name and location; the
-// analysis ticks, the layer selection and Include Rule Areas live in their
-// controls and are collected into the record before a scheme is written.
+// The dialog is the view of one model of the job's settings (qm::SchemeJob):
+// the record with the proximity area, the hazard limits, the analysis ticks
+// and their groups, the layer selection, the current scheme's name and
+// location and the changed mark; the rule tables, the page options, the
+// remembered ticks and the scheme directories. The controls show the model
+// and every event that changes a control brings the model up to date. What a
+// click on Process came to is a value (qm::RunOutcome, LastRun()).
 //
 // The class is defined over several files:
 //   CQuillmarkDlg.cpp          construction, initialisation, sync, closing
