@@ -311,9 +311,6 @@ public:
     // ticked behind hidden rows do not count, as no scheme file carries them.
     bool IsUserAnalysisTicked(int analysis) const;
 
-private:
-    qm::RunOutcome lastRun;
-
     // The file of a scheme: a User scheme's name is its full path; the other
     // locations keep a name that becomes "<directory>/<name>.dfm".
     std::string SchemeFileOf(const std::string& name, SchemeLocation location) const {
@@ -326,6 +323,10 @@ private:
     int ReadNamedScheme(const std::string& name, SchemeLocation location);
     // Selects the combo entry of a scheme, adding it when it is missing.
     void SelectSchemeEntry(const std::string& name, SchemeLocation location);
+
+private:
+    qm::RunOutcome lastRun;
+
     // The job's lock, held from the initialisation until the window is
     // destroyed; a second dialog on the job does not open.
     std::unique_ptr<qm::CJobLock> jobLock;
