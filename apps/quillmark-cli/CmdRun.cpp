@@ -12,7 +12,8 @@
 // analyses in the analyses grid, selects items of the layer list, types the
 // hazard limits and leaves their boxes, and clicks Process. The dialog
 // itself writes the files, finds and runs the engine and fills the status
-// area, which is printed at the end.
+// area; the tool's exit status and report come from what the dialog says the
+// run came to (its RunOutcome), and the status area is printed at the end.
 //
 // Exit status:
 //   0 the engine ran and found no hazards
