@@ -101,8 +101,8 @@ public:
     CQuillmarkApp::PreOKFunc PreOKFunc() const { return preOKFunc; }
     CQuillmarkApp::OKFunc OKFunc() const { return okFunc; }
     CQuillmarkApp::CloseFunc CloseFunc() const { return closeFunc; }
-    // The product whose engine later runs look up (the opening has checked
-    // the one given at construction).
+    // The product whose engine later runs look up; what the product holds
+    // (the "-TELMO" analyses) stays that of the switch the dialog was made with.
     void SetProductSwitch(const ProductSwitch& product) { productSwitch = product; }
     // How long the opening waits for another program to close the job (0:
     // it looks once).
@@ -219,7 +219,7 @@ public:
     // ISchemeReadTarget
     RuleTableSet Tables() override;
     PageOptions& Pages() override;
-    bool IsTelmo() const override { return productSwitch.IsTelmo(); }
+    bool IsTelmo() const override { return job_.IsTelmo(); }
     int LayerCount() const override { return job_.settings.LayerCount(); }
     void SetIncludeRuleAreas(bool ticked) override;
     void SetAnalysisTick(int analysis, bool ticked) override;
