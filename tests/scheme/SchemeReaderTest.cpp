@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +388,68 @@ TEST_F(SchemeReaderTest, PathsOfTheLocations) {
     Put("Bad.dfm", File(".NOT_A_KEYWORD\r\n"));
     EXPECT_EQ(Read("Bad.dfm", job), 0);
     EXPECT_TRUE(LogExists());
+}
+
+// What the reading has to tell goes to the target as it meets it, with the
+// file and the line: a hole size the Drill page cannot show, then the
+// pointer to the log. A file's DRC-window setting cannot select DRC windows
+// the design does not have.
+TEST_F(SchemeReaderTest, ReportsGoToTheTargetInOrderWithFileAndLine) {
+    Put("Holes.dfm", File(".USE_DRC_WINDOWS YES\r\n"
+                          ".MINIMUM_HOLE_SIZE YES\r\n..SEVERE 1e12\r\n..MODERATE 2\r\n..WARNING 3\r\n"
+                          ".NOT_A_KEYWORD\r\n"));
+    RecordingMessages messages;
+    RecordingJob job(1, kDesUnitTh);
+    job.settings.SetDrcWindowsEnabled(false);
+    EXPECT_EQ(Read("Holes.dfm", job), 0);
+    ASSERT_EQ(job.reports.size(), 2u);
+    EXPECT_EQ(job.reports[0].MessageId(), 171u) << "the Drill page's invalid-value message";
+    EXPECT_EQ(job.reports[0].Path(), SchemeFile("Holes.dfm"));
+    EXPECT_EQ(job.reports[0].Line(), 6);
+    EXPECT_EQ(job.reports[1].MessageId(), static_cast<unsigned>(kStrSchemeReadFailed));
+    EXPECT_EQ(job.pages.drill.holeSevere, 1e12) << "the value is kept";
+    EXPECT_EQ(std::string(job.pages.drill.holeModerateText), "2");
+    EXPECT_EQ(job.settings.proximityArea, ProximityArea::EntireDesign);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// The run-parameters file through the reader: the scheme of the last run
+// and the run settings, aliases applied; a file with an error still gives
+// what it holds, and one that is missing or no regular file gives nothing.
+TEST_F(SchemeReaderTest, RunParametersGiveTheLastSchemeAndTheRunSettings) {
+    Put("DrcDffParameters.dat",
+        ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"02.00\"\r\n"
+        ".ALIAS (\"LIMIT\", \".E2E_HZD_LIMIT\")\r\n.SCHEME_NAME \"Board A\"\r\n"
+        ".SCHEME_LOCATION USER\r\n.USE_DRC_WINDOWS YES\r\n.LIMIT 123.9\r\n"
+        ".SAMENET_HZD_LIMIT -4.5\r\n.SIGNAL_PROXIMITY YES\r\n");
+    RecordingMessages messages;
+    qm::RunParameters read;
+    EXPECT_TRUE(qm::ReadRunParametersFile(SchemeFile("DrcDffParameters.dat"), read));
+    EXPECT_EQ(read.schemeName, "Board A");
+    EXPECT_EQ(read.schemeLocation, SchemeLocation::User);
+    EXPECT_EQ(read.version, "02.00") << "not checked: the name is what counts";
+    EXPECT_EQ(read.proximityArea, ProximityArea::DrcWindows);
+    EXPECT_EQ(read.includeRuleAreas, std::nullopt) << "not in the file";
+    EXPECT_EQ(read.e2eHazardLimit, 123);
+    EXPECT_EQ(read.sameNetHazardLimit, -4);
+
+    Put("Bad.dat", ".SCHEME_NAME \"Board B\"\r\n.INCLUDE_RULE_AREAS NO\r\n.NO_SUCH_KEYWORD 1\r\n");
+    EXPECT_FALSE(qm::ReadRunParametersFile(SchemeFile("Bad.dat"), read));
+    EXPECT_EQ(read.schemeName, "Board B");
+    EXPECT_EQ(read.includeRuleAreas, false);
+    EXPECT_EQ(read.e2eHazardLimit, std::nullopt) << "emptied before the reading";
+
+    ASSERT_EQ(::mkfifo(SchemeFile("Pipe.dat").c_str(), 0644), 0);
+    for (const char* file : {"Missing.dat", "Pipe.dat"}) {
+        SCOPED_TRACE(file);
+        alarm(60);  // a reader waiting on the pipe ends the test here
+        EXPECT_FALSE(qm::ReadRunParametersFile(SchemeFile(file), read));
+        alarm(0);
+        EXPECT_EQ(read.schemeName, "");
+        EXPECT_EQ(read.schemeLocation, SchemeLocation::Local);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_FALSE(LogExists()) << "the job's error log is the scheme reading's";
 }
 
 }  // namespace

@@ -257,6 +257,33 @@ TEST(SchemeWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// The process-wide hook as the dialogs and tools meet it: a job's write
+// reports the failed step with the file and the system error, and shows
+// nothing.
+TEST(SchemeWriter, AJobReportsAFailedFlushOrRenameWithPathAndError) {
+    using Step = FailingOps::Step;
+    for (const Step step : {Step::Sync, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        qm::test::TempTree dir;
+        SchemeJob job = NewJob(1);
+        job.directories.local = dir.Root();
+        FailingOps ops(step, EROFS);
+        qm::ScopedSchemeFileOps useOps(ops);
+        RecordingMessages messages;
+        EXPECT_EQ(job.WriteScheme("S.dfm", "S", SchemeLocation::Local), 0);
+        ASSERT_EQ(job.reports.size(), 1u);
+        const qm::Status& status = job.reports[0];
+        EXPECT_EQ(status.Path(), dir.Path("S.dfm"));
+        EXPECT_EQ(status.SystemError(), EROFS);
+        EXPECT_EQ(status.MessageId(), step == Step::Sync ? static_cast<unsigned>(kStrSchemeSyncFailed)
+                                                         : static_cast<unsigned>(kStrSchemeRenameFailed));
+        EXPECT_NE(status.Text().find("\nRead-only file system"), std::string::npos) << status.Text();
+        EXPECT_EQ(status.Located(), dir.Path("S.dfm") + ": " + status.Text());
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(ops.failures, 1);
+    }
+}
+
 TEST(SchemeWriter, DirectoriesThatCannotTakeTheFile) {
     qm::test::TempTree dir;
     const std::string notADir = dir.MakeFile("plain");
