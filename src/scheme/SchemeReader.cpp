@@ -221,26 +221,31 @@ private:
     }
 
     // The page option blocks: each value keyword of the block, in the
-    // catalogue's order, sets the page's value of that position.
-    void TextStrokeWidths(const SchemeRuleDef& rule, const QxtNode* node) {
-        double* const targets[] = {&pages_.signal.strokeMin, &pages_.signal.strokeMax};
+    // catalogue's order, sets the page's value of that position. Calls
+    // `apply(i, child)` for each child that is the block's value i (i below
+    // `count`) and holds a value of `type`.
+    template <typename Apply>
+    static void ForEachOptionValue(const SchemeRuleDef& rule, const QxtNode* node, int count, int32_t type,
+                                   Apply apply) {
         for (const QxtNode* child = node->child; child; child = child->next) {
             const int i = ValueIndex(rule, child->id);
-            if (i < 0 || i >= static_cast<int>(std::size(targets)) || !HasNodeValue(child) ||
-                child->valueType != QXT_TYPE_DOUBLE)
-                continue;
-            *targets[i] = Converted(NodeReal(child), rule.values[i].converted);
+            if (i >= 0 && i < count && HasNodeValue(child) && child->valueType == type) apply(i, child);
         }
     }
 
+    void TextStrokeWidths(const SchemeRuleDef& rule, const QxtNode* node) {
+        double* const targets[] = {&pages_.signal.strokeMin, &pages_.signal.strokeMax};
+        ForEachOptionValue(rule, node, 2, QXT_TYPE_DOUBLE, [&](int i, const QxtNode* child) {
+            *targets[i] = Converted(NodeReal(child), rule.values[i].converted);
+        });
+    }
+
     void PadThermalSpokes(const SchemeRuleDef& rule, const QxtNode* node) {
-        for (const QxtNode* child = node->child; child; child = child->next) {
-            const int i = ValueIndex(rule, child->id);
-            if (i < 0 || i > 1 || !HasNodeValue(child) || child->valueType != QXT_TYPE_INT) continue;
+        ForEachOptionValue(rule, node, 2, QXT_TYPE_INT, [&](int i, const QxtNode* child) {
             const int count = NodeInt(child);
             const int held =
                 i == 0 ? pages_.plane.SetTwoLegCount(count) : pages_.plane.SetFourLegCount(count);
-            if (held == count) continue;
+            if (held == count) return;
             // The lists offer no such count: the file is read with the
             // nearest one, and the log says so.
             WriteLogEntry(
@@ -248,21 +253,17 @@ private:
                 FormatString(kStrSchemeTieLegsHeld, {std::string(child->name + child->level), count, held}),
                 1, 0, 0);
             ++changes_;
-        }
+        });
     }
 
     void MinimumHoleSize(const SchemeRuleDef& rule, const QxtNode* node) {
         constexpr eHoleValue kWhich[] = {eHoleValue::Severe, eHoleValue::Moderate, eHoleValue::Warning};
-        for (const QxtNode* child = node->child; child; child = child->next) {
-            const int i = ValueIndex(rule, child->id);
-            if (i < 0 || i >= static_cast<int>(std::size(kWhich)) || !HasNodeValue(child) ||
-                child->valueType != QXT_TYPE_DOUBLE)
-                continue;
+        ForEachOptionValue(rule, node, 3, QXT_TYPE_DOUBLE, [&](int i, const QxtNode* child) {
             const Status shown =
                 pages_.drill.SetHoleValue(kWhich[i], Converted(NodeReal(child), rule.values[i].converted),
                                           settings_.designUnits, settings_.baseUnits);
             if (!shown.Ok()) target_.Report(Status(shown).InFile(failure_.Path()).AtLine(child->line));
-        }
+        });
     }
 
     ISchemeReadTarget& target_;
@@ -379,16 +380,15 @@ eSchemeReadResult OpenSchemeFile(const std::string& path, std::FILE* diag, QxtPa
         failure = Status(kStrSchemeNotRegularFile, {path}).InFile(path);
         return eSchemeReadResult::ParserOpenFailed;
     }
-    errno = 0;
     const int opened =
         QxtOpen(&parser, NativePath(path).c_str(), diag, kSchemeKeywordTable, kSchemeConstTable);
     if (opened == QXT_OK) return eSchemeReadResult::Read;
-    const int error = errno;
-    failure =
-        (opened == QXT_ERR_ENCODING && parser.encoding
-             ? Status(kStrSchemeWideEncoding, {path, parser.encoding})
-             : Status(kStrSchemeParserOpenFailed, {path}).WithSystemError(opened == QXT_ERR_FILE ? error : 0))
-            .InFile(path);
+    // The parser has written its reason to the diagnostics; errno no longer
+    // tells it.
+    failure = (opened == QXT_ERR_ENCODING && parser.encoding
+                   ? Status(kStrSchemeWideEncoding, {path, parser.encoding})
+                   : Status(kStrSchemeParserOpenFailed, {path}))
+                  .InFile(path);
     QxtClose(&parser);
     return eSchemeReadResult::ParserOpenFailed;
 }
