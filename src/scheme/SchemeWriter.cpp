@@ -409,25 +409,25 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
     return path + fileName;
 }
 
-namespace {
-
-// The message of a failed step: the open keeps the text the user knows; the
-// steps after it say what failed.
-unsigned ReplaceFailureMessage(eReplaceStep step) {
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error) {
+    // The open keeps the text the user knows; the steps after it say what
+    // failed.
+    unsigned message = kStrSchemeWriteFailedReason;
     switch (step) {
         case eReplaceStep::Open:
             break;
         case eReplaceStep::Write:
-            return kStrSchemeWriteDataFailed;
+            message = kStrSchemeWriteDataFailed;
+            break;
         case eReplaceStep::Sync:
-            return kStrSchemeSyncFailed;
+            message = kStrSchemeSyncFailed;
+            break;
         case eReplaceStep::Rename:
-            return kStrSchemeRenameFailed;
+            message = kStrSchemeRenameFailed;
+            break;
     }
-    return kStrSchemeWriteFailedReason;
+    return Status(message, {path, SystemErrorText(error)}).InFile(path).WithSystemError(error);
 }
-
-}  // namespace
 
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops,
@@ -442,10 +442,7 @@ int WriteSchemeFile(const std::string& directory, const std::string& fileName, c
     int error = 0;
     eReplaceStep step = eReplaceStep::Open;
     if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error, &step)) {
-        if (status)
-            *status = Status(ReplaceFailureMessage(step), {path, SystemErrorText(error)})
-                          .InFile(path)
-                          .WithSystemError(error);
+        if (status) *status = FileWriteFailure(path, step, error);
         return 0;
     }
     if (status) *status = Status();

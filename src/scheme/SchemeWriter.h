@@ -85,6 +85,12 @@ enum class eReplaceStep : int {
 bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr,
                         int* error = nullptr, eReplaceStep* failedStep = nullptr);
 
+// What to tell the user when writing `path` failed at `step` with the system
+// error `error`: "Failed to open Quillmark File '%s' for writing." for the
+// open, else what failed (writing, flushing to the disk, putting the new
+// file in place), each followed by the system's reason on the next line.
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error);
+
 // The file operations every write uses when its caller passes none: the
 // POSIX ones, unless a test installed others. Returns the ones in place before.
 ISchemeFileOps* SetSchemeFileOps(ISchemeFileOps* ops);
