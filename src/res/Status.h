@@ -20,6 +20,7 @@ public:
     StatusArg(long v) : kind_(FmtArg::Kind::Int), int_(v) {}
     StatusArg(long long v) : kind_(FmtArg::Kind::Int), int_(v) {}
     StatusArg(unsigned v) : kind_(FmtArg::Kind::Int), int_(v) {}
+    StatusArg(unsigned long v) : kind_(FmtArg::Kind::Int), int_(static_cast<long long>(v)) {}
     StatusArg(double v) : kind_(FmtArg::Kind::Real), real_(v) {}
     StatusArg(const char* v) : kind_(FmtArg::Kind::Text), text_(v ? v : "") {}
     StatusArg(std::string v) : kind_(FmtArg::Kind::Text), text_(std::move(v)) {}
