@@ -57,7 +57,7 @@ public:
     // A validation that refused what the user typed tells its view before
     // it shows the corrected record (the dialog shows a warning box while
     // the box still holds the text typed).
-    virtual void ShowRefusal(const qm::Status& status) { (void)status; }
+    virtual void ShowRefusal(const qm::Status& status) = 0;
 };
 
 class DialogSettings {
