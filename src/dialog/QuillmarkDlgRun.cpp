@@ -10,6 +10,7 @@
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
+#include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeWriter.h"
@@ -73,7 +74,9 @@ bool CQuillmarkDlg::ValidateRun() {
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
     lastRun.stop = qm::eRunStop::SaveFailed;
-    lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    lastRun.saveFailure = lastWriteFailure_.empty()
+                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_})
+                              : lastWriteFailure_;
     lastRun.message = lastRun.saveFailure;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
@@ -104,10 +107,17 @@ bool CQuillmarkDlg::RunEngine() {
 
     // Enter in a limit box runs without leaving it: the boxes are read and
     // checked as leaving them would.
-    if (!job_.settings.ValidateE2eLimit() || !job_.settings.ValidateSameNetLimit() ||
-        !job_.settings.CheckHazardLimitsForRun()) {
+    // A box that refuses its text has told the user; the limits that stand
+    // must then be usable for a run.
+    qm::Status limits = job_.settings.ValidateE2eLimit();
+    if (limits.Ok()) limits = job_.settings.ValidateSameNetLimit();
+    if (limits.Ok()) {
+        limits = job_.settings.CheckHazardLimitsForRun();
+        if (!limits.Ok()) qm::ShowWarning(limits.Text());
+    }
+    if (!limits.Ok()) {
         lastRun.stop = qm::eRunStop::LimitInvalid;
-        lastRun.message = qm::LoadString(kStrHazardLimitInvalid);
+        lastRun.message = limits.Text();
         return false;
     }
     if (!ValidateRun()) {

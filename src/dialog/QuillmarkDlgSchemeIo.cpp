@@ -1,5 +1,5 @@
 // Scheme files from the dialog's side: writing the current settings, reading
-// a scheme into the controls, and the few settings the dialog takes from the
+// a scheme into the controls, and applying the few settings of the
 // run-parameters file when it opens.
 #include <sys/stat.h>
 
@@ -9,14 +9,11 @@
 
 #include "dialog/CQuillmarkDlg.h"
 #include "env/PathUtil.h"
-#include "keyword/Qxt.h"
 #include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
-#include "scheme/NodeValues.h"
-#include "scheme/SchemeTables.h"
 #include "scheme/SchemeWriter.h"
 
 namespace {
@@ -47,6 +44,7 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
     if (!job_.HasTables()) return 0;
     CollectControls();
     lastWriteError_.clear();
+    lastWriteFailure_.clear();
     std::string directory = job_.directories.For(location);
     std::string file = fileName;
     // A User scheme picked from the list is named by its file's full path.
@@ -76,7 +74,18 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         unreadableSchemeFiles.erase(target);
     }
     const qm::SchemeSource source = job_.Source();
-    return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
+    qm::Status status;
+    if (qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &status)) return 1;
+    // The status line gives the system's reason, or the message when the
+    // file was refused for what it would hold.
+    lastWriteError_ = status.SystemError() != 0 ? qm::SystemErrorText(status.SystemError()) : status.Text();
+    lastWriteFailure_ = status.Text();
+    qm::ShowError(lastWriteFailure_);
+    return 0;
+}
+
+void CQuillmarkDlg::Report(const qm::Status& status) {
+    qm::ShowError(status.Text());
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
@@ -111,61 +120,20 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
     qm::CResourceGuard guard;
-    job_.settings.schemeName.clear();
-    job_.settings.schemeLocation = SchemeLocation::Local;
-    std::string version;
-    struct stat st {};
-    if (stat(qm::NativePath(path).c_str(), &st) != 0) return false;
-
-    QxtParser parser;
-    if (QxtOpen(&parser, qm::NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable) !=
-        QXT_OK) {
-        QxtClose(&parser);
-        return false;
+    qm::RunParameters read;
+    const bool ok = qm::ReadRunParametersFile(path, read);
+    job_.settings.schemeName = read.schemeName;
+    job_.settings.schemeLocation = read.schemeLocation;
+    if (read.includeRuleAreas) SetIncludeRuleAreas(*read.includeRuleAreas);
+    if (read.proximityArea) job_.settings.SetProximityArea(*read.proximityArea);
+    if (read.e2eHazardLimit) {
+        job_.settings.e2eHazardLimit = *read.e2eHazardLimit;
+        job_.settings.e2eHazardLimitText = std::to_string(*read.e2eHazardLimit);
     }
-    while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
-        const bool has = qm::HasNodeValue(node);
-        switch (node->id) {
-            case qm::kKw_ALIAS:
-                QxtApplyAlias(&parser, node);
-                break;
-            case qm::kKw_SCHEME_NAME:
-                if (has && qm::NodeString(node)) job_.settings.schemeName = qm::NodeString(node);
-                break;
-            case qm::kKw_SCHEME_LOCATION:
-                if (has && qm::NodeInt(node) >= 0 && qm::NodeInt(node) <= 2)
-                    job_.settings.schemeLocation = static_cast<SchemeLocation>(qm::NodeInt(node));
-                break;
-            case qm::kKw_VERSION:
-                if (has && qm::NodeString(node)) version = qm::NodeString(node);
-                break;
-            case qm::kKw_INCLUDE_RULE_AREAS:
-                if (has) SetIncludeRuleAreas(qm::NodeInt(node) != 0);
-                break;
-            case qm::kKw_USE_DRC_WINDOWS:
-                if (has)
-                    job_.settings.SetProximityArea(qm::NodeInt(node) == 1 ? ProximityArea::DrcWindows
-                                                                          : ProximityArea::EntireDesign);
-                break;
-            case qm::kKw_E2E_HZD_LIMIT:
-                if (has) {
-                    job_.settings.e2eHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    job_.settings.e2eHazardLimitText = std::to_string(job_.settings.e2eHazardLimit);
-                }
-                break;
-            case qm::kKw_SAMENET_HZD_LIMIT:
-                if (has) {
-                    job_.settings.sameNetHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    job_.settings.sameNetHazardLimitText = std::to_string(job_.settings.sameNetHazardLimit);
-                }
-                break;
-            default:
-                break;
-        }
-        QxtFreeNode(&parser, node);
+    if (read.sameNetHazardLimit) {
+        job_.settings.sameNetHazardLimit = *read.sameNetHazardLimit;
+        job_.settings.sameNetHazardLimitText = std::to_string(*read.sameNetHazardLimit);
     }
-    const bool ok = parser.errorCount == 0;
     if (ok) job_.settings.ShowControls();
-    QxtClose(&parser);
     return ok;
 }
