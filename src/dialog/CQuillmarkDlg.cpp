@@ -163,7 +163,7 @@ std::string CQuillmarkDlg::GetToolTipText(int ctrlId) const {
 
 int CQuillmarkDlg::OnInitDialog() {
     qm::CResourceGuard guard;
-    SetApplicationId(kHelpAppId);
+    SetApplicationId(qm::kHelpAppId);
     HVXDialog::OnInitDialog();
     EnableToolTips(true);
     SetButtonIcon(kIdHelp, kHelpIcon, kIconSize, kIconSize);
@@ -358,7 +358,7 @@ bool CQuillmarkDlg::LoadJobLayers() {
     // Units outside the four would give a scheme without units, which no
     // reader takes.
     if (db.GetDesignUnits(units) != kWorvelOk || units < kDesUnitInch || units > kDesUnitTh) {
-        qm::ShowError(qm::LoadString(137));
+        qm::ShowError(qm::LoadString(kStrWorvelUnitsFailed));
         return false;
     }
     settings.designUnits = static_cast<eDesignUnits>(units);
@@ -382,13 +382,13 @@ bool CQuillmarkDlg::LoadJobLayers() {
 
     int count = 0;
     if (db.GetLayerCount(count) != kWorvelOk) {
-        qm::ShowError(qm::LoadString(138));
+        qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
         return false;
     }
     // One ordered walk of the stored layers.
     std::vector<CWorvelLayer> layers;
     if (count > 0 && db.GetLayers(layers) != kWorvelOk) {
-        qm::ShowError(qm::LoadString(139));
+        qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
         return false;
     }
     for (const CWorvelLayer& layer : layers) {
@@ -396,7 +396,7 @@ bool CQuillmarkDlg::LoadJobLayers() {
         int type = 0;
         if (layer.GetNumber(number) != kWorvelOk) continue;
         if (layer.GetType(type) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(139));
+            qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
             return false;
         }
         if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) continue;
@@ -405,19 +405,19 @@ bool CQuillmarkDlg::LoadJobLayers() {
     }
 
     if (db.GetUserLayerCount(count) != kWorvelOk) {
-        qm::ShowError(qm::LoadString(140));
+        qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
         return false;
     }
     std::vector<CWorvelUserLayer> userLayers;
     if (count > 0 && db.GetUserLayers(userLayers) != kWorvelOk) {
-        qm::ShowError(qm::LoadString(141));
+        qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
         return false;
     }
     for (const CWorvelUserLayer& layer : userLayers) {
         std::string name;
         int number = 0;
         if (layer.GetName(name) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(141));
+            qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
             return false;
         }
         if (layer.GetNumber(number) != kWorvelOk) continue;
@@ -437,7 +437,7 @@ void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
         if (data.nDrcWindows == 0) {
             settings.ReadControls();
             if (settings.proximityArea != ProximityArea::EntireDesign)
-                qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(132));
+                qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(kStrDrcWindowsGone));
             settings.SetDrcWindowsEnabled(false);
             if (useDrcWindow) useDrcWindow->EnableWindow(false);
             settings.ShowControls();

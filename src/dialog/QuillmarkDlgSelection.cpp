@@ -48,7 +48,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     groupGrid.LockUpdate(1);
     groupGrid.SetColumnJustification(0, 0);
     groupGrid.SetStaticItem(-1, 1);
-    groupGrid.SetColumnHeading(qm::LoadString(qm::kGroupGridHeadingId), 1);
+    groupGrid.SetColumnHeading(qm::LoadString(kStrGroupAnalysesHeading), 1);
     for (int g = 1; g <= kGroups; ++g) groupGrid.SetItem(qm::LoadString(Group(g).stringId), g, 1);
     if (telmo) {
         for (int g = 1; g <= kGroups; ++g) {
@@ -89,7 +89,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     analysisGrid.SetColumnWidth(1, 100);
     analysisGrid.AdjustColumnWidths();
     analysisGrid.SetStaticItem(-1, 1);
-    analysisGrid.SetColumnHeading(qm::LoadString(qm::kAnalysisGridHeadingId), 1);
+    analysisGrid.SetColumnHeading(qm::LoadString(kStrIndividualAnalysesHeading), 1);
     for (int row = 1; row <= kRows; ++row)
         analysisGrid.SetCheckBoxItem(qm::LoadString(qm::kAnalyses[row - 1].stringId), 0, row, 1, 0);
     if (telmo) {

@@ -1,5 +1,6 @@
 #include "model/PageOptions.h"
 
+#include "res/StringIds.h"
 #include "units/NumberText.h"
 
 namespace {
@@ -85,7 +86,7 @@ void DrillPageOptions::SetHoleValue(eHoleValue which, double value, eDesignUnits
     if (value < 0) return;
     CVarnex measure(qm::FormatF(value));
     int base = 0;
-    if (measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, qm::kDrillInvalidValueId, 1,
+    if (measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, kStrDrillInvalidValue, 1,
                                          kCVarnexDomainLinear)) {
         measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
         text = measure;

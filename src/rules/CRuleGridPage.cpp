@@ -5,6 +5,7 @@
 
 #include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
+#include "res/HelpTopics.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
 #include "rules/RuleOrder.h"
@@ -15,7 +16,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kHelpAppId = 45;
 // Options of the grid's combo-box cells: editable, with the list shown on
 // request and the cell's text offered as typed.
 constexpr int kComboStyle = HVXGridCtrl::kComboEditable;
@@ -238,7 +238,8 @@ void CRuleGridPage::FillCellChoices(int row, int col, HVXGridComboBox* list) {
     } else {
         std::string normalised;
         double value = 0.0;
-        if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+        if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised,
+                          value)) {
             grid.SetItem(grid.GetItem(row, col), row, col);
             return;
         }
@@ -479,7 +480,7 @@ void CRuleGridPage::Paste() {
     // The row labels are no rule values: a range landing on them is refused
     // like one that leaves the page.
     if (target.row2 > LastRow() || target.col2 > traits_.lastColumn || target.col1 < kFirstRuleColumn) {
-        ShowWarning(LoadString(kInvalidPasteId));
+        ShowWarning(LoadString(kStrRuleInvalidPaste));
         return;
     }
     // Columns the product hides take nothing: the user could neither see

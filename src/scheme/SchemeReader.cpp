@@ -25,8 +25,6 @@
 namespace qm {
 namespace {
 
-// Title string of the error log header.
-constexpr unsigned kErrorLogTitleId = 144;
 constexpr int kErrorLogWidth = 80;
 
 bool FileExists(const std::string& path) {
@@ -316,7 +314,7 @@ public:
             ::close(fd);
             return;
         }
-        WriteLogHeader(stream_, kErrorLogTitleId, nullptr, kErrorLogWidth);
+        WriteLogHeader(stream_, kStrErrorLogTitle, nullptr, kErrorLogWidth);
     }
 
     std::FILE* Stream() const { return stream_; }
