@@ -78,15 +78,15 @@ int CRuleGridPage::OnInitDialog() {
     MapEvent(kShowExampleId, eCtrlEvent::Clicked, &CRuleGridPage::OnShowExample);
 
     const int last = traits_.lastColumn;
-    grid.Create(traits_.gridId, this, 1);
+    grid.Create(traits_.gridId, this, HVXGridCtrl::kCreateSpreadsheet);
     grid.Initialize();
-    grid.InsertColumns(last, 0);
+    grid.InsertColumns(last, HVXGridCtrl::kAppendColumns);
 
     std::vector<int> widths(static_cast<size_t>(last), traits_.ruleColumnWidth);
     widths[0] = kLabelColumnWidth;
     for (int c = kFirstRuleColumn; c <= last; ++c)
         if (IsHiddenColumn(c)) widths[static_cast<size_t>(c - 1)] = 0;
-    grid.SetAllColumnWidths(widths, 0);
+    grid.SetAllColumnWidths(widths, HVXGridCtrl::kWidthsLater);
     grid.AdjustColumnWidths();
     grid.SetRowHeight(kHeadingRowHeight, 0, -1);
     grid.ShowGridLines(1);
@@ -95,7 +95,7 @@ int CRuleGridPage::OnInitDialog() {
     FillGrid();
     grid.LockUpdate(0);
     grid.ScrollToCell(0, 1);
-    grid.Redraw(2, 1);
+    grid.Redraw(HVXGridCtrl::kRedrawLayout, HVXGridCtrl::kRedrawErase);
 
     grid.SetLButtonDownFunc(&CRuleGridPage::OnLButtonDown);
     grid.SetColTrackFunc(&CRuleGridPage::OnColTrack);
@@ -107,7 +107,7 @@ int CRuleGridPage::OnInitDialog() {
             grid.SetComboBoxFunc(&CRuleGridPage::OnComboBox, row, col, kComboStyle, kComboOptions);
 
     showExampleBox.SetCheck(BST_CHECKED);
-    grid.SetCurrentCell(1, kFirstRuleColumn, 10);
+    grid.SetCurrentCell(1, kFirstRuleColumn, HVXGridCtrl::kCurrentCellNoEdit);
     ShowExample(kFirstRuleColumn);
 
     InitOptions();
@@ -125,7 +125,7 @@ int CRuleGridPage::OnInitDialog() {
 
 void CRuleGridPage::FillGrid() {
     const int last = traits_.lastColumn;
-    for (int col = 1; col <= last; ++col) grid.SetColumnJustification(col, 0);
+    for (int col = 1; col <= last; ++col) grid.SetColumnJustification(col, HVXGridCtrl::kJustifyLeft);
 
     grid.SetColumnHeading(FormatString(kRowLabelHeadingId, {sheet_.unitsName}), 1);
     for (int col = kFirstRuleColumn; col <= last; ++col)
@@ -149,7 +149,7 @@ void CRuleGridPage::FillGrid() {
     }
     grid.SetItemBGColor(-1, 1, GetSysColor(COLOR_3DFACE));
     grid.ItemEditReadOnly(-1, 1, 1);
-    grid.SetFrozenColumns(1, 0, 2, 0);
+    grid.SetFrozenColumns(1, HVXGridCtrl::kNoFrozenRows, HVXGridCtrl::kFrozenDivider, 0);
 
     CRuleTable* table = Table();
     std::vector<std::string> texts;
@@ -356,7 +356,7 @@ void CRuleGridPage::ShowOrderError() {
     if (orderError_.count <= 0 || !grid.IsWindowCreated()) return;
     const OrderGroup g = orderError_;
     const int lastCol = g.col + g.count - 1;
-    grid.SetCurrentCell(g.row, g.col, 10);
+    grid.SetCurrentCell(g.row, g.col, HVXGridCtrl::kCurrentCellNoEdit);
     grid.SelectRange(g.row, g.col, g.row, lastCol);
     selection_ = {g.row, g.col, g.row, lastCol};
     grid.ScrollToCell(g.row, g.col);

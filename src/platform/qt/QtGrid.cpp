@@ -82,7 +82,9 @@ public:
                 return {};
             case Qt::TextAlignmentRole: {
                 const int j = grid_.GetColumnJustification(col);
-                const int h = j == 1 ? Qt::AlignRight : j == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+                const int h = j == HVXGridCtrl::kJustifyRight    ? Qt::AlignRight
+                              : j == HVXGridCtrl::kJustifyCentre ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft;
                 return QVariant::fromValue(h | Qt::AlignVCenter);
             }
             default:
