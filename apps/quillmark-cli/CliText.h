@@ -6,15 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "units/TextCase.h"
+
 namespace qmcli {
 
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < a.size(); ++i)
-        if (low(a[i]) != low(b[i])) return false;
-    return true;
-}
+using qm::EqualsNoCase;
 
 // `s` without the blanks and tabs at either end.
 inline std::string Trim(std::string_view s) {

@@ -21,6 +21,7 @@
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
+#include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/JobDatabasePath.h"
@@ -217,9 +218,7 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
 }
 
 int Run::Execute() {
-    struct stat st;
-    if (stat(args_.jobPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
+    if (!::IsRegularFile(args_.jobPath)) return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
     const fs::path board = fs::absolute(args_.jobPath);
     facts_.board = board.string();
     if (board.extension() != ".kicad_pcb")
@@ -256,9 +255,8 @@ int Run::Execute() {
 
     // What the user pressed Process with; the scheme when that is missing.
     const std::string parameters = (jobDir / "Config" / "DrcDffParameters.dat").string();
-    facts_.settingsFile =
-        stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
-    if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
+    if (!::IsRegularFile(facts_.settingsFile))
         return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
     // The reader's diagnostics go to a log of the engine's own: the job's
     // error log belongs to the dialog.

@@ -29,33 +29,6 @@ std::set<const HVXDialog*>& LiveDialogs() {
     return live;
 }
 
-// The path with every link resolved; empty when it cannot be resolved.
-std::string RealPath(const std::string& path) {
-    char* real = realpath(qm::NativePath(path).c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
-// Whether `path` (resolved) lies in the folder `folder` (resolved) or below.
-bool IsWithin(const std::string& path, const std::string& folder) {
-    if (path.empty() || folder.empty()) return false;
-    if (path == folder) return true;
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Scheme names compare without regard to letter case (ASCII).
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
 }  // namespace
 
 // The sheet tells its owner through a small interface, so that the dialog's
@@ -216,10 +189,10 @@ bool CQuillmarkDlg::InitialiseFromJob() {
         return false;
     }
     const auto code = productSwitch.productCode();
-    if (code) directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    std::string lookedFor;
+    if (code)
+        directories.system = qm::GetProductDirectory(*code, kInstallConfiguration, 3, lookedFor).value_or("");
     if (directories.system.empty()) {
-        const std::string lookedFor =
-            code ? qm::ProductDirectoryLookedFor(*code, kInstallConfiguration, 3) : std::string();
         qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
                                         : qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
         return false;
@@ -227,10 +200,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     // The dialog writes schemes and the run-parameters file there: a link
     // out of the job folder (a copied or crafted job) would put them, or
     // overwrite files, elsewhere.
-    std::string jobFolder = GetDirectoryPart(jobPath);
-    RemoveTrailingBackslash(jobFolder);
-    const std::string realLocal = RealPath(directories.local);
-    if (!IsWithin(realLocal, RealPath(jobFolder.empty() ? "." : jobFolder))) {
+    const std::string realLocal = qm::ResolvedPath(directories.local);
+    if (!qm::IsPathInside(realLocal, qm::ResolvedPath(qm::JobFolderOf(jobPath)))) {
         qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
         return false;
     }
@@ -302,14 +273,13 @@ void CQuillmarkDlg::RestoreLastScheme() {
         // name the user knows for other values: the job's default scheme
         // stands in, as for a name that cannot be used.
         // A named pipe, a device or a folder there is no scheme either.
-        struct stat there {};
-        const bool exists = usable && stat(qm::NativePath(path).c_str(), &there) == 0;
+        const bool exists = usable && qm::FileExists(path);
         if (exists) qm::ShowError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
         if (usable && !exists)
             qm::ShowWarning(qm::FormatString(kStrDlgRestoredSchemeGone, {LocationPrefix(location) + name}));
         else
             qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
-    } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
+    } else if (qm::FileExists(runParameters)) {
         // A named pipe, a device or a folder in its place is not read.
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
@@ -596,6 +566,6 @@ std::string CQuillmarkDlg::SchemeFilePath() const {
 }
 
 void CQuillmarkDlg::UpdateDeleteButton() {
-    const bool isDefault = EqualsIgnoringCase(settings.schemeName, qm::kDefaultSchemeName);
+    const bool isDefault = qm::EqualsNoCase(settings.schemeName, qm::kDefaultSchemeName);
     deleteSchemeButton.EnableWindow(!isDefault);
 }

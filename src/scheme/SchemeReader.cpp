@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kErrorLogWidth = 80;
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(NativePath(path).c_str(), &st) == 0;
-}
-
 // A construct whose keyword carries values but that holds none after a parse
 // error is passed over.
 bool MissingValue(const QxtNode* n) {

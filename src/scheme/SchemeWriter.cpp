@@ -257,13 +257,9 @@ std::string DirectoryOf(const std::string& path) {
 // Where a write to `path` lands: through a symbolic link to its target, so
 // the rename replaces the file and not the link.
 std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
+    if (!IsSymbolicLink(path)) return path;
+    std::string resolved = ResolvedPath(path);
+    return resolved.empty() ? path : resolved;
 }
 
 }  // namespace
