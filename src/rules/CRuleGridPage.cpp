@@ -27,10 +27,6 @@ constexpr int kLastRegistrationColumn = 31;
 // The text of values that are out of order while the user edits.
 constexpr COLORREF kOutOfOrderColour = RGB(204, 0, 0);
 
-bool Filled(double v) {
-    return v > -1.0;
-}
-
 }  // namespace
 
 RuleClipboard& SharedRuleClipboard() {
@@ -384,11 +380,13 @@ void CRuleGridPage::RollBack() {
             if (group.kind == kRuleSeverity || group.kind == kRuleRegistration) {
                 const double x = table->Current(row, first), y = table->Current(row, first + 1),
                              z = table->Current(row, first + 2);
-                const bool allEmpty = !Filled(x) && !Filled(y) && !Filled(z);
-                const bool inOrder = Filled(x) && Filled(y) && Filled(z) && x < y && y < z;
+                const bool allEmpty = !IsFilledValue(x) && !IsFilledValue(y) && !IsFilledValue(z);
+                const bool inOrder =
+                    IsFilledValue(x) && IsFilledValue(y) && IsFilledValue(z) && x < y && y < z;
                 if (!allEmpty && !inOrder) takeBack(row, first, 3);
             } else if (group.kind == kRuleMinMax && traits_.rollBackSizesPair) {
-                if (!Filled(table->Current(row, first)) && Filled(table->Current(row, first + 1)))
+                if (!IsFilledValue(table->Current(row, first)) &&
+                    IsFilledValue(table->Current(row, first + 1)))
                     takeBack(row, first, 2);
             }
         }
