@@ -21,6 +21,7 @@
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
+#include "env/FileReplace.h"
 #include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/CWorvel.h"
@@ -185,9 +186,9 @@ bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards,
     if (logDir_.empty()) return false;
     facts_.engineSeconds = Seconds(start_);
     const bool json =
-        WriteFileAtomically(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
+        ReplaceFileContent(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
     const bool text =
-        WriteFileAtomically(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
+        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
     return json && text;
 }
 
@@ -301,14 +302,14 @@ int Run::Execute() {
     projectCopy.replace_extension(".kicad_pro");
     if (fs::is_regular_file(project)) {
         if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
-            if (!WriteFileAtomically(projectCopy.string(), *text))
+            if (!ReplaceFileContent(projectCopy.string(), *text))
                 return Fail(
                     FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
         }
     }
     fs::path rules = copy;
     rules.replace_extension(".kicad_dru");
-    if (!WriteFileAtomically(rules.string(), FormatKicadRules(plan, facts_.units)))
+    if (!ReplaceFileContent(rules.string(), FormatKicadRules(plan, facts_.units)))
         return Fail(FormatString(kStrKicadEngineCannotCopy, {rules.string(), std::strerror(errno)}));
 
     const std::string report = folder.Path() + "/drc-report.txt";
