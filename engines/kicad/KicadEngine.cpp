@@ -48,12 +48,11 @@ std::string ReadWholeFile(const std::string& path) {
     return s.str();
 }
 
-// The scheme state the engine reads into: it never writes a scheme and
-// shows no boxes; the reader's log gives the failure reason.
+// The scheme state the engine reads into: it never writes a scheme; the
+// reader's log gives the failure reason.
 class EngineScheme : public SchemeJob {
 public:
     using SchemeJob::SchemeJob;
-    void ShowErrorBox(const std::string&) override {}
     int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
 };
 

@@ -120,6 +120,10 @@ void CQuillmarkDlg::ShowControls(const DialogSettings& /*record*/) {
     UpdateData(false);
 }
 
+void CQuillmarkDlg::ShowRefusal(const qm::Status& status) {
+    qm::ShowWarning(status.Text());
+}
+
 bool CQuillmarkDlg::PreTranslateMessage(MSG* msg) {
     if (msg && qm::IsHelpKey(msg->message, msg->wParam)) {
         OnHelp();

@@ -198,6 +198,8 @@ public:
     // ISettingsControls: the proximity radios and the hazard limit texts.
     void ReadControls(DialogSettings& record) override;
     void ShowControls(const DialogSettings& record) override;
+    // A refused hazard limit: a warning box.
+    void ShowRefusal(const qm::Status& status) override;
 
     // ISchemeReadTarget
     RuleTableSet Tables() override;
@@ -209,6 +211,8 @@ public:
     void DeselectAllLayers() override;
     void SelectLayer(int item) override;
     void ShowSettings() override { settings.ShowControls(); }
+    // What the scheme reader tells the user: an error box.
+    void Report(const qm::Status& status) override;
 
     std::string GetToolTipText(int ctrlId) const override;
     // F1 anywhere in the dialog asks for help as the Help button does.
@@ -361,4 +365,6 @@ private:
     bool initialised_ = false;
     // The system's reason of the last write that failed.
     std::string lastWriteError_;
+    // The box of the last write that failed in the writer, empty otherwise.
+    std::string lastWriteFailure_;
 };

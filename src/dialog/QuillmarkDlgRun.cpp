@@ -10,6 +10,7 @@
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
+#include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeWriter.h"
@@ -66,7 +67,9 @@ bool CQuillmarkDlg::ValidateRun() {
 }
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
-    lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    lastRun.saveFailure = lastWriteFailure_.empty()
+                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_})
+                              : lastWriteFailure_;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
     statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
@@ -84,8 +87,11 @@ void CQuillmarkDlg::OnOK() {
 
     // Enter in a limit box runs without leaving it: the boxes are read and
     // checked as leaving them would.
-    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit()) return;
-    if (!settings.CheckHazardLimitsForRun()) return;
+    if (!settings.ValidateE2eLimit().Ok() || !settings.ValidateSameNetLimit().Ok()) return;
+    if (const qm::Status limits = settings.CheckHazardLimitsForRun(); !limits.Ok()) {
+        qm::ShowWarning(limits.Text());
+        return;
+    }
     if (!ValidateRun()) return;
     if (preOKFunc && preOKFunc() == 0) return;
 

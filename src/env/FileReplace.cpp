@@ -93,14 +93,16 @@ IFileOps* SetFileOps(IFileOps* ops) {
     return previous;
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps* ops, int* error) {
+bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps* ops, int* error,
+                        eReplaceStep* failedStep) {
     PosixFileOps posix;
     if (!ops) ops = InstalledFileOps();
     if (!ops) ops = &posix;
     // The step that failed leaves its errno; a stand-in that sets none
     // still fails with a reason.
-    auto fail = [error] {
+    auto fail = [error, failedStep](eReplaceStep step) {
         if (error) *error = errno != 0 ? errno : EIO;
+        if (failedStep) *failedStep = step;
         return false;
     };
 
@@ -109,28 +111,40 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps
     // open for writing would. Nor does it replace a device, a named pipe or
     // a folder by a regular file.
     errno = 0;
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return fail();
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
+        return fail(eReplaceStep::Open);
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
-        return fail();
+        return fail(eReplaceStep::Open);
     }
 
     std::string temp;
     errno = 0;
     const int fd = ops->CreateTemporary(target, temp);
-    if (fd < 0) return fail();
+    if (fd < 0) return fail(eReplaceStep::Open);
     errno = 0;
+    eReplaceStep step = eReplaceStep::Write;
     bool ok = ops->WriteAll(fd, text);
-    ok = ok && ops->Sync(fd);
+    if (ok) {
+        step = eReplaceStep::Sync;
+        ok = ops->Sync(fd);
+    }
     const int stepError = errno;
-    ok = ops->Close(fd) && ok;
-    if (ok) ok = ops->Rename(temp, target);
+    // A close that fails loses what was written: the write failed.
+    if (!ops->Close(fd) && ok) {
+        ok = false;
+        step = eReplaceStep::Write;
+    }
+    if (ok) {
+        step = eReplaceStep::Rename;
+        ok = ops->Rename(temp, target);
+    }
     if (!ok) {
         const int failed = stepError != 0 ? stepError : errno;
         ops->Remove(temp);
         errno = failed;
-        return fail();
+        return fail(step);
     }
     ops->SyncDirectory(DirectoryOf(target));
     return true;

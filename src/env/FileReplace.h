@@ -39,6 +39,14 @@ public:
     void SyncDirectory(const std::string& directory) override;
 };
 
+// The step of a file replacement that failed.
+enum class eReplaceStep : int {
+    Open,    // the file may not be written, or the new file could not be made beside it
+    Write,   // the content could not be written (or closing the new file lost it)
+    Sync,    // the content could not be flushed to the disk
+    Rename,  // the new file could not take the old one's place
+};
+
 // Writes `text` as the whole new content of `path`: into a temporary file in
 // the same directory, flushed to disk, then renamed over the target. On any
 // failure the temporary file is removed and an existing file at `path` is
@@ -46,9 +54,9 @@ public:
 // regular file (a device, a named pipe, a folder), is refused.
 // A target that is a symbolic link is written through the link. True on success;
 // on failure `error`, when given, receives the system error of the step that
-// failed (EIO when the step set none).
+// failed (EIO when the step set none), and `failedStep` that step.
 bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps* ops = nullptr,
-                        int* error = nullptr);
+                        int* error = nullptr, eReplaceStep* failedStep = nullptr);
 
 // The file operations every write uses when its caller passes none: the
 // POSIX ones, unless a test installed others. Returns the ones in place before.

@@ -29,7 +29,11 @@ void SchemeJob::CollectGroups() {
 
 int SchemeJob::WriteScheme(const std::string& fileName, const std::string& schemeName,
                            SchemeLocation location) {
-    return WriteSchemeFile(directories.For(location), fileName, schemeName, location, Source());
+    Status status;
+    const int written = WriteSchemeFile(directories.For(location), fileName, schemeName, location, Source(),
+                                        nullptr, &status);
+    if (!written) Report(status);
+    return written;
 }
 
 }  // namespace qm

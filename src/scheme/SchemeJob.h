@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Catalogue.h"
 #include "model/DialogSettings.h"
@@ -52,6 +53,9 @@ public:
     void CollectGroups() override;
     int WriteScheme(const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location) override;
+    // Keeps what a reading or a write had to report, in order.
+    void Report(const Status& status) override { reports.push_back(status); }
+    std::vector<Status> reports;
 
 private:
     bool telmo_;

@@ -8,7 +8,7 @@
 
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/msgbox/MessageBox.h"
+#include "res/Status.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
@@ -257,10 +257,6 @@ std::string FormatScheme(const SchemeSource& source, const std::string& schemeNa
     return Writer(source).Run(schemeName, location);
 }
 
-std::string SystemErrorText(int error) {
-    return std::strerror(error);
-}
-
 std::string SchemePath(const std::string& directory, const std::string& fileName) {
     if (directory.empty()) return fileName;
     std::string path = directory;
@@ -268,24 +264,42 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
     return path + fileName;
 }
 
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error) {
+    // The open keeps the text the user knows; the steps after it say what
+    // failed.
+    unsigned message = kStrSchemeWriteFailedReason;
+    switch (step) {
+        case eReplaceStep::Open:
+            break;
+        case eReplaceStep::Write:
+            message = kStrSchemeWriteDataFailed;
+            break;
+        case eReplaceStep::Sync:
+            message = kStrSchemeSyncFailed;
+            break;
+        case eReplaceStep::Rename:
+            message = kStrSchemeRenameFailed;
+            break;
+    }
+    return Status(message, {path, SystemErrorText(error)}).InFile(path).WithSystemError(error);
+}
+
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
-                    SchemeLocation location, const SchemeSource& source, IFileOps* ops, std::string* reason) {
+                    SchemeLocation location, const SchemeSource& source, IFileOps* ops, Status* status) {
     const std::string path = SchemePath(directory, fileName);
     // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
     // that cannot stand there would give a file that no longer reads back.
     if (!IsWritableSchemeName(schemeName)) {
-        const std::string why = FormatString(kStrDlgSchemeNameInvalid, {schemeName});
-        ShowError(why);
-        if (reason) *reason = why;
+        if (status) *status = Status(kStrDlgSchemeNameInvalid, {schemeName}).InFile(path);
         return 0;
     }
     int error = 0;
-    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error)) {
-        const std::string why = SystemErrorText(error);
-        ShowError(FormatString(kStrSchemeWriteFailedReason, {path, why}));
-        if (reason) *reason = why;
+    eReplaceStep step = eReplaceStep::Open;
+    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error, &step)) {
+        if (status) *status = FileWriteFailure(path, step, error);
         return 0;
     }
+    if (status) *status = Status();
     return 1;
 }
 

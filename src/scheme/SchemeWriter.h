@@ -15,6 +15,7 @@
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
 #include "model/RuleTable.h"
+#include "res/Status.h"
 
 namespace qm {
 
@@ -36,22 +37,26 @@ bool IsWritableSchemeName(std::string_view name);
 // The whole file text.
 std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location);
 
-// The system's text for an error number ("Permission denied").
-std::string SystemErrorText(int error);
+// What to tell the user when writing `path` failed at `step` with the system
+// error `error`: "Failed to open Quillmark File '%s' for writing." for the
+// open, else what failed (writing, flushing to the disk, putting the new
+// file in place), each followed by the system's reason on the next line.
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error);
 
 // The full path of a scheme file: `directory`, a separator and `fileName`
 // (the file name alone when the directory is empty).
 std::string SchemePath(const std::string& directory, const std::string& fileName);
 
-// Writes the scheme into `directory`/`fileName`. A scheme name that
-// IsWritableSchemeName refuses is not written: "Scheme name '%s' is invalid."
-// in an error box, and 0. On any other failure shows "Failed to open
-// Quillmark File '%s' for writing." with the full path and, on the next
-// line, the system's reason in one error box and returns 0, leaving an
-// existing file untouched (`reason`, when given, receives the reason);
-// returns 1 when the whole file was written.
+// Writes the scheme into `directory`/`fileName`; shows nothing. Returns 1
+// when the whole file was written, else 0 with `status` (when given) saying
+// why, for the caller to show: a scheme name that IsWritableSchemeName
+// refuses ("Scheme name '%s' is invalid.", nothing written); or a step of the
+// replacement that failed, with the full path, the system error and its
+// text: "Failed to open Quillmark File '%s' for writing." when the file could
+// not be opened, else what failed (writing, flushing to the disk, putting the
+// new file in place). An existing file is left untouched on every failure.
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, IFileOps* ops = nullptr,
-                    std::string* reason = nullptr);
+                    Status* status = nullptr);
 
 }  // namespace qm

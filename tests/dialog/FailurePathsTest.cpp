@@ -77,8 +77,16 @@ protected:
     }
     std::string Selected() { return dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()); }
     bool Listed(const std::string& entry) { return dlg->schemeCombo.FindStringExact(-1, entry) != CB_ERR; }
-    static std::string WriteError(const std::string& path, const std::string& reason) {
-        return "Failed to open Quillmark File '" + path + "' for writing.\n" + reason;
+    // The box of a write that failed at `step`: a failed open keeps the text
+    // the user knows, the later steps say what failed.
+    static std::string WriteError(const std::string& path, const std::string& reason,
+                                  FailingOps::Step step = FailingOps::Step::Create) {
+        using Step = FailingOps::Step;
+        const char* what = "Failed to open Quillmark File '%s' for writing.";
+        if (step == Step::Write || step == Step::Close) what = "Failed to write Quillmark File '%s'.";
+        if (step == Step::Sync) what = "Failed to save Quillmark File '%s' to the disk.";
+        if (step == Step::Rename) what = "Failed to put the new Quillmark File '%s' in place.";
+        return qm::FormatText(what, {path}) + "\n" + reason;
     }
 
     double rule = 0;
@@ -113,7 +121,7 @@ TEST_F(FailurePathsTest, AFailedSaveKeepsTheSettingsAndTheCurrentScheme) {
         ScriptSave({"Corp", false, true});
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
         EXPECT_EQ(Backend().Texts(eMsgKind::Error),
-                  std::vector<std::string>{WriteError(SystemScheme("Corp"), c.reason)});
+                  std::vector<std::string>{WriteError(SystemScheme("Corp"), c.reason, c.step)});
         EXPECT_EQ(Backend().Transcript().size(), 1u) << Boxes();
         ExpectWorkKept();
         EXPECT_FALSE(Listed("System: Corp"));
@@ -298,9 +306,9 @@ TEST_F(FailurePathsTest, AFailedSaveStopsTheRunBeforeTheEngine) {
         ASSERT_TRUE(User().Click(IDOK));
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_EQ(Line(1067), "failed! Not saved: Input/output error");
-        EXPECT_EQ(
-            Backend().Texts(eMsgKind::Error),
-            std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing, "Input/output error")});
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing,
+                                                      "Input/output error", FailingOps::Step::Sync)});
         EXPECT_EQ(dlg->LastRun().saveFailure, Backend().Texts(eMsgKind::Error).front());
         EXPECT_EQ(Slurp(job->ConfigDir() + "/" + c.failing), before);
         EXPECT_EQ(dlg->settings.schemeChanged, c.changed);

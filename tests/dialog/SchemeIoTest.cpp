@@ -84,6 +84,25 @@ TEST_F(SchemeIoTest, WriteIntoAMissingDirectoryReportsTheFullPath) {
                                        "/absent/X.dfm' for writing.\nNo such file or directory"});
 }
 
+// What the reader reports comes as error boxes in the order it met them: a
+// hole size the Drill page cannot show, then the pointer to the log.
+TEST_F(SchemeIoTest, TheReadersReportsAreErrorBoxesInTheirOrder) {
+    std::ofstream(Local("Odd.dfm"), std::ios::binary)
+        << ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.MINIMUM_HOLE_SIZE YES\r\n..SEVERE 1e12\r\n"
+           "..MODERATE 2\r\n..WARNING 3\r\n.NO_SUCH_KEYWORD\r\n";
+    Backend().ClearTranscript();
+    EXPECT_EQ(dlg->ReadScheme("Odd.dfm", SchemeLocation::Local), 0);
+    const auto& boxes = Backend().Transcript();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, eMsgKind::Error);
+    EXPECT_EQ(boxes[0].text, qm::LoadString(171));
+    EXPECT_EQ(boxes[1].kind, eMsgKind::Error);
+    EXPECT_EQ(boxes[1].text,
+              "Could not read all dialog settings from the previous run of Quillmark.  See "
+              "'LogFiles/Quillmark.txt' for more information.");
+    EXPECT_EQ(boxes[0].caption, boxes[1].caption);
+}
+
 TEST_F(SchemeIoTest, RunParametersGiveTheSchemeAndTheRunSettings) {
     const std::string path = Local("DrcDffParameters.dat");
     std::ofstream(path, std::ios::binary) << ".FILETYPE DRC_DFF_FILE\r\n"
