@@ -120,7 +120,8 @@ void CQuillmarkDlg::ApplyGroups() {
         for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row) {
             const bool ticked =
                 job_.settings.groups[static_cast<size_t>(g)] || job_.rememberedTick[static_cast<size_t>(row)];
-            analysisGrid.SetItemChecked(row, 1, ticked || IsHeldRow(row) ? kTicked : HVXGridCtrl::kCheckClear);
+            analysisGrid.SetItemChecked(row, 1,
+                                        ticked || IsHeldRow(row) ? kTicked : HVXGridCtrl::kCheckClear);
         }
     }
     if (allAnalysesCheck.GetCheck() == BST_CHECKED)
