@@ -129,14 +129,18 @@ struct QxtDefNode {
 struct QxtNode {
     char name[QXT_NAME_SIZE];  // as written, dots included, upper case (..LAYER)
     int32_t id;                // the definition's id; an alias gives its target's id
-    int32_t valueType;         // the definition's value type
-    int32_t level;             // number of leading dots; top level is 1
-    int32_t count;             // number of values held
-    int32_t line;              // line of the keyword in the input
+    // The two below are held in 16 bits so that a node stays 72 bytes: a
+    // large rule is hundreds of thousands of nodes. A value type is one of
+    // QXT_TYPE_...; a level is at most QXT_TOKEN_SIZE - 1.
+    int16_t valueType;  // the definition's value type
+    int16_t level;      // number of leading dots; top level is 1
+    int32_t count;      // number of values held
+    int32_t line;       // line of the keyword in the input
     void* values;
     QxtNode* next;   // next construct of the same level under the same parent
     QxtNode* child;  // first construct nested under this one
 };
+static_assert(QXT_TOKEN_SIZE - 1 <= INT16_MAX, "a node's level is held in 16 bits");
 
 // ---------------------------------------------------------------------------
 // Parser state, owned by the caller (a member or a local). The defaults are

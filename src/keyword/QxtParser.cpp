@@ -709,8 +709,8 @@ static QxtNode* NewNode(QxtParser* p, const char* token, const QxtDefNode* def, 
     std::memcpy(n->name, token, QXT_NAME_SIZE);
     n->name[p->tokenLength < QXT_NAME_SIZE - 1 ? p->tokenLength : QXT_NAME_SIZE - 1] = 0;
     n->id = def->id;
-    n->valueType = def->valueType;
-    n->level = level;
+    n->valueType = static_cast<int16_t>(def->valueType);
+    n->level = static_cast<int16_t>(level);
     n->count = 0;
     n->line = p->line;
     n->values = valueBytes > 0 && valueBytes <= kQxtInlineValueBytes ? QxtInlineValues(n) : nullptr;
