@@ -567,18 +567,21 @@ static void StoreText(QxtParser* p, ValueList& list, const char* token) {
 // or a number of the other type (`otherType`, reported with `otherError`) is
 // reported and passed over; a keyword, or a word that does not start like a
 // number (`noNumber`), ends the values (true); anything else is a bad number
-// (`badError`).
-static bool NotANumber(QxtParser* p, const char* token, bool isString, bool otherType, const char* otherError,
-                       bool noNumber, const char* badError, const QxtNode* n) {
+// (`badError`). The two tests are asked only when their turn comes: the
+// keyword that ends every value list gets no further than the lookup.
+template <class OtherType, class NoNumber>
+static inline bool NotANumber(QxtParser* p, const char* token, bool isString, OtherType otherType,
+                              const char* otherError, NoNumber noNumber, const char* badError,
+                              const QxtNode* n) {
     if (isString) {
         ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
     } else if (LookupToken(p, nullptr)) {
         return true;
     } else if (QxtFindConst(p, token, nullptr)) {
         ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
-    } else if (otherType) {
+    } else if (otherType()) {
         ReportValue(p, otherError, token, kInKeywordAt, n);
-    } else if (noNumber) {
+    } else if (noNumber()) {
         return true;
     } else {
         ReportValue(p, badError, token, kInKeywordAt, n);
@@ -610,9 +613,10 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                 if (!isString && token[0] && *number.end == 0)
                     StoreInt(p, list, number.value);
                 else
-                    stop =
-                        NotANumber(p, token, isString, IsWholeReal(token), "Error: Unexpected double <%s>\n",
-                                   *number.end == token[0], "Error: Bad int value <%s>\n", n);
+                    stop = NotANumber(
+                        p, token, isString, [&] { return IsWholeReal(token); },
+                        "Error: Unexpected double <%s>\n", [&] { return *number.end == token[0]; },
+                        "Error: Bad int value <%s>\n", n);
                 break;
             }
             case QXT_TYPE_DOUBLE: {
@@ -624,8 +628,9 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                     // Decimal in form, but beyond the range of a double.
                     ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
                 } else {
-                    stop = NotANumber(p, token, isString, IsWholeInt(token), "Error: Unexpected int <%s>\n",
-                                      *ScanRealEnd(token) == token[0], "Error: Bad double value <%s>\n", n);
+                    stop = NotANumber(
+                        p, token, isString, [&] { return IsWholeInt(token); }, "Error: Unexpected int <%s>\n",
+                        [&] { return *ScanRealEnd(token) == token[0]; }, "Error: Bad double value <%s>\n", n);
                 }
                 break;
             }
