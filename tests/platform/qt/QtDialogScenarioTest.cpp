@@ -67,8 +67,7 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
 TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
     OpenShown();
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        QtTestSession::Settle();
+    InModalLoop([&] {
         QWidget* top = QApplication::activeModalWidget();
         ASSERT_NE(top, nullptr);
         auto* name = qobject_cast<QLineEdit*>(qt::WidgetOf(*qt::WndOfWidget(top)->GetDlgItem(395)));
@@ -137,10 +136,7 @@ protected:
     QtRulesSheetTest() { SetMessageService(&session.Backend()); }
     // Opens the sheet on Qt; `script` runs inside its modal loop.
     void OpenQt(const std::function<void()>& script) {
-        QTimer::singleShot(0, [&] {
-            QtTestSession::Settle();
-            script();
-        });
+        InModalLoop(script);
         sheet.DoModal();
     }
     QtTestSession qt;  // after the headless session: the Qt backend draws
@@ -319,8 +315,7 @@ protected:
         sheet.designUnits = kDesUnitTh;
         sheet.baseUnits = kBaseUnitNanometer;
         Opened o;
-        QTimer::singleShot(0, [&] {
-            QtTestSession::Settle();
+        InModalLoop([&] {
             QWidget* window = qt::WidgetOf(sheet);
             auto* grid = qobject_cast<QAbstractScrollArea*>(qt::WidgetOf(sheet.Page(kPageSignal).grid));
             ASSERT_TRUE(window && grid);

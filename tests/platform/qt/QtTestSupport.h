@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTesting.h"
 #include "platform/toolkit/CWnd.h"
+#include "platform/toolkit/HVXDialog.h"
 
 // The system font library keeps a few allocations for the life of the
 // process; the leak checker of sanitizer builds is told so. (Each test
@@ -51,6 +55,24 @@ private:
     bool app_ = MakeApp();
     CQtSession session_;
 };
+
+// Runs `script` inside the modal loop that the caller starts next (DoModal,
+// or a click that opens a modal dialog). An ASSERT that fails in the script
+// returns from it with the dialog still open, and the loop would wait for
+// the test runner's timeout: the dialog on top is then ended, so the test
+// fails at once with its message.
+inline void InModalLoop(std::function<void()> script) {
+    QTimer::singleShot(0, [script = std::move(script)] {
+        QtTestSession::Settle();
+        script();
+        if (!::testing::Test::HasFatalFailure()) return;
+        QWidget* top = QApplication::activeModalWidget();
+        if (auto* dialog = dynamic_cast<HVXDialog*>(top ? qt::WndOfWidget(top) : nullptr))
+            dialog->EndDialog(IDCANCEL);
+        else if (top)
+            top->close();
+    });
+}
 
 template <class W = QWidget>
 W* WidgetOf(const CWnd* wnd) {

@@ -373,7 +373,7 @@ TEST_F(QtToolkitTest, MessageBoxesShowTheirKindAndAnswer) {
 TEST_F(QtToolkitTest, ModalDialogRunsUntilItEnds) {
     dlg.DestroyWindow();
     TestDialog modal;
-    QTimer::singleShot(0, [&] {
+    InModalLoop([&] {
         QWidget* w = qt::WidgetOf(modal);
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
