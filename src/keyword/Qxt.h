@@ -18,9 +18,10 @@
 //         while (QxtNode* n = QxtParseNext(&p, nullptr)) { ...; QxtFreeNode(&p, n); }
 //     QxtClose(&p);                          // in every case, also after a failed open
 //
-// A parser and its trees belong to one thread. The definition tables are
-// read-only, are not copied, must outlive the parser and may be shared by
-// several parsers.
+// A parser belongs to one thread. The definition tables are read-only, are
+// not copied, must outlive the parser and may be shared by several parsers;
+// the parsers of one thread opened on the same tables share their lookup
+// trees, which are built at the first open.
 #pragma once
 
 #include <cstddef>
@@ -178,6 +179,9 @@ struct QxtParser {
     const char* encoding = nullptr;
     size_t textMapped = 0;  // bytes of the text's own mapping; 0 when it is a heap block
     const unsigned char* textReleased = nullptr;  // the text before this is given back
+    // The trees of the tables, shared with the thread's other parsers on
+    // them; null when the parser built its own.
+    struct QxtSharedTrees* sharedTrees = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,8 +212,9 @@ int QxtOpenMemory(QxtParser* parser, const char* name, const void* data, size_t 
 // the caller, who releases it with QxtFreeNode.
 QxtNode* QxtParseNext(QxtParser* parser, QxtNode* parent);
 
-// Closes the input, frees the text, the token buffers and both trees (alias
-// nodes and their names included) and sets the tree roots to none. Safe
+// Closes the input, frees the text, the token buffers and the trees of the
+// parser's own (alias nodes and their names included), lets go of shared
+// ones, and sets the tree roots to none. Safe
 // after a failed open, twice, and on a parser that was never opened.
 void QxtClose(QxtParser* parser);
 

@@ -2,9 +2,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <vector>
 
 #include "keyword/QxtInternal.h"
 
@@ -345,11 +348,14 @@ static void WriteTableError(FILE* diag, const char* first, const char* second) {
     std::fputs(second, diag);
 }
 
-int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+// Builds both trees into `*keywordTree` and `*constTree`; on a failure the
+// status, the message written, and what was built left for the caller to free.
+static int BuildTreesInto(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants,
+                          QxtDefNode** keywordTree, QxtDefNode** constTree) {
     for (const QXT_KEYWORD_DEF* k = keywords; k && k->id != 0; ++k) {
         auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
         if (!n) {
-            WriteTableError(p->diag,
+            WriteTableError(diag,
                             "\nError: while initializing the keyword lookup tree for the QXT_KEYWORD_DEF "
                             "table.\n",
                             "(check for sufficient memory on system)\n\n");
@@ -364,9 +370,9 @@ int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST
         n->constNames = k->constNames;
         n->requiredIds = k->requiredIds;
         n->optionalIds = k->optionalIds;
-        if (QxtTreeInsert(&p->keywordTree, n) != 0) {
+        if (QxtTreeInsert(keywordTree, n) != 0) {
             QxtFree(n);
-            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_KEYWORD_DEF table.\n",
+            WriteTableError(diag, "\nError: on inserting keyword into the QXT_KEYWORD_DEF table.\n",
                             "(check for problem with the include file created by QXTcc)\n\n");
             return QXT_ERR_DUPLICATE;
         }
@@ -375,21 +381,231 @@ int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST
         auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
         if (!n) {
             WriteTableError(
-                p->diag, "\nError: while initializing the keyword lookup tree for the QXT_CONST_DEF table.\n",
+                diag, "\nError: while initializing the keyword lookup tree for the QXT_CONST_DEF table.\n",
                 "(check for sufficient memory on system)\n\n");
             return QXT_ERR_MEMORY;
         }
         *n = QxtDefNode{};
         n->name = c->name;
         n->id = c->value;
-        if (QxtTreeInsert(&p->constTree, n) != 0) {
+        if (QxtTreeInsert(constTree, n) != 0) {
             QxtFree(n);
-            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_CONST_DEF table.\n",
+            WriteTableError(diag, "\nError: on inserting keyword into the QXT_CONST_DEF table.\n",
                             "(check for problem with the include file created by QXTcc)\n\n");
             return QXT_ERR_DUPLICATE;
         }
     }
     return QXT_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Trees shared by the parsers of a thread
+//
+// A program opens many files with the same tables; building their trees at
+// every open would cost more than parsing a small file. The trees of a pair
+// of tables are built once per thread and shared, read-only, by every parser
+// of that thread opened on the same tables: an alias goes into a copy of
+// the parser's own (CopyOnAlias). A table is known again by its address and
+// its whole content (names, lists and the addresses the nodes keep), so a
+// table that changed, or another one built where a freed one was, gets trees
+// of its own. While a test limits the allocations, every open builds its own
+// trees, so that each of their allocations can fail as it always could.
+
+struct QxtSharedTrees {
+    const QXT_KEYWORD_DEF* keywords = nullptr;
+    const QXT_CONST_DEF* constants = nullptr;
+    std::vector<unsigned char> content;  // what the tables held when the trees were built
+    QxtDefNode* keywordTree = nullptr;
+    QxtDefNode* constTree = nullptr;
+    // The index of QxtIndexDefinitions, made by the first parser that asks.
+    bool indexed = false;
+    void* index = nullptr;
+    int32_t defByIdCount = 0;
+    const uint64_t* allowedById = nullptr;
+    int32_t allowedWords = 0;
+    long users = 0;      // parsers open on these trees
+    bool listed = true;  // still found by new opens
+    ~QxtSharedTrees() {
+        QxtFreeTree(keywordTree);
+        QxtFreeTree(constTree);
+        QxtFree(index);
+    }
+};
+
+namespace {
+
+// Feeds every byte the trees depend on to `put`: each record's fields, the
+// text of every name and the lists a definition points to.
+template <class Put>
+void WalkTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants, Put&& put) {
+    auto value = [&put](const auto& v) { put(&v, sizeof v); };
+    auto text = [&put, &value](const char* t) {
+        value(t);
+        if (t) put(t, std::strlen(t) + 1);
+    };
+    auto ids = [&value](const int32_t* list) {
+        value(list);
+        for (const int32_t* c = list; c && *c; ++c) value(*c);
+        if (list) value(int32_t{0});
+    };
+    for (const QXT_KEYWORD_DEF* k = keywords; k && k->id != 0; ++k) {
+        text(k->name);
+        value(k->id);
+        value(k->valueType);
+        value(k->flags);
+        value(k->argCount);
+        value(k->constNames);
+        for (const char* const* c = k->constNames; c && *c; ++c) text(*c);
+        ids(k->requiredIds);
+        ids(k->optionalIds);
+    }
+    value(int32_t{0});
+    for (const QXT_CONST_DEF* c = constants; c && c->name; ++c) {
+        text(c->name);
+        value(c->value);
+    }
+}
+
+std::vector<unsigned char> TableContent(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    std::vector<unsigned char> out;
+    WalkTables(keywords, constants, [&out](const void* bytes, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        out.insert(out.end(), b, b + n);
+    });
+    return out;
+}
+
+bool TablesHold(const QxtSharedTrees& shared, const QXT_KEYWORD_DEF* keywords,
+                const QXT_CONST_DEF* constants) {
+    size_t at = 0;
+    bool same = true;
+    WalkTables(keywords, constants, [&](const void* bytes, size_t n) {
+        if (!same) return;
+        same = n <= shared.content.size() - at && std::memcmp(shared.content.data() + at, bytes, n) == 0;
+        at += n;
+    });
+    return same && at == shared.content.size();
+}
+
+// The shared trees of this thread; those no parser uses beyond the newest
+// few are freed.
+class SharedTreeList {
+public:
+    ~SharedTreeList() {
+        for (QxtSharedTrees* t : trees_) delete t;
+    }
+    QxtSharedTrees* Find(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+        for (size_t i = 0; i < trees_.size(); ++i) {
+            QxtSharedTrees* t = trees_[i];
+            if (t->keywords != keywords || t->constants != constants) continue;
+            if (TablesHold(*t, keywords, constants)) return t;
+            Unlist(i);
+            return nullptr;
+        }
+        return nullptr;
+    }
+    void Add(QxtSharedTrees* t) {
+        trees_.insert(trees_.begin(), t);
+        for (size_t i = trees_.size(); i-- > kKeepUnused;)
+            if (trees_[i]->users == 0) Unlist(i);
+    }
+
+private:
+    static constexpr size_t kKeepUnused = 4;
+    void Unlist(size_t i) {
+        QxtSharedTrees* t = trees_[i];
+        trees_.erase(trees_.begin() + static_cast<std::ptrdiff_t>(i));
+        t->listed = false;
+        if (t->users == 0) delete t;
+    }
+    std::vector<QxtSharedTrees*> trees_;
+};
+
+thread_local SharedTreeList sSharedTrees;
+
+QxtSharedTrees* SharedTreesFor(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants,
+                               int* status) {
+    *status = QXT_OK;
+    if (QxtSharedTrees* t = sSharedTrees.Find(keywords, constants)) return t;
+    auto* t = new (std::nothrow) QxtSharedTrees;
+    if (!t) return nullptr;
+    t->keywords = keywords;
+    t->constants = constants;
+    *status = BuildTreesInto(diag, keywords, constants, &t->keywordTree, &t->constTree);
+    if (*status != QXT_OK) {
+        delete t;
+        return nullptr;
+    }
+    try {
+        t->content = TableContent(keywords, constants);
+        sSharedTrees.Add(t);
+    } catch (const std::bad_alloc&) {
+        delete t;
+        return nullptr;
+    }
+    return t;
+}
+
+// A copy of a tree, node for node in the same shape.
+QxtDefNode* CopyTree(const QxtDefNode* node, bool* failed) {
+    if (!node || *failed) return nullptr;
+    auto* copy = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
+    if (!copy) {
+        *failed = true;
+        return nullptr;
+    }
+    *copy = *node;
+    copy->left = copy->right = nullptr;
+    copy->left = CopyTree(node->left, failed);
+    copy->right = CopyTree(node->right, failed);
+    return copy;
+}
+
+}  // namespace
+
+int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    if (sAllocationsLeft >= 0)
+        return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
+    int status = QXT_OK;
+    QxtSharedTrees* shared = SharedTreesFor(p->diag, keywords, constants, &status);
+    // Without memory to keep the trees for others, the parser builds its own.
+    if (!shared && status == QXT_OK)
+        return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
+    if (!shared) return status;
+    ++shared->users;
+    p->sharedTrees = shared;
+    p->keywordTree = shared->keywordTree;
+    p->constTree = shared->constTree;
+    return QXT_OK;
+}
+
+// The keyword tree of the parser's own, made from the shared one before an
+// alias goes in; false when there is no memory for it.
+static bool CopyOnAlias(QxtParser* p) {
+    const QxtSharedTrees* shared = p->sharedTrees;
+    if (!shared || p->keywordTree != shared->keywordTree) return true;
+    bool failed = false;
+    QxtDefNode* copy = CopyTree(shared->keywordTree, &failed);
+    if (failed) {
+        QxtFreeTree(copy);
+        return false;
+    }
+    p->keywordTree = copy;
+    return true;
+}
+
+void QxtReleaseTrees(QxtParser* p) {
+    QxtSharedTrees* shared = p->sharedTrees;
+    if (!shared || p->defById != static_cast<const void*>(shared->index)) QxtFree(p->defById);
+    p->defById = nullptr;
+    p->defByIdCount = 0;
+    p->allowedById = nullptr;
+    p->allowedWords = 0;
+    if (!shared || p->keywordTree != shared->keywordTree) QxtFreeTree(p->keywordTree);
+    if (!shared) QxtFreeTree(p->constTree);
+    p->keywordTree = p->constTree = nullptr;
+    p->sharedTrees = nullptr;
+    if (shared && --shared->users == 0 && !shared->listed) delete shared;
 }
 
 // ---------------------------------------------------------------------------
@@ -426,25 +642,26 @@ static void IndexTree(const QxtDefNode* node, const QxtDefNode** index, int32_t 
     }
 }
 
-void QxtIndexDefinitions(QxtParser* p) {
+// False when there was no memory for the index.
+static bool BuildIndex(QxtParser* p) {
     int32_t maxId = 0;
     for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
         if (k->id > maxId) maxId = k->id;
     // Generated tables number their keywords 1 to n; other ids use the trees.
-    if (maxId <= 0 || maxId > 65535) return;
+    if (maxId <= 0 || maxId > 65535) return true;
     // One block: the index, then for up to 1024 ids a bit per (id, child id)
     // telling whether the id's definition allows the child.
     const size_t ids = static_cast<size_t>(maxId) + 1;
     const size_t words = maxId <= 1024 ? (ids + 63) / 64 : 0;
     const size_t indexBytes = (ids * sizeof(QxtDefNode*) + 7) / 8 * 8;
     void* block = QxtMalloc(indexBytes + ids * words * sizeof(uint64_t));
-    if (!block) return;  // lookups by name serve as well, only slower
+    if (!block) return false;  // lookups by name serve as well, only slower
     std::memset(block, 0, indexBytes + ids * words * sizeof(uint64_t));
     auto* index = static_cast<const QxtDefNode**>(block);
     IndexTree(p->keywordTree, index, maxId);
     p->defById = index;
     p->defByIdCount = maxId + 1;
-    if (words == 0) return;
+    if (words == 0) return true;
     auto* allowed = reinterpret_cast<uint64_t*>(static_cast<char*>(block) + indexBytes);
     for (size_t id = 1; id < ids; ++id) {
         const QxtDefNode* def = index[id];
@@ -457,6 +674,26 @@ void QxtIndexDefinitions(QxtParser* p) {
     }
     p->allowedById = allowed;
     p->allowedWords = static_cast<int32_t>(words);
+    return true;
+}
+
+void QxtIndexDefinitions(QxtParser* p) {
+    QxtSharedTrees* shared = p->sharedTrees;
+    if (shared && shared->indexed) {
+        p->defById = static_cast<const QxtDefNode**>(shared->index);
+        p->defByIdCount = shared->defByIdCount;
+        p->allowedById = shared->allowedById;
+        p->allowedWords = shared->allowedWords;
+        return;
+    }
+    if (!BuildIndex(p) || !shared) return;
+    // Made from the shared tree before any alias: the index serves every
+    // parser of these tables.
+    shared->indexed = true;
+    shared->index = const_cast<QxtDefNode**>(p->defById);
+    shared->defByIdCount = p->defByIdCount;
+    shared->allowedById = p->allowedById;
+    shared->allowedWords = p->allowedWords;
 }
 
 const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* p, const QxtNode* node) {
@@ -520,7 +757,7 @@ int QxtApplyAlias(QxtParser* p, QxtNode* node) {
 
     auto* alias = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
     char* name = static_cast<char*>(QxtMalloc(length + 1));
-    if (!alias || !name) {
+    if (!alias || !name || !CopyOnAlias(p)) {
         QxtFree(alias);
         QxtFree(name);
         return 1;
