@@ -19,9 +19,9 @@
 //     QxtClose(&p);                          // in every case, also after a failed open
 //
 // A parser belongs to one thread. The definition tables are read-only, are
-// not copied, must outlive the parser and may be shared by several parsers;
-// the parsers of one thread opened on the same tables share their lookup
-// trees, which are built at the first open.
+// not copied, must outlive the parser and may be shared by several parsers.
+// Tables declared with QxtShareTables have their lookup trees built once per
+// thread, at its first open on them, and shared by its parsers.
 #pragma once
 
 #include <cstddef>
@@ -206,6 +206,12 @@ int QxtOpen(QxtParser* parser, const char* path, FILE* diag, const QXT_KEYWORD_D
 // QXT_ERR_ENCODING.
 int QxtOpenMemory(QxtParser* parser, const char* name, const void* data, size_t size, FILE* diag,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
+
+// Declares a pair of tables that stays, unchanged, as long as the program
+// runs (constant data): the parsers of a thread opened on exactly these two
+// share one build of their lookup trees. Any thread may declare, at any time;
+// declaring a pair twice does nothing.
+void QxtShareTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
 
 // Returns the next construct with its nested constructs, or null at the end
 // of the input. Clients always pass a null parent; the construct belongs to

@@ -168,7 +168,7 @@ struct QxtLookupMemo {
 };
 
 // Builds the two lookup trees (the first steps of an open), or takes those
-// the thread has built for the same tables; returns a status.
+// the thread has built for the same declared tables; returns a status.
 int QxtBuildTrees(QxtParser* parser, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
 
 // Gives back the parser's trees and definition index (at the close): frees

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -402,19 +403,17 @@ static int BuildTreesInto(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT
 // Trees shared by the parsers of a thread
 //
 // A program opens many files with the same tables; building their trees at
-// every open would cost more than parsing a small file. The trees of a pair
-// of tables are built once per thread and shared, read-only, by every parser
-// of that thread opened on the same tables: an alias goes into a copy of
-// the parser's own (CopyOnAlias). A table is known again by its address and
-// its whole content (names, lists and the addresses the nodes keep), so a
-// table that changed, or another one built where a freed one was, gets trees
-// of its own. While a test limits the allocations, every open builds its own
-// trees, so that each of their allocations can fail as it always could.
+// every open would cost more than parsing a small file. The tables a program
+// declares with QxtShareTables get their trees built once per thread, shared
+// read-only by every parser of that thread opened on them: an alias goes
+// into a copy of the parser's own (CopyOnAlias). Any other tables, which may
+// change or go away between two opens, get trees of the parser's own, as
+// do all opens while a test limits the allocations, so that each allocation
+// of a build can still fail.
 
 struct QxtSharedTrees {
     const QXT_KEYWORD_DEF* keywords = nullptr;
     const QXT_CONST_DEF* constants = nullptr;
-    std::vector<unsigned char> content;  // what the tables held when the trees were built
     QxtDefNode* keywordTree = nullptr;
     QxtDefNode* constTree = nullptr;
     // The index of QxtIndexDefinitions, made by the first parser that asks.
@@ -423,126 +422,82 @@ struct QxtSharedTrees {
     int32_t defByIdCount = 0;
     const uint64_t* allowedById = nullptr;
     int32_t allowedWords = 0;
-    long users = 0;      // parsers open on these trees
-    bool listed = true;  // still found by new opens
-    ~QxtSharedTrees() {
-        QxtFreeTree(keywordTree);
-        QxtFreeTree(constTree);
-        QxtFree(index);
-    }
+    QxtSharedTrees* next = nullptr;
 };
 
 namespace {
 
-// Feeds every byte the trees depend on to `put`: each record's fields, the
-// text of every name and the lists a definition points to.
-template <class Put>
-void WalkTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants, Put&& put) {
-    auto value = [&put](const auto& v) { put(&v, sizeof v); };
-    auto text = [&put, &value](const char* t) {
-        value(t);
-        if (t) put(t, std::strlen(t) + 1);
-    };
-    auto ids = [&value](const int32_t* list) {
-        value(list);
-        for (const int32_t* c = list; c && *c; ++c) value(*c);
-        if (list) value(int32_t{0});
-    };
-    for (const QXT_KEYWORD_DEF* k = keywords; k && k->id != 0; ++k) {
-        text(k->name);
-        value(k->id);
-        value(k->valueType);
-        value(k->flags);
-        value(k->argCount);
-        value(k->constNames);
-        for (const char* const* c = k->constNames; c && *c; ++c) text(*c);
-        ids(k->requiredIds);
-        ids(k->optionalIds);
-    }
-    value(int32_t{0});
-    for (const QXT_CONST_DEF* c = constants; c && c->name; ++c) {
-        text(c->name);
-        value(c->value);
-    }
+struct TablePair {
+    const QXT_KEYWORD_DEF* keywords;
+    const QXT_CONST_DEF* constants;
+};
+
+// The declared tables, for every thread. A program declares a few pairs
+// at most, before or while its threads open parsers.
+std::mutex& DeclaredMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TablePair>& Declared() {
+    static std::vector<TablePair> pairs;
+    return pairs;
 }
 
-std::vector<unsigned char> TableContent(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
-    std::vector<unsigned char> out;
-    WalkTables(keywords, constants, [&out](const void* bytes, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(bytes);
-        out.insert(out.end(), b, b + n);
-    });
-    return out;
+bool IsDeclared(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    std::lock_guard<std::mutex> lock(DeclaredMutex());
+    for (const TablePair& t : Declared())
+        if (t.keywords == keywords && t.constants == constants) return true;
+    return false;
 }
 
-bool TablesHold(const QxtSharedTrees& shared, const QXT_KEYWORD_DEF* keywords,
-                const QXT_CONST_DEF* constants) {
-    size_t at = 0;
-    bool same = true;
-    WalkTables(keywords, constants, [&](const void* bytes, size_t n) {
-        if (!same) return;
-        same = n <= shared.content.size() - at && std::memcmp(shared.content.data() + at, bytes, n) == 0;
-        at += n;
-    });
-    return same && at == shared.content.size();
-}
-
-// The shared trees of this thread; those no parser uses beyond the newest
-// few are freed.
+// The trees this thread has built; freed when it ends. No parser is open
+// then, as a parser belongs to one thread and is closed before it ends.
 class SharedTreeList {
 public:
     ~SharedTreeList() {
-        for (QxtSharedTrees* t : trees_) delete t;
-    }
-    QxtSharedTrees* Find(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
-        for (size_t i = 0; i < trees_.size(); ++i) {
-            QxtSharedTrees* t = trees_[i];
-            if (t->keywords != keywords || t->constants != constants) continue;
-            if (TablesHold(*t, keywords, constants)) return t;
-            Unlist(i);
-            return nullptr;
+        while (QxtSharedTrees* t = first_) {
+            first_ = t->next;
+            QxtFreeTree(t->keywordTree);
+            QxtFreeTree(t->constTree);
+            QxtFree(t->index);
+            delete t;
         }
+    }
+    QxtSharedTrees* Find(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) const {
+        for (QxtSharedTrees* t = first_; t; t = t->next)
+            if (t->keywords == keywords && t->constants == constants) return t;
         return nullptr;
     }
     void Add(QxtSharedTrees* t) {
-        trees_.insert(trees_.begin(), t);
-        for (size_t i = trees_.size(); i-- > kKeepUnused;)
-            if (trees_[i]->users == 0) Unlist(i);
+        t->next = first_;
+        first_ = t;
     }
 
 private:
-    static constexpr size_t kKeepUnused = 4;
-    void Unlist(size_t i) {
-        QxtSharedTrees* t = trees_[i];
-        trees_.erase(trees_.begin() + static_cast<std::ptrdiff_t>(i));
-        t->listed = false;
-        if (t->users == 0) delete t;
-    }
-    std::vector<QxtSharedTrees*> trees_;
+    QxtSharedTrees* first_ = nullptr;
 };
 
 thread_local SharedTreeList sSharedTrees;
 
+// The shared trees of declared tables, built at the first open; null with
+// QXT_OK in `status` for tables that are not declared.
 QxtSharedTrees* SharedTreesFor(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants,
                                int* status) {
     *status = QXT_OK;
     if (QxtSharedTrees* t = sSharedTrees.Find(keywords, constants)) return t;
+    if (!IsDeclared(keywords, constants)) return nullptr;
     auto* t = new (std::nothrow) QxtSharedTrees;
-    if (!t) return nullptr;
+    if (!t) return nullptr;  // the parser builds trees of its own
     t->keywords = keywords;
     t->constants = constants;
     *status = BuildTreesInto(diag, keywords, constants, &t->keywordTree, &t->constTree);
     if (*status != QXT_OK) {
+        QxtFreeTree(t->keywordTree);
+        QxtFreeTree(t->constTree);
         delete t;
         return nullptr;
     }
-    try {
-        t->content = TableContent(keywords, constants);
-        sSharedTrees.Add(t);
-    } catch (const std::bad_alloc&) {
-        delete t;
-        return nullptr;
-    }
+    sSharedTrees.Add(t);
     return t;
 }
 
@@ -563,16 +518,20 @@ QxtDefNode* CopyTree(const QxtDefNode* node, bool* failed) {
 
 }  // namespace
 
+void QxtShareTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    if (IsDeclared(keywords, constants)) return;
+    std::lock_guard<std::mutex> lock(DeclaredMutex());
+    Declared().push_back({keywords, constants});
+}
+
 int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
     if (sAllocationsLeft >= 0)
         return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
     int status = QXT_OK;
     QxtSharedTrees* shared = SharedTreesFor(p->diag, keywords, constants, &status);
-    // Without memory to keep the trees for others, the parser builds its own.
     if (!shared && status == QXT_OK)
         return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
     if (!shared) return status;
-    ++shared->users;
     p->sharedTrees = shared;
     p->keywordTree = shared->keywordTree;
     p->constTree = shared->constTree;
@@ -605,7 +564,6 @@ void QxtReleaseTrees(QxtParser* p) {
     if (!shared) QxtFreeTree(p->constTree);
     p->keywordTree = p->constTree = nullptr;
     p->sharedTrees = nullptr;
-    if (shared && --shared->users == 0 && !shared->listed) delete shared;
 }
 
 // ---------------------------------------------------------------------------

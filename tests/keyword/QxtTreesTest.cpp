@@ -182,9 +182,10 @@ TEST(QxtTrees, AliasNamesAreCutTo63Characters) {
     QxtClose(&p);
 }
 
-// Parsers of one thread on the same tables share the trees; an alias goes
-// into the trees of its own parser only.
+// Parsers of one thread on the same declared tables share the trees; an
+// alias goes into the trees of its own parser only.
 TEST(QxtTrees, SharedTreesTakeNoAliasOfAnotherParser) {
+    QxtShareTables(qmtest::kTestKeywords, qmtest::kTestConstants);
     const std::string text = ".ALIAS \"W\" \".SEVERE\"\n";
     QxtParser a, b;
     ASSERT_EQ(QxtOpenMemory(&a, "a", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
@@ -223,10 +224,10 @@ TEST(QxtTrees, SharedTreesTakeNoAliasOfAnotherParser) {
     QxtClose(&c);
 }
 
-// Tables are known again by their content, not only their address: a table
-// changed in place, or a new one where an old one was, is looked up as it
-// is now.
-TEST(QxtTrees, ATableChangedInPlaceGetsTreesOfItsOwn) {
+// Tables nobody declared may change or go away between two opens (a table
+// changed in place, a new one where an old one was): each open builds trees
+// of its own and reads the table as it is now.
+TEST(QxtTrees, TablesNotDeclaredGetTreesOfTheirOwn) {
     char name[] = "ONE";
     const int32_t children[] = {2, 0};
     QXT_KEYWORD_DEF keywords[] = {{name, 1, QXT_TYPE_NONE, 0, 0, nullptr, nullptr, children},
@@ -248,12 +249,15 @@ TEST(QxtTrees, ATableChangedInPlaceGetsTreesOfItsOwn) {
     EXPECT_NE(parse(".UNO\n..TWO 5\n").find("Error"), std::string::npos);
 
     constants[0].value = 7;
-    QxtParser p;
+    QxtParser p, q;
     ASSERT_EQ(QxtOpenMemory(&p, "t", "", 0, nullptr, keywords, constants), QXT_OK);
+    ASSERT_EQ(QxtOpenMemory(&q, "t", "", 0, nullptr, keywords, constants), QXT_OK);
+    EXPECT_NE(p.keywordTree, q.keywordTree);
     int32_t v = 0;
     EXPECT_EQ(QxtFindConst(&p, "RED", &v), 1);
     EXPECT_EQ(v, 7);
     QxtClose(&p);
+    QxtClose(&q);
 }
 
 }  // namespace
