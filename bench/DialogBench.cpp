@@ -55,8 +55,8 @@ void BM_CreateToInitialisedDialog(benchmark::State& state) {
         std::vector<int> all;
         for (int i = 0; i < layers; ++i) all.push_back(i);
         user.SelectItems(CQuillmarkDlg::kIdLayerList, all);
-        dlg->WriteScheme(dlg->SchemeFileName(), dlg->settings.schemeName, dlg->settings.schemeLocation);
-        dlg->settings.ClearSchemeChanged();
+        dlg->WriteScheme(dlg->SchemeFileName(), dlg->Settings().schemeName, dlg->Settings().schemeLocation);
+        dlg->Settings().ClearSchemeChanged();
         CloseDialog(dlg);
     }
 

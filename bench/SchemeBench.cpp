@@ -8,15 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/msgbox/MessageBox.h"
 #include "scheme/SchemeJob.h"
 
 namespace {
-
-class QuietMessages : public qm::IMessageService {
-public:
-    int Show(qm::eMsgKind, const std::string&, const std::string&) override { return qm::kMsgOk; }
-};
 
 qm::SchemeJob FullJob(int layers) {
     qm::SchemeJob job(layers, kDesUnitMM, kBaseUnitNanometer, "");
@@ -36,8 +30,6 @@ void BM_SchemeWrite(benchmark::State& state) {
     const int layers = static_cast<int>(state.range(0));
     qm::SchemeJob job = FullJob(layers);
     const std::string dir = ScratchDir();
-    QuietMessages quiet;
-    qm::SetMessageService(&quiet);
     size_t bytes = 0;
     for (auto _ : state) {
         if (!qm::WriteSchemeFile(dir, "Bench.dfm", "Bench", SchemeLocation::Local, job.Source()))
@@ -45,7 +37,6 @@ void BM_SchemeWrite(benchmark::State& state) {
         bytes = std::filesystem::file_size(dir + "/Bench.dfm");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    qm::SetMessageService(nullptr);
     std::filesystem::remove_all(dir);
 }
 

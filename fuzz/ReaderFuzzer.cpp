@@ -18,15 +18,9 @@
 
 #include "FuzzFiles.h"
 #include "model/RuleTable.h"
-#include "platform/msgbox/MessageBox.h"
 #include "scheme/SchemeJob.h"
 
 namespace {
-
-class QuietMessages : public qm::IMessageService {
-public:
-    int Show(qm::eMsgKind, const std::string&, const std::string&) override { return qm::kMsgNo; }
-};
 
 using qm::fuzz::WriteFile;
 
@@ -70,8 +64,6 @@ std::string ReadBack(const std::string& text, qm::SchemeJob& job) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QuietMessages quiet;
-    qm::SetMessageService(&quiet);
     if (size == 0) return 0;
 
     const JobShape shape = ShapeOf(data[0]);

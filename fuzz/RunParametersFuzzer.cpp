@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!qm::fuzz::WriteFile(path, data, size)) std::abort();
 
     // Every input starts from the same dialog.
-    dlg.settings.SetProximityArea(ProximityArea::EntireDesign);
+    dlg.Settings().SetProximityArea(ProximityArea::EntireDesign);
     dlg.SetIncludeRuleAreas(false);
-    dlg.settings.e2eHazardLimit = dlg.settings.sameNetHazardLimit = qm::kDefaultHazardLimit;
-    dlg.settings.e2eHazardLimitText = dlg.settings.sameNetHazardLimitText = qm::kDefaultHazardLimitText;
-    dlg.settings.ShowControls();
+    dlg.Settings().e2eHazardLimit = dlg.Settings().sameNetHazardLimit = qm::kDefaultHazardLimit;
+    dlg.Settings().e2eHazardLimitText = dlg.Settings().sameNetHazardLimitText = qm::kDefaultHazardLimitText;
+    dlg.Settings().ShowControls();
 
     // The parser's diagnostics go to the standard error stream, as in the
     // dialog; they are dropped here (the sanitizers write to the descriptor).
@@ -110,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ok = dlg.ReadRunParameters(path);
     }
     if (!ok) return 0;
-    const RunSettings read = Current(dlg.settings);
+    const RunSettings read = Current(dlg.Settings());
 
     // The controls show what was read: taking them back changes nothing.
-    dlg.settings.ReadControls();
-    if (!(Current(dlg.settings) == read)) Fail("the controls do not show the settings read");
+    dlg.Settings().ReadControls();
+    if (!(Current(dlg.Settings()) == read)) Fail("the controls do not show the settings read");
 
     // A name the format cannot carry (a double quote, a backslash, a control
     // character) cannot come back unchanged; the others must.
@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dlg.WriteSchemeAs(again, read.schemeName, read.schemeLocation) != 1)
         Fail("run-parameters not written");
     if (!dlg.ReadRunParameters(again)) Fail("written run-parameters do not read back");
-    if (!(Current(dlg.settings) == read)) Fail("run settings change through the run-parameters file");
+    if (!(Current(dlg.Settings()) == read)) Fail("run settings change through the run-parameters file");
     return 0;
 }

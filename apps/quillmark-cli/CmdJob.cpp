@@ -38,8 +38,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "kicad-board/JobImport.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "platform/jobdb/WorvelWriter.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -156,21 +155,8 @@ int RunCreate(const CreateOptions& o) {
     return kExitOk;
 }
 
-struct ShownLayer {
-    int number;
-    std::string kind;  // "Signal"/"Plane" for conductive layers; empty for user layers
-    std::string name;
-};
-
-// Same-numbered layers go before the ones already listed, as in the component.
-void InsertByNumber(std::vector<ShownLayer>& list, ShownLayer layer) {
-    auto at = std::lower_bound(list.begin(), list.end(), layer.number,
-                               [](const ShownLayer& l, int n) { return l.number < n; });
-    list.insert(at, std::move(layer));
-}
-
-int CannotRead(unsigned what, const CWorvel& db) {
-    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.GetLastError()}));
+int CannotRead(unsigned what, const qm::JobDatabaseContents& db) {
+    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.error}));
     return kExitProblems;
 }
 
@@ -186,75 +172,57 @@ int RunShow(const std::string& jobPath) {
         return kExitUsage;
     }
 
-    bool fromWorkCopy = false;
-    std::string path = qm::FindJobDatabase(jobPath, fromWorkCopy);
-    CWorvel db;
-    if (db.OpenServer() != kWorvelOk) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.GetLastError()}));
+    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
+    using Step = qm::eJobDbStep;
+    if (!db.Passed(Step::Server)) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.error}));
         return kExitProblems;
     }
-    if (db.Load(path) != kWorvelOk) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.GetLastError()}));
+    if (!db.Passed(Step::Load)) {
+        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.error}));
         return kExitProblems;
     }
+    if (!db.Passed(Step::Units)) return CannotRead(kStrJobWhatUnits, db);
+    if (!db.Passed(Step::LayerCount)) return CannotRead(kStrJobWhatLayerCount, db);
+    if (!db.Passed(Step::Layers)) return CannotRead(kStrJobWhatLayer, db);
 
-    int units = 0;
-    if (db.GetDesignUnits(units) != kWorvelOk) return CannotRead(kStrJobWhatUnits, db);
-
+    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
+    using Why = qm::SkippedLayer::eWhy;
     int status = kExitOk;
-    std::vector<ShownLayer> layers;
-    int count = 0;
-    if (db.GetLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatLayerCount, db);
-    for (int i = 0; i < count; ++i) {
-        CWorvelLayer layer;
-        if (db.GetLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatLayer, db);
-        int number = 0, type = 0;
-        std::string name;
-        if (layer.GetNumber(number) != kWorvelOk) {
-            PrintLine(stderr, qm::FormatString(kStrJobSkippedNoNumber, {i + 1}));
+    auto tellSkipped = [&](bool userLayers) {
+        for (const qm::SkippedLayer& skipped : stack.skipped) {
+            if ((skipped.why == Why::UserNoNumber) != userLayers) continue;
+            if (skipped.why == Why::NoNumber)
+                PrintLine(stderr, qm::FormatString(kStrJobSkippedNoNumber, {skipped.position}));
+            else if (skipped.why == Why::OtherType)
+                PrintLine(stderr, qm::FormatString(kStrJobSkippedType, {skipped.number, skipped.type}));
+            else
+                PrintLine(stderr, qm::FormatString(kStrJobSkippedUserLayer, {skipped.name}));
             status = kExitProblems;
-            continue;
         }
-        if (layer.GetType(type) != kWorvelOk) return CannotRead(kStrJobWhatLayerType, db);
-        if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) {
-            PrintLine(stderr, qm::FormatString(kStrJobSkippedType, {number, type}));
-            status = kExitProblems;
-            continue;
-        }
-        layer.GetName(name);
-        InsertByNumber(
-            layers, {number, qm::LoadString(type == kWorvelLayerPlane ? kStrJobPlane : kStrJobSignal), name});
-    }
+    };
+    tellSkipped(false);
+    if (stack.failedAt == Step::Layers) return CannotRead(kStrJobWhatLayerType, db);
+    if (!db.Passed(Step::UserLayerCount)) return CannotRead(kStrJobWhatUserLayerCount, db);
+    if (!db.Passed(Step::UserLayers)) return CannotRead(kStrJobWhatUserLayer, db);
+    tellSkipped(true);
+    if (stack.failedAt == Step::UserLayers) return CannotRead(kStrJobWhatUserLayerName, db);
 
-    std::vector<ShownLayer> userLayers;
-    if (db.GetUserLayerCount(count) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerCount, db);
-    for (int i = 0; i < count; ++i) {
-        CWorvelUserLayer layer;
-        if (db.GetUserLayer(i, layer) != kWorvelOk) return CannotRead(kStrJobWhatUserLayer, db);
-        int number = 0;
-        std::string name;
-        if (layer.GetName(name) != kWorvelOk) return CannotRead(kStrJobWhatUserLayerName, db);
-        if (layer.GetNumber(number) != kWorvelOk) {
-            PrintLine(stderr, qm::FormatString(kStrJobSkippedUserLayer, {name}));
-            status = kExitProblems;
-            continue;
-        }
-        InsertByNumber(userLayers, {number, std::string(), name});
-    }
-    db.Close();
-
+    const int units = db.units;
     std::string unitWord = (units >= 0 && units < 4) ? qm::DesignUnitSuffix(static_cast<eDesignUnits>(units))
                                                      : qm::LoadString(kStrJobUnknownUnits);
-    PrintLine(stdout, qm::FormatString(fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {path}));
+    PrintLine(stdout,
+              qm::FormatString(db.fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {db.path}));
     PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {unitWord}));
-    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(layers.size())}));
-    for (const ShownLayer& l : layers) {
-        std::string line = qm::FormatString(kStrJobShowLayer, {l.number, l.kind, l.name});
+    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(stack.layers.size())}));
+    for (const qm::StackLayer& l : stack.layers) {
+        std::string line = qm::FormatString(
+            kStrJobShowLayer, {l.number, qm::LoadString(l.plane ? kStrJobPlane : kStrJobSignal), l.name});
         line.erase(line.find_last_not_of(' ') + 1);  // an unnamed layer leaves padding behind
         PrintLine(stdout, line);
     }
-    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(userLayers.size())}));
-    for (const ShownLayer& l : userLayers)
+    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(stack.userLayers.size())}));
+    for (const qm::StackUserLayer& l : stack.userLayers)
         PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {l.number, l.name}));
     return status;
 }

@@ -12,7 +12,8 @@
 // analyses in the analyses grid, selects items of the layer list, types the
 // hazard limits and leaves their boxes, and clicks Process. The dialog
 // itself writes the files, finds and runs the engine and fills the status
-// area, which is printed at the end.
+// area; the tool's exit status and report come from what the dialog says the
+// run came to (its RunOutcome), and the status area is printed at the end.
 //
 // Exit status:
 //   0 the engine ran and found no hazards
@@ -43,6 +44,7 @@
 #include "model/Catalogue.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
+#include "platform/headless/DialogDriver.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/toolkit/CEdit.h"
 #include "res/ResourceSwitch.h"
@@ -97,6 +99,12 @@ struct RunOptions {
     CLI::Option* e2eLimitOption = nullptr;
     CLI::Option* sameNetLimitOption = nullptr;
 };
+
+// A control of the dialog by id, as the user's input finds it.
+template <class T>
+T& Control(CQuillmarkDlg& dlg, int id) {
+    return *qm::CDialogDriver(dlg).Find<T>(id);
+}
 
 bool ParsePositive(const std::string& text, long long& value) {
     return qm::ParseDecimalInt(text, value) && value >= 1;
@@ -246,8 +254,7 @@ struct RunReport {
 // One run: the dialog, its backend and the recording runner.
 class RunSession {
 public:
-    RunSession(const RunOptions& o, RunBackend& backend, RecordingRunner& runner)
-        : o_(o), backend_(backend), runner_(runner) {}
+    RunSession(const RunOptions& o, RunBackend& backend) : o_(o), backend_(backend) {}
 
     RunReport& Report() { return report_; }
 
@@ -258,10 +265,10 @@ public:
     static int PreOK() {
         RunSession* s = current_;
         if (!s || !s->dlg_) return 1;
-        if (s->backend_.Answers() == eAnswers::Ask && s->dlg_->settings.schemeChanged) {
+        if (s->backend_.Answers() == eAnswers::Ask && s->dlg_->Settings().schemeChanged) {
             s->vetoedQuestion_ = qm::FormatString(
-                kStrDlgRunSchemeExists, {CQuillmarkDlg::LocationWord(s->dlg_->settings.schemeLocation),
-                                         s->dlg_->settings.schemeName});
+                kStrDlgRunSchemeExists, {CQuillmarkDlg::LocationWord(s->dlg_->Settings().schemeLocation),
+                                         s->dlg_->Settings().schemeName});
             return 0;
         }
         return 1;
@@ -287,12 +294,12 @@ private:
     bool ApplyAnalyses(CQuillmarkDlg& dlg);
     bool ApplySelection(CQuillmarkDlg& dlg);
     bool TypeLimit(CQuillmarkDlg& dlg, int ctrlId, const std::string& text);
-    void Judge(CQuillmarkDlg& dlg, size_t processFrom);
-    void Capture(CQuillmarkDlg& dlg);
+    void Judge(const qm::RunOutcome& run);
+    // `processed`: Process was clicked, and the status area is the run's.
+    void Capture(CQuillmarkDlg& dlg, bool processed = false);
 
     const RunOptions& o_;
     RunBackend& backend_;
-    RecordingRunner& runner_;
     CQuillmarkDlg* dlg_ = nullptr;
     RunReport report_;
 };
@@ -309,7 +316,7 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
         if (ec || !std::filesystem::is_regular_file(file, ec))
             return Stop(kRunSetup, qm::FormatString(kStrRunNoUserScheme, {o_.scheme}));
         backend_.AnswerFileDialog(file.lexically_normal().string());
-        if (!dlg.browseButton.UserClick())
+        if (!Control<CButton>(dlg, CQuillmarkDlg::kIdBrowseScheme).UserClick())
             return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdBrowseScheme}));
         // A file in the job directory becomes a Local scheme, anything else a
         // User scheme; either way the dialog must now use that very file.
@@ -321,8 +328,9 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
     const std::string entry = CQuillmarkDlg::LocationPrefix(location) + o_.scheme;
     int index = -1;
     std::string listed;
-    for (int i = 0; i < dlg.schemeCombo.GetCount(); ++i) {
-        const std::string text = dlg.schemeCombo.GetLBText(i);
+    CComboBox& combo = Control<CComboBox>(dlg, CQuillmarkDlg::kIdSchemeCombo);
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        const std::string text = combo.GetLBText(i);
         if (EqualsNoCase(text, entry)) index = i;
         listed += (listed.empty() ? "" : ", ") + text;
     }
@@ -331,9 +339,9 @@ bool RunSession::LoadScheme(CQuillmarkDlg& dlg) {
                     qm::FormatString(kStrRunNoSuchScheme,
                                      {LocationOption(location), o_.scheme,
                                       listed.empty() ? qm::LoadString(kStrRunNoSchemesListed) : listed}));
-    if (dlg.schemeCombo.GetCurSel() != index && !dlg.schemeCombo.UserPick(index))
+    if (combo.GetCurSel() != index && !combo.UserPick(index))
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdSchemeCombo}));
-    if (!EqualsNoCase(dlg.settings.schemeName, o_.scheme) || dlg.settings.schemeLocation != location)
+    if (!EqualsNoCase(dlg.Settings().schemeName, o_.scheme) || dlg.Settings().schemeLocation != location)
         return Stop(kRunSetup, qm::FormatString(kStrRunSchemeNotLoaded, {o_.scheme}));
     return true;
 }
@@ -342,22 +350,23 @@ bool RunSession::ApplyAnalyses(CQuillmarkDlg& dlg) {
     std::array<bool, qm::kAnalysisNum + 1> wanted{};
     std::string error;
     ParseAnalyses(o_.analyses, wanted, error);  // checked before the dialog opened
-    const bool telmo = dlg.productSwitch.IsTelmo();
+    const bool telmo = dlg.IsTelmo();
     bool all = true;
     for (const qm::AnalysisDef& a : qm::kAnalyses)
         if (!wanted[a.row] && !(telmo && a.hiddenUnderTelmo)) all = false;
 
     // "All analyses performed" locks the grid; a partial list needs it off.
-    if (dlg.allAnalysesCheck.GetCheck() == BST_CHECKED && !all && !dlg.allAnalysesCheck.UserClick())
+    CButton& allAnalyses = Control<CButton>(dlg, CQuillmarkDlg::kIdAllAnalyses);
+    if (allAnalyses.GetCheck() == BST_CHECKED && !all && !allAnalyses.UserClick())
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdAllAnalyses}));
 
-    qm::GridDriver grid(dlg.analysisGrid);
+    qm::GridDriver grid = qm::GridDriver::In(dlg, CQuillmarkDlg::kIdAnalysisGrid);
     for (const qm::AnalysisDef& a : qm::kAnalyses) {
         if (telmo && a.hiddenUnderTelmo) continue;  // held ticked by the product
-        const bool ticked = dlg.analysisGrid.IsItemChecked(a.row, 1) != 0;
+        const bool ticked = grid.Grid().IsItemChecked(a.row, 1) != 0;
         if (ticked == wanted[a.row]) continue;
         if (grid.Tick(a.row, 1) != qm::eGridAction::Done ||
-            (dlg.analysisGrid.IsItemChecked(a.row, 1) != 0) != wanted[a.row])
+            (grid.Grid().IsItemChecked(a.row, 1) != 0) != wanted[a.row])
             return Stop(kRunSetup,
                         qm::FormatString(kStrRunAnalysisRefused, {a.row, qm::LoadString(a.stringId)}));
     }
@@ -370,7 +379,8 @@ bool RunSession::ApplySelection(CQuillmarkDlg& dlg) {
     std::string error;
     // The list was checked before the dialog opened; only the range is left.
     ParseSelection(o_.select, positions, all, error);
-    const int count = dlg.layerList.GetItemCount();
+    HVXListCtrl& layerList = Control<HVXListCtrl>(dlg, CQuillmarkDlg::kIdLayerList);
+    const int count = layerList.GetItemCount();
     std::vector<int> items;
     if (all) {
         for (int i = 0; i < count; ++i) items.push_back(i);
@@ -384,7 +394,7 @@ bool RunSession::ApplySelection(CQuillmarkDlg& dlg) {
             items.push_back(p - 1);
         }
     }
-    if (!dlg.layerList.UserSelectItems(items))
+    if (!layerList.UserSelectItems(items))
         return Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdLayerList}));
     return true;
 }
@@ -397,11 +407,11 @@ bool RunSession::TypeLimit(CQuillmarkDlg& dlg, int ctrlId, const std::string& te
     return true;
 }
 
-void RunSession::Capture(CQuillmarkDlg& dlg) {
+void RunSession::Capture(CQuillmarkDlg& dlg, bool processed) {
     report_.dialogOpened = true;
-    report_.schemeName = dlg.settings.schemeName;
-    report_.schemeLocation = dlg.settings.schemeLocation;
-    const CQuillmarkDlg::RunRecord& last = dlg.LastRun();
+    report_.schemeName = dlg.Settings().schemeName;
+    report_.schemeLocation = dlg.Settings().schemeLocation;
+    const qm::RunOutcome& last = dlg.LastRun();
     report_.schemePath = last.schemePath.empty() ? dlg.SchemeFilePath() : last.schemePath;
     std::error_code ec;
     if (!last.runParametersPath.empty() && std::filesystem::is_regular_file(last.runParametersPath, ec))
@@ -410,64 +420,52 @@ void RunSession::Capture(CQuillmarkDlg& dlg) {
     report_.exitStatus = last.exitStatus;
     report_.exitSignal = last.exitSignal;
     report_.outcome = last.outcome;
+    const qm::StatusArea status = processed ? last.status : dlg.StatusTexts();
     report_.statusLines = {
-        {CQuillmarkDlg::kIdStatusE2eLabel, dlg.statusE2eLabel.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusE2eResult, dlg.statusE2eResult.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusSameNetLabel, dlg.statusSameNetLabel.GetWindowText()},
-        {CQuillmarkDlg::kIdStatusSameNetResult, dlg.statusSameNetResult.GetWindowText()},
+        {CQuillmarkDlg::kIdStatusE2eLabel, status.e2eLabel},
+        {CQuillmarkDlg::kIdStatusE2eResult, status.e2eResult},
+        {CQuillmarkDlg::kIdStatusSameNetLabel, status.sameNetLabel},
+        {CQuillmarkDlg::kIdStatusSameNetResult, status.sameNetResult},
     };
 }
 
-// How the click on Process ended, from what the dialog showed and did.
-void RunSession::Judge(CQuillmarkDlg& dlg, size_t processFrom) {
-    const auto& t = backend_.Transcript();
-    auto lastSince = [&](qm::eMsgKind kind) -> std::optional<std::string> {
-        for (size_t i = t.size(); i > processFrom; --i)
-            if (t[i - 1].kind == kind) return t[i - 1].text;
-        return std::nullopt;
-    };
-    if (runner_.called) {
-        if (!runner_.result.started) {
-            std::string error = lastSince(qm::eMsgKind::Error).value_or(std::string());
-            if (!runner_.result.error.empty()) error += (error.empty() ? "" : " ") + runner_.result.error;
-            Stop(kRunEngine, error);
+// How the click on Process ended, from what the dialog says it came to.
+void RunSession::Judge(const qm::RunOutcome& run) {
+    switch (run.stop) {
+        case qm::eRunStop::EngineRan:
+            switch (run.outcome.kind) {
+                case qm::eEngineOutcome::NoHazards:
+                    report_.exitCode = kRunNoHazards;
+                    break;
+                case qm::eEngineOutcome::Hazards:
+                case qm::eEngineOutcome::AtLeastHazards:
+                    report_.exitCode = kRunHazards;
+                    break;
+                default:
+                    report_.exitCode = kRunEngine;
+                    break;
+            }
             return;
-        }
-        switch (dlg.LastRun().outcome.kind) {
-            case qm::eEngineOutcome::NoHazards:
-                report_.exitCode = kRunNoHazards;
-                break;
-            case qm::eEngineOutcome::Hazards:
-            case qm::eEngineOutcome::AtLeastHazards:
-                report_.exitCode = kRunHazards;
-                break;
-            default:
-                report_.exitCode = kRunEngine;
-                break;
-        }
-        return;
-    }
-    if (vetoedQuestion_) {
-        Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
-        return;
-    }
-    if (!dlg.LastRun().saveFailure.empty()) {
-        Stop(kRunSetup, dlg.LastRun().saveFailure);  // a file of the run was not written
-        return;
-    }
-    const std::string line = dlg.statusE2eLabel.GetWindowText();
-    if (!Trim(line).empty()) {
-        Stop(kRunSetup, line);  // a validation message of the run
-        return;
-    }
-    if (auto warning = lastSince(qm::eMsgKind::Warning); warning && line.empty()) {
-        Stop(kRunSetup, *warning);  // a hazard limit out of range
-        return;
-    }
-    if (auto plain = lastSince(qm::eMsgKind::Plain)) {
-        report_.notes.push_back(qm::LoadString(kStrRunEngineLookupHint));
-        Stop(kRunEngine, *plain);  // no engine in the installation
-        return;
+        case qm::eRunStop::EngineNotStarted:
+            Stop(kRunEngine, run.message + (run.execError.empty() ? "" : " " + run.execError));
+            return;
+        case qm::eRunStop::EngineNotFound:
+            report_.notes.push_back(qm::LoadString(kStrRunEngineLookupHint));
+            Stop(kRunEngine, run.message);
+            return;
+        case qm::eRunStop::Vetoed:
+            if (vetoedQuestion_) {
+                Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
+                return;
+            }
+            break;
+        case qm::eRunStop::SaveFailed:    // a file of the run was not written
+        case qm::eRunStop::Invalid:       // a validation message of the run
+        case qm::eRunStop::LimitInvalid:  // a hazard limit out of range
+            Stop(kRunSetup, run.message);
+            return;
+        case qm::eRunStop::NotRun:
+            break;
     }
     Stop(kRunSetup, qm::LoadString(kStrRunNoResult));
 }
@@ -500,15 +498,14 @@ void RunSession::Drive(CQuillmarkDlg& dlg) {
         return;
     }
 
-    const size_t processFrom = backend_.Transcript().size();
     auto* process = dynamic_cast<CButton*>(dlg.GetDlgItem(CQuillmarkDlg::kIdProcess));
     if (!process || !process->UserClick()) {
         Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdProcess}));
         Capture(dlg);
         return;
     }
-    Capture(dlg);
-    Judge(dlg, processFrom);
+    Capture(dlg, true);
+    Judge(dlg.LastRun());
 }
 
 const char* AnswerWord(int answer) {
@@ -625,7 +622,7 @@ int Run(const RunOptions& o) {
 
     RunBackend backend(o.yes ? eAnswers::Yes : o.no ? eAnswers::No : eAnswers::Ask);
     RecordingRunner runner(qm::GetExecRunner(), o.json);
-    RunSession session(o, backend, runner);
+    RunSession session(o, backend);
     RunReport& report = session.Report();
 
     std::error_code ec;

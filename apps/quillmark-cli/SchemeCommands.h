@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "res/Status.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeWriter.h"
@@ -13,6 +14,12 @@ namespace qmcli {
 inline void PrintError(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fputc('\n', stderr);
+}
+
+// A status of the component on standard error, with the file and line it
+// belongs to in front: "FILE:LINE: message", "FILE: message".
+inline void PrintStatus(const qm::Status& status) {
+    PrintError(status.Located());
 }
 
 // Writes a scheme text to `path`, or to standard output for "" and "-". A

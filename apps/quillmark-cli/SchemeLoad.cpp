@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -32,18 +33,18 @@ bool SchemeFile::Parse(const std::string& path) {
     // would keep the tool waiting for input that never ends.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        PrintError(qm::FormatString(kStrSchemeReadOpenFailed, {path}));
+        PrintStatus(qm::Status(kStrSchemeReadOpenFailed, {path}).InFile(path).WithSystemError(errno));
         return false;
     }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!regular) {
-        PrintError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
+        PrintStatus(qm::Status(kStrSchemeNotRegularFile, {path}).InFile(path));
         return false;
     }
     if (parsed_.Parse(path) != qm::eSchemeReadResult::Read) {
-        PrintError(parsed_.Failure());
+        PrintStatus(parsed_.Failure());
         return false;
     }
     for (const QxtNode* node : parsed_.Constructs()) {
@@ -61,6 +62,10 @@ bool SchemeFile::Parse(const std::string& path) {
         NoteLayers(node->child, id_.highestLayer);
     }
     return true;
+}
+
+void ReadOnlySchemeJob::Report(const qm::Status& status) {
+    PrintStatus(status);
 }
 
 bool SchemeFile::JobLayers(int requested, int& layers) const {

@@ -22,11 +22,13 @@ struct SchemeIdentity {
     bool hasUnits = false;
 };
 
-// A job that never writes.
+// A job that never writes, and prints what the reading reports with the
+// file and line it belongs to.
 class ReadOnlySchemeJob : public qm::SchemeJob {
 public:
     using qm::SchemeJob::SchemeJob;
     int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
+    void Report(const qm::Status& status) override;
 };
 
 // One scheme file, parsed once. The parser's diagnostics go to the standard
@@ -35,8 +37,9 @@ class SchemeFile {
 public:
     // Parses `path` and takes SCHEME_NAME and SCHEME_LOCATION (the first
     // value of the last of each), the first valid UNITS and the highest layer
-    // number. On failure the reason is printed ("Failed to open ..." or
-    // "Error initializing ...") and the result is false.
+    // number. On failure the reason is printed with the file's name
+    // ("Failed to open ..." or "Error initializing ...") and the result is
+    // false.
     bool Parse(const std::string& path);
 
     const SchemeIdentity& Identity() const { return id_; }

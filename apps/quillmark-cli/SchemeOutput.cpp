@@ -15,14 +15,23 @@
 namespace qmcli {
 namespace {
 
+// False with errno set when a write fails (EIO when the system set none).
 bool WriteAllTo(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// The failed step of writing `path`, with the system's reason.
+void PrintWriteFailure(const std::string& path, qm::eReplaceStep step, int error) {
+    PrintStatus(qm::FileWriteFailure(path, step, error != 0 ? error : EIO));
 }
 
 // The descriptor of this process that `link` names: "/dev/fd/N",
@@ -71,7 +80,7 @@ bool WriteSchemeOutput(const std::string& path, const std::string& text) {
     if (const std::optional<int> fd = DescriptorBehind(native)) {
         std::fflush(stdout);
         if (!WriteAllTo(*fd, text)) {
-            PrintError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+            PrintWriteFailure(path, qm::eReplaceStep::Write, errno);
             return false;
         }
         return true;
@@ -85,20 +94,25 @@ bool WriteSchemeOutput(const std::string& path, const std::string& text) {
         // Without blocking: a pipe nobody reads would keep the open waiting.
         const int fd = ::open(native.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            PrintError(
-                qm::FormatString(errno == ENXIO ? kStrCliOutputNoReader : kStrSchemeWriteOpenFailed, {path}));
+            if (errno == ENXIO)
+                PrintError(qm::FormatString(kStrCliOutputNoReader, {path}));
+            else
+                PrintWriteFailure(path, qm::eReplaceStep::Open, errno);
             return false;
         }
         (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const bool ok = WriteAllTo(fd, text);
+        const int error = errno;
         if (::close(fd) != 0 || !ok) {
-            PrintError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+            PrintWriteFailure(path, qm::eReplaceStep::Write, ok ? errno : error);
             return false;
         }
         return true;
     }
-    if (!qm::ReplaceFileContent(path, text)) {
-        PrintError(qm::FormatString(kStrSchemeWriteOpenFailed, {path}));
+    int error = 0;
+    qm::eReplaceStep step = qm::eReplaceStep::Open;
+    if (!qm::ReplaceFileContent(path, text, nullptr, &error, &step)) {
+        PrintWriteFailure(path, step, error);
         return false;
     }
     return true;

@@ -22,8 +22,7 @@
 #include "Hazards.h"
 #include "KicadRules.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
 #include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
@@ -46,12 +45,11 @@ std::string ReadWholeFile(const std::string& path) {
     return s.str();
 }
 
-// The scheme state the engine reads into: it never writes a scheme and
-// shows no boxes; the reader's log gives the failure reason.
+// The scheme state the engine reads into: it never writes a scheme; the
+// reader's log gives the failure reason.
 class EngineScheme : public SchemeJob {
 public:
     using SchemeJob::SchemeJob;
-    void ShowErrorBox(const std::string&) override {}
     int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
 };
 
@@ -234,28 +232,23 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
-    bool fromWorkCopy = false;
-    const std::string database = FindJobDatabase(board.string(), fromWorkCopy);
-    CWorvel worvel;
-    int units = -1, layerCount = 0;
-    if (worvel.OpenServer() != kWorvelOk || worvel.Load(database) != kWorvelOk ||
-        worvel.GetDesignUnits(units) != kWorvelOk || worvel.GetLayerCount(layerCount) != kWorvelOk)
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
+    const JobDatabaseContents job = ReadJobDatabase(board.string());
+    const std::string& database = job.path;
+    if (!job.Passed(eJobDbStep::Layers))
+        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
+    const int units = job.units;
+    const int layerCount = job.layerCount;
     if (units < 0 || units >= kDesUnitNum || layerCount < 1)
         return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (int i = 0; i < layerCount; ++i) {
-        CWorvelLayer layer;
-        if (worvel.GetLayer(i, layer) != kWorvelOk)
-            return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, worvel.GetLastError()}));
+    for (const CWorvelLayer& layer : job.layers) {
         std::string name;
         layer.GetName(name);
         facts_.layerNames.push_back(name);
     }
-    worvel.Close();
     facts_.units = static_cast<eDesignUnits>(units);
 
     // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters = (jobDir / "Config" / "DrcDffParameters.dat").string();
+    const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
     facts_.settingsFile =
         stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
     if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

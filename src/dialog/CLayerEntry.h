@@ -22,11 +22,3 @@ public:
 };
 
 using CLayerList = std::vector<std::unique_ptr<CLayerEntry>>;
-
-namespace qm {
-
-// Puts `entry` into `layers`, which stay sorted by layer number, ascending;
-// an entry goes before existing ones of the same number.
-void InsertLayerInOrder(CLayerList& layers, std::unique_ptr<CLayerEntry> entry);
-
-}  // namespace qm

@@ -11,8 +11,7 @@
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/jobdb/CWorvel.h"
-#include "platform/jobdb/JobDatabasePath.h"
+#include "platform/jobdb/JobDatabaseRead.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/HelpTopics.h"
 #include "res/ResourceSwitch.h"
@@ -65,30 +64,21 @@ public:
     explicit SheetOwner(CQuillmarkDlg& dialog) : dialog_(dialog) {}
     void SetSchemeChanged(bool changed) override {
         if (changed)
-            dialog_.settings.OnRulesCommitted();
+            dialog_.Settings().OnRulesCommitted();
         else
-            dialog_.settings.ClearSchemeChanged();
+            dialog_.Settings().ClearSchemeChanged();
     }
 
 private:
     CQuillmarkDlg& dialog_;
 };
 
-void qm::InsertLayerInOrder(CLayerList& layers, std::unique_ptr<CLayerEntry> entry) {
-    // lower_bound: an entry goes before the existing ones of its number.
-    auto at =
-        std::lower_bound(layers.begin(), layers.end(), entry->layerNumber,
-                         [](const std::unique_ptr<CLayerEntry>& e, int n) { return e->layerNumber < n; });
-    layers.insert(at, std::move(entry));
-}
-
 CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits baseUnits, CWnd* parent)
-    : HVXDialog(IDD, parent), productSwitch(productSwitchText) {
-    settings.baseUnits = baseUnits;
-    settings.SetTelmo(productSwitch.IsTelmo());
-    settings.Bind(this);
+    : HVXDialog(IDD, parent), job_(baseUnits, productSwitchText), productSwitch(productSwitchText) {
+    job_.settings.Bind(this);
     sheetOwner_ = std::make_unique<SheetOwner>(*this);
     rulesSheet = std::make_unique<CRulesSheetDlg>(sheetOwner_.get(), productSwitchText, this);
+    rulesSheet->SetOptions(&job_.pages);
     LiveDialogs().insert(this);
 
     using K = qm::eCtrlEvent;
@@ -130,13 +120,13 @@ void CQuillmarkDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, kIdStatusE2eResult, statusE2eResult);
     DDX_Control(pDX, kIdStatusSameNetLabel, statusSameNetLabel);
     DDX_Control(pDX, kIdStatusSameNetResult, statusSameNetResult);
-    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(settings.proximityArea);
+    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(job_.settings.proximityArea);
     DDX_Radio(pDX, kIdEntireDesign, proximityIndex);
     if (pDX->m_bSaveAndValidate)
-        settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
-                                                      : ProximityArea::EntireDesign);
-    DDX_Text(pDX, kIdE2eLimit, settings.e2eHazardLimitText);
-    DDX_Text(pDX, kIdSameNetLimit, settings.sameNetHazardLimitText);
+        job_.settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
+                                                           : ProximityArea::EntireDesign);
+    DDX_Text(pDX, kIdE2eLimit, job_.settings.e2eHazardLimitText);
+    DDX_Text(pDX, kIdSameNetLimit, job_.settings.sameNetHazardLimitText);
 }
 
 void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
@@ -145,6 +135,10 @@ void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
 
 void CQuillmarkDlg::ShowControls(const DialogSettings& /*record*/) {
     UpdateData(false);
+}
+
+void CQuillmarkDlg::ShowRefusal(const qm::Status& status) {
+    qm::ShowWarning(status.Text());
 }
 
 bool CQuillmarkDlg::PreTranslateMessage(MSG* msg) {
@@ -182,7 +176,7 @@ int CQuillmarkDlg::OnInitDialog() {
 
 void CQuillmarkDlg::ShowChangedMark() {
     if (!IsWindowCreated()) return;
-    const std::string title = settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
+    const std::string title = job_.settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
     if (GetWindowText() != title) SetWindowText(title);
 }
 
@@ -204,20 +198,20 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     if (!LoadJobLayers()) return false;
 
     proximityIndex = 0;
-    settings.proximityArea = ProximityArea::EntireDesign;
+    job_.settings.proximityArea = ProximityArea::EntireDesign;
     if (creationSync) {
         Sync(*creationSync);
         if (HasEnded()) return false;
     }
 
-    directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
-    if (directories.local.empty()) {
+    job_.directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
+    if (job_.directories.local.empty()) {
         qm::ShowError(qm::FormatString(kStrDlgNoJobConfig, {qm::JobFolderOf(jobPath) + "/Config"}));
         return false;
     }
     const auto code = productSwitch.productCode();
-    if (code) directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
-    if (directories.system.empty()) {
+    if (code) job_.directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    if (job_.directories.system.empty()) {
         const std::string lookedFor =
             code ? qm::ProductDirectoryLookedFor(*code, kInstallConfiguration, 3) : std::string();
         qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
@@ -229,15 +223,15 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     // overwrite files, elsewhere.
     std::string jobFolder = GetDirectoryPart(jobPath);
     RemoveTrailingBackslash(jobFolder);
-    const std::string realLocal = RealPath(directories.local);
+    const std::string realLocal = RealPath(job_.directories.local);
     if (!IsWithin(realLocal, RealPath(jobFolder.empty() ? "." : jobFolder))) {
-        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {directories.local, realLocal}));
+        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {job_.directories.local, realLocal}));
         return false;
     }
     // One program at a time on a job: two would overwrite each other's
-    // schemes and log, and hand the engine the other's settings.
+    // schemes and log, and hand the engine the other's job_.settings.
     jobLock = std::make_unique<qm::CJobLock>();
-    switch (jobLock->Take(directories.local, lockWaitSeconds)) {
+    switch (jobLock->Take(job_.directories.local, lockWaitSeconds)) {
         case qm::CJobLock::eResult::Taken:
         case qm::CJobLock::eResult::Unlocked:  // nothing can be written there anyway
             break;
@@ -254,9 +248,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     int conductive = 0;
     for (const auto& layer : jobLayers)
         if (!layer->isUserLayer) ++conductive;
-    ruleTables =
-        std::make_unique<qm::RuleTables>(conductive, settings.designUnits, settings.baseUnits, IsTelmo());
-    rulesSheet->SetTables(ruleTables->Set());
+    job_.SetLayers(conductive);
+    rulesSheet->SetTables(job_.Tables());
     rulesSheet->BuildHeadingMaps();
 
     SetUpSelectionControls();
@@ -264,23 +257,23 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     RestoreLastScheme();
 
     if (!GetDlgItem(kIdUseDrcWindow)->IsWindowEnabled() &&
-        settings.proximityArea == ProximityArea::DrcWindows)
-        settings.proximityArea = ProximityArea::EntireDesign;
-    settings.ShowControls();
-    settings.ClearSchemeChanged();
+        job_.settings.proximityArea == ProximityArea::DrcWindows)
+        job_.settings.proximityArea = ProximityArea::EntireDesign;
+    job_.settings.ShowControls();
+    job_.settings.ClearSchemeChanged();
     UpdateDeleteButton();
     initialised_ = true;
     return true;
 }
 
 void CQuillmarkDlg::RestoreLastScheme() {
-    const std::string runParameters = qm::SchemePath(directories.local, kRunParametersFile);
+    const std::string runParameters = job_.RunParametersPath();
     const std::string defaultFile = std::string(qm::kDefaultSchemeName) + kSchemeExtension;
 
     if (IsRegularFile(runParameters)) {
         ReadRunParameters(runParameters);
-        const std::string name = settings.schemeName;
-        const SchemeLocation location = settings.schemeLocation;
+        const std::string name = job_.settings.schemeName;
+        const SchemeLocation location = job_.settings.schemeLocation;
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
         // its file by full path.
@@ -293,7 +286,7 @@ void CQuillmarkDlg::RestoreLastScheme() {
             if (location == SchemeLocation::User) {
                 std::string folder = GetDirectoryPart(name);
                 RemoveTrailingBackslash(folder);
-                directories.user = folder;
+                job_.directories.user = folder;
             }
             SelectSchemeEntry(name, location);
             return;
@@ -314,25 +307,26 @@ void CQuillmarkDlg::RestoreLastScheme() {
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
-    settings.schemeName = qm::kDefaultSchemeName;
-    settings.schemeLocation = SchemeLocation::Local;
-    if (IsRegularFile(qm::SchemePath(directories.local, defaultFile))) {
+    job_.settings.schemeName = qm::kDefaultSchemeName;
+    job_.settings.schemeLocation = SchemeLocation::Local;
+    if (IsRegularFile(qm::SchemePath(job_.directories.local, defaultFile))) {
         ReadScheme(defaultFile, SchemeLocation::Local);
     } else {
         LoadDefaults(Tables(), IsTelmo());
-        WriteScheme(defaultFile, settings.schemeName, SchemeLocation::Local);
+        WriteScheme(defaultFile, job_.settings.schemeName, SchemeLocation::Local);
     }
-    SelectSchemeEntry(settings.schemeName, SchemeLocation::Local);
+    SelectSchemeEntry(job_.settings.schemeName, SchemeLocation::Local);
 }
 
 bool CQuillmarkDlg::LoadJobLayers() {
     qm::CResourceGuard guard;
     jobLayers.clear();
 
-    CWorvel db;
-    if (const int rc = db.OpenServer(); rc != kWorvelOk) {
-        qm::ShowError(qm::LoadString(rc == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
-                                                                     : kStrDlgWorvelInitFailed));
+    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
+    using Step = qm::eJobDbStep;
+    if (!db.Passed(Step::Server)) {
+        qm::ShowError(qm::LoadString(db.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
+                                                                            : kStrDlgWorvelInitFailed));
         return false;
     }
     // A "\\" reads as a separator; a folder whose name holds one cannot be
@@ -344,25 +338,22 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::FormatString(kStrDlgJobPathBackslash, {jobPath}));
         return false;
     }
-    bool workCopy = false;
-    const std::string path = qm::FindJobDatabase(jobPath, workCopy);
-    if (const int rc = db.Load(path); rc != kWorvelOk) {
+    if (!db.Passed(Step::Load)) {
         // A lock held beyond the wait is named: the file itself is fine.
         qm::ShowError(
-            qm::FormatString(kStrDlgWorvelLoadFailed, {rc == kWorvelLocked ? db.GetLastError() : path}));
+            qm::FormatString(kStrDlgWorvelLoadFailed, {db.result == kWorvelLocked ? db.error : db.path}));
         return false;
     }
-    fromWorkCopy = workCopy;
+    fromWorkCopy = db.fromWorkCopy;
 
-    int units = 0;
     // Units outside the four would give a scheme without units, which no
     // reader takes.
-    if (db.GetDesignUnits(units) != kWorvelOk || units < kDesUnitInch || units > kDesUnitTh) {
+    if (!db.Passed(Step::Units) || db.units < kDesUnitInch || db.units > kDesUnitTh) {
         qm::ShowError(qm::LoadString(137));
         return false;
     }
-    settings.designUnits = static_cast<eDesignUnits>(units);
-    switch (units) {
+    job_.settings.designUnits = static_cast<eDesignUnits>(db.units);
+    switch (db.units) {
         case kDesUnitInch:
             unitsName = qm::LoadString(kStrDlgUnitsInch);
             break;
@@ -380,50 +371,38 @@ bool CQuillmarkDlg::LoadJobLayers() {
             break;
     }
 
-    int count = 0;
-    if (db.GetLayerCount(count) != kWorvelOk) {
+    if (!db.Passed(Step::LayerCount)) {
         qm::ShowError(qm::LoadString(138));
         return false;
     }
-    // One ordered walk of the stored layers.
-    std::vector<CWorvelLayer> layers;
-    if (count > 0 && db.GetLayers(layers) != kWorvelOk) {
+    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
+    if (!db.Passed(Step::Layers) || stack.failedAt == Step::Layers) {
         qm::ShowError(qm::LoadString(139));
         return false;
     }
-    for (const CWorvelLayer& layer : layers) {
-        int number = 0;
-        int type = 0;
-        if (layer.GetNumber(number) != kWorvelOk) continue;
-        if (layer.GetType(type) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(139));
-            return false;
-        }
-        if (type != kWorvelLayerPlane && type != kWorvelLayerSignal) continue;
-        qm::InsertLayerInOrder(jobLayers,
-                               std::make_unique<CLayerEntry>(number, type == kWorvelLayerPlane, false, ""));
-    }
-
-    if (db.GetUserLayerCount(count) != kWorvelOk) {
+    if (!db.Passed(Step::UserLayerCount)) {
         qm::ShowError(qm::LoadString(140));
         return false;
     }
-    std::vector<CWorvelUserLayer> userLayers;
-    if (count > 0 && db.GetUserLayers(userLayers) != kWorvelOk) {
+    if (!db.Passed(Step::UserLayers) || stack.failedAt == Step::UserLayers) {
         qm::ShowError(qm::LoadString(141));
         return false;
     }
-    for (const CWorvelUserLayer& layer : userLayers) {
-        std::string name;
-        int number = 0;
-        if (layer.GetName(name) != kWorvelOk) {
-            qm::ShowError(qm::LoadString(141));
-            return false;
+    // One list in number order; a user layer goes before a conductive layer
+    // of its number.
+    auto layer = stack.layers.begin();
+    auto userLayer = stack.userLayers.begin();
+    while (layer != stack.layers.end() || userLayer != stack.userLayers.end()) {
+        if (userLayer != stack.userLayers.end() &&
+            (layer == stack.layers.end() || userLayer->number <= layer->number)) {
+            jobLayers.push_back(
+                std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
+            ++userLayer;
+        } else {
+            jobLayers.push_back(std::make_unique<CLayerEntry>(layer->number, layer->plane, false, ""));
+            ++layer;
         }
-        if (layer.GetNumber(number) != kWorvelOk) continue;
-        qm::InsertLayerInOrder(jobLayers, std::make_unique<CLayerEntry>(number, false, true, name));
     }
-    db.Close();
     return true;
 }
 
@@ -435,14 +414,14 @@ void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
     if (IsWindowCreated()) {
         CWnd* useDrcWindow = GetDlgItem(kIdUseDrcWindow);
         if (data.nDrcWindows == 0) {
-            settings.ReadControls();
-            if (settings.proximityArea != ProximityArea::EntireDesign)
+            job_.settings.ReadControls();
+            if (job_.settings.proximityArea != ProximityArea::EntireDesign)
                 qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(132));
-            settings.SetDrcWindowsEnabled(false);
+            job_.settings.SetDrcWindowsEnabled(false);
             if (useDrcWindow) useDrcWindow->EnableWindow(false);
-            settings.ShowControls();
+            job_.settings.ShowControls();
         } else {
-            settings.SetDrcWindowsEnabled(true);
+            job_.settings.SetDrcWindowsEnabled(true);
             if (useDrcWindow) useDrcWindow->EnableWindow(true);
         }
     }
@@ -475,43 +454,44 @@ int CQuillmarkDlg::ShowSameNetText(const std::string& text) {
 
 void CQuillmarkDlg::OpenRulesSheet() {
     qm::CResourceGuard guard;
-    rulesSheet->layerCount = layerCount;
+    rulesSheet->layerCount = LayerCount();
     rulesSheet->layerNames = layerRowTexts;
     rulesSheet->unitsName = unitsName;
-    rulesSheet->designUnits = settings.designUnits;
-    rulesSheet->baseUnits = settings.baseUnits;
+    rulesSheet->designUnits = job_.settings.designUnits;
+    rulesSheet->baseUnits = job_.settings.baseUnits;
     rulesSheet->DoModal();
 }
 
 void CQuillmarkDlg::OnProximityClicked() {
-    settings.ReadControls();
-    settings.OnProximityClicked(settings.proximityArea);
-    settings.ShowControls();
+    job_.settings.ReadControls();
+    job_.settings.OnProximityClicked(job_.settings.proximityArea);
+    job_.settings.ShowControls();
 }
 
 void CQuillmarkDlg::OnIncludeRuleAreasClicked() {
-    settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
+    job_.settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
 }
 
 void CQuillmarkDlg::OnE2eLimitKillFocus() {
-    settings.ValidateE2eLimit();
+    job_.settings.ValidateE2eLimit();
 }
 
 void CQuillmarkDlg::OnSameNetLimitKillFocus() {
-    settings.ValidateSameNetLimit();
+    job_.settings.ValidateSameNetLimit();
 }
 
 void CQuillmarkDlg::OnCancel() {
     qm::CResourceGuard guard;
-    if (settings.schemeChanged &&
-        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}))) {
+    if (job_.settings.schemeChanged &&
+        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {job_.settings.schemeName}))) {
         if (!ValidateRun()) return;
         if (IsRegularFile(SchemeFilePath()) &&
-            !qm::AskYesNo(qm::FormatString(kStrDlgRunSchemeExists,
-                                           {LocationWord(settings.schemeLocation), settings.schemeName})))
+            !qm::AskYesNo(
+                qm::FormatString(kStrDlgRunSchemeExists,
+                                 {LocationWord(job_.settings.schemeLocation), job_.settings.schemeName})))
             return;
         // The changes were not kept: the dialog stays open with them.
-        if (!WriteScheme(SchemeFileName(), settings.schemeName, settings.schemeLocation)) return;
+        if (!WriteScheme(SchemeFileName(), job_.settings.schemeName, job_.settings.schemeLocation)) return;
     }
     if (closeFunc) closeFunc();
     if (modeless) {
@@ -534,7 +514,7 @@ void CQuillmarkDlg::OnClose() {
 
 bool CQuillmarkDlg::DestroyWindow() {
     if (rulesSheet) rulesSheet->SetTables({});
-    ruleTables.reset();
+    job_.ReleaseTables();
     if (rulesSheet) {
         if (rulesSheet->IsWindowCreated()) static_cast<HVXDialog&>(*rulesSheet).DestroyWindow();
         rulesSheet.reset();
@@ -549,11 +529,11 @@ void CQuillmarkDlg::PostNcDestroy() {
 }
 
 RuleTableSet CQuillmarkDlg::Tables() {
-    return ruleTables ? ruleTables->Set() : RuleTableSet{};
+    return job_.Tables();
 }
 
 PageOptions& CQuillmarkDlg::Pages() {
-    return rulesSheet->Options();
+    return job_.pages;
 }
 
 std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
@@ -578,24 +558,7 @@ std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
     }
 }
 
-std::string CQuillmarkDlg::SchemeFileName() const {
-    // A User scheme picked from the list is named by its file's full path.
-    const std::string& name = settings.schemeName;
-    if (settings.schemeLocation == SchemeLocation::User &&
-        std::any_of(name.begin(), name.end(), qm::IsPathSeparator))
-        return name;
-    return name + kSchemeExtension;
-}
-
-std::string CQuillmarkDlg::SchemeFilePath() const {
-    const std::string fileName = SchemeFileName();
-    if (settings.schemeLocation == SchemeLocation::User &&
-        std::any_of(fileName.begin(), fileName.end(), qm::IsPathSeparator))
-        return fileName;
-    return qm::SchemePath(directories.For(settings.schemeLocation), fileName);
-}
-
 void CQuillmarkDlg::UpdateDeleteButton() {
-    const bool isDefault = EqualsIgnoringCase(settings.schemeName, qm::kDefaultSchemeName);
+    const bool isDefault = EqualsIgnoringCase(job_.settings.schemeName, qm::kDefaultSchemeName);
     deleteSchemeButton.EnableWindow(!isDefault);
 }

@@ -2,10 +2,13 @@
 // hazard limits, the analyses and layers, the scheme the settings are kept
 // in, and the Process button that runs the check engine.
 //
-// The dialog is the settings record's view: the record (DialogSettings) holds
-// the proximity area, the hazard limits, the scheme name and location; the
-// analysis ticks, the layer selection and Include Rule Areas live in their
-// controls and are collected into the record before a scheme is written.
+// The dialog is the view of one model of the job's settings (qm::SchemeJob):
+// the record with the proximity area, the hazard limits, the analysis ticks
+// and their groups, the layer selection, the current scheme's name and
+// location and the changed mark; the rule tables, the page options, the
+// remembered ticks and the scheme directories. The controls show the model
+// and every event that changes a control brings the model up to date. What a
+// click on Process came to is a value (qm::RunOutcome, LastRun()).
 //
 // The class is defined over several files:
 //   CQuillmarkDlg.cpp          construction, initialisation, sync, closing
@@ -27,7 +30,7 @@
 
 #include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
-#include "dialog/EngineResult.h"
+#include "dialog/RunOutcome.h"
 #include "entry/QuillmarkDialog.h"
 #include "env/JobLock.h"
 #include "model/DialogSettings.h"
@@ -39,6 +42,7 @@
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXListCtrl.h"
+#include "scheme/SchemeJob.h"
 #include "scheme/SchemeReader.h"
 
 class CRulesSheetDlg;
@@ -80,8 +84,8 @@ public:
     static constexpr UINT kDeleteSchemeIcon = 136;
     static constexpr int kIconSize = 21;
 
-    static constexpr const char* kRunParametersFile = "DrcDffParameters.dat";
-    static constexpr const char* kSchemeExtension = ".dfm";
+    static constexpr const char* kRunParametersFile = qm::kRunParametersFile;
+    static constexpr const char* kSchemeExtension = qm::kSchemeExtension;
 
     CQuillmarkDlg(const std::string& productSwitch, eBaseUnits baseUnits, CWnd* parent = nullptr);
     ~CQuillmarkDlg() override;
@@ -94,6 +98,12 @@ public:
     void SetPreOKFunc(CQuillmarkApp::PreOKFunc f) { preOKFunc = f; }
     void SetOKFunc(CQuillmarkApp::OKFunc f) { okFunc = f; }
     void SetCloseFunc(CQuillmarkApp::CloseFunc f) { closeFunc = f; }
+    CQuillmarkApp::PreOKFunc PreOKFunc() const { return preOKFunc; }
+    CQuillmarkApp::OKFunc OKFunc() const { return okFunc; }
+    CQuillmarkApp::CloseFunc CloseFunc() const { return closeFunc; }
+    // The product whose engine later runs look up; what the product holds
+    // (the "-TELMO" analyses) stays that of the switch the dialog was made with.
+    void SetProductSwitch(const ProductSwitch& product) { productSwitch = product; }
     // How long the opening waits for another program to close the job (0:
     // it looks once).
     void SetLockWait(double seconds) { lockWaitSeconds = seconds; }
@@ -164,10 +174,14 @@ public:
     void DeleteScheme();
 
     // --- state the parts of the dialog share ---
-    DialogSettings& Settings() override { return settings; }
-    const DialogSettings& Settings() const { return settings; }
+    // The model the dialog shows: the record, the rule tables, the page
+    // options, the remembered ticks, the scheme directories.
+    qm::SchemeJob& Model() { return job_; }
+    const qm::SchemeJob& Model() const { return job_; }
+    DialogSettings& Settings() override { return job_.settings; }
+    const DialogSettings& Settings() const { return job_.settings; }
     CRulesSheetDlg& RulesSheet() { return *rulesSheet; }
-    const qm::SchemeDirectories& Directories() const { return directories; }
+    const qm::SchemeDirectories& Directories() const { return job_.directories; }
     const std::string& JobPath() const { return jobPath; }
     const ProductSwitch& Product() const { return productSwitch; }
     const CLayerList& JobLayers() const { return jobLayers; }
@@ -182,11 +196,13 @@ public:
     // The analysis ticks, the layer selection and Include Rule Areas from
     // their controls into the record.
     void CollectControls();
+    // The layer list's selection into the record.
+    void CollectLayers();
     // The scheme file of the current name and location: its name as the
     // reader and writer take it (a User scheme may be named by full path),
     // and its full path.
-    std::string SchemeFileName() const;
-    std::string SchemeFilePath() const;
+    std::string SchemeFileName() const { return job_.SchemeFileName(); }
+    std::string SchemeFilePath() const { return job_.SchemeFilePath(); }
     // "Local", "System" or "User".
     static std::string LocationWord(SchemeLocation location);
     // "Local: ", "System: " or "User: ".
@@ -199,17 +215,21 @@ public:
     // ISettingsControls: the proximity radios and the hazard limit texts.
     void ReadControls(DialogSettings& record) override;
     void ShowControls(const DialogSettings& record) override;
+    // A refused hazard limit: a warning box.
+    void ShowRefusal(const qm::Status& status) override;
 
     // ISchemeReadTarget
     RuleTableSet Tables() override;
     PageOptions& Pages() override;
-    bool IsTelmo() const override { return productSwitch.IsTelmo(); }
-    int LayerCount() const override { return layerCount; }
+    bool IsTelmo() const override { return job_.IsTelmo(); }
+    int LayerCount() const override { return job_.settings.LayerCount(); }
     void SetIncludeRuleAreas(bool ticked) override;
     void SetAnalysisTick(int analysis, bool ticked) override;
     void DeselectAllLayers() override;
     void SelectLayer(int item) override;
-    void ShowSettings() override { settings.ShowControls(); }
+    void ShowSettings() override { job_.settings.ShowControls(); }
+    // What the scheme reader tells the user: an error box.
+    void Report(const qm::Status& status) override;
 
     std::string GetToolTipText(int ctrlId) const override;
     // F1 anywhere in the dialog asks for help as the Help button does.
@@ -223,6 +243,11 @@ public:
     // now; brought up to date after every event the dialog handles.
     void ShowChangedMark();
 
+    // The analysis grid's row selection: rows (from 1) taken by the last
+    // clicks, and the row of the last plain click.
+    int SelectedRowCount() const { return rowSelectedCount; }
+    int AnchorRow() const { return anchorRow; }
+
 protected:
     int OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -231,7 +256,7 @@ protected:
     void PostNcDestroy() override;
     void OnClose() override;
 
-public:
+private:
     // --- members, in the order of the design ---
     CComboBox schemeCombo;  // 1011
     CButton deleteSchemeButton;
@@ -241,9 +266,12 @@ public:
     // Index of the checked proximity radio (1002 = 0, 1004 = 1), -1 for none;
     // traded with settings.proximityArea in the data exchange.
     int proximityIndex = -1;
-    // The record: the hazard limit texts and numbers, the proximity area,
-    // the scheme name and location, the design and base units, schemeChanged.
-    DialogSettings settings;
+    // The model: the record (hazard limit texts and numbers, proximity area,
+    // analysis ticks and groups, layer selection, scheme name and location,
+    // design and base units, schemeChanged), the rule tables (made at the
+    // initialisation, released when the window is destroyed), the page
+    // options, the remembered ticks and the scheme directories.
+    qm::SchemeJob job_;
     CButton includeRuleAreasCheck;  // 1058
     const CQuillmarkApp::syncData* creationSync = nullptr;
     CStatusLine statusE2eLabel{CStatusLine::kRed};         // 1064
@@ -253,15 +281,15 @@ public:
     ProductSwitch productSwitch;
 
     // Selection state of the analysis grids (entries from 1; entry 0 unused).
-    int rowSelectedCount = 0;         // set entries of rowSelected
-    int anchorRow = 0;                // row of the last plain click in grid 1023
-    int lastColumn = 0;               // column of the last click in grid 1023
-    std::vector<int> rememberedTick;  // 25: the user's own tick per analysis
-    std::vector<int> groupOn;         // 7: the dialog's view of the group rows
-    std::vector<int> rowSelected;     // 25: rows of grid 1023 in the row selection
-    std::array<int, 7> groupWasOn{};  // the clicked group row was selected before the click
+    int rowSelectedCount = 0;  // set entries of rowSelected
+    int anchorRow = 0;         // row of the last plain click in grid 1023
+    int lastColumn = 0;        // column of the last click in grid 1023
+    // Rows of grid 1023 in the row selection.
+    std::array<int, qm::kAnalysisNum + 1> rowSelected{};
+    // The clicked group row was selected before the click.
+    std::array<int, qm::kAnalysisGroupNum + 1> groupWasOn{};
+    bool selectionReady_ = false;  // the grids are set up
 
-    int layerCount = 0;                      // conductive layers listed
     std::vector<std::string> layerRowTexts;  // "Layer 1", "Layer 2 Plane", ...
     CButton allAnalysesCheck;                // 1020
     HVXGridCtrl groupGrid;                   // 1012
@@ -277,34 +305,21 @@ public:
     CLayerList jobLayers;
     std::string unitsName;  // "in", "mm", "um", "th" or "Unknown"
     std::string jobPath;
-    qm::SchemeDirectories directories;  // Local (job), System, User
 
-    // Owned with the dialog's window: created at the initialisation, released
-    // when the window is destroyed.
-    std::unique_ptr<qm::RuleTables> ruleTables;
-
-    // ---------------------------------------------------------------------
-    // Process and scheme management (QuillmarkDlgRun.cpp,
-    // QuillmarkDlgSchemes.cpp): their own members and helpers go here.
-
-    // What the last Process did, for a batch front end's report.
-    struct RunRecord {
-        std::string schemePath;         // the scheme file handed to the engine
-        std::string runParametersPath;  // "DrcDffParameters.dat" in the job directory
-        std::string commandLine;        // the command line as it is shown and logged
-        std::vector<std::string> argv;  // what the engine was started with, program first
-        bool engineStarted = false;     // the engine ran to its end
-        int exitStatus = 0;             // its exit status, when it ran (HVXRunExecAndWait)
-        int exitSignal = 0;             // the signal that ended it; 0 when it exited
-        qm::EngineOutcome outcome;      // what the status (and result file) came to
-        std::string saveFailure;        // why the run stopped before the engine: a file not written
-    };
-    const RunRecord& LastRun() const { return lastRun; }
-    RunRecord lastRun;
+public:
+    // What the last Process came to.
+    const qm::RunOutcome& LastRun() const { return lastRun; }
+    // The status area as it is shown now.
+    qm::StatusArea StatusTexts() const;
+    // Whether the user ticked the analysis: the five that "-TELMO" holds
+    // ticked behind hidden rows do not count, as no scheme file carries them.
+    bool IsUserAnalysisTicked(int analysis) const;
 
     // The file of a scheme: a User scheme's name is its full path; the other
     // locations keep a name that becomes "<directory>/<name>.dfm".
-    std::string SchemeFileOf(const std::string& name, SchemeLocation location) const;
+    std::string SchemeFileOf(const std::string& name, SchemeLocation location) const {
+        return job_.SchemeFileOf(name, location);
+    }
     // Writes the scheme as the file `path` (any directory), with the given name
     // and location written into it; 1 on success.
     int WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location);
@@ -312,6 +327,10 @@ public:
     int ReadNamedScheme(const std::string& name, SchemeLocation location);
     // Selects the combo entry of a scheme, adding it when it is missing.
     void SelectSchemeEntry(const std::string& name, SchemeLocation location);
+
+private:
+    qm::RunOutcome lastRun;
+
     // The job's lock, held from the initialisation until the window is
     // destroyed; a second dialog on the job does not open.
     std::unique_ptr<qm::CJobLock> jobLock;
@@ -320,13 +339,6 @@ public:
     // stopped on VERSION or UNITS): replacing one asks first, naming the loss.
     std::set<std::string> unreadableSchemeFiles;
 
-    // Whether the user ticked the analysis: the five that "-TELMO" holds
-    // ticked behind hidden rows do not count, as no scheme file carries them.
-    bool IsUserAnalysisTicked(int analysis) const;
-
-    // ---------------------------------------------------------------------
-
-private:
     std::string plainTitle_;  // the title without the mark
     class SheetOwner;
     std::unique_ptr<SheetOwner> sheetOwner_;
@@ -343,6 +355,10 @@ private:
     void GroupSelectionChanged();
     int AnalysisMouseDown(int row, int col, unsigned keyFlags);
     void AnalysisTicked(int state, int row);
+    // Whether the row is one "-TELMO" holds ticked and hidden.
+    bool IsHeldRow(int row) const;
+    // Keeps the user's own tick of the row (held rows stay ticked).
+    void Remember(int row, int tick);
     // Clears line 1064 when it shows the text of `messageId`.
     void ClearStatusMessage(unsigned messageId);
     // The steps of OnInitDialog after the layers are known.
@@ -357,9 +373,14 @@ private:
     // Stops a run whose file `path` could not be written: the result line
     // says so and nothing is handed to the engine.
     void StopRunOnFailedSave(const std::string& path);
+    // The steps of Process up to the engine's result; false when the run
+    // stopped before the engine ran to its end (told in lastRun).
+    bool RunEngine();
 
     bool closing_ = false;
     bool initialised_ = false;
     // The system's reason of the last write that failed.
     std::string lastWriteError_;
+    // The box of the last write that failed in the writer, empty otherwise.
+    std::string lastWriteFailure_;
 };

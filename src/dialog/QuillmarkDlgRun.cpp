@@ -10,6 +10,7 @@
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
+#include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeWriter.h"
@@ -41,7 +42,7 @@ bool CQuillmarkDlg::IsUserAnalysisTicked(int analysis) const {
 
 bool CQuillmarkDlg::ValidateRun() {
     qm::CResourceGuard resources;
-    const int layers = layerCount;
+    const int layers = LayerCount();
     bool anyLayer = false;
     for (int item = 0; item < layers; ++item)
         if (layerList.GetItemState(item, LVIS_SELECTED) & LVIS_SELECTED) anyLayer = true;
@@ -72,16 +73,32 @@ bool CQuillmarkDlg::ValidateRun() {
 }
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
-    lastRun.saveFailure = qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_});
+    lastRun.stop = qm::eRunStop::SaveFailed;
+    lastRun.saveFailure = lastWriteFailure_.empty()
+                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_})
+                              : lastWriteFailure_;
+    lastRun.message = lastRun.saveFailure;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
     statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
 }
 
+qm::StatusArea CQuillmarkDlg::StatusTexts() const {
+    return {statusE2eLabel.GetWindowText(), statusE2eResult.GetWindowText(),
+            statusSameNetLabel.GetWindowText(), statusSameNetResult.GetWindowText()};
+}
+
 void CQuillmarkDlg::OnOK() {
     qm::CResourceGuard resources;
-    lastRun = RunRecord();
+    lastRun = qm::RunOutcome();
+    const bool ran = RunEngine();
+    lastRun.status = StatusTexts();
+    if (!ran) return;
+    if (okFunc) okFunc();
+    if (!modeless) HVXDialog::OnOK();
+}
 
+bool CQuillmarkDlg::RunEngine() {
     statusSameNetResult.SetWindowText("");
     statusE2eLabel.SetWindowText("");
     statusE2eResult.SetWindowText("");
@@ -90,17 +107,35 @@ void CQuillmarkDlg::OnOK() {
 
     // Enter in a limit box runs without leaving it: the boxes are read and
     // checked as leaving them would.
-    if (!settings.ValidateE2eLimit() || !settings.ValidateSameNetLimit()) return;
-    if (!settings.CheckHazardLimitsForRun()) return;
-    if (!ValidateRun()) return;
-    if (preOKFunc && preOKFunc() == 0) return;
+    // A box that refuses its text has told the user; the limits that stand
+    // must then be usable for a run.
+    qm::Status limits = job_.settings.ValidateE2eLimit();
+    if (limits.Ok()) limits = job_.settings.ValidateSameNetLimit();
+    if (limits.Ok()) {
+        limits = job_.settings.CheckHazardLimitsForRun();
+        if (!limits.Ok()) qm::ShowWarning(limits.Text());
+    }
+    if (!limits.Ok()) {
+        lastRun.stop = qm::eRunStop::LimitInvalid;
+        lastRun.message = limits.Text();
+        return false;
+    }
+    if (!ValidateRun()) {
+        lastRun.stop = qm::eRunStop::Invalid;
+        lastRun.message = statusE2eLabel.GetWindowText();
+        return false;
+    }
+    if (preOKFunc && preOKFunc() == 0) {
+        lastRun.stop = qm::eRunStop::Vetoed;
+        return false;
+    }
 
-    const std::string schemeName = settings.schemeName;
-    const SchemeLocation location = settings.schemeLocation;
+    const std::string schemeName = job_.settings.schemeName;
+    const SchemeLocation location = job_.settings.schemeLocation;
     const std::string schemePath = SchemeFileOf(schemeName, location);
     lastRun.schemePath = schemePath;
 
-    if (settings.schemeChanged) {
+    if (job_.settings.schemeChanged) {
         // The question is about replacing a file: a scheme file that is gone
         // is written without one.
         const bool write =
@@ -111,25 +146,27 @@ void CQuillmarkDlg::OnOK() {
         // engine does not check the old file in its place.
         if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
             StopRunOnFailedSave(schemePath);
-            return;
+            return false;
         }
-        settings.ClearSchemeChanged();
+        job_.settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
-    lastRun.runParametersPath = qm::SchemePath(directories.local, kRunParametersFile);
+    lastRun.runParametersPath = job_.RunParametersPath();
     if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
         StopRunOnFailedSave(lastRun.runParametersPath);
-        return;
+        return false;
     }
 
     std::optional<std::string> engine;
     if (auto code = productSwitch.productCode())
         engine = FindProductFile(kEngineName, *code, kInstallExecutables);
     if (!engine) {
-        MessageBox(qm::LoadString(kStrDlgRunEngineNotFound), messageCaption, MB_OK);
-        return;
+        lastRun.stop = qm::eRunStop::EngineNotFound;
+        lastRun.message = qm::LoadString(kStrDlgRunEngineNotFound);
+        MessageBox(lastRun.message, messageCaption, MB_OK);
+        return false;
     }
 
     statusE2eLabel.SetColour(CStatusLine::kNormal);
@@ -142,7 +179,7 @@ void CQuillmarkDlg::OnOK() {
     // Same-net analyses ignore DRC windows. The warning goes into the
     // same-net result line, which the run leaves to the host, so the user
     // sees it until the host reports the same-net result.
-    if (settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
+    if (job_.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
         statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunSameNetDrcWindows));
 
     std::vector<std::string> argv = {*engine, "-rcl"};
@@ -160,20 +197,25 @@ void CQuillmarkDlg::OnOK() {
     }
 
     HVXRunExecAndWait runner(this);
-    if (!runner.RunExec(argv, messageCaption, nullptr, 0, 1, 1, 1)) {
+    if (!runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
+                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
+                        HVXRunExecAndWait::kShowBusy)) {
+        lastRun.stop = qm::eRunStop::EngineNotStarted;
+        lastRun.message = qm::LoadString(kStrDlgRunEngineFailed);
+        lastRun.execError = runner.GetExecError();
         if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
-        MessageBox(qm::LoadString(kStrDlgRunEngineFailed), "", MB_OK | MB_ICONSTOP);
-        return;
+        MessageBox(lastRun.message, "", MB_OK | MB_ICONSTOP);
+        return false;
     }
+    lastRun.stop = qm::eRunStop::EngineRan;
     lastRun.engineStarted = true;
     lastRun.exitStatus = runner.GetExecStatus();
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
-    if (e2e) statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, settings.e2eHazardLimit));
+    if (e2e)
+        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job_.settings.e2eHazardLimit));
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
         statusE2eResult.SetColour(CStatusLine::kNormal);
-
-    if (okFunc) okFunc();
-    if (!modeless) HVXDialog::OnOK();
+    return true;
 }

@@ -1,5 +1,5 @@
 // Scheme files from the dialog's side: writing the current settings, reading
-// a scheme into the controls, and the few settings the dialog takes from the
+// a scheme into the controls, and applying the few settings of the
 // run-parameters file when it opens.
 #include <sys/stat.h>
 
@@ -9,14 +9,11 @@
 
 #include "dialog/CQuillmarkDlg.h"
 #include "env/PathUtil.h"
-#include "keyword/Qxt.h"
 #include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
-#include "scheme/NodeValues.h"
-#include "scheme/SchemeTables.h"
 #include "scheme/SchemeWriter.h"
 
 namespace {
@@ -44,10 +41,11 @@ bool LinksOutOf(const std::string& path, const std::string& jobFolder) {
 int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
                                SchemeLocation location) {
     qm::CResourceGuard guard;
-    if (!ruleTables) return 0;
+    if (!job_.HasTables()) return 0;
     CollectControls();
     lastWriteError_.clear();
-    std::string directory = directories.For(location);
+    lastWriteFailure_.clear();
+    std::string directory = job_.directories.For(location);
     std::string file = fileName;
     // A User scheme picked from the list is named by its file's full path.
     if (location == SchemeLocation::User && std::any_of(file.begin(), file.end(), qm::IsPathSeparator)) {
@@ -75,16 +73,27 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         }
         unreadableSchemeFiles.erase(target);
     }
-    const qm::SchemeSource source{settings, Tables(), Pages(), IsTelmo()};
-    return qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &lastWriteError_);
+    const qm::SchemeSource source = job_.Source();
+    qm::Status status;
+    if (qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &status)) return 1;
+    // The status line gives the system's reason, or the message when the
+    // file was refused for what it would hold.
+    lastWriteError_ = status.SystemError() != 0 ? qm::SystemErrorText(status.SystemError()) : status.Text();
+    lastWriteFailure_ = status.Text();
+    qm::ShowError(lastWriteFailure_);
+    return 0;
+}
+
+void CQuillmarkDlg::Report(const qm::Status& status) {
+    qm::ShowError(status.Text());
 }
 
 int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
-    if (!ruleTables) return 0;
-    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, directories));
+    if (!job_.HasTables()) return 0;
+    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, job_.directories));
     const qm::eSchemeReadResult result =
-        qm::ReadSchemeFileDetailed(fileName, location, directories, qm::SchemeLogPath(jobPath), *this);
+        qm::ReadSchemeFileDetailed(fileName, location, job_.directories, qm::SchemeLogPath(jobPath), *this);
     if (result == qm::eSchemeReadResult::ParserOpenFailed || result == qm::eSchemeReadResult::Stopped)
         unreadableSchemeFiles.insert(path);
     else
@@ -102,6 +111,7 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
         // The scheme leaves analyses out: the box no longer says what runs,
         // and the grid is the user's again.
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
+        job_.settings.allAnalyses = false;
         ApplyGroups();
         CollectGroups();
         return;
@@ -110,61 +120,20 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
     qm::CResourceGuard guard;
-    settings.schemeName.clear();
-    settings.schemeLocation = SchemeLocation::Local;
-    std::string version;
-    struct stat st {};
-    if (stat(qm::NativePath(path).c_str(), &st) != 0) return false;
-
-    QxtParser parser;
-    if (QxtOpen(&parser, qm::NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable) !=
-        QXT_OK) {
-        QxtClose(&parser);
-        return false;
+    qm::RunParameters read;
+    const bool ok = qm::ReadRunParametersFile(path, read);
+    job_.settings.schemeName = read.schemeName;
+    job_.settings.schemeLocation = read.schemeLocation;
+    if (read.includeRuleAreas) SetIncludeRuleAreas(*read.includeRuleAreas);
+    if (read.proximityArea) job_.settings.SetProximityArea(*read.proximityArea);
+    if (read.e2eHazardLimit) {
+        job_.settings.e2eHazardLimit = *read.e2eHazardLimit;
+        job_.settings.e2eHazardLimitText = std::to_string(*read.e2eHazardLimit);
     }
-    while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
-        const bool has = qm::HasNodeValue(node);
-        switch (node->id) {
-            case qm::kKw_ALIAS:
-                QxtApplyAlias(&parser, node);
-                break;
-            case qm::kKw_SCHEME_NAME:
-                if (has && qm::NodeString(node)) settings.schemeName = qm::NodeString(node);
-                break;
-            case qm::kKw_SCHEME_LOCATION:
-                if (has && qm::NodeInt(node) >= 0 && qm::NodeInt(node) <= 2)
-                    settings.schemeLocation = static_cast<SchemeLocation>(qm::NodeInt(node));
-                break;
-            case qm::kKw_VERSION:
-                if (has && qm::NodeString(node)) version = qm::NodeString(node);
-                break;
-            case qm::kKw_INCLUDE_RULE_AREAS:
-                if (has) SetIncludeRuleAreas(qm::NodeInt(node) != 0);
-                break;
-            case qm::kKw_USE_DRC_WINDOWS:
-                if (has)
-                    settings.SetProximityArea(qm::NodeInt(node) == 1 ? ProximityArea::DrcWindows
-                                                                     : ProximityArea::EntireDesign);
-                break;
-            case qm::kKw_E2E_HZD_LIMIT:
-                if (has) {
-                    settings.e2eHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    settings.e2eHazardLimitText = std::to_string(settings.e2eHazardLimit);
-                }
-                break;
-            case qm::kKw_SAMENET_HZD_LIMIT:
-                if (has) {
-                    settings.sameNetHazardLimit = qm::HazardLimitValue(qm::NodeReal(node));
-                    settings.sameNetHazardLimitText = std::to_string(settings.sameNetHazardLimit);
-                }
-                break;
-            default:
-                break;
-        }
-        QxtFreeNode(&parser, node);
+    if (read.sameNetHazardLimit) {
+        job_.settings.sameNetHazardLimit = *read.sameNetHazardLimit;
+        job_.settings.sameNetHazardLimitText = std::to_string(*read.sameNetHazardLimit);
     }
-    const bool ok = parser.errorCount == 0;
-    if (ok) settings.ShowControls();
-    QxtClose(&parser);
+    if (ok) job_.settings.ShowControls();
     return ok;
 }

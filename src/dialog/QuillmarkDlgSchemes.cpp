@@ -95,18 +95,13 @@ int AddEntry(CComboBox& combo, const std::string& entry) {
 
 }  // namespace
 
-std::string CQuillmarkDlg::SchemeFileOf(const std::string& name, SchemeLocation location) const {
-    if (location == SchemeLocation::User && IsFullPath(name)) return name;
-    return qm::SchemePath(directories.For(location), name + kSchemeExtension);
-}
-
 int CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location) {
     // The writer puts a file into the directory of its location; the text it
     // writes does not depend on the directory, so the file's own directory
     // stands in for the location's while it writes.
     std::string directory = GetDirectoryPart(path);
     RemoveTrailingBackslash(directory);
-    std::string& slot = DirectorySlot(directories, location);
+    std::string& slot = DirectorySlot(job_.directories, location);
     const std::string saved = slot;
     slot = directory;
     const int written = WriteScheme(GetFileNamePart(path), name, location);
@@ -136,13 +131,13 @@ void CQuillmarkDlg::SelectSchemeEntry(const std::string& name, SchemeLocation lo
 
 void CQuillmarkDlg::FillSchemeList() {
     qm::CResourceGuard resources;
-    for (const std::string& file : SchemeFilesIn(directories.local))
+    for (const std::string& file : SchemeFilesIn(job_.directories.local))
         schemeCombo.AddString(ListEntry(SchemeLocation::Local, TitleOfListed(file)));
-    for (const std::string& file : SchemeFilesIn(directories.system))
+    for (const std::string& file : SchemeFilesIn(job_.directories.system))
         schemeCombo.AddString(ListEntry(SchemeLocation::System, TitleOfListed(file)));
-    for (const std::string& file : SchemeFilesIn(directories.user))
+    for (const std::string& file : SchemeFilesIn(job_.directories.user))
         schemeCombo.AddString(ListEntry(SchemeLocation::User, file));
-    settings.ShowControls();
+    job_.settings.ShowControls();
 }
 
 void CQuillmarkDlg::SelectScheme() {
@@ -160,29 +155,29 @@ void CQuillmarkDlg::SelectScheme() {
             name.erase(name.size() - mark.size());
         MessageBox(qm::FormatString(kStrSchemeNameUnusable, {SchemeFileOf(name, LocationOfEntry(entry))}), "",
                    MB_OK | MB_ICONEXCLAMATION);
-        SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+        SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
         return;
     }
 
-    if (settings.schemeChanged &&
-        MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {settings.schemeName}), "",
+    if (job_.settings.schemeChanged &&
+        MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {job_.settings.schemeName}), "",
                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
         eSaveOutcome outcome = eSaveOutcome::Saved;
         SaveSchemeAs(nullptr, nullptr, &outcome);
         if (outcome != eSaveOutcome::Saved) {
             // The changes were not kept: the switch is called off and the
             // list shows the scheme they belong to.
-            SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+            SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
             return;
         }
     }
 
     if (entry.empty()) return;
-    settings.schemeLocation = LocationOfEntry(entry);
-    settings.schemeName = NameOfEntry(entry);
-    ReadNamedScheme(settings.schemeName, settings.schemeLocation);
-    SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
-    settings.ClearSchemeChanged();
+    job_.settings.schemeLocation = LocationOfEntry(entry);
+    job_.settings.schemeName = NameOfEntry(entry);
+    ReadNamedScheme(job_.settings.schemeName, job_.settings.schemeLocation);
+    SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
+    job_.settings.ClearSchemeChanged();
     UpdateDeleteButton();
 }
 
@@ -195,10 +190,10 @@ void CQuillmarkDlg::SaveScheme() {
     // current scheme and the changes stay as they are.
     if (SaveSchemeAs(&name, &location, &outcome).empty() || outcome != eSaveOutcome::Saved) return;
 
-    settings.schemeName = name;
-    settings.schemeLocation = location;
+    job_.settings.schemeName = name;
+    job_.settings.schemeLocation = location;
     ReadNamedScheme(name, location);
-    settings.ClearSchemeChanged();
+    job_.settings.ClearSchemeChanged();
     UpdateDeleteButton();
     SelectSchemeEntry(name, location);
 }
@@ -208,19 +203,19 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     qm::CResourceGuard resources;
     if (outcome) *outcome = eSaveOutcome::Cancelled;
     CSaveSchemeDlg dialog(this);
-    dialog.SetScheme(settings.schemeName, settings.schemeLocation);
-    dialog.SetDirectories(directories.local, directories.system, directories.user);
+    dialog.SetScheme(job_.settings.schemeName, job_.settings.schemeLocation);
+    dialog.SetDirectories(job_.directories.local, job_.directories.system, job_.directories.user);
     if (dialog.DoModal() != IDOK) return std::string();
 
     const std::string name = dialog.GetName();
     const bool local = dialog.SaveLocal();
     const bool system = dialog.SaveSystem();
     const bool user = dialog.SaveUser();
-    if (user) directories.user = dialog.GetUserDirectory();
+    if (user) job_.directories.user = dialog.GetUserDirectory();
 
     const std::string fileName = name + kSchemeExtension;
-    const std::string localFile = qm::SchemePath(directories.local, fileName);
-    const std::string systemFile = qm::SchemePath(directories.system, fileName);
+    const std::string localFile = qm::SchemePath(job_.directories.local, fileName);
+    const std::string systemFile = qm::SchemePath(job_.directories.system, fileName);
     const std::string userFile = dialog.GetUserFilePath();
     const bool localExists = IsRegularFile(localFile);
     const bool systemExists = IsRegularFile(systemFile);
@@ -278,7 +273,7 @@ void CQuillmarkDlg::BrowseScheme() {
     HVXFileDialog dialog(true, "", "", OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
                          qm::LoadString(kStrDlgSchemeOpenFilter), this);
     dialog.SetTitle(qm::LoadString(kStrDlgSchemeOpenTitle));
-    dialog.SetInitialDir(directories.local);
+    dialog.SetInitialDir(job_.directories.local);
     if (dialog.DoModal() != IDOK) return;
 
     const std::string path = dialog.GetPathName();
@@ -289,7 +284,7 @@ void CQuillmarkDlg::BrowseScheme() {
 
     // Only the job directory itself makes a Local scheme; anywhere else,
     // the system directory included, the file is a User scheme.
-    const bool local = CSaveSchemeDlg::SameDirectory(directory, directories.local) &&
+    const bool local = CSaveSchemeDlg::SameDirectory(directory, job_.directories.local) &&
                        GetFileNamePart(path) == title + kSchemeExtension;
     // The name the scheme would be saved under must be one a scheme file can
     // hold: the file's name, and for a User scheme its whole path.
@@ -298,22 +293,22 @@ void CQuillmarkDlg::BrowseScheme() {
         MessageBox(qm::FormatString(kStrSchemeNameUnusable, {path}), "", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    directories.user = directory;
-    settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
-    settings.schemeName = local ? title : path;
-    ReadNamedScheme(settings.schemeName, settings.schemeLocation);
-    settings.ClearSchemeChanged();
+    job_.directories.user = directory;
+    job_.settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
+    job_.settings.schemeName = local ? title : path;
+    ReadNamedScheme(job_.settings.schemeName, job_.settings.schemeLocation);
+    job_.settings.ClearSchemeChanged();
     UpdateDeleteButton();
-    SelectSchemeEntry(settings.schemeName, settings.schemeLocation);
+    SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
 }
 
 void CQuillmarkDlg::DeleteScheme() {
     qm::CResourceGuard resources;
-    const SchemeLocation location = settings.schemeLocation;
+    const SchemeLocation location = job_.settings.schemeLocation;
     const unsigned word = location == SchemeLocation::Local    ? kStrDlgSchemeDeleteLocal
                           : location == SchemeLocation::System ? kStrDlgSchemeDeleteSystem
                                                                : kStrDlgSchemeDeleteUser;
-    const std::string name = settings.schemeName;
+    const std::string name = job_.settings.schemeName;
     if (MessageBox(qm::FormatString(kStrDlgSchemeDeleteAsk, {qm::LoadString(word), name}), "",
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -326,7 +321,7 @@ void CQuillmarkDlg::DeleteScheme() {
     int index = schemeCombo.FindStringExact(-1, LocationPrefix(location) + name);
     if (index == CB_ERR) index = schemeCombo.GetCurSel();
     if (index != CB_ERR) schemeCombo.DeleteString(index);
-    settings.ClearSchemeChanged();
+    job_.settings.ClearSchemeChanged();
     if (schemeCombo.GetCount() > 0) {
         schemeCombo.SetCurSel(0);
         SelectScheme();

@@ -26,18 +26,19 @@ CQuillmarkDlg* DialogOf(HVXGridCtrl* grid) {
 
 // Under "-TELMO" the rows of the analyses the product does not have stay
 // hidden and ticked whatever the user does to the groups.
-static bool IsHeldRow(const CQuillmarkDlg& dlg, int row) {
-    return dlg.IsTelmo() && !qm::IsAnalysisShown(row, true);
+bool CQuillmarkDlg::IsHeldRow(int row) const {
+    return IsTelmo() && !qm::IsAnalysisShown(row, true);
 }
 
-static void Remember(CQuillmarkDlg& dlg, int row, int tick) {
-    dlg.rememberedTick[static_cast<size_t>(row)] = IsHeldRow(dlg, row) ? 1 : (tick ? 1 : 0);
+void CQuillmarkDlg::Remember(int row, int tick) {
+    job_.rememberedTick[static_cast<size_t>(row)] = IsHeldRow(row) ? 1 : (tick ? 1 : 0);
 }
 
 void CQuillmarkDlg::SetUpSelectionControls() {
     qm::CResourceGuard guard;
-    rememberedTick.assign(kRows + 1, 0);
-    groupOn.assign(kGroups + 1, 0);
+    job_.rememberedTick.fill(0);
+    job_.settings.groups.fill(false);
+    selectionReady_ = true;
     const bool telmo = IsTelmo();
 
     groupGrid.Create(kIdGroupGrid, this, 0);
@@ -77,8 +78,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
         layerRowTexts.push_back(text);
         layerList.InsertItem(item++, text);
     }
-    layerCount = layerList.GetItemCount();
-    settings.SetLayerCount(layerCount);
+    job_.settings.SetLayerCount(layerList.GetItemCount());
     layerList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 
     analysisGrid.Create(kIdAnalysisGrid, this, 0);
@@ -94,11 +94,11 @@ void CQuillmarkDlg::SetUpSelectionControls() {
         analysisGrid.SetCheckBoxItem(qm::LoadString(qm::kAnalyses[row - 1].stringId), 0, row, 1, 0);
     if (telmo) {
         for (int row = 1; row <= kRows; ++row) {
-            if (!IsHeldRow(*this, row)) continue;
+            if (!IsHeldRow(row)) continue;
             analysisGrid.SetRowHeight(0, row, row);
             analysisGrid.SetItemChecked(row, 1, kTicked);
             analysisGrid.ItemEditReadOnly(row, 1, 1);
-            rememberedTick[static_cast<size_t>(row)] = 1;
+            job_.rememberedTick[static_cast<size_t>(row)] = 1;
         }
     }
     analysisGrid.LockUpdate(0);
@@ -117,15 +117,16 @@ void CQuillmarkDlg::ApplyGroups() {
     }
     for (int g = 1; g <= kGroups; ++g) {
         for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row) {
-            const bool ticked = groupOn[static_cast<size_t>(g)] || rememberedTick[static_cast<size_t>(row)];
-            analysisGrid.SetItemChecked(row, 1, ticked || IsHeldRow(*this, row) ? kTicked : 0);
+            const bool ticked =
+                job_.settings.groups[static_cast<size_t>(g)] || job_.rememberedTick[static_cast<size_t>(row)];
+            analysisGrid.SetItemChecked(row, 1, ticked || IsHeldRow(row) ? kTicked : 0);
         }
     }
     if (allAnalysesCheck.GetCheck() == BST_CHECKED)
         for (int row = 1; row <= kRows; ++row) analysisGrid.EnableItem(row, 1, 0);
     analysisGrid.LockUpdate(0);
     analysisGrid.Redraw(0, 1);
-    settings.OnAnalysesChanged();
+    job_.settings.OnAnalysesChanged();
     ShowChangedMark();
 
     bool any = false;
@@ -135,21 +136,21 @@ void CQuillmarkDlg::ApplyGroups() {
 
 void CQuillmarkDlg::CollectGroups() {
     qm::CResourceGuard guard;
-    if (groupOn.size() < kGroups + 1) return;  // before the grids are set up
+    if (!selectionReady_) return;  // before the grids are set up
+    // The model takes the grid's ticks; a group is on when all its analyses are.
+    for (int a = 1; a <= kRows; ++a) job_.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
+    job_.settings.RecomputeGroups();
     for (int g = 1; g <= kGroups; ++g) {
-        int on = 1;
-        for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row)
-            if (!IsAnalysisTicked(row)) on = 0;
-        groupOn[static_cast<size_t>(g)] = on;
-        if (!on)
+        if (!job_.settings.groups[static_cast<size_t>(g)])
             for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row)
-                Remember(*this, row, IsAnalysisTicked(row));
+                Remember(row, IsAnalysisTicked(row));
     }
     groupGrid.LockUpdate(1);
-    for (int g = 1; g <= kGroups; ++g) groupGrid.SetItemSelected(g, 1, groupOn[static_cast<size_t>(g)]);
+    for (int g = 1; g <= kGroups; ++g)
+        groupGrid.SetItemSelected(g, 1, job_.settings.groups[static_cast<size_t>(g)]);
     groupGrid.LockUpdate(0);
     groupGrid.Redraw(0, 1);
-    settings.OnAnalysesChanged();
+    job_.settings.OnAnalysesChanged();
     ShowChangedMark();
 }
 
@@ -166,7 +167,7 @@ int CQuillmarkDlg::GroupMouseDown(int row) {
     if (row >= 1 && row <= kGroups && groupGrid.IsItemSelected(row, 1) > 0) {
         groupWasOn[static_cast<size_t>(row)] = 1;
         // Switching a group off unticks its analyses.
-        for (int r = Group(row).firstAnalysis; r <= Group(row).lastAnalysis; ++r) Remember(*this, r, 0);
+        for (int r = Group(row).firstAnalysis; r <= Group(row).lastAnalysis; ++r) Remember(r, 0);
     }
     return 1;
 }
@@ -184,11 +185,11 @@ void CQuillmarkDlg::GroupSelectionChanged() {
     for (int g = 1; g <= kGroups; ++g) {
         const auto gi = static_cast<size_t>(g);
         if (groupGrid.IsItemSelected(g, 1) > 0 && !groupWasOn[gi]) {
-            for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r) Remember(*this, r, 1);
-            groupOn[gi] = 1;
+            for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r) Remember(r, 1);
+            job_.settings.groups[gi] = true;
         } else {
             for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r)
-                if (!rememberedTick[static_cast<size_t>(r)]) groupOn[gi] = 0;
+                if (!job_.rememberedTick[static_cast<size_t>(r)]) job_.settings.groups[gi] = false;
         }
     }
     ApplyGroups();
@@ -200,9 +201,10 @@ void CQuillmarkDlg::OnAllAnalyses() {
     groupGrid.LockUpdate(1);
     for (int g = 1; g <= kGroups; ++g) {
         groupGrid.SetItemSelected(g, 1, 1);
-        groupOn[static_cast<size_t>(g)] = 1;
+        job_.settings.groups[static_cast<size_t>(g)] = true;
     }
-    if (allAnalysesCheck.GetCheck() == BST_CHECKED) {
+    job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
+    if (job_.settings.allAnalyses) {
         allAnalysesCheck.SetCheck(BST_CHECKED);
     } else {
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
@@ -210,9 +212,9 @@ void CQuillmarkDlg::OnAllAnalyses() {
         // remembered ticks are set.
         for (int g = 1; g <= kGroups; ++g) {
             for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r) {
-                if (!rememberedTick[static_cast<size_t>(r)]) {
+                if (!job_.rememberedTick[static_cast<size_t>(r)]) {
                     groupGrid.SetItemSelected(g, 1, 0);
-                    groupOn[static_cast<size_t>(g)] = 0;
+                    job_.settings.groups[static_cast<size_t>(g)] = false;
                 }
             }
         }
@@ -221,7 +223,7 @@ void CQuillmarkDlg::OnAllAnalyses() {
     groupGrid.Redraw(0, 1);
     ApplyGroups();
     CollectGroups();
-    settings.OnAnalysesChanged();
+    job_.settings.OnAnalysesChanged();
     ShowChangedMark();
 }
 
@@ -236,7 +238,6 @@ int CQuillmarkDlg::AnalysisMouseDown(int row, int col, unsigned keyFlags) {
     // The tick a click makes is remembered when the box reports it
     // (AnalysisTicked); a click that does not toggle leaves it alone.
     if (keyFlags & kGridKeyControl) return 0;
-    if (rowSelected.empty()) rowSelected.assign(kRows + 1, 0);
     if (row < 1 || row > kRows) return 1;
     if (col != lastColumn && rowSelectedCount > 0) {
         std::fill(rowSelected.begin(), rowSelected.end(), 0);
@@ -266,13 +267,13 @@ void CQuillmarkDlg::AnalysisTicked(int state, int row) {
     qm::CResourceGuard guard;
     if (rowSelectedCount > 1) {
         for (int r = 1; r <= kRows; ++r) {
-            if (!rowSelected[static_cast<size_t>(r)] || IsHeldRow(*this, r)) continue;
+            if (!rowSelected[static_cast<size_t>(r)] || IsHeldRow(r)) continue;
             analysisGrid.SetItemChecked(r, 1, state);
-            Remember(*this, r, state);
+            Remember(r, state);
         }
-    } else if (row >= 1 && row <= kRows && !IsHeldRow(*this, row)) {
+    } else if (row >= 1 && row <= kRows && !IsHeldRow(row)) {
         analysisGrid.SetItemChecked(row, 1, state);
-        Remember(*this, row, state);
+        Remember(row, state);
     }
     CollectGroups();
     if (state) ClearStatusMessage(kStrDlgRunNoAnalysis);
@@ -280,13 +281,15 @@ void CQuillmarkDlg::AnalysisTicked(int state, int row) {
 
 void CQuillmarkDlg::OnLayerChanged() {
     qm::CResourceGuard guard;
-    settings.OnLayersChanged();
+    CollectLayers();
+    job_.settings.OnLayersChanged();
     ShowChangedMark();
     const std::string shown = statusE2eLabel.GetWindowText();
     if (shown.empty()) return;
     if (shown == qm::LoadString(kStrDlgRunNoLayer) && layerList.GetSelectedCount() > 0)
         statusE2eLabel.SetWindowText("");
-    else if (layerCount > 0 && shown == qm::FormatString(kStrDlgRunOuterLayer, {layerCount}) &&
+    else if (const int layerCount = LayerCount();
+             layerCount > 0 && shown == qm::FormatString(kStrDlgRunOuterLayer, {layerCount}) &&
              (layerList.GetItemState(0, LVIS_SELECTED) ||
               layerList.GetItemState(layerCount - 1, LVIS_SELECTED)))
         statusE2eLabel.SetWindowText("");
@@ -318,31 +321,36 @@ void CQuillmarkDlg::SetAnalysisTick(int analysis, bool ticked) {
     if (analysis < 1 || analysis > kRows) return;
     // The file's tick is taken on every row, held ones included.
     analysisGrid.SetItemChecked(analysis, 1, ticked ? kTicked : 0);
-    if (static_cast<int>(rememberedTick.size()) > analysis)
-        rememberedTick[static_cast<size_t>(analysis)] = ticked ? 1 : 0;
+    job_.SetAnalysisTick(analysis, ticked);
 }
 
 void CQuillmarkDlg::DeselectAllLayers() {
     layerList.SetItemState(-1, 0, LVIS_SELECTED);
+    CollectLayers();
 }
 
 void CQuillmarkDlg::SelectLayer(int item) {
     if (item >= 0 && item < layerList.GetItemCount())
         layerList.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    CollectLayers();
+}
+
+void CQuillmarkDlg::CollectLayers() {
+    const int items = layerList.GetItemCount();
+    job_.settings.SetLayerCount(items);
+    for (int i = 0; i < items; ++i)
+        job_.settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
 }
 
 void CQuillmarkDlg::SetIncludeRuleAreas(bool ticked) {
     includeRuleAreasCheck.SetCheck(ticked ? BST_CHECKED : BST_UNCHECKED);
-    settings.includeRuleAreas = ticked;
+    job_.settings.includeRuleAreas = ticked;
 }
 
 void CQuillmarkDlg::CollectControls() {
-    for (int a = 1; a <= kRows; ++a) settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
-    settings.RecomputeGroups();
-    const int items = layerList.GetItemCount();
-    settings.SetLayerCount(items);
-    for (int i = 0; i < items; ++i)
-        settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
-    settings.includeRuleAreas = includeRuleAreasCheck.GetCheck() == BST_CHECKED;
-    settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
+    for (int a = 1; a <= kRows; ++a) job_.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
+    job_.settings.RecomputeGroups();
+    CollectLayers();
+    job_.settings.includeRuleAreas = includeRuleAreasCheck.GetCheck() == BST_CHECKED;
+    job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
 }

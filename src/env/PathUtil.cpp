@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <vector>
+
+#include "res/Status.h"
 
 namespace qm {
 
@@ -37,10 +38,6 @@ bool EndsInSeparator(const std::string& s) {
 
 bool IsUncStart(const std::string& s) {
     return s.size() >= 2 && IsPathSeparator(s[0]) && IsPathSeparator(s[1]);
-}
-
-std::string SystemMessage(int error) {
-    return std::system_category().message(error);
 }
 
 // The name under which `name` is stored in `parent`: the entry spelt the same,
@@ -216,7 +213,7 @@ DirectoryPath::DirectoryPath(const std::string& path) : path_(path) {
 int CreateDirectoryTree(DirectoryPath& directory) {
     const std::string native = qm::NativePath(directory.Path());
     if (native.empty()) {
-        directory.SetErrorText(SystemMessage(ENOENT));
+        directory.SetErrorText(qm::SystemErrorText(ENOENT));
         return kCreateDirFailed;
     }
     if (IsDirectory(native)) return kCreateDirExists;
@@ -240,7 +237,7 @@ int CreateDirectoryTree(DirectoryPath& directory) {
             int error = errno;
             // Someone else may have made it in the meantime.
             if (!(error == EEXIST && IsDirectory(part))) {
-                directory.SetErrorText(SystemMessage(error));
+                directory.SetErrorText(qm::SystemErrorText(error));
                 return kCreateDirFailed;
             }
         }

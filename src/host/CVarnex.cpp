@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/msgbox/MessageBox.h"
-#include "res/Strings.h"
 #include "units/NumberText.h"
 
 namespace {
@@ -112,7 +110,9 @@ bool ReadsBackAs(const std::string& text, int count, eDesignUnits units, eBaseUn
 }  // namespace
 
 int CVarnex::InterpretAsLinearMeasure(int& baseValue, eDesignUnits designUnits, eBaseUnits baseUnits,
-                                      unsigned messageId, int showMessage, eCVarnexDomain domain) const {
+                                      unsigned messageId, int showMessage, eCVarnexDomain domain,
+                                      qm::Status* status) const {
+    if (status) *status = qm::Status();
     double value = 0.0;
     eDesignUnits unit = designUnits;
     int count = 0;
@@ -122,7 +122,7 @@ int CVarnex::InterpretAsLinearMeasure(int& baseValue, eDesignUnits designUnits, 
         baseValue = count;
         return 1;
     }
-    if (messageId != 0 && showMessage != 0) qm::ShowError(qm::LoadString(messageId));
+    if (status && messageId != 0 && showMessage != 0) *status = qm::Status(messageId);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "res/Status.h"
 #include "units/UConvert.h"
 
 // What a text measures when it is interpreted.
@@ -49,12 +50,14 @@ public:
     // success; returns 0 and leaves `baseValue` alone when the text is not a
     // length, the length is not a whole number of base units of at least one
     // (non-zero lengths below half a base unit), or it overflows 32 bits, or
-    // the domain is not kCVarnexDomainLinear. On failure, when `messageId` is
-    // not 0 and `showMessage` is not 0, the string-table text `messageId` is
-    // shown in an error box.
+    // the domain is not kCVarnexDomainLinear. Nothing is shown: on failure,
+    // when `messageId` is not 0 and `showMessage` is not 0, `*status` (when
+    // given) receives the string-table text `messageId` for the caller to
+    // show; it is Ok otherwise.
     int InterpretAsLinearMeasure(int& baseValue, eDesignUnits designUnits, eBaseUnits baseUnits,
                                  unsigned messageId = 0, int showMessage = 0,
-                                 eCVarnexDomain domain = kCVarnexDomainLinear) const;
+                                 eCVarnexDomain domain = kCVarnexDomainLinear,
+                                 qm::Status* status = nullptr) const;
 
     // Replaces the text with `baseValue` base units written as a length in
     // `designUnits`: a plain decimal (no exponent, no trailing zeros). With

@@ -133,6 +133,7 @@ struct QxtNode {
     int32_t valueType;         // the definition's value type
     int32_t level;             // number of leading dots; top level is 1
     int32_t count;             // number of values held
+    int32_t line;              // line of the keyword in the input
     void* values;
     QxtNode* next;   // next construct of the same level under the same parent
     QxtNode* child;  // first construct nested under this one

@@ -700,6 +700,7 @@ static QxtNode* NewNode(QxtParser* p, const char* token, const QxtDefNode* def, 
     n->valueType = def->valueType;
     n->level = level;
     n->count = 0;
+    n->line = p->line;
     n->values = valueBytes > 0 && valueBytes <= kQxtInlineValueBytes ? QxtInlineValues(n) : nullptr;
     n->next = nullptr;
     n->child = nullptr;

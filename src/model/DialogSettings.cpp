@@ -1,6 +1,5 @@
 #include "model/DialogSettings.h"
 
-#include "platform/msgbox/MessageBox.h"
 #include "res/Strings.h"
 
 void DialogSettings::ReadControls() {
@@ -82,9 +81,9 @@ void DialogSettings::SetProximityArea(ProximityArea area) {
                                                                               : ProximityArea::EntireDesign;
 }
 
-bool DialogSettings::ValidateLimit(CVarnex& text, int& number) {
+qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number) {
     ReadControls();
-    bool stood = true;
+    qm::Status refused;
     int value = 0;
     if (text.empty()) {
         text = qm::kDefaultHazardLimitText;
@@ -92,27 +91,27 @@ bool DialogSettings::ValidateLimit(CVarnex& text, int& number) {
     } else if (text.IsInteger() && text.GetInteger(&value) && qm::HazardLimitInRange(value)) {
         number = value;
     } else {
-        qm::ShowWarning(qm::LoadString(kStrHazardLimitInvalid));
+        refused = qm::Status(kStrHazardLimitInvalid);
+        if (controls_) controls_->ShowRefusal(refused);
         text = qm::kDefaultHazardLimitText;
         number = qm::kDefaultHazardLimit;
-        stood = false;
     }
     ShowControls();
-    return stood;
+    return refused;
 }
 
-bool DialogSettings::ValidateE2eLimit() {
+qm::Status DialogSettings::ValidateE2eLimit() {
     return ValidateLimit(e2eHazardLimitText, e2eHazardLimit);
 }
 
-bool DialogSettings::ValidateSameNetLimit() {
+qm::Status DialogSettings::ValidateSameNetLimit() {
     return ValidateLimit(sameNetHazardLimitText, sameNetHazardLimit);
 }
 
-bool DialogSettings::CheckHazardLimitsForRun() const {
-    if (qm::HazardLimitInRange(e2eHazardLimit) && qm::HazardLimitInRange(sameNetHazardLimit)) return true;
-    qm::ShowWarning(qm::LoadString(kStrHazardLimitInvalid));
-    return false;
+qm::Status DialogSettings::CheckHazardLimitsForRun() const {
+    if (qm::HazardLimitInRange(e2eHazardLimit) && qm::HazardLimitInRange(sameNetHazardLimit))
+        return qm::Status();
+    return qm::Status(kStrHazardLimitInvalid);
 }
 
 void DialogSettings::OnProximityClicked(ProximityArea area) {

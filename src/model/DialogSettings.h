@@ -11,6 +11,7 @@
 
 #include "host/CVarnex.h"
 #include "model/Catalogue.h"
+#include "res/Status.h"
 #include "units/UConvert.h"
 
 // Where hazards are looked for; the values are those of the radio group.
@@ -53,6 +54,10 @@ public:
     virtual ~ISettingsControls() = default;
     virtual void ReadControls(DialogSettings& settings) = 0;
     virtual void ShowControls(const DialogSettings& settings) = 0;
+    // A validation that refused what the user typed tells its view before
+    // it shows the corrected record (the dialog shows a warning box while
+    // the box still holds the text typed).
+    virtual void ShowRefusal(const qm::Status& status) = 0;
 };
 
 class DialogSettings {
@@ -113,13 +118,14 @@ public:
     // --- hazard limits ---
     // Validation when the edit box loses the focus: an empty text becomes
     // "10000" silently; a whole number in 1 to 1000000 stands; anything else
-    // gives the warning "Enter a valid positive integer between 1 and 1000000"
-    // and becomes 10000. Reads the controls first and shows the record after.
-    // True when the text stood or was empty.
-    bool ValidateE2eLimit();
-    bool ValidateSameNetLimit();
-    // The test before a run: both numbers in range, else the same warning.
-    bool CheckHazardLimitsForRun() const;
+    // is refused with "Enter a valid positive integer between 1 and 1000000"
+    // and becomes 10000. Reads the controls first and shows the record after;
+    // a refusal goes to the bound controls first (ShowRefusal) and is the
+    // result. Ok when the text stood or was empty.
+    qm::Status ValidateE2eLimit();
+    qm::Status ValidateSameNetLimit();
+    // The test before a run: both numbers in range, else the same message.
+    qm::Status CheckHazardLimitsForRun() const;
 
     // --- change tracking: the user's actions that change the scheme ---
     void OnProximityClicked(ProximityArea area);
@@ -132,7 +138,7 @@ public:
     void ClearSchemeChanged() { schemeChanged = false; }
 
 private:
-    bool ValidateLimit(CVarnex& text, int& number);
+    qm::Status ValidateLimit(CVarnex& text, int& number);
     void HoldTelmoAnalyses();
 
     ISettingsControls* controls_ = nullptr;

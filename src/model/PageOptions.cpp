@@ -77,17 +77,19 @@ CVarnex& DrillPageOptions::HoleText(eHoleValue which) {
     return this->*kHoleTexts[HoleSlot(which)];
 }
 
-void DrillPageOptions::SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits,
-                                    eBaseUnits baseUnits) {
+qm::Status DrillPageOptions::SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits,
+                                          eBaseUnits baseUnits) {
     HoleValue(which) = value;
     CVarnex& text = HoleText(which);
     text.clear();
-    if (value < 0) return;
+    if (value < 0) return qm::Status();
     CVarnex measure(qm::FormatF(value));
     int base = 0;
+    qm::Status status;
     if (measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, qm::kDrillInvalidValueId, 1,
-                                         kCVarnexDomainLinear)) {
+                                         kCVarnexDomainLinear, &status)) {
         measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
         text = measure;
     }
+    return status;
 }

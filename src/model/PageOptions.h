@@ -78,8 +78,9 @@ struct DrillPageOptions {
     // The box's number becomes `value`. A value below 0 empties the box;
     // otherwise the box shows the value as the measurement text writes it in
     // the given units, or stays empty when the value cannot be read as a
-    // length (the Drill page's invalid-value message is shown then).
-    void SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits, eBaseUnits baseUnits);
+    // length: the result is then the Drill page's invalid-value message, for
+    // the caller to show (Ok otherwise).
+    qm::Status SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits, eBaseUnits baseUnits);
 };
 
 // Everything the three pages hold, as one value the writer and reader use.

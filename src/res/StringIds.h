@@ -32,6 +32,9 @@ enum eQmStringId : unsigned {
     kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
     kStrSchemeWriteFailedReason = 41012,    // kStrSchemeWriteOpenFailed and the system's reason
     kStrSchemeTieLegsHeld = 41013,          // a tie-leg count the page cannot offer
+    kStrSchemeWriteDataFailed = 41014,      // the content could not be written (or the close lost it)
+    kStrSchemeSyncFailed = 41015,           // the written content could not be flushed to the disk
+    kStrSchemeRenameFailed = 41016,         // the new content could not take the file's place
     kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,

@@ -16,16 +16,16 @@ struct StringEntry {
 // The texts live in one .inc file per subsystem so that each can grow on its own.
 constexpr StringEntry kStringTable[] = {
 #define QM_STRING(id, text) {id, text},
-#include "res/strings/catalogue.inc"
-#include "res/strings/model.inc"
-#include "res/strings/scheme.inc"
-#include "res/strings/env.inc"
-#include "res/strings/platform.inc"
-#include "res/strings/dialog.inc"
-#include "res/strings/rules.inc"
 #include "res/strings/apps.inc"
-#include "res/strings/kicad.inc"
+#include "res/strings/catalogue.inc"
+#include "res/strings/dialog.inc"
 #include "res/strings/engines.inc"
+#include "res/strings/env.inc"
+#include "res/strings/kicad.inc"
+#include "res/strings/model.inc"
+#include "res/strings/platform.inc"
+#include "res/strings/rules.inc"
+#include "res/strings/scheme.inc"
 #undef QM_STRING
     {0, nullptr},
 };
@@ -46,8 +46,8 @@ const std::vector<StringEntry>& SortedTable() {
 
 const char* QmFindString(unsigned id) {
     const auto& t = SortedTable();
-    auto it = std::lower_bound(t.begin(), t.end(), id,
-                               [](const StringEntry& e, unsigned v) { return e.id < v; });
+    auto it =
+        std::lower_bound(t.begin(), t.end(), id, [](const StringEntry& e, unsigned v) { return e.id < v; });
     return (it != t.end() && it->id == id) ? it->text : nullptr;
 }
 
@@ -59,6 +59,10 @@ std::string LoadString(unsigned id) {
 }
 
 std::string FormatText(std::string_view format, std::initializer_list<FmtArg> args) {
+    return FormatText(format, std::span<const FmtArg>(args.begin(), args.size()));
+}
+
+std::string FormatText(std::string_view format, std::span<const FmtArg> args) {
     std::string out;
     auto next = args.begin();
     size_t i = 0;
@@ -82,7 +86,8 @@ std::string FormatText(std::string_view format, std::initializer_list<FmtArg> ar
             ++i;
             while (i < format.size() && format[i] >= '0' && format[i] <= '9') ++i;
         }
-        while (i < format.size() && std::string_view("hlLqjzt").find(format[i]) != std::string_view::npos) ++i;
+        while (i < format.size() && std::string_view("hlLqjzt").find(format[i]) != std::string_view::npos)
+            ++i;
         if (i >= format.size()) {
             out.append(format.substr(start));
             break;
@@ -117,8 +122,8 @@ std::string FormatText(std::string_view format, std::initializer_list<FmtArg> ar
                 if (!arg || arg->kind() == FmtArg::Kind::Text) {
                     out += '?';
                 } else {
-                    double v = arg->kind() == FmtArg::Kind::Real ? arg->asReal()
-                                                                  : static_cast<double>(arg->asInt());
+                    double v =
+                        arg->kind() == FmtArg::Kind::Real ? arg->asReal() : static_cast<double>(arg->asInt());
                     out += qm::FormatC((spec + conv).c_str(), v);
                 }
                 break;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,7 @@ private:
 // rather than read from the wrong place. The format must be a table text,
 // never data.
 std::string FormatText(std::string_view format, std::initializer_list<FmtArg> args);
+std::string FormatText(std::string_view format, std::span<const FmtArg> args);
 
 // FormatText over the table text of string `id`.
 std::string FormatString(unsigned id, std::initializer_list<FmtArg> args);

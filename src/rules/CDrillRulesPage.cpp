@@ -1,5 +1,6 @@
 #include "rules/CDrillRulesPage.h"
 
+#include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
 #include "rules/CRulesSheetDlg.h"
 #include "rules/RuleOrder.h"
@@ -77,7 +78,8 @@ void CDrillRulesPage::OnHoleKillFocus(eHoleValue which) {
 
 void CDrillRulesPage::SetHoleValue(eHoleValue which, double value, eDesignUnits designUnits,
                                    eBaseUnits baseUnits) {
-    Values().SetHoleValue(which, value, designUnits, baseUnits);
+    const qm::Status status = Values().SetHoleValue(which, value, designUnits, baseUnits);
+    if (!status.Ok()) qm::ShowError(status.Text());
     if (HoleEdit(which).IsWindowCreated()) ShowHoleValues();
 }
 

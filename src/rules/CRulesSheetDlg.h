@@ -71,8 +71,11 @@ public:
 
     // The option values of the Signal, Plane and Drill pages: what the pages
     // show and what the scheme writer writes and the reader sets.
-    PageOptions& Options() { return pageOptions; }
-    const PageOptions& Options() const { return pageOptions; }
+    PageOptions& Options() { return *options_; }
+    const PageOptions& Options() const { return *options_; }
+    // Shows and edits `options` (owned by the caller, who keeps it for the
+    // sheet's life) instead of the sheet's own.
+    void SetOptions(PageOptions* options) { options_ = options ? options : &pageOptions; }
 
     bool IsTelmo() const;
     // Whether the last OK or Apply failed on `page`.
@@ -144,6 +147,7 @@ private:
     std::array<qm::HeadingMap, qm::kRulePageNum> headingMaps;
     std::array<int, qm::kRulePageNum> commitFailed{};
     PageOptions pageOptions;
+    PageOptions* options_ = &pageOptions;
     // A commit that stops early leaves the tables it did not store emptied.
     // `before` holds each table as it was when OK or Apply cleared it;
     // `unstored` what a stopped commit did not store, which Cancel puts back

@@ -12,9 +12,12 @@ bool ReadRuleMeasure(const std::string& text, eDesignUnits designUnits, eBaseUni
                      unsigned messageId, std::string& normalised, double& value) {
     CVarnex measure(text);
     int base = 0;
+    Status status;
     if (!measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, messageId, messageId != 0 ? 1 : 0,
-                                          kCVarnexDomainLinear))
+                                          kCVarnexDomainLinear, &status)) {
+        if (!status.Ok()) ShowError(status.Text());
         return false;
+    }
     measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
     double number = 0.0;
     if (!measure.GetDouble(&number)) return false;

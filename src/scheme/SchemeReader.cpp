@@ -14,7 +14,6 @@
 #include "env/PathUtil.h"
 #include "keyword/Qxt.h"
 #include "model/Catalogue.h"
-#include "platform/msgbox/MessageBox.h"
 #include "res/Strings.h"
 #include "scheme/NodeValues.h"
 #include "scheme/SchemeRules.h"
@@ -40,24 +39,30 @@ bool MissingValue(const QxtNode* n) {
     return !HasNodeValue(n) && n->valueType != QXT_TYPE_IGNORE && n->valueType != QXT_TYPE_NONE;
 }
 
-const RuleValueDef* FindValue(const SchemeRuleDef& rule, int32_t id) {
+// The position of value keyword `id` among the rule's values, or -1.
+int ValueIndex(const SchemeRuleDef& rule, int32_t id) {
     for (int i = 0; i < rule.valueCount; ++i)
-        if (rule.values[i].id == id) return &rule.values[i];
-    return nullptr;
+        if (rule.values[i].id == id) return i;
+    return -1;
+}
+
+const RuleValueDef* FindValue(const SchemeRuleDef& rule, int32_t id) {
+    const int i = ValueIndex(rule, id);
+    return i < 0 ? nullptr : &rule.values[i];
 }
 
 enum class eStep { Go, Stop };
 
 class Reader {
 public:
-    Reader(ISchemeReadTarget& target, std::FILE* log, const std::string& failureMessage)
+    Reader(ISchemeReadTarget& target, std::FILE* log, const Status& failure)
         : target_(target),
           settings_(target.Settings()),
           tables_(target.Tables()),
           pages_(target.Pages()),
           telmo_(target.IsTelmo()),
           log_(log),
-          failure_(failureMessage) {}
+          failure_(failure) {}
 
     // Steps 6 and 7: every top-level construct. Stop means reading ended on a
     // version or unit failure (the log is closed then).
@@ -91,8 +96,8 @@ public:
 private:
     int changes_ = 0;
 
-    eStep Fail(const char* logText) {
-        target_.ShowErrorBox(failure_);
+    eStep Fail(const char* logText, const QxtNode* node) {
+        target_.Report(Status(failure_).AtLine(node->line));
         // Without a log the reason goes where the parser's diagnostics go.
         WriteLogEntry(log_ ? log_ : stderr, logText, 1, 0, 0);
         if (log_) {
@@ -111,7 +116,7 @@ private:
         const int32_t id = node->id;
         if (id == kKw_UNITS) {
             if (!HasNodeValue(node) || NodeInt(node) < kDesUnitInch || NodeInt(node) > kDesUnitTh)
-                return Fail(LoadString(kStrSchemeBadUnits).c_str());
+                return Fail(LoadString(kStrSchemeBadUnits).c_str(), node);
             fileUnit_ = static_cast<eDesignUnits>(NodeInt(node));
             return eStep::Go;
         }
@@ -120,7 +125,7 @@ private:
         switch (id) {
             case kKw_VERSION:
                 if (std::strcmp(NodeString(node), "01.00") != 0)
-                    return Fail(LoadString(kStrSchemeBadVersion).c_str());
+                    return Fail(LoadString(kStrSchemeBadVersion).c_str(), node);
                 return eStep::Go;
             case kKw_INCLUDE_RULE_AREAS:
                 target_.SetIncludeRuleAreas(NodeInt(node) != 0);
@@ -134,8 +139,10 @@ private:
                 settings_.sameNetHazardLimitText = FormatC("%d", settings_.sameNetHazardLimit);
                 return eStep::Go;
             case kKw_USE_DRC_WINDOWS:
-                settings_.proximityArea =
-                    NodeInt(node) ? ProximityArea::DrcWindows : ProximityArea::EntireDesign;
+                // Through the record, which refuses DRC windows while the
+                // design has none.
+                settings_.SetProximityArea(NodeInt(node) ? ProximityArea::DrcWindows
+                                                         : ProximityArea::EntireDesign);
                 return eStep::Go;
             case kKw_LAYERS_TO_CHECK:
                 LayersToCheck(node);
@@ -174,13 +181,13 @@ private:
                 PerSide(rule, side, node);
                 break;
             case eRuleBlockKind::TextStrokeWidths:
-                TextStrokeWidths(node);
+                TextStrokeWidths(rule, node);
                 break;
             case eRuleBlockKind::PadThermalSpokes:
-                PadThermalSpokes(node);
+                PadThermalSpokes(rule, node);
                 break;
             case eRuleBlockKind::MinimumHoleSize:
-                MinimumHoleSize(node);
+                MinimumHoleSize(rule, node);
                 break;
             case eRuleBlockKind::AllThermalSpokes:
                 break;
@@ -198,8 +205,7 @@ private:
     void PerLayer(const SchemeRuleDef& rule, const QxtNode* node) {
         CRuleTable* table = TableOf(tables_, rule.page);
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (rule.id == kKw_SLIVERS_PAD_ENTRY && child->id == kKw_IGNORE_TEARDROPS &&
-                HasNodeValue(child)) {
+            if (rule.optionLineId != 0 && child->id == rule.optionLineId && HasNodeValue(child)) {
                 pages_.signal.ignoreTeardrops = NodeInt(child) != 0 ? 1 : 0;
                 continue;
             }
@@ -214,22 +220,32 @@ private:
         if (CRuleTable* table = TableOf(tables_, rule.page)) StoreValues(rule, *table, side, node->child);
     }
 
-    void TextStrokeWidths(const QxtNode* node) {
+    // The page option blocks: each value keyword of the block, in the
+    // catalogue's order, sets the page's value of that position. Calls
+    // `apply(i, child)` for each child that is the block's value i (i below
+    // `count`) and holds a value of `type`.
+    template <typename Apply>
+    static void ForEachOptionValue(const SchemeRuleDef& rule, const QxtNode* node, int count, int32_t type,
+                                   Apply apply) {
         for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
-            if (child->id == kKw_MINIMUM) pages_.signal.strokeMin = Converted(NodeReal(child), true);
-            if (child->id == kKw_MAXIMUM) pages_.signal.strokeMax = Converted(NodeReal(child), true);
+            const int i = ValueIndex(rule, child->id);
+            if (i >= 0 && i < count && HasNodeValue(child) && child->valueType == type) apply(i, child);
         }
     }
 
-    void PadThermalSpokes(const QxtNode* node) {
-        for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_INT) continue;
+    void TextStrokeWidths(const SchemeRuleDef& rule, const QxtNode* node) {
+        double* const targets[] = {&pages_.signal.strokeMin, &pages_.signal.strokeMax};
+        ForEachOptionValue(rule, node, 2, QXT_TYPE_DOUBLE, [&](int i, const QxtNode* child) {
+            *targets[i] = Converted(NodeReal(child), rule.values[i].converted);
+        });
+    }
+
+    void PadThermalSpokes(const SchemeRuleDef& rule, const QxtNode* node) {
+        ForEachOptionValue(rule, node, 2, QXT_TYPE_INT, [&](int i, const QxtNode* child) {
             const int count = NodeInt(child);
-            int held = count;
-            if (child->id == kKw_2_SPOKE) held = pages_.plane.SetTwoLegCount(count);
-            if (child->id == kKw_4_SPOKE) held = pages_.plane.SetFourLegCount(count);
-            if (held == count) continue;
+            const int held =
+                i == 0 ? pages_.plane.SetTwoLegCount(count) : pages_.plane.SetFourLegCount(count);
+            if (held == count) return;
             // The lists offer no such count: the file is read with the
             // nearest one, and the log says so.
             WriteLogEntry(
@@ -237,24 +253,17 @@ private:
                 FormatString(kStrSchemeTieLegsHeld, {std::string(child->name + child->level), count, held}),
                 1, 0, 0);
             ++changes_;
-        }
+        });
     }
 
-    void MinimumHoleSize(const QxtNode* node) {
-        for (const QxtNode* child = node->child; child; child = child->next) {
-            if (!HasNodeValue(child) || child->valueType != QXT_TYPE_DOUBLE) continue;
-            eHoleValue which;
-            if (child->id == kKw_SEVERE)
-                which = eHoleValue::Severe;
-            else if (child->id == kKw_MODERATE)
-                which = eHoleValue::Moderate;
-            else if (child->id == kKw_WARNING)
-                which = eHoleValue::Warning;
-            else
-                continue;
-            pages_.drill.SetHoleValue(which, Converted(NodeReal(child), true), settings_.designUnits,
-                                      settings_.baseUnits);
-        }
+    void MinimumHoleSize(const SchemeRuleDef& rule, const QxtNode* node) {
+        constexpr eHoleValue kWhich[] = {eHoleValue::Severe, eHoleValue::Moderate, eHoleValue::Warning};
+        ForEachOptionValue(rule, node, 3, QXT_TYPE_DOUBLE, [&](int i, const QxtNode* child) {
+            const Status shown =
+                pages_.drill.SetHoleValue(kWhich[i], Converted(NodeReal(child), rule.values[i].converted),
+                                          settings_.designUnits, settings_.baseUnits);
+            if (!shown.Ok()) target_.Report(Status(shown).InFile(failure_.Path()).AtLine(child->line));
+        });
     }
 
     ISchemeReadTarget& target_;
@@ -263,7 +272,7 @@ private:
     PageOptions& pages_;
     bool telmo_;
     std::FILE* log_;
-    std::string failure_;
+    Status failure_;
     eDesignUnits fileUnit_ = kDesUnitTh;
 };
 
@@ -346,21 +355,45 @@ void LogAndClose(LogFile& log, const std::string& text) {
 
 // The steps after the last construct: the controls, the groups, and the
 // failure message when the parser counted errors.
-eSchemeReadResult FinishReading(ISchemeReadTarget& target, int errors, const std::string& failure) {
+eSchemeReadResult FinishReading(ISchemeReadTarget& target, int errors, const Status& failure) {
     target.ShowSettings();
     target.CollectGroups();
     if (errors > 0) {
-        target.ShowErrorBox(failure);
+        target.Report(failure);
         return eSchemeReadResult::ParseErrors;
     }
     return eSchemeReadResult::Read;
 }
 
-}  // namespace
-
-void ISchemeReadTarget::ShowErrorBox(const std::string& text) {
-    ShowError(text);
+// The opening steps every reading of a scheme-format file shares: a file
+// must be there, be a regular file (a named pipe would keep the reader
+// waiting) and be opened by the parser. Read when `parser` is open; else
+// Missing or ParserOpenFailed with `failure` saying why (the parser is
+// closed again then).
+eSchemeReadResult OpenSchemeFile(const std::string& path, std::FILE* diag, QxtParser& parser,
+                                 Status& failure) {
+    if (!FileExists(path)) {
+        failure = Status(kStrSchemeReadOpenFailed, {path}).InFile(path).WithSystemError(ENOENT);
+        return eSchemeReadResult::Missing;
+    }
+    if (!IsRegularFile(path)) {
+        failure = Status(kStrSchemeNotRegularFile, {path}).InFile(path);
+        return eSchemeReadResult::ParserOpenFailed;
+    }
+    const int opened =
+        QxtOpen(&parser, NativePath(path).c_str(), diag, kSchemeKeywordTable, kSchemeConstTable);
+    if (opened == QXT_OK) return eSchemeReadResult::Read;
+    // The parser has written its reason to the diagnostics; errno no longer
+    // tells it.
+    failure = (opened == QXT_ERR_ENCODING && parser.encoding
+                   ? Status(kStrSchemeWideEncoding, {path, parser.encoding})
+                   : Status(kStrSchemeParserOpenFailed, {path}))
+                  .InFile(path);
+    QxtClose(&parser);
+    return eSchemeReadResult::ParserOpenFailed;
 }
+
+}  // namespace
 
 const std::string& SchemeDirectories::For(SchemeLocation location) const {
     static const std::string none;
@@ -400,39 +433,25 @@ eSchemeReadResult ReadSchemeFileDetailed(const std::string& fileName, SchemeLoca
     LogFile log;
     log.Open(logPath);
 
-    if (!FileExists(path)) {
-        const std::string text = FormatString(kStrSchemeReadOpenFailed, {path});
-        target.ShowErrorBox(text);
-        LogAndClose(log, text);
-        LoadDefaults(target.Tables(), target.IsTelmo());
-        const DialogSettings& s = target.Settings();
-        target.WriteScheme(s.schemeName + ".dfm", s.schemeName, s.schemeLocation);
-        return eSchemeReadResult::Missing;
-    }
-    if (!IsRegularFile(path)) {
-        const std::string text = FormatString(kStrSchemeNotRegularFile, {path});
-        target.ShowErrorBox(text);
-        LogAndClose(log, text);
-        return eSchemeReadResult::ParserOpenFailed;
-    }
-
     QxtParser parser;
-    const int opened =
-        QxtOpen(&parser, NativePath(path).c_str(), log.Stream(), kSchemeKeywordTable, kSchemeConstTable);
-    if (opened != QXT_OK) {
-        const std::string text = opened == QXT_ERR_ENCODING && parser.encoding
-                                     ? FormatString(kStrSchemeWideEncoding, {path, parser.encoding})
-                                     : FormatString(kStrSchemeParserOpenFailed, {path});
-        target.ShowErrorBox(text);
-        LogAndClose(log, text);
-        QxtClose(&parser);
-        return eSchemeReadResult::ParserOpenFailed;
+    Status opening;
+    const eSchemeReadResult opened = OpenSchemeFile(path, log.Stream(), parser, opening);
+    if (opened != eSchemeReadResult::Read) {
+        target.Report(opening);
+        LogAndClose(log, opening.Text());
+        if (opened == eSchemeReadResult::Missing) {
+            LoadDefaults(target.Tables(), target.IsTelmo());
+            const DialogSettings& s = target.Settings();
+            target.WriteScheme(s.schemeName + ".dfm", s.schemeName, s.schemeLocation);
+        }
+        return opened;
     }
 
     // Without a log the problems went to the standard error stream: say so
     // rather than point to a log that does not exist.
-    const std::string failure = log.Stream() ? FormatString(kStrSchemeReadFailed, {kErrorLogRelativePath})
-                                             : LoadString(kStrSchemeReadFailedNoLog);
+    const Status failure = (log.Stream() ? Status(kStrSchemeReadFailed, {kErrorLogRelativePath})
+                                         : Status(kStrSchemeReadFailedNoLog))
+                               .InFile(path);
     ClearTables(target.Tables());
 
     Reader reader(target, log.Stream(), failure);
@@ -456,24 +475,10 @@ ParsedScheme::~ParsedScheme() {
 }
 
 eSchemeReadResult ParsedScheme::Parse(const std::string& path) {
-    if (!FileExists(path)) {
-        failure_ = FormatString(kStrSchemeReadOpenFailed, {path});
-        return eSchemeReadResult::Missing;
-    }
-    if (!IsRegularFile(path)) {
-        failure_ = FormatString(kStrSchemeNotRegularFile, {path});
-        return eSchemeReadResult::ParserOpenFailed;
-    }
+    path_ = path;
     QxtParser parser;
-    const int opened =
-        QxtOpen(&parser, NativePath(path).c_str(), nullptr, kSchemeKeywordTable, kSchemeConstTable);
-    if (opened != QXT_OK) {
-        failure_ = opened == QXT_ERR_ENCODING && parser.encoding
-                       ? FormatString(kStrSchemeWideEncoding, {path, parser.encoding})
-                       : FormatString(kStrSchemeParserOpenFailed, {path});
-        QxtClose(&parser);
-        return eSchemeReadResult::ParserOpenFailed;
-    }
+    const eSchemeReadResult opened = OpenSchemeFile(path, nullptr, parser, failure_);
+    if (opened != eSchemeReadResult::Read) return opened;
     while (QxtNode* node = QxtParseNext(&parser, nullptr)) constructs_.push_back(node);
     errors_ = parser.errorCount;
     QxtClose(&parser);
@@ -482,11 +487,55 @@ eSchemeReadResult ParsedScheme::Parse(const std::string& path) {
 
 eSchemeReadResult ReadParsedScheme(const ParsedScheme& scheme, ISchemeReadTarget& target) {
     // There is no log: the problems went to the standard error stream.
-    const std::string failure = LoadString(kStrSchemeReadFailedNoLog);
+    const Status failure = Status(kStrSchemeReadFailedNoLog).InFile(scheme.Path());
     ClearTables(target.Tables());
     Reader reader(target, nullptr, failure);
     if (reader.ReadAll(scheme.Constructs()) == eStep::Stop) return eSchemeReadResult::Stopped;
     return FinishReading(target, scheme.ErrorCount() + reader.Changes(), failure);
+}
+
+bool ReadRunParametersFile(const std::string& path, RunParameters& parameters) {
+    parameters = RunParameters{};
+    QxtParser parser;
+    Status opening;
+    if (OpenSchemeFile(path, nullptr, parser, opening) != eSchemeReadResult::Read) return false;
+    while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
+        if (node->id == kKw_ALIAS) {
+            QxtApplyAlias(&parser, node);
+        } else if (!MissingValue(node)) {
+            switch (node->id) {
+                case kKw_SCHEME_NAME:
+                    if (NodeString(node)) parameters.schemeName = NodeString(node);
+                    break;
+                case kKw_SCHEME_LOCATION:
+                    if (NodeInt(node) >= 0 && NodeInt(node) <= 2)
+                        parameters.schemeLocation = static_cast<SchemeLocation>(NodeInt(node));
+                    break;
+                case kKw_VERSION:
+                    if (NodeString(node)) parameters.version = NodeString(node);
+                    break;
+                case kKw_INCLUDE_RULE_AREAS:
+                    parameters.includeRuleAreas = NodeInt(node) != 0;
+                    break;
+                case kKw_USE_DRC_WINDOWS:
+                    parameters.proximityArea =
+                        NodeInt(node) != 0 ? ProximityArea::DrcWindows : ProximityArea::EntireDesign;
+                    break;
+                case kKw_E2E_HZD_LIMIT:
+                    parameters.e2eHazardLimit = HazardLimitValue(NodeReal(node));
+                    break;
+                case kKw_SAMENET_HZD_LIMIT:
+                    parameters.sameNetHazardLimit = HazardLimitValue(NodeReal(node));
+                    break;
+                default:
+                    break;
+            }
+        }
+        QxtFreeNode(&parser, node);
+    }
+    const bool clean = parser.errorCount == 0;
+    QxtClose(&parser);
+    return clean;
 }
 
 }  // namespace qm

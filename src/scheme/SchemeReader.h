@@ -4,15 +4,18 @@
 //
 // It reads against ISchemeReadTarget, which the main dialog implements with
 // its controls; every problem goes to the error log, which is deleted again
-// when the file had no error.
+// when the file had no error. It shows nothing: what the user is to be told
+// is handed to the target as a status, in the order the reading meets it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
 #include "model/RuleTable.h"
+#include "res/Status.h"
 
 struct QxtNode;
 
@@ -60,8 +63,10 @@ public:
     // missing scheme file); returns 1 on success.
     virtual int WriteScheme(const std::string& fileName, const std::string& schemeName,
                             SchemeLocation location) = 0;
-    // An error message box.
-    virtual void ShowErrorBox(const std::string& text);
+    // A problem to tell the user, each as the reading meets it (the dialog
+    // shows an error box); every one carries the scheme file's path and,
+    // where it applies to one construct, its line.
+    virtual void Report(const Status& status) = 0;
 };
 
 // The path the reader opens: `fileName` itself for the User location when a
@@ -77,12 +82,14 @@ std::string SchemeLogPath(const std::string& jobPath);
 // Reads the scheme `fileName` of `location`. `logPath` is the error log
 // (created or emptied at the start; empty for none, and then the parser's
 // diagnostics go to the standard error stream). Returns 1 when the whole
-// file was read without any error, else 0:
+// file was read without any error, else 0; each message below is reported
+// to the target:
 //  - no file at the path: message, the rule tables get their defaults and
 //    the scheme file is written anew from them through the target;
 //  - the parser cannot open the file: message, nothing changed;
 //  - VERSION other than "01.00", or UNITS without a unit: message pointing to
-//    the log, reading stops, the controls are not refreshed;
+//    the log (at the construct's line), reading stops, the controls are not
+//    refreshed;
 //  - any parser error: everything else is read; message pointing to the log.
 // Every rule value the file does not give is empty afterwards.
 int ReadSchemeFile(const std::string& fileName, SchemeLocation location, const SchemeDirectories& dirs,
@@ -113,9 +120,10 @@ public:
     ParsedScheme& operator=(const ParsedScheme&) = delete;
 
     // Read (errors or not), Missing or ParserOpenFailed; nothing is shown:
-    // after a failure, Failure() is the message the reader would show.
+    // after a failure, Failure() is the message the reader would report.
     eSchemeReadResult Parse(const std::string& path);
-    const std::string& Failure() const { return failure_; }
+    const Status& Failure() const { return failure_; }
+    const std::string& Path() const { return path_; }
 
     // The top-level constructs in file order.
     const std::vector<QxtNode*>& Constructs() const { return constructs_; }
@@ -124,12 +132,35 @@ public:
 private:
     std::vector<QxtNode*> constructs_;
     int errors_ = 0;
-    std::string failure_;
+    Status failure_;
+    std::string path_;
 };
 
 // Reads the constructs of a parsed file into `target` as ReadSchemeFileDetailed
 // reads a file that the parser opened, without an error log: Read,
 // ParseErrors or Stopped.
 eSchemeReadResult ReadParsedScheme(const ParsedScheme& scheme, ISchemeReadTarget& target);
+
+// What the run-parameters file ("DrcDffParameters.dat") says about the last
+// run: the scheme it used and the run settings the dialog starts with. A
+// setting the file does not give is absent.
+struct RunParameters {
+    std::string schemeName;
+    SchemeLocation schemeLocation = SchemeLocation::Local;
+    std::string version;  // as written; not checked
+    std::optional<bool> includeRuleAreas;
+    std::optional<ProximityArea> proximityArea;
+    // Truncated toward zero, unchecked: the range is enforced before a run.
+    std::optional<int> e2eHazardLimit;
+    std::optional<int> sameNetHazardLimit;
+};
+
+// Reads the run-parameters file at `path` into `parameters` (emptied first),
+// applying its ALIAS constructs as they come; every other keyword is passed
+// over. The parser's diagnostics go to the standard error stream: the job's
+// error log belongs to the scheme that is read next. True when the file was
+// read without a parser error; false when it is missing, is no regular file,
+// cannot be opened or had errors (what was read stays in `parameters`).
+bool ReadRunParametersFile(const std::string& path, RunParameters& parameters);
 
 }  // namespace qm

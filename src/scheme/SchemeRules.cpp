@@ -165,8 +165,10 @@ constexpr SchemeRuleDef DeriveRule(const RuleOrderEntry& entry) {
         if (rule.valueCount > 0) break;
     }
     for (const PageOptionDef& option : kPageOptions)
-        if (option.parentKeyword && entry.keyword == option.parentKeyword)
+        if (option.parentKeyword && entry.keyword == option.parentKeyword) {
             rule.optionLine = Keyword(option.keyword);
+            rule.optionLineId = SchemeKeywordId(option.keyword);
+        }
     SetBlockKeyword(rule, entry.keyword);
     return rule;
 }

@@ -53,6 +53,7 @@ struct SchemeRuleDef {
     // The YES/NO line of a page option that sits inside the block
     // (IGNORE_TEARDROPS in SLIVERS_PAD_ENTRY), or nullptr.
     const char* optionLine;
+    std::int32_t optionLineId;  // its keyword id, 0 for none
 };
 
 // Every rule block in file order: the 55 rows of the rule keyword table with

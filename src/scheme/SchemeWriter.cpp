@@ -12,7 +12,7 @@
 
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/msgbox/MessageBox.h"
+#include "res/Status.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
@@ -346,18 +346,16 @@ ISchemeFileOps* SetSchemeFileOps(ISchemeFileOps* ops) {
     return previous;
 }
 
-std::string SystemErrorText(int error) {
-    return std::strerror(error);
-}
-
-bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops, int* error) {
+bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops, int* error,
+                        eReplaceStep* failedStep) {
     PosixSchemeFileOps posix;
     if (!ops) ops = InstalledFileOps();
     if (!ops) ops = &posix;
     // The step that failed leaves its errno; a stand-in that sets none
     // still fails with a reason.
-    auto fail = [error] {
+    auto fail = [error, failedStep](eReplaceStep step) {
         if (error) *error = errno != 0 ? errno : EIO;
+        if (failedStep) *failedStep = step;
         return false;
     };
 
@@ -366,28 +364,40 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeF
     // open for writing would. Nor does it replace a device, a named pipe or
     // a folder by a regular file.
     errno = 0;
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return fail();
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
+        return fail(eReplaceStep::Open);
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
-        return fail();
+        return fail(eReplaceStep::Open);
     }
 
     std::string temp;
     errno = 0;
     const int fd = ops->CreateTemporary(target, temp);
-    if (fd < 0) return fail();
+    if (fd < 0) return fail(eReplaceStep::Open);
     errno = 0;
+    eReplaceStep step = eReplaceStep::Write;
     bool ok = ops->WriteAll(fd, text);
-    ok = ok && ops->Sync(fd);
+    if (ok) {
+        step = eReplaceStep::Sync;
+        ok = ops->Sync(fd);
+    }
     const int stepError = errno;
-    ok = ops->Close(fd) && ok;
-    if (ok) ok = ops->Rename(temp, target);
+    // A close that fails loses what was written: the write failed.
+    if (!ops->Close(fd) && ok) {
+        ok = false;
+        step = eReplaceStep::Write;
+    }
+    if (ok) {
+        step = eReplaceStep::Rename;
+        ok = ops->Rename(temp, target);
+    }
     if (!ok) {
         const int failed = stepError != 0 ? stepError : errno;
         ops->Remove(temp);
         errno = failed;
-        return fail();
+        return fail(step);
     }
     ops->SyncDirectory(DirectoryOf(target));
     return true;
@@ -400,25 +410,43 @@ std::string SchemePath(const std::string& directory, const std::string& fileName
     return path + fileName;
 }
 
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error) {
+    // The open keeps the text the user knows; the steps after it say what
+    // failed.
+    unsigned message = kStrSchemeWriteFailedReason;
+    switch (step) {
+        case eReplaceStep::Open:
+            break;
+        case eReplaceStep::Write:
+            message = kStrSchemeWriteDataFailed;
+            break;
+        case eReplaceStep::Sync:
+            message = kStrSchemeSyncFailed;
+            break;
+        case eReplaceStep::Rename:
+            message = kStrSchemeRenameFailed;
+            break;
+    }
+    return Status(message, {path, SystemErrorText(error)}).InFile(path).WithSystemError(error);
+}
+
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops,
-                    std::string* reason) {
+                    Status* status) {
     const std::string path = SchemePath(directory, fileName);
     // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
     // that cannot stand there would give a file that no longer reads back.
     if (!IsWritableSchemeName(schemeName)) {
-        const std::string why = FormatString(kStrDlgSchemeNameInvalid, {schemeName});
-        ShowError(why);
-        if (reason) *reason = why;
+        if (status) *status = Status(kStrDlgSchemeNameInvalid, {schemeName}).InFile(path);
         return 0;
     }
     int error = 0;
-    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error)) {
-        const std::string why = SystemErrorText(error);
-        ShowError(FormatString(kStrSchemeWriteFailedReason, {path, why}));
-        if (reason) *reason = why;
+    eReplaceStep step = eReplaceStep::Open;
+    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error, &step)) {
+        if (status) *status = FileWriteFailure(path, step, error);
         return 0;
     }
+    if (status) *status = Status();
     return 1;
 }
 

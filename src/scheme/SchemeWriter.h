@@ -14,6 +14,7 @@
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
 #include "model/RuleTable.h"
+#include "res/Status.h"
 
 namespace qm {
 
@@ -67,6 +68,14 @@ public:
     void SyncDirectory(const std::string& directory) override;
 };
 
+// The step of a file replacement that failed.
+enum class eReplaceStep : int {
+    Open,    // the file may not be written, or the new file could not be made beside it
+    Write,   // the content could not be written (or closing the new file lost it)
+    Sync,    // the content could not be flushed to the disk
+    Rename,  // the new file could not take the old one's place
+};
+
 // Writes `text` as the whole new content of `path`: into a temporary file in
 // the same directory, flushed to disk, then renamed over the target. On any
 // failure the temporary file is removed and an existing file at `path` is
@@ -74,9 +83,15 @@ public:
 // regular file (a device, a named pipe, a folder), is refused.
 // A target that is a symbolic link is written through the link. True on success;
 // on failure `error`, when given, receives the system error of the step that
-// failed (EIO when the step set none).
+// failed (EIO when the step set none), and `failedStep` that step.
 bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops = nullptr,
-                        int* error = nullptr);
+                        int* error = nullptr, eReplaceStep* failedStep = nullptr);
+
+// What to tell the user when writing `path` failed at `step` with the system
+// error `error`: "Failed to open Quillmark File '%s' for writing." for the
+// open, else what failed (writing, flushing to the disk, putting the new
+// file in place), each followed by the system's reason on the next line.
+Status FileWriteFailure(const std::string& path, eReplaceStep step, int error);
 
 // The file operations every write uses when its caller passes none: the
 // POSIX ones, unless a test installed others. Returns the ones in place before.
@@ -94,22 +109,20 @@ private:
     ISchemeFileOps* previous_;
 };
 
-// The system's text for an error number ("Permission denied").
-std::string SystemErrorText(int error);
-
 // The full path of a scheme file: `directory`, a separator and `fileName`
 // (the file name alone when the directory is empty).
 std::string SchemePath(const std::string& directory, const std::string& fileName);
 
-// Writes the scheme into `directory`/`fileName`. A scheme name that
-// IsWritableSchemeName refuses is not written: "Scheme name '%s' is invalid."
-// in an error box, and 0. On any other failure shows "Failed to open
-// Quillmark File '%s' for writing." with the full path and, on the next
-// line, the system's reason in one error box and returns 0, leaving an
-// existing file untouched (`reason`, when given, receives the reason);
-// returns 1 when the whole file was written.
+// Writes the scheme into `directory`/`fileName`; shows nothing. Returns 1
+// when the whole file was written, else 0 with `status` (when given) saying
+// why, for the caller to show: a scheme name that IsWritableSchemeName
+// refuses ("Scheme name '%s' is invalid.", nothing written); or a step of the
+// replacement that failed, with the full path, the system error and its
+// text: "Failed to open Quillmark File '%s' for writing." when the file could
+// not be opened, else what failed (writing, flushing to the disk, putting the
+// new file in place). An existing file is left untouched on every failure.
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops = nullptr,
-                    std::string* reason = nullptr);
+                    Status* status = nullptr);
 
 }  // namespace qm

@@ -57,7 +57,9 @@ TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
         dir.Run({"convert", dir.Path("typo.dfm"), "--units", "mm", "-o", dir.Path("typo.out")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("SIGNAL_PROXIMTY"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Could not read all dialog settings"), std::string::npos) << r.err;
+    // The reader's message names the file; errors on several lines name none.
+    EXPECT_NE(r.err.find(dir.Path("typo.dfm") + ": Could not read all dialog settings"), std::string::npos)
+        << r.err;
     EXPECT_NE(qm::test::ReadAll(dir.Path("typo.out")).find("\r\n.SIGNAL_TRACE_WIDTHS YES\r\n"),
               std::string::npos);
 
@@ -66,11 +68,14 @@ TEST(ConvertCommand, ProblemsGoToStandardErrorWithTheReadersTexts) {
     r = dir.Run({"convert", dir.Path("old.dfm"), "--units", "mm", "-o", dir.Path("old.out")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Incorrect version."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir.Path("old.dfm") + ":1: Could not read all dialog settings"), std::string::npos)
+        << "the line of the construct that stopped the reading: " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("old.out")));
 
     r = dir.Run({"convert", dir.Path("missing.dfm"), "--units", "mm", "-o", dir.Path("m.out")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("Failed to open Quillmark File"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir.Path("missing.dfm") + ": Failed to open Quillmark File"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.Path("m.out")));
 }
 

@@ -29,6 +29,16 @@ TEST(NewCommand, WritesTheNewJobSchemeToStandardOutputOrAFile) {
     EXPECT_EQ(qm::test::ReadAll(dir.Path("s.dfm")), golden);
 }
 
+// A device that takes no more: the message says the write failed, and why,
+// not that the file could not be opened.
+TEST(NewCommand, AFailedWriteSaysWhatFailed) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CliDir dir;
+    const qm::test::CliRun r = dir.Run({"new", "--layers", "2", "-o", "/dev/full"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "/dev/full: Failed to write Quillmark File '/dev/full'.\nNo space left on device\n");
+}
+
 TEST(NewCommand, OptionsReachTheFile) {
     CliDir dir;
     qm::test::CliRun r =

@@ -27,12 +27,14 @@ expect() {  # expect NAME STATUS STDOUT-FILE STDERR-FILE -- ARGS...
 expect clean 0 "$work/empty" "$work/empty" -- check "$dir/good.dfm"
 expect dump 0 "$dir/good.dump" "$work/empty" -- check --dump "$dir/good.dfm"
 expect problems 1 "$work/empty" "$dir/bad.diag" -- check "$dir/bad.dfm"
-expect several 1 - - -- check "$dir/good.dfm" "$dir/bad.dfm"
+# With several files each diagnostic line names its file and line.
+sed "s|@DIR@|$dir|" "$dir/several.diag" >"$work/several.diag"
+expect several 1 "$work/empty" "$work/several.diag" -- check "$dir/good.dfm" "$dir/bad.dfm"
 expect missing 2 - - -- check "$dir/good.dfm" "$work/no-such-file.dfm"
 expect usage 2 - - -- check
 expect help 0 - - -- check --help
 
-if ! grep -q "on opening parser input file ($work/no-such-file.dfm) for reading" "$work/missing.err"; then
+if ! grep -q "^$work/no-such-file.dfm: Error: on opening parser input file ($work/no-such-file.dfm) for reading" "$work/missing.err"; then
     echo "missing: no open error on standard error"; failures=$((failures + 1))
 fi
 if ! grep -q -- "--dump" "$work/help.out"; then

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "SavedEnvironment.h"
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 #include "rules/CRulesSheetDlg.h"
 #include "scheme/FailingOps.h"
@@ -48,7 +49,7 @@ protected:
             ASSERT_TRUE(CDialogDriver(d).Click(IDOK));
         });
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdRulesSheet));
-        ASSERT_TRUE(dlg->settings.schemeChanged);
+        ASSERT_TRUE(dlg->Settings().schemeChanged);
         rule = RuleValue();
     }
     double RuleValue() { return dlg->RulesSheet().Table(kPageSignal)->Current(1, 2); }
@@ -57,9 +58,9 @@ protected:
         EXPECT_TRUE(dlg->IsAnalysisTicked(1));
         EXPECT_TRUE(dlg->IsAnalysisTicked(4));
         EXPECT_EQ(RuleValue(), rule);
-        EXPECT_TRUE(dlg->settings.schemeChanged);
-        EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
-        EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
+        EXPECT_TRUE(dlg->Settings().schemeChanged);
+        EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
+        EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::Local);
         EXPECT_EQ(Selected(), entry);
     }
 
@@ -75,10 +76,18 @@ protected:
             ASSERT_TRUE(user.Click(IDOK));
         });
     }
-    std::string Selected() { return dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()); }
-    bool Listed(const std::string& entry) { return dlg->schemeCombo.FindStringExact(-1, entry) != CB_ERR; }
-    static std::string WriteError(const std::string& path, const std::string& reason) {
-        return "Failed to open Quillmark File '" + path + "' for writing.\n" + reason;
+    std::string Selected() { return SchemeCombo(*dlg).GetLBText(SchemeCombo(*dlg).GetCurSel()); }
+    bool Listed(const std::string& entry) { return SchemeCombo(*dlg).FindStringExact(-1, entry) != CB_ERR; }
+    // The box of a write that failed at `step`: a failed open keeps the text
+    // the user knows, the later steps say what failed.
+    static std::string WriteError(const std::string& path, const std::string& reason,
+                                  FailingOps::Step step = FailingOps::Step::Create) {
+        using Step = FailingOps::Step;
+        const char* what = "Failed to open Quillmark File '%s' for writing.";
+        if (step == Step::Write || step == Step::Close) what = "Failed to write Quillmark File '%s'.";
+        if (step == Step::Sync) what = "Failed to save Quillmark File '%s' to the disk.";
+        if (step == Step::Rename) what = "Failed to put the new Quillmark File '%s' in place.";
+        return qm::FormatText(what, {path}) + "\n" + reason;
     }
 
     double rule = 0;
@@ -113,7 +122,7 @@ TEST_F(FailurePathsTest, AFailedSaveKeepsTheSettingsAndTheCurrentScheme) {
         ScriptSave({"Corp", false, true});
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
         EXPECT_EQ(Backend().Texts(eMsgKind::Error),
-                  std::vector<std::string>{WriteError(SystemScheme("Corp"), c.reason)});
+                  std::vector<std::string>{WriteError(SystemScheme("Corp"), c.reason, c.step)});
         EXPECT_EQ(Backend().Transcript().size(), 1u) << Boxes();
         ExpectWorkKept();
         EXPECT_FALSE(Listed("System: Corp"));
@@ -207,7 +216,7 @@ TEST_F(FailurePathsTest, ASchemeSwitchIsCalledOffWhenTheSaveIsNot) {
     // Declining the save still switches, as before.
     Backend().AnswerQuestion(false, "Do you wish to save the '(Final DFF)' scheme changes?");
     ASSERT_TRUE(User().Pick(CQuillmarkDlg::kIdSchemeCombo, "Local: Other"));
-    EXPECT_EQ(dlg->settings.schemeName, "Other");
+    EXPECT_EQ(dlg->Settings().schemeName, "Other");
 }
 
 TEST_F(FailurePathsTest, ARelativeUserDirectoryIsMadeAbsolute) {
@@ -232,10 +241,10 @@ TEST_F(FailurePathsTest, ARelativeUserDirectoryIsMadeAbsolute) {
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
         const std::string file = c.folder + "/R.dfm";
         EXPECT_TRUE(Exists(file));
-        EXPECT_EQ(dlg->settings.schemeName, file);
+        EXPECT_EQ(dlg->Settings().schemeName, file);
         EXPECT_EQ(dlg->Directories().user, c.folder);
         EXPECT_EQ(Selected(), "User: " + file);
-        EXPECT_FALSE(dlg->settings.schemeChanged);
+        EXPECT_FALSE(dlg->Settings().schemeChanged);
         // The engine is handed the file that was written.
         runner.runs.clear();
         ASSERT_TRUE(User().Click(IDOK));
@@ -252,7 +261,7 @@ TEST_F(FailurePathsTest, SaveSchemeProposesTheWholeCurrentNameSelected) {
     ReadyToRun();
     ScriptSave({"Rev 1.2", true});
     ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
-    ASSERT_EQ(dlg->settings.schemeName, "Rev 1.2");
+    ASSERT_EQ(dlg->Settings().schemeName, "Rev 1.2");
     Backend().OnModalOnce(CSaveSchemeDlg::IDD, [](HVXDialog& d) {
         EXPECT_EQ(CDialogDriver(d).Text(395), "Rev 1.2");
         auto* edit = dynamic_cast<CEdit*>(d.GetDlgItem(395));
@@ -298,12 +307,12 @@ TEST_F(FailurePathsTest, AFailedSaveStopsTheRunBeforeTheEngine) {
         ASSERT_TRUE(User().Click(IDOK));
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_EQ(Line(1067), "failed! Not saved: Input/output error");
-        EXPECT_EQ(
-            Backend().Texts(eMsgKind::Error),
-            std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing, "Input/output error")});
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing,
+                                                      "Input/output error", FailingOps::Step::Sync)});
         EXPECT_EQ(dlg->LastRun().saveFailure, Backend().Texts(eMsgKind::Error).front());
         EXPECT_EQ(Slurp(job->ConfigDir() + "/" + c.failing), before);
-        EXPECT_EQ(dlg->settings.schemeChanged, c.changed);
+        EXPECT_EQ(dlg->Settings().schemeChanged, c.changed);
     }
 }
 
@@ -314,7 +323,7 @@ TEST_F(FailurePathsTest, EnterInALimitBoxValidatesBeforeTheRun) {
     ASSERT_TRUE(User().Type(CQuillmarkDlg::kIdE2eLimit, "5"));
     ASSERT_TRUE(User().PressKey(CQuillmarkDlg::kIdE2eLimit, VK_RETURN));
     ASSERT_EQ(runner.runs.size(), 1u) << Boxes();
-    EXPECT_EQ(dlg->settings.e2eHazardLimit, 5);
+    EXPECT_EQ(dlg->Settings().e2eHazardLimit, 5);
     EXPECT_NE(Slurp(job->RunParametersPath()).find(".E2E_HZD_LIMIT 5\r\n"), std::string::npos);
 
     ASSERT_TRUE(User().Type(CQuillmarkDlg::kIdSameNetLimit, "0"));
@@ -348,7 +357,7 @@ TEST_F(FailurePathsTest, TheRestoredSchemeSelectsItsOwnEntry) {
         std::ofstream(job->RunParametersPath(), std::ios::binary) << RunParametersNaming(c.name, c.location);
         Open();
         EXPECT_EQ(Selected(), c.entry);
-        EXPECT_EQ(dlg->settings.schemeName, c.name);
+        EXPECT_EQ(dlg->Settings().schemeName, c.name);
         if (c.location == "USER") {
             EXPECT_EQ(dlg->Directories().user, tree.Path("mine"));
         }
@@ -381,7 +390,7 @@ TEST_F(FailurePathsTest, ASchemeThatIsGoneIsNotMadeAnew) {
         EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
                   std::vector<std::string>{"The scheme '" + c.entry +
                                            "' of the previous run no longer exists.  Using defaults."});
-        EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+        EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
         EXPECT_EQ(Selected(), "Local: (Final DFF)");
         EXPECT_FALSE(Exists(c.gonePath));
         EXPECT_FALSE(Listed(c.entry));
@@ -412,7 +421,7 @@ TEST_F(FailurePathsTest, AllAnalysesFollowsTheSchemeRead) {
     ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdAllAnalyses));
     Backend().AnswerQuestion(false);
     ASSERT_TRUE(User().Click(IDOK));  // the run-parameters file names "One"
-    ASSERT_EQ(dlg->settings.schemeName, "One");
+    ASSERT_EQ(dlg->Settings().schemeName, "One");
     dlg->DestroyWindow();
     Open();
     EXPECT_EQ(User().Check(CQuillmarkDlg::kIdAllAnalyses), BST_UNCHECKED);

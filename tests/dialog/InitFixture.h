@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialog/CQuillmarkDlg.h"
+#include "dialog/MainDialogControls.h"
 #include "engine/TestEngine.h"
 #include "env/TempTree.h"
 #include "platform/grid/GridDriver.h"
@@ -92,7 +93,7 @@ protected:
         for (int r = first; r <= last; ++r) v.push_back(r);
         return v;
     }
-    bool GroupOn(int g) { return dlg->groupGrid.IsItemSelected(g, 1) > 0; }
+    bool GroupOn(int g) { return GroupGrid(*dlg).IsItemSelected(g, 1) > 0; }
 
     CHeadlessTestSession session;
     TempTree tree;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dialog/InitFixture.h"
+#include "dialog/MainDialogControls.h"
 #include "platform/jobdb/CWorvel.h"
 #include "rules/CRulesSheetDlg.h"
 
@@ -34,17 +35,17 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
 
     EXPECT_TRUE(std::filesystem::exists(Local("(Final DFF).dfm")));
     EXPECT_FALSE(std::filesystem::exists(Local("DrcDffParameters.dat")));
-    EXPECT_EQ(dlg->schemeCombo.GetWindowText(), "Local: (Final DFF)");
+    EXPECT_EQ(SchemeCombo(*dlg).GetWindowText(), "Local: (Final DFF)");
     EXPECT_FALSE(User().IsEnabled(CQuillmarkDlg::kIdDeleteScheme));
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_TRUE(Backend().Transcript().empty());
 
     // Conductive layers in number order; the user layer is not listed.
-    ASSERT_EQ(dlg->layerList.GetItemCount(), 3);
-    EXPECT_EQ(dlg->layerList.GetItemText(0, 0), "Layer 1");
-    EXPECT_EQ(dlg->layerList.GetItemText(1, 0), "Layer 2 Plane");
-    EXPECT_EQ(dlg->layerList.GetItemText(2, 0), "Layer 3");
-    EXPECT_EQ(dlg->layerList.GetColumnHeading(0), "Layers");
+    ASSERT_EQ(LayerList(*dlg).GetItemCount(), 3);
+    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Layer 1");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "Layer 2 Plane");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Layer 3");
+    EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
     EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);
     EXPECT_EQ(dlg->JobLayers()[3]->userLayerName, "Assembly");
@@ -65,11 +66,11 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
 TEST_F(InitTest, ButtonsGetTheirIconsAndToolTips) {
     WriteJob(Signals(2));
     OpenReady();
-    EXPECT_EQ(dlg->helpButton.GetIconId(), 190u);
-    EXPECT_EQ(dlg->saveSchemeButton.GetIconId(), 133u);
-    EXPECT_EQ(dlg->browseButton.GetIconId(), 198u);
-    EXPECT_EQ(dlg->deleteSchemeButton.GetIconId(), 136u);
-    EXPECT_EQ(dlg->helpButton.GetIconSize(), (CSize{21, 21}));
+    EXPECT_EQ(Button(*dlg, CQuillmarkDlg::kIdHelp).GetIconId(), 190u);
+    EXPECT_EQ(Button(*dlg, CQuillmarkDlg::kIdSaveScheme).GetIconId(), 133u);
+    EXPECT_EQ(Button(*dlg, CQuillmarkDlg::kIdBrowseScheme).GetIconId(), 198u);
+    EXPECT_EQ(Button(*dlg, CQuillmarkDlg::kIdDeleteScheme).GetIconId(), 136u);
+    EXPECT_EQ(Button(*dlg, CQuillmarkDlg::kIdHelp).GetIconSize(), (CSize{21, 21}));
     EXPECT_EQ(dlg->GetApplicationId(), 45);
     EXPECT_EQ(User().ToolTip(147), "Save Scheme");
     EXPECT_EQ(User().ToolTip(148), "Delete Scheme");
@@ -80,11 +81,11 @@ TEST_F(InitTest, ButtonsGetTheirIconsAndToolTips) {
 TEST_F(InitTest, StatusLinesStartWithTheirColoursAndTexts) {
     WriteJob(Signals(2));
     OpenReady();
-    EXPECT_EQ(dlg->statusE2eLabel.GetTextColor(), RGB(255, 0, 0));
-    EXPECT_EQ(dlg->statusE2eResult.GetTextColor(), RGB(255, 0, 0));
-    EXPECT_EQ(dlg->statusSameNetLabel.GetTextColor(), RGB(12, 12, 12));
-    EXPECT_EQ(dlg->statusSameNetResult.GetTextColor(), RGB(255, 0, 0));
-    EXPECT_EQ(dlg->statusE2eLabel.GetBkColor(), GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).GetTextColor(), RGB(255, 0, 0));
+    EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eResult).GetTextColor(), RGB(255, 0, 0));
+    EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusSameNetLabel).GetTextColor(), RGB(12, 12, 12));
+    EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusSameNetResult).GetTextColor(), RGB(255, 0, 0));
+    EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).GetBkColor(), GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(User().Text(1065), " ");
     EXPECT_EQ(User().Check(1002), BST_CHECKED);
     EXPECT_EQ(User().Text(1059), "10000");
@@ -95,7 +96,7 @@ TEST_F(InitTest, WorkCopyDatabaseIsPreferred) {
     WriteJob(Signals(5), /*workCopy=*/true);
     OpenReady();
     EXPECT_TRUE(dlg->FromWorkCopy());
-    EXPECT_EQ(dlg->layerList.GetItemCount(), 5);
+    EXPECT_EQ(LayerList(*dlg).GetItemCount(), 5);
 }
 
 TEST_F(InitTest, LastSchemeIsRestoredFromTheRunParameters) {
@@ -106,7 +107,7 @@ TEST_F(InitTest, LastSchemeIsRestoredFromTheRunParameters) {
     ASSERT_TRUE(User().SelectItems(1022, {0, 2}));
     ASSERT_TRUE(User().TypeAndLeave(1060, "250"));
     ASSERT_TRUE(User().Click(1058));
-    dlg->settings.schemeName = "Mine";
+    dlg->Settings().schemeName = "Mine";
     ASSERT_EQ(dlg->WriteScheme("Mine.dfm", "Mine", SchemeLocation::Local), 1);
     ASSERT_EQ(dlg->WriteScheme("DrcDffParameters.dat", "Mine", SchemeLocation::Local), 1);
     dlg->DestroyWindow();
@@ -114,16 +115,16 @@ TEST_F(InitTest, LastSchemeIsRestoredFromTheRunParameters) {
 
     OpenReady();
     EXPECT_TRUE(Backend().Transcript().empty());
-    EXPECT_EQ(dlg->settings.schemeName, "Mine");
-    EXPECT_EQ(dlg->schemeCombo.GetWindowText(), "Local: Mine");
+    EXPECT_EQ(dlg->Settings().schemeName, "Mine");
+    EXPECT_EQ(SchemeCombo(*dlg).GetWindowText(), "Local: Mine");
     EXPECT_TRUE(User().IsEnabled(CQuillmarkDlg::kIdDeleteScheme));
     EXPECT_EQ(Ticked(), Range(13, 16));
     EXPECT_TRUE(GroupOn(3));
-    EXPECT_EQ(dlg->layerList.GetSelectedItems(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(LayerList(*dlg).GetSelectedItems(), (std::vector<int>{0, 2}));
     EXPECT_EQ(User().Text(1060), "250");
-    EXPECT_EQ(dlg->settings.sameNetHazardLimit, 250);
+    EXPECT_EQ(dlg->Settings().sameNetHazardLimit, 250);
     EXPECT_EQ(User().Check(1058), BST_CHECKED);
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
 }
 
 // A run-parameters file whose scheme name cannot be used falls back to the
@@ -151,8 +152,8 @@ TEST_F(InitTest, RunParametersWithoutAUsableNameFallBackToTheDefault) {
         EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
                   std::vector<std::string>{
                       "Error loading settings from a previous run of Quillmark.  Using defaults."});
-        EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
-        EXPECT_EQ(dlg->schemeCombo.GetWindowText(), "Local: (Final DFF)");
+        EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
+        EXPECT_EQ(SchemeCombo(*dlg).GetWindowText(), "Local: (Final DFF)");
         EXPECT_TRUE(std::filesystem::exists(Local("(Final DFF).dfm")));
         EXPECT_FALSE(std::filesystem::exists(Local(".dfm")));
         EXPECT_FALSE(std::filesystem::exists(tree.Root() + "/outside.dfm"));
@@ -248,7 +249,7 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     WriteJob(Signals(2));
     OpenReady();
     ASSERT_TRUE(User().Click(1004));
-    EXPECT_EQ(dlg->settings.proximityArea, ProximityArea::DrcWindows);
+    EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::DrcWindows);
 
     CQuillmarkApp::syncData none;
     dlg->Sync(none);
@@ -256,7 +257,7 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
         "\"Use DRC windows\" was checked, but no DRC windows are defined.\n"
         "The setting was changed to \"Within the board outline\"."};
     EXPECT_EQ(Backend().Texts(eMsgKind::Plain), once);
-    EXPECT_EQ(dlg->settings.proximityArea, ProximityArea::EntireDesign);
+    EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::EntireDesign);
     EXPECT_EQ(User().Check(1002), BST_CHECKED);
     EXPECT_FALSE(User().IsEnabled(1004));
     EXPECT_FALSE(User().Click(1004)) << "a disabled radio ignores the user";
@@ -280,7 +281,7 @@ TEST_F(InitTest, SyncRereadsTheLayersAndEndsWhenTheDatabaseIsGone) {
     some.nDrcWindows = 1;
     dlg->Sync(some);
     EXPECT_EQ(dlg->JobLayers().size(), 4u);
-    EXPECT_EQ(dlg->layerList.GetItemCount(), 2) << "the layer list is not rebuilt";
+    EXPECT_EQ(LayerList(*dlg).GetItemCount(), 2) << "the layer list is not rebuilt";
 
     std::filesystem::remove_all(jobDir + "/Layout");
     dlg->Sync(some);
@@ -405,7 +406,7 @@ TEST_F(InitTest, RulesSheetOpensOnTheJobsLayersAndUnits) {
     });
     ASSERT_TRUE(User().Click(1021));
     EXPECT_EQ(opened, 1);
-    EXPECT_FALSE(dlg->settings.schemeChanged) << "Cancel changes nothing";
+    EXPECT_FALSE(dlg->Settings().schemeChanged) << "Cancel changes nothing";
 }
 
 class TelmoInitTest : public InitTest {
@@ -422,10 +423,10 @@ TEST_F(TelmoInitTest, HiddenRowsAreTickedAndThePlaneTableIsMissing) {
     for (int row : {5, 10, 11, 12, 16}) {
         SCOPED_TRACE(row);
         EXPECT_TRUE(dlg->IsAnalysisTicked(row));
-        EXPECT_EQ(dlg->analysisGrid.GetRowHeight(row), 0);
-        EXPECT_TRUE(dlg->analysisGrid.IsItemReadOnly(row, 1));
+        EXPECT_EQ(AnalysisGrid(*dlg).GetRowHeight(row), 0);
+        EXPECT_TRUE(AnalysisGrid(*dlg).IsItemReadOnly(row, 1));
     }
-    EXPECT_EQ(dlg->groupGrid.GetRowHeight(2), 0);
+    EXPECT_EQ(GroupGrid(*dlg).GetRowHeight(2), 0);
     EXPECT_TRUE(GroupOn(2));
     EXPECT_EQ(dlg->RulesSheet().Table(kPagePlane), nullptr);
     const std::string text = ReadFile(Local("(Final DFF).dfm"));

@@ -4,6 +4,7 @@
 // which can also give the negative statuses of the hazard counts.
 #include <gtest/gtest.h>
 
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 
 namespace qm::test {
@@ -59,7 +60,7 @@ TEST_F(RunProcessTest, ValidationMessagesStopTheRunBeforeAnythingIsWritten) {
         SelectLayers(c.layers);
         ASSERT_TRUE(Process());
         EXPECT_EQ(Line(1064), c.message);
-        EXPECT_TRUE(dlg->statusE2eLabel.IsRed());
+        EXPECT_TRUE(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).IsRed());
         EXPECT_EQ(gPreOkCalls, 0);
         EXPECT_FALSE(Exists(job->RunParametersPath()));
         EXPECT_TRUE(runner.runs.empty());
@@ -82,9 +83,9 @@ TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
     OpenWithCallbacks();
     ReadyToRun();
     // As a scheme file may carry it.
-    dlg->settings.sameNetHazardLimit = 1000001;
-    dlg->settings.sameNetHazardLimitText = "1000001";
-    dlg->settings.ShowControls();
+    dlg->Settings().sameNetHazardLimit = 1000001;
+    dlg->Settings().sameNetHazardLimitText = "1000001";
+    dlg->Settings().ShowControls();
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
               std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
@@ -104,7 +105,7 @@ TEST_F(RunProcessTest, HostVetoStopsTheRunSilently) {
     EXPECT_FALSE(Exists(job->RunParametersPath()));
     EXPECT_TRUE(runner.runs.empty());
     EXPECT_EQ(gOkCalls, 0);
-    EXPECT_TRUE(dlg->settings.schemeChanged);
+    EXPECT_TRUE(dlg->Settings().schemeChanged);
 }
 
 TEST_F(RunProcessTest, OverwriteQuestionAnsweredYesWritesTheSchemeThenRuns) {
@@ -119,7 +120,7 @@ TEST_F(RunProcessTest, OverwriteQuestionAnsweredYesWritesTheSchemeThenRuns) {
     EXPECT_EQ(Slurp(scheme), Slurp(job->RunParametersPath()));  // same settings, same text
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_EQ(runner.runs[0].argv.back(), scheme);
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_EQ(gOkCalls, 1);
 }
 
@@ -136,7 +137,7 @@ TEST_F(RunProcessTest, OverwriteQuestionAnsweredNoRunsOnTheFileOnDiskAndAsksNoMo
     EXPECT_NE(Slurp(job->RunParametersPath()).find(".LAYERS_TO_CHECK \r\n..LAYER 1\r\n..LAYER 2\r\n"),
               std::string::npos);
     EXPECT_EQ(runner.runs.size(), 1u);
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
 
     ASSERT_TRUE(Process());  // no second question
     EXPECT_EQ(runner.runs.size(), 2u);
@@ -159,7 +160,7 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
     };
     OpenWithCallbacks();
     ReadyToRun();
-    dlg->settings.sameNetHazardLimit = 5;  // only the element-to-element limit counts
+    dlg->Settings().sameNetHazardLimit = 5;  // only the element-to-element limit counts
     Backend().AnswerQuestion(false);
     int runs = 0;
     for (const Case& c : cases) {
@@ -170,9 +171,9 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
         EXPECT_EQ(Line(1064), "Element to Element analyses:");
         EXPECT_EQ(Line(1065), "             Same Net analyses:");
         EXPECT_EQ(Line(1066), "");
-        EXPECT_FALSE(dlg->statusE2eLabel.IsRed());
+        EXPECT_FALSE(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).IsRed());
         // Red for hazards and failures, not for a clean run.
-        EXPECT_EQ(dlg->statusE2eResult.IsRed(), c.status != 0);
+        EXPECT_EQ(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eResult).IsRed(), c.status != 0);
         EXPECT_EQ(gOkCalls, ++runs);
         EXPECT_EQ(dlg->LastRun().exitStatus, c.status);
     }
@@ -229,7 +230,7 @@ TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
         if (!c.installEngine) std::filesystem::remove(install->EnginePath());
         OpenWithCallbacks();
         // The initialisation needs a known product; the switch of the run is what is tested.
-        dlg->productSwitch = ProductSwitch(c.productSwitch);
+        dlg->SetProductSwitch(ProductSwitch(c.productSwitch));
         ReadyToRun();
         // A scheme file that is gone is written without the overwrite question.
         std::filesystem::remove(job->LocalScheme("(Final DFF)"));
@@ -243,7 +244,7 @@ TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
         EXPECT_TRUE(Exists(job->LocalScheme("(Final DFF)")));
         EXPECT_TRUE(Exists(job->RunParametersPath()));
         EXPECT_TRUE(runner.runs.empty());
-        EXPECT_TRUE(dlg->statusE2eLabel.IsRed());
+        EXPECT_TRUE(StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).IsRed());
         EXPECT_EQ(gOkCalls, 0);
         dlg->DestroyWindow();
         // The next dialog starts from the default scheme again.
@@ -252,11 +253,70 @@ TEST_F(RunProcessTest, MissingEngineWritesBothFilesAndSaysSo) {
     }
 }
 
+// The outcome of a run says how far it got and gives the text the user was
+// shown for it, and keeps the status area as the run left it.
+TEST_F(RunProcessTest, OutcomeNamesHowTheRunEndedWithTheTextShown) {
+    struct Case {
+        eRunStop stop;
+        std::string message;
+    };
+    const Case cases[] = {
+        {eRunStop::Invalid, "Please select at least 1 layer"},
+        {eRunStop::LimitInvalid, "Enter a valid positive integer between 1 and 1000000"},
+        {eRunStop::Vetoed, ""},
+        {eRunStop::EngineNotFound, "Cannot find the Batch DRC engine executable."},
+        {eRunStop::EngineNotStarted, "Error executing the Quillmark engine."},
+        {eRunStop::EngineRan, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        install->InstallEngine();
+        gPreOkAnswer = 1;
+        runner.started = true;
+        runner.status = 0;
+        OpenWithCallbacks();
+        EXPECT_EQ(dlg->LastRun().stop, eRunStop::NotRun);
+        Tick(1);
+        if (c.stop != eRunStop::Invalid) SelectLayers({0, 1});
+        if (c.stop == eRunStop::LimitInvalid) {  // as a scheme file may carry it
+            dlg->Settings().e2eHazardLimit = 1000001;
+            dlg->Settings().e2eHazardLimitText = "1000001";
+            dlg->Settings().ShowControls();
+        }
+        if (c.stop == eRunStop::Vetoed) gPreOkAnswer = 0;
+        if (c.stop == eRunStop::EngineNotFound) std::filesystem::remove(install->EnginePath());
+        if (c.stop == eRunStop::EngineNotStarted) runner.started = false;
+        if (c.stop == eRunStop::EngineRan) runner.status = -3;
+        // The scheme was changed: a run that gets to writing it asks first.
+        if (c.stop >= eRunStop::EngineNotFound) Backend().AnswerQuestion(false);
+        ASSERT_TRUE(Process());
+        const RunOutcome& run = dlg->LastRun();
+        EXPECT_EQ(run.stop, c.stop);
+        EXPECT_EQ(run.message, c.message);
+        EXPECT_EQ(run.Ran(), c.stop == eRunStop::EngineRan);
+        if (c.stop == eRunStop::EngineNotStarted) {
+            EXPECT_EQ(run.execError, "cannot run");
+        }
+        if (c.stop == eRunStop::EngineRan) {
+            EXPECT_EQ(run.outcome.kind, eEngineOutcome::Hazards);
+            EXPECT_EQ(run.outcome.hazards, 3);
+        }
+        EXPECT_EQ(run.status.e2eLabel, Line(1064));
+        EXPECT_EQ(run.status.e2eResult, Line(1067));
+        EXPECT_EQ(run.status.sameNetLabel, Line(1065));
+        EXPECT_EQ(run.status.sameNetResult, Line(1066));
+        dlg->DestroyWindow();
+        std::filesystem::remove(job->RunParametersPath());
+        DiscardMessages();
+        Backend().ClearTranscript();
+    }
+}
+
 TEST_F(RunProcessTest, RunParametersOfASystemSchemeStayWithTheJob) {
     std::ofstream(SystemScheme("Corp")) << "";
     OpenWithCallbacks();
-    dlg->settings.schemeName = "Corp";
-    dlg->settings.schemeLocation = SchemeLocation::System;
+    dlg->Settings().schemeName = "Corp";
+    dlg->Settings().schemeLocation = SchemeLocation::System;
     ReadyToRun();
     Backend().AnswerQuestion(false, "System scheme 'Corp' already exists, overwrite?");
     ASSERT_TRUE(Process());

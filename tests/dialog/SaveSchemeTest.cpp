@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "dialog/CSaveSchemeDlg.h"
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 
 namespace qm::test {
@@ -25,7 +26,7 @@ protected:
         });
         ASSERT_TRUE(User().Click(147));
     }
-    std::string Selected() { return dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()); }
+    std::string Selected() { return SchemeCombo(*dlg).GetLBText(SchemeCombo(*dlg).GetCurSel()); }
     std::string UserDir() { return tree.Path("mine"); }
 };
 
@@ -58,7 +59,7 @@ TEST_F(SaveSchemeTest, DialogRefusesWhatCannotBeSaved) {
         Backend().ClearTranscript();
         Save(c.choice);
         EXPECT_EQ(Backend().Texts(eMsgKind::Warning), std::vector<std::string>{c.warning});
-        EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+        EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
     }
     EXPECT_EQ(Slurp(tree.Path("locked/Ro.dfm")), "");
     EXPECT_FALSE(Exists(job->LocalScheme("ok")));
@@ -70,9 +71,9 @@ TEST_F(SaveSchemeTest, SavingLocallyMakesTheNewSchemeCurrent) {
     Save({"Board A.dfm", true});  // the typed extension is not doubled
     EXPECT_TRUE(Exists(job->LocalScheme("Board A")));
     EXPECT_FALSE(Exists(job->LocalScheme("Board A.dfm")));
-    EXPECT_EQ(dlg->settings.schemeName, "Board A");
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_EQ(dlg->Settings().schemeName, "Board A");
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::Local);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_EQ(Selected(), "Local: Board A");
     EXPECT_TRUE(User().IsEnabled(148));
     EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
@@ -97,12 +98,12 @@ TEST_F(SaveSchemeTest, EachOptionWritesToItsPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         Save(c.choice);
-        EXPECT_EQ(dlg->settings.schemeLocation, c.current);
+        EXPECT_EQ(dlg->Settings().schemeLocation, c.current);
         EXPECT_EQ(Selected(), c.entry);
     }
     EXPECT_TRUE(Exists(SystemScheme("S")));
     EXPECT_TRUE(Exists(userFile));
-    EXPECT_EQ(dlg->settings.schemeName, userFile);
+    EXPECT_EQ(dlg->Settings().schemeName, userFile);
     EXPECT_FALSE(Exists(job->LocalScheme("S")));
 }
 
@@ -116,14 +117,14 @@ TEST_F(SaveSchemeTest, OverwriteQuestionComesOnceAndNoSavesNothing) {
     EXPECT_EQ(Slurp(job->LocalScheme("X")), "local\n");
     EXPECT_FALSE(Exists(SystemScheme("X")));
     EXPECT_FALSE(Exists(UserDir() + "/X.dfm"));
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
 
     Backend().AnswerQuestion(true, "Local scheme 'X' already exists, overwrite?");
     Save({"X", true, true, true, UserDir()});
     EXPECT_NE(Slurp(job->LocalScheme("X")), "local\n");
     EXPECT_TRUE(Exists(SystemScheme("X")));
     EXPECT_TRUE(Exists(UserDir() + "/X.dfm"));
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::Local);
 
     // Now all three files exist.
     Backend().AnswerQuestion(true, "System ,local and user scheme 'X' already exists, overwrite?");
@@ -154,7 +155,7 @@ TEST_F(SaveSchemeTest, UserDirectoryThatIsTheJobDirectorySavesLocally) {
     Open();
     Save({"Z", false, false, true, job->ConfigDir() + "/"});
     EXPECT_TRUE(Exists(job->LocalScheme("Z")));
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::Local);
     EXPECT_EQ(Selected(), "Local: Z");
 }
 
@@ -202,7 +203,7 @@ TEST_F(SaveSchemeTest, TitleMarksUnsavedChanges) {
     Tick(1);
     EXPECT_EQ(dlg->GetWindowText(), plain + " *");
     Save({"Marked", true});
-    EXPECT_FALSE(dlg->settings.schemeChanged) << Boxes();
+    EXPECT_FALSE(dlg->Settings().schemeChanged) << Boxes();
     EXPECT_EQ(dlg->GetWindowText(), plain);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dialog/InitFixture.h"
+#include "dialog/MainDialogControls.h"
 #include "rules/CRulesSheetDlg.h"
 
 namespace qm::test {
@@ -42,10 +43,10 @@ TEST_F(SchemeIoTest, WriteAndReadBackThroughTheControls) {
     EXPECT_EQ(Ticked(), expected);
     EXPECT_TRUE(GroupOn(4));
     EXPECT_FALSE(GroupOn(1));
-    EXPECT_EQ(dlg->layerList.GetSelectedItems(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(LayerList(*dlg).GetSelectedItems(), (std::vector<int>{0, 2}));
     EXPECT_EQ(User().Check(1058), BST_CHECKED);
     EXPECT_EQ(User().Text(1059), "42");
-    EXPECT_EQ(dlg->settings.e2eHazardLimit, 42);
+    EXPECT_EQ(dlg->Settings().e2eHazardLimit, 42);
     EXPECT_EQ(dlg->RulesSheet().Table(kPageSignal)->Current(2, 2), 7.5);
     EXPECT_FALSE(std::filesystem::exists(jobDir + "/LogFiles/Quillmark.txt")) << "a clean read leaves no log";
 
@@ -66,22 +67,41 @@ TEST_F(SchemeIoTest, SchemeAndRunParametersFilesAreTheSame) {
 TEST_F(SchemeIoTest, UserSchemeNamedByFullPathIsWrittenThere) {
     const std::string userDir = tree.Root() + "/mine";
     std::filesystem::create_directories(userDir);
-    dlg->directories.user = tree.Root() + "/elsewhere";
+    dlg->Model().directories.user = tree.Root() + "/elsewhere";
     const std::string file = userDir + "/Team.dfm";
     ASSERT_EQ(dlg->WriteScheme(file, file, SchemeLocation::User), 1);
     EXPECT_TRUE(std::filesystem::exists(file));
-    dlg->settings.schemeName = file;
-    dlg->settings.schemeLocation = SchemeLocation::User;
+    dlg->Settings().schemeName = file;
+    dlg->Settings().schemeLocation = SchemeLocation::User;
     EXPECT_EQ(dlg->SchemeFilePath(), file);
     EXPECT_EQ(dlg->ReadScheme(file, SchemeLocation::User), 1);
 }
 
 TEST_F(SchemeIoTest, WriteIntoAMissingDirectoryReportsTheFullPath) {
-    dlg->directories.user = tree.Root() + "/absent";
+    dlg->Model().directories.user = tree.Root() + "/absent";
     EXPECT_EQ(dlg->WriteScheme("X.dfm", "X", SchemeLocation::User), 0);
     EXPECT_EQ(Backend().Texts(eMsgKind::Error),
               std::vector<std::string>{"Failed to open Quillmark File '" + tree.Root() +
                                        "/absent/X.dfm' for writing.\nNo such file or directory"});
+}
+
+// What the reader reports comes as error boxes in the order it met them: a
+// hole size the Drill page cannot show, then the pointer to the log.
+TEST_F(SchemeIoTest, TheReadersReportsAreErrorBoxesInTheirOrder) {
+    std::ofstream(Local("Odd.dfm"), std::ios::binary)
+        << ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.MINIMUM_HOLE_SIZE YES\r\n..SEVERE 1e12\r\n"
+           "..MODERATE 2\r\n..WARNING 3\r\n.NO_SUCH_KEYWORD\r\n";
+    Backend().ClearTranscript();
+    EXPECT_EQ(dlg->ReadScheme("Odd.dfm", SchemeLocation::Local), 0);
+    const auto& boxes = Backend().Transcript();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, eMsgKind::Error);
+    EXPECT_EQ(boxes[0].text, qm::LoadString(171));
+    EXPECT_EQ(boxes[1].kind, eMsgKind::Error);
+    EXPECT_EQ(boxes[1].text,
+              "Could not read all dialog settings from the previous run of Quillmark.  See "
+              "'LogFiles/Quillmark.txt' for more information.");
+    EXPECT_EQ(boxes[0].caption, boxes[1].caption);
 }
 
 TEST_F(SchemeIoTest, RunParametersGiveTheSchemeAndTheRunSettings) {
@@ -97,22 +117,22 @@ TEST_F(SchemeIoTest, RunParametersGiveTheSchemeAndTheRunSettings) {
                                              ".SAMENET_HZD_LIMIT -4.5\r\n"
                                              ".SIGNAL_PROXIMITY YES\r\n";
     EXPECT_TRUE(dlg->ReadRunParameters(path));
-    EXPECT_EQ(dlg->settings.schemeName, "Board A");
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::System);
-    EXPECT_EQ(dlg->settings.proximityArea, ProximityArea::DrcWindows);
+    EXPECT_EQ(dlg->Settings().schemeName, "Board A");
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::System);
+    EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::DrcWindows);
     EXPECT_EQ(User().Check(1004), BST_CHECKED);
     EXPECT_EQ(User().Check(1058), BST_CHECKED);
     EXPECT_EQ(User().Text(1059), "123");
-    EXPECT_EQ(dlg->settings.sameNetHazardLimit, -4);
+    EXPECT_EQ(dlg->Settings().sameNetHazardLimit, -4);
     EXPECT_EQ(User().Text(1060), "-4");
     EXPECT_FALSE(dlg->IsAnalysisTicked(1)) << "analyses are not the run-parameters' business";
 
     // A file with an error still gives its name, but is a failure.
     std::ofstream(path, std::ios::binary) << ".SCHEME_NAME \"Board B\"\r\n.NO_SUCH_KEYWORD 1\r\n";
     EXPECT_FALSE(dlg->ReadRunParameters(path));
-    EXPECT_EQ(dlg->settings.schemeName, "Board B");
+    EXPECT_EQ(dlg->Settings().schemeName, "Board B");
     EXPECT_FALSE(dlg->ReadRunParameters(Local("missing.dat")));
-    EXPECT_EQ(dlg->settings.schemeName, "");
+    EXPECT_EQ(dlg->Settings().schemeName, "");
 }
 
 }  // namespace

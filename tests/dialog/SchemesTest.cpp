@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 
 namespace qm::test {
@@ -13,11 +14,11 @@ class SchemesTest : public DialogScenario {
 protected:
     std::vector<std::string> Entries() {
         std::vector<std::string> entries;
-        for (int i = 0; i < dlg->schemeCombo.GetCount(); ++i)
-            entries.push_back(dlg->schemeCombo.GetLBText(i));
+        for (int i = 0; i < SchemeCombo(*dlg).GetCount(); ++i)
+            entries.push_back(SchemeCombo(*dlg).GetLBText(i));
         return entries;
     }
-    std::string Selected() { return dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()); }
+    std::string Selected() { return SchemeCombo(*dlg).GetLBText(SchemeCombo(*dlg).GetCurSel()); }
     // A scheme file of our own making, from a dialog's writer, so it reads back.
     void MakeScheme(const std::string& path) {
         std::filesystem::copy_file(job->LocalScheme("(Final DFF)"), path,
@@ -40,11 +41,11 @@ TEST_F(SchemesTest, ListHoldsTheJobAndSystemSchemesSorted) {
 TEST_F(SchemesTest, SelectingLoadsTheSchemeAndEnablesDelete) {
     Open();
     MakeScheme(SystemScheme("Corp"));
-    dlg->schemeCombo.AddString("System: Corp");
+    SchemeCombo(*dlg).AddString("System: Corp");
     ASSERT_TRUE(User().Pick(1011, "System: Corp"));
-    EXPECT_EQ(dlg->settings.schemeName, "Corp");
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::System);
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_EQ(dlg->Settings().schemeName, "Corp");
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::System);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_TRUE(DeleteEnabled());
     EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 
@@ -55,7 +56,7 @@ TEST_F(SchemesTest, SelectingLoadsTheSchemeAndEnablesDelete) {
 TEST_F(SchemesTest, UnsavedChangesAreOfferedForSavingFirst) {
     Open();
     MakeScheme(job->LocalScheme("other"));
-    dlg->schemeCombo.AddString("Local: other");
+    SchemeCombo(*dlg).AddString("Local: other");
 
     // Declined: the changes are dropped and the other scheme is loaded.
     Tick(3);
@@ -63,7 +64,7 @@ TEST_F(SchemesTest, UnsavedChangesAreOfferedForSavingFirst) {
     const std::string before = Slurp(job->LocalScheme("(Final DFF)"));
     ASSERT_TRUE(User().Pick(1011, "Local: other"));
     EXPECT_EQ(Slurp(job->LocalScheme("(Final DFF)")), before);
-    EXPECT_EQ(dlg->settings.schemeName, "other");
+    EXPECT_EQ(dlg->Settings().schemeName, "other");
     EXPECT_EQ(Backend().ModalCount(CSaveSchemeDlg::IDD), 0);
 
     // Accepted: the Save Scheme dialog saves the changed scheme under its name.
@@ -78,9 +79,9 @@ TEST_F(SchemesTest, UnsavedChangesAreOfferedForSavingFirst) {
     Backend().AnswerQuestion(true, "Local scheme 'other' already exists, overwrite?");
     ASSERT_TRUE(User().Pick(1011, "Local: (Final DFF)"));
     EXPECT_NE(Slurp(job->LocalScheme("other")).find(".SIGNAL_TRACE_LENGTHS YES"), std::string::npos);
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
     EXPECT_EQ(Selected(), "Local: (Final DFF)");
-    EXPECT_FALSE(dlg->settings.schemeChanged);
+    EXPECT_FALSE(dlg->Settings().schemeChanged);
 }
 
 TEST_F(SchemesTest, BrowsingInTheJobDirectoryGivesALocalScheme) {
@@ -97,8 +98,8 @@ TEST_F(SchemesTest, BrowsingInTheJobDirectoryGivesALocalScheme) {
     EXPECT_EQ(fd.initialDir, job->ConfigDir());
     EXPECT_EQ(fd.flags & (OFN_HIDEREADONLY | OFN_NOCHANGEDIR), OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
 
-    EXPECT_EQ(dlg->settings.schemeName, "picked");
-    EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::Local);
+    EXPECT_EQ(dlg->Settings().schemeName, "picked");
+    EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::Local);
     EXPECT_EQ(Selected(), "Local: picked");
     EXPECT_TRUE(DeleteEnabled());
     EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
@@ -113,8 +114,8 @@ TEST_F(SchemesTest, BrowsingElsewhereGivesAUserSchemeByFullPath) {
         MakeScheme(path);
         Backend().AnswerFileDialog(path);
         ASSERT_TRUE(User().Click(149));
-        EXPECT_EQ(dlg->settings.schemeName, path);
-        EXPECT_EQ(dlg->settings.schemeLocation, SchemeLocation::User);
+        EXPECT_EQ(dlg->Settings().schemeName, path);
+        EXPECT_EQ(dlg->Settings().schemeLocation, SchemeLocation::User);
         EXPECT_EQ(dlg->Directories().user, std::filesystem::path(path).parent_path().string());
         EXPECT_EQ(Selected(), "User: " + path);
         EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
@@ -126,14 +127,14 @@ TEST_F(SchemesTest, CancelledBrowseChangesNothing) {
     Tick(2);
     Backend().CancelFileDialog();
     ASSERT_TRUE(User().Click(149));
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
-    EXPECT_TRUE(dlg->settings.schemeChanged);
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
+    EXPECT_TRUE(dlg->Settings().schemeChanged);
 }
 
 TEST_F(SchemesTest, DeleteAsksAndRemovesTheFileAndItsEntry) {
     Open();
     MakeScheme(job->LocalScheme("gone"));
-    dlg->schemeCombo.AddString("Local: gone");
+    SchemeCombo(*dlg).AddString("Local: gone");
     ASSERT_TRUE(User().Pick(1011, "Local: gone"));
 
     Backend().AnswerQuestion(false, "Delete local scheme \"gone\", are you sure?");
@@ -146,14 +147,14 @@ TEST_F(SchemesTest, DeleteAsksAndRemovesTheFileAndItsEntry) {
     EXPECT_FALSE(Exists(job->LocalScheme("gone")));
     EXPECT_EQ(Entries(), std::vector<std::string>{"Local: (Final DFF)"});
     EXPECT_EQ(Selected(), "Local: (Final DFF)");
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
     EXPECT_FALSE(DeleteEnabled());
 }
 
 TEST_F(SchemesTest, DeleteThatFailsKeepsListAndScheme) {
     Open();
     MakeScheme(job->LocalScheme("gone"));
-    dlg->schemeCombo.AddString("Local: gone");
+    SchemeCombo(*dlg).AddString("Local: gone");
     ASSERT_TRUE(User().Pick(1011, "Local: gone"));
     std::filesystem::remove(job->LocalScheme("gone"));
 
@@ -161,7 +162,7 @@ TEST_F(SchemesTest, DeleteThatFailsKeepsListAndScheme) {
     ASSERT_TRUE(User().Click(148));
     EXPECT_EQ(Backend().Texts(eMsgKind::Error), std::vector<std::string>{"Error deleting scheme 'gone'!"});
     EXPECT_EQ(Selected(), "Local: gone");
-    EXPECT_EQ(dlg->settings.schemeName, "gone");
+    EXPECT_EQ(dlg->Settings().schemeName, "gone");
 }
 
 TEST_F(SchemesTest, DeletingAUserSchemeRemovesItsOwnFile) {

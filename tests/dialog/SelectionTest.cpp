@@ -1,6 +1,7 @@
 // The "Analyses Setup" controls as a user works them: the group grid, the
 // individual analyses, "All analyses performed", and the layer list.
 #include "dialog/InitFixture.h"
+#include "dialog/MainDialogControls.h"
 
 namespace qm::test {
 namespace {
@@ -14,7 +15,7 @@ protected:
     }
     bool AllDisabled() {
         for (int r = 1; r <= 24; ++r)
-            if (dlg->analysisGrid.IsItemEnabled(r, 1)) return false;
+            if (AnalysisGrid(*dlg).IsItemEnabled(r, 1)) return false;
         return true;
     }
 };
@@ -23,7 +24,7 @@ TEST_F(SelectionTest, GroupClickTicksAndUnticksItsAnalyses) {
     ASSERT_EQ(Groups().Click(1, 1), eGridAction::Done);
     EXPECT_EQ(Ticked(), Range(1, 9));
     EXPECT_TRUE(GroupOn(1));
-    EXPECT_TRUE(dlg->settings.schemeChanged);
+    EXPECT_TRUE(dlg->Settings().schemeChanged);
 
     ASSERT_EQ(Groups().Click(1, 1), eGridAction::Done);
     EXPECT_TRUE(Ticked().empty());
@@ -37,6 +38,34 @@ TEST_F(SelectionTest, GroupClickTicksAndUnticksItsAnalyses) {
     EXPECT_EQ(Ticked(), expected);
     EXPECT_TRUE(GroupOn(4));
     EXPECT_TRUE(GroupOn(6));
+}
+
+// The dialog's model follows every click: what a scheme, a run or a front
+// end reads from it is what the controls show, without collecting them first.
+TEST_F(SelectionTest, TheModelFollowsTheControls) {
+    const DialogSettings& model = dlg->Model().settings;
+    ASSERT_EQ(Groups().Click(3, 1), eGridAction::Done);  // drill 13 to 16
+    ASSERT_EQ(Analyses().Tick(14, 1), eGridAction::Done);
+    ASSERT_EQ(Analyses().Tick(2, 1), eGridAction::Done);
+    for (int a = 1; a <= 24; ++a)
+        EXPECT_EQ(model.IsAnalysisTicked(a), a == 2 || a == 13 || a == 15 || a == 16) << a;
+    EXPECT_FALSE(model.groups[3]);
+    EXPECT_EQ(dlg->Model().rememberedTick[14], 0);
+    ASSERT_EQ(Analyses().Tick(14, 1), eGridAction::Done);
+    EXPECT_TRUE(model.groups[3]);
+
+    ASSERT_TRUE(User().SelectItems(1022, {0, 2}));
+    EXPECT_TRUE(model.IsLayerSelected(1));
+    EXPECT_FALSE(model.IsLayerSelected(2));
+    EXPECT_TRUE(model.IsLayerSelected(3));
+
+    ASSERT_TRUE(User().Click(1020));
+    EXPECT_TRUE(model.allAnalyses);
+    for (int g = 1; g <= 6; ++g) EXPECT_TRUE(model.groups[static_cast<size_t>(g)]) << g;
+    ASSERT_TRUE(User().Click(1020));
+    EXPECT_FALSE(model.allAnalyses);
+    EXPECT_FALSE(model.IsAnalysisTicked(1));
+    EXPECT_TRUE(model.IsAnalysisTicked(14));  // the user's own ticks are back
 }
 
 TEST_F(SelectionTest, UntickingOneAnalysisSwitchesItsGroupOff) {
@@ -64,13 +93,13 @@ TEST_F(SelectionTest, AllAnalysesPerformedLocksEverythingAndGivesBackTheUsersTic
     EXPECT_EQ(Ticked(), (std::vector<int>{2, 22, 23}));
     EXPECT_TRUE(GroupOn(5));
     EXPECT_FALSE(GroupOn(1));
-    EXPECT_TRUE(dlg->analysisGrid.IsItemEnabled(7, 1));
+    EXPECT_TRUE(AnalysisGrid(*dlg).IsItemEnabled(7, 1));
 }
 
 TEST_F(SelectionTest, ShiftClickExtendsTheRowsATickActsOn) {
     ASSERT_EQ(Analyses().Click(17, 1), eGridAction::Done);
     ASSERT_EQ(Analyses().Click(20, 1, kGridKeyShift), eGridAction::Done);
-    EXPECT_EQ(dlg->rowSelectedCount, 4);
+    EXPECT_EQ(dlg->SelectedRowCount(), 4);
     ASSERT_EQ(Analyses().Tick(17, 1, kGridKeyShift), eGridAction::Done);
     EXPECT_EQ(Ticked(), Range(17, 20));
     // A Shift-tick elsewhere first narrows the range to the anchor: 17 to 19.
@@ -79,15 +108,15 @@ TEST_F(SelectionTest, ShiftClickExtendsTheRowsATickActsOn) {
     // A plain click starts a new selection of one row.
     ASSERT_EQ(Analyses().Tick(18, 1), eGridAction::Done);
     EXPECT_EQ(Ticked(), (std::vector<int>{18, 20}));
-    EXPECT_EQ(dlg->rowSelectedCount, 1);
+    EXPECT_EQ(dlg->SelectedRowCount(), 1);
 }
 
 TEST_F(SelectionTest, ControlClickChangesNothing) {
     ASSERT_EQ(Analyses().Click(3, 1), eGridAction::Done);
     EXPECT_EQ(Analyses().Tick(5, 1, kGridKeyControl), eGridAction::Cancelled);
     EXPECT_TRUE(Ticked().empty());
-    EXPECT_EQ(dlg->rowSelectedCount, 1);
-    EXPECT_EQ(dlg->anchorRow, 3);
+    EXPECT_EQ(dlg->SelectedRowCount(), 1);
+    EXPECT_EQ(dlg->AnchorRow(), 3);
     // What is remembered behind a group is not touched either.
     ASSERT_EQ(Groups().Click(1, 1), eGridAction::Done);
     ASSERT_EQ(Groups().Click(1, 1), eGridAction::Done);
@@ -101,19 +130,20 @@ TEST_F(SelectionTest, SecondPressOfADoubleClickOnTheGroupGridIsIgnored) {
 }
 
 TEST_F(SelectionTest, LayerChangesClearTheirOwnMessages) {
-    dlg->statusE2eLabel.SetWindowText("Please select at least 1 layer");
+    StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).SetWindowText("Please select at least 1 layer");
     ASSERT_TRUE(User().ClickItem(1022, 1));
     EXPECT_EQ(User().Text(1064), "");
-    EXPECT_TRUE(dlg->settings.schemeChanged);
+    EXPECT_TRUE(dlg->Settings().schemeChanged);
 
-    dlg->statusE2eLabel.SetWindowText("Please select either layer 1 or layer 3");
+    StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel)
+        .SetWindowText("Please select either layer 1 or layer 3");
     ASSERT_TRUE(User().ClickItem(1022, 1));
     EXPECT_EQ(User().Text(1064), "Please select either layer 1 or layer 3") << "a middle layer is no answer";
     ASSERT_TRUE(User().ClickItem(1022, 2));
     EXPECT_EQ(User().Text(1064), "");
 
     // Another message stays.
-    dlg->statusE2eLabel.SetWindowText("Please select at least 1 analyses");
+    StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).SetWindowText("Please select at least 1 analyses");
     ASSERT_TRUE(User().ClickItem(1022, 0));
     EXPECT_EQ(User().Text(1064), "Please select at least 1 analyses");
     ASSERT_EQ(Analyses().Tick(4, 1), eGridAction::Done);
@@ -121,7 +151,7 @@ TEST_F(SelectionTest, LayerChangesClearTheirOwnMessages) {
 }
 
 TEST_F(SelectionTest, GroupTickClearsTheAnalysesMessage) {
-    dlg->statusE2eLabel.SetWindowText("Please select at least 1 analyses");
+    StatusLine(*dlg, CQuillmarkDlg::kIdStatusE2eLabel).SetWindowText("Please select at least 1 analyses");
     ASSERT_EQ(Groups().Click(6, 1), eGridAction::Done);
     EXPECT_EQ(User().Text(1064), "");
 }

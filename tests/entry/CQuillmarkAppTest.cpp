@@ -66,9 +66,9 @@ TEST_F(AppTest, CallbacksReachOnlyADialogOpenedAfterThem) {
     ASSERT_NE(dlg, nullptr);
     app.SetPreOKFunc(&OnPreOk);  // too late for this dialog
     app.SetOKFunc(&OnOk);
-    EXPECT_EQ(dlg->closeFunc, &OnClose);
-    EXPECT_EQ(dlg->preOKFunc, nullptr);
-    EXPECT_EQ(dlg->okFunc, nullptr);
+    EXPECT_EQ(dlg->CloseFunc(), &OnClose);
+    EXPECT_EQ(dlg->PreOKFunc(), nullptr);
+    EXPECT_EQ(dlg->OKFunc(), nullptr);
     ASSERT_TRUE(User().Click(IDCANCEL));
     EXPECT_EQ(g_close, 1);
     EXPECT_EQ(g_resourcesInCallback, ComponentResources()) << "callbacks run inside the component's call";

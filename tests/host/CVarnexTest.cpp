@@ -134,24 +134,40 @@ TEST(CVarnexTest, RefusesWhatIsNotALength) {
         << "only the linear domain is known";
 }
 
+// The text shows nothing itself: a failure gives the caller's message as a
+// status only when it asks for one, and every other call leaves the status Ok.
 TEST(CVarnexTest, ReportsAFailureOnlyWhenAsked) {
     RecordingMessages messages;
     int count = 0;
     CVarnex bad("abc");
-    EXPECT_EQ(
-        bad.InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, 169, 0, kCVarnexDomainLinear), 0);
-    EXPECT_EQ(bad.InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, 0, 1, kCVarnexDomainLinear),
-              0);
-    EXPECT_EQ(CVarnex("1").InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, 169, 1,
-                                                    kCVarnexDomainLinear),
-              1);
+    struct Case {
+        const char* why;
+        const char* text;
+        unsigned messageId;
+        int showMessage;
+        int result;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"no message to show", "abc", 169, 0, 0, false},
+        {"no message id", "abc", 0, 1, 0, false},
+        {"a valid length", "1", 169, 1, 1, false},
+        {"asked for", "abc", 169, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        qm::Status status(kStrHazardLimitInvalid);  // overwritten either way
+        EXPECT_EQ(CVarnex(c.text).InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, c.messageId,
+                                                           c.showMessage, kCVarnexDomainLinear, &status),
+                  c.result);
+        EXPECT_EQ(status.Ok(), !c.reported);
+        if (c.reported) {
+            EXPECT_EQ(status.Text(), qm::LoadString(169));
+        }
+    }
+    EXPECT_EQ(bad.InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, 169, 1), 0)
+        << "no status asked for";
     EXPECT_TRUE(messages.boxes.empty());
-
-    EXPECT_EQ(
-        bad.InterpretAsLinearMeasure(count, kDesUnitMM, kBaseUnitNanometer, 169, 1, kCVarnexDomainLinear), 0);
-    ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].kind, qm::eMsgKind::Error);
-    EXPECT_EQ(messages.boxes[0].text, qm::LoadString(169));
 }
 
 TEST(CVarnexTest, WritesTheShortestPlainLength) {

@@ -39,6 +39,11 @@ public:
         e2eBox = s.e2eHazardLimitText;
         sameNetBox = s.sameNetHazardLimitText;
     }
+    // The view is told of a refusal while its box still holds what was typed.
+    void ShowRefusal(const qm::Status& status) override {
+        refusals.push_back(status.Text() + " | " + e2eBox + " | " + sameNetBox);
+    }
+    std::vector<std::string> refusals;
     std::string e2eBox = "10000";
     std::string sameNetBox = "10000";
     int reads = 0;
@@ -74,7 +79,8 @@ TEST(DialogSettings, HazardLimitValidation) {
             DialogSettings s;
             s.Bind(&controls);
             (sameNet ? controls.sameNetBox : controls.e2eBox) = c.typed;
-            EXPECT_EQ(sameNet ? s.ValidateSameNetLimit() : s.ValidateE2eLimit(), c.stands);
+            const qm::Status status = sameNet ? s.ValidateSameNetLimit() : s.ValidateE2eLimit();
+            EXPECT_EQ(status.Ok(), c.stands);
             EXPECT_EQ(sameNet ? s.sameNetHazardLimit : s.e2eHazardLimit, c.number);
             EXPECT_EQ(std::string(sameNet ? s.sameNetHazardLimitText : s.e2eHazardLimitText), c.text);
             EXPECT_EQ(sameNet ? controls.sameNetBox : controls.e2eBox, c.text);  // shown again
@@ -82,10 +88,13 @@ TEST(DialogSettings, HazardLimitValidation) {
             EXPECT_EQ(sameNet ? s.e2eHazardLimit : s.sameNetHazardLimit, 10000);
             EXPECT_EQ(controls.reads, 1);
             EXPECT_EQ(controls.shows, 1);
-            ASSERT_EQ(messages.texts.size(), c.warns ? 1u : 0u);
+            EXPECT_TRUE(messages.texts.empty()) << "the record shows no box itself";
+            const std::string warning = "Enter a valid positive integer between 1 and 1000000";
+            ASSERT_EQ(controls.refusals.size(), c.warns ? 1u : 0u);
             if (c.warns) {
-                EXPECT_EQ(messages.kinds[0], qm::eMsgKind::Warning);
-                EXPECT_EQ(messages.texts[0], "Enter a valid positive integer between 1 and 1000000");
+                EXPECT_EQ(status.Text(), warning);
+                EXPECT_EQ(controls.refusals[0], warning + " | " + (sameNet ? "10000" : c.typed) + " | " +
+                                                    (sameNet ? c.typed : "10000"));
             }
             EXPECT_FALSE(s.schemeChanged);  // editing a limit is no scheme change
         }
@@ -95,13 +104,13 @@ TEST(DialogSettings, HazardLimitValidation) {
 TEST(DialogSettings, RunCheckOfTheLimits) {
     RecordingMessages messages;
     DialogSettings s;
-    EXPECT_TRUE(s.CheckHazardLimitsForRun());
+    EXPECT_TRUE(s.CheckHazardLimitsForRun().Ok());
     s.sameNetHazardLimit = 0;  // as read from a file: stored unchanged
-    EXPECT_FALSE(s.CheckHazardLimitsForRun());
+    EXPECT_EQ(s.CheckHazardLimitsForRun().Text(), "Enter a valid positive integer between 1 and 1000000");
     s.sameNetHazardLimit = 5;
     s.e2eHazardLimit = 1000001;
-    EXPECT_FALSE(s.CheckHazardLimitsForRun());
-    EXPECT_EQ(messages.texts.size(), 2u);
+    EXPECT_FALSE(s.CheckHazardLimitsForRun().Ok());
+    EXPECT_TRUE(messages.texts.empty()) << "the caller shows the message";
 }
 
 TEST(DialogSettings, DefaultsOfANewRecord) {

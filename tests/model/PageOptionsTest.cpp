@@ -74,9 +74,9 @@ TEST(PageOptions, TieLegChoicesThroughShowCommitAndCancel) {
 TEST(PageOptions, HoleValuesSetNumberAndText) {
     RecordingMessages messages;
     DrillPageOptions drill;
-    drill.SetHoleValue(eHoleValue::Severe, 10, kDesUnitTh, kBaseUnitNanometer);
-    drill.SetHoleValue(eHoleValue::Moderate, 0.254, kDesUnitMM, kBaseUnitNanometer);
-    drill.SetHoleValue(eHoleValue::Warning, 12.5, kDesUnitTh, kBaseUnitNanometer);
+    EXPECT_TRUE(drill.SetHoleValue(eHoleValue::Severe, 10, kDesUnitTh, kBaseUnitNanometer).Ok());
+    EXPECT_TRUE(drill.SetHoleValue(eHoleValue::Moderate, 0.254, kDesUnitMM, kBaseUnitNanometer).Ok());
+    EXPECT_TRUE(drill.SetHoleValue(eHoleValue::Warning, 12.5, kDesUnitTh, kBaseUnitNanometer).Ok());
     EXPECT_EQ(drill.holeSevere, 10);
     EXPECT_EQ(std::string(drill.holeSevereText), "10");
     EXPECT_EQ(drill.holeModerate, 0.254);
@@ -89,11 +89,12 @@ TEST(PageOptions, HoleValuesSetNumberAndText) {
     EXPECT_TRUE(messages.texts.empty());
 
     // A value the measure cannot hold: the number is kept, the box stays empty
-    // and the Drill page's message is shown.
-    drill.SetHoleValue(eHoleValue::Warning, 1e9, kDesUnitInch, kBaseUnitNanometer);
+    // and the Drill page's message is the result, for the caller to show.
+    const qm::Status status = drill.SetHoleValue(eHoleValue::Warning, 1e9, kDesUnitInch, kBaseUnitNanometer);
     EXPECT_EQ(drill.holeWarning, 1e9);
     EXPECT_TRUE(drill.holeWarningText.empty());
-    EXPECT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(status.MessageId(), 171u);
+    EXPECT_TRUE(messages.texts.empty());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <locale.h>
 
 #include <set>
+#include <string>
+
+#include "res/Status.h"
 
 namespace {
 
@@ -46,6 +49,30 @@ TEST(FormatText, IgnoresTheProcessLocale) {
 TEST(StringTable, UnknownIdGivesEmptyText) {
     EXPECT_EQ(QmFindString(9), nullptr);
     EXPECT_EQ(qm::LoadString(9), "");
+}
+
+// A status keeps its own copies of its arguments, so it can be shown after
+// the texts it was made from are gone; a command line names the file and
+// the line in front.
+TEST(Status, TextAndLocatedForms) {
+    qm::Status status;
+    EXPECT_TRUE(status.Ok());
+    EXPECT_EQ(status.Text(), "");
+    {
+        std::string name = "2_SPOKE";
+        status = qm::Status(kStrSchemeTieLegsHeld, {name, 3, 2});
+        name = "overwritten";
+    }
+    EXPECT_FALSE(status.Ok());
+    const std::string text = "2_SPOKE 3 is not a choice of the page; 2 is used instead.";
+    EXPECT_EQ(status.Text(), text);
+    EXPECT_EQ(status.Located(), text);
+    status.InFile("a.dfm");
+    EXPECT_EQ(status.Located(), "a.dfm: " + text);
+    status.AtLine(12).WithSystemError(5);
+    EXPECT_EQ(status.Located(), "a.dfm:12: " + text);
+    EXPECT_EQ(status.SystemError(), 5);
+    EXPECT_EQ(qm::SystemErrorText(2), "No such file or directory");
 }
 
 }  // namespace

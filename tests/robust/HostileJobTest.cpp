@@ -95,7 +95,7 @@ TEST_F(HostileJobTest, RunParametersNamingASchemeOutsideTheJob) {
                 ? "The scheme 'User: " + name + "' of the previous run no longer exists.  Using defaults."
                 : unusable;
         EXPECT_TRUE(Shown(eMsgKind::Warning, warning)) << Boxes();
-        EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+        EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
         // A run then writes only into the job.
         ReadyToRun();
         Backend().AnswerQuestion(true);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 #include "env/JobLock.h"
 
@@ -47,8 +48,8 @@ protected:
     }
     std::vector<std::string> Entries() {
         std::vector<std::string> entries;
-        for (int i = 0; i < dlg->schemeCombo.GetCount(); ++i)
-            entries.push_back(dlg->schemeCombo.GetLBText(i));
+        for (int i = 0; i < SchemeCombo(*dlg).GetCount(); ++i)
+            entries.push_back(SchemeCombo(*dlg).GetLBText(i));
         return entries;
     }
     // The default scheme as the dialog writes it, copied under another name.
@@ -96,7 +97,7 @@ TEST_F(JobFolderTest, ASchemeInAWideEncodingIsRefusedAndNotReplacedUnasked) {
     std::string bytes = "\xFF\xFE";
     for (char c : Slurp(job->LocalScheme("(Final DFF)"))) bytes += {c, '\0'};
     std::ofstream(wide, std::ios::binary) << bytes;
-    dlg->schemeCombo.AddString("Local: wide");
+    SchemeCombo(*dlg).AddString("Local: wide");
 
     ASSERT_TRUE(User().Pick(1011, "Local: wide"));
     EXPECT_TRUE(
@@ -211,15 +212,15 @@ TEST_F(JobFolderTest, SchemeFileNamesTheFormatCannotCarryAreListedAsUnusable) {
     EXPECT_TRUE(Shown(eMsgKind::Warning, "Quillmark File '" + job->LocalScheme("x\"y") +
                                              "' has a name that a scheme file cannot hold"))
         << Boxes();
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
-    EXPECT_EQ(dlg->schemeCombo.GetLBText(dlg->schemeCombo.GetCurSel()), "Local: (Final DFF)");
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
+    EXPECT_EQ(SchemeCombo(*dlg).GetLBText(SchemeCombo(*dlg).GetCurSel()), "Local: (Final DFF)");
 
     // Browsing to one is refused the same way.
     Backend().ClearTranscript();
     Backend().AnswerFileDialog(job->LocalScheme("x\"y"));
     ASSERT_TRUE(User().Click(149));
     EXPECT_TRUE(Shown(eMsgKind::Warning, "has a name that a scheme file cannot hold")) << Boxes();
-    EXPECT_EQ(dlg->settings.schemeName, "(Final DFF)");
+    EXPECT_EQ(dlg->Settings().schemeName, "(Final DFF)");
 
     // And Process writes the scheme it has, never under such a name.
     ReadyToRun();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
 #include "scheme/SchemeJob.h"
 #include "scheme/SchemeWriter.h"
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kOverwrite = "Local scheme '(Final DFF)' already exists, overwrite?";
+const char* const kWriteFailed = "Failed to write Quillmark File '%s'.";
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -86,16 +88,18 @@ protected:
     // beside it, the user was told which file was not written and why, and
     // the run stopped there: no engine checked the old file, and the
     // changes are still to be saved.
-    void ExpectRefusedAndIntact(const std::string& reason) {
+    // `failure` is the first line of the message: what failed, with the
+    // file's path in place of %s.
+    void ExpectRefusedAndIntact(const std::string& reason,
+                                const char* failure = "Failed to open Quillmark File '%s' for writing.") {
         EXPECT_EQ(Slurp(scheme), before);
         EXPECT_FALSE(HasTemporary(job->ConfigDir())) << ::testing::PrintToString(Entries(job->ConfigDir()));
         EXPECT_EQ(Backend().Texts(eMsgKind::Error),
-                  std::vector<std::string>{"Failed to open Quillmark File '" + scheme + "' for writing.\n" +
-                                           reason})
+                  std::vector<std::string>{qm::FormatText(failure, {scheme}) + "\n" + reason})
             << Boxes();
         EXPECT_TRUE(runner.runs.empty());
         EXPECT_EQ(Line(1067), "failed! Not saved: " + reason);
-        EXPECT_TRUE(dlg->settings.schemeChanged);
+        EXPECT_TRUE(dlg->Settings().schemeChanged);
         EXPECT_FALSE(Exists(job->RunParametersPath()));
     }
 
@@ -131,7 +135,7 @@ protected:
 TEST_F(WriteFaultTest, FullDisk) {
     if (!MountFullDisk()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)";
     ProcessAndOverwrite();
-    ExpectRefusedAndIntact("No space left on device");
+    ExpectRefusedAndIntact("No space left on device", kWriteFailed);
 }
 
 TEST_F(WriteFaultTest, WriteFailsHalfWay) {
@@ -146,7 +150,7 @@ TEST_F(WriteFaultTest, WriteFailsHalfWay) {
     ProcessAndOverwrite();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    ExpectRefusedAndIntact("File too large");
+    ExpectRefusedAndIntact("File too large", kWriteFailed);
 }
 
 TEST_F(WriteFaultTest, ReadOnlyDirectory) {
@@ -206,7 +210,7 @@ TEST_F(WriteFaultTest, CrashBetweenWriteAndRename) {
     dlg = nullptr;
     Backend().ClearTranscript();
     Open();
-    EXPECT_EQ(dlg->schemeCombo.GetCount(), 1);
+    EXPECT_EQ(SchemeCombo(*dlg).GetCount(), 1);
     EXPECT_TRUE(Backend().Transcript().empty()) << Boxes();
 
     // The next save replaces the scheme in full, beside the leftover.

@@ -63,7 +63,7 @@ TEST_F(RulesRoundTrip, EveryValueOptionAndTickComesBack) {
         user.Click(IDOK);
         EXPECT_TRUE(sheet.HasEnded());
     });
-    EXPECT_TRUE(dlg->settings.schemeChanged);
+    EXPECT_TRUE(dlg->Settings().schemeChanged);
     // Ignore teardrops is kept with its analysis, Signal Pad Entry Sliver.
     ASSERT_EQ(Analyses().Tick(6, 1), eGridAction::Done);
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
                     SchemeLocation location) override {
         writes.push_back(fileName + "|" + schemeName);
         return SchemeJob::WriteScheme(fileName, schemeName, location);
+    }
+    // The texts of what the reading reported, in order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const qm::Status& status : reports) texts.push_back(status.Text());
+        return texts;
     }
     std::vector<int> ticks;
     std::vector<std::string> writes;
@@ -85,6 +93,7 @@ TEST_F(SchemeReaderTest, AWrittenFileReadsBackWholeAndLeavesNoLog) {
         read.settings.schemeName = "Round";
         EXPECT_EQ(Read("Round.dfm", read), 1);
         EXPECT_TRUE(messages.texts.empty());
+        EXPECT_TRUE(read.reports.empty());
         EXPECT_FALSE(LogExists());
         EXPECT_EQ(read.shows, 1);
         EXPECT_EQ(read.collects, 1);
@@ -191,6 +200,7 @@ struct StopCase {
     const char* why;
     std::string head;
     const char* logLine;
+    int line;  // of the construct that stops the reading
 };
 
 TEST_F(SchemeReaderTest, VersionAndUnitFailuresStopTheReading) {
@@ -199,12 +209,12 @@ TEST_F(SchemeReaderTest, VersionAndUnitFailuresStopTheReading) {
     const std::string before =
         ".TRACE_TO_TRACE YES\r\n..LAYER 1\r\n...SEVERE 4\r\n...MODERATE 5\r\n...WARNING 6\r\n";
     const StopCase cases[] = {
-        {"short version", ".VERSION \"01.0\"\r\n", "Incorrect version."},
-        {"blank inside the quotes", ".VERSION \"01.00 \"\r\n", "Incorrect version."},
+        {"short version", ".VERSION \"01.0\"\r\n", "Incorrect version.", 7},
+        {"blank inside the quotes", ".VERSION \"01.00 \"\r\n", "Incorrect version.", 7},
         {"units without a value", ".VERSION \"01.00\"\r\n.UNITS\r\n",
-         "Expected .UNITS to contain IN, MM, TH or UM."},
+         "Expected .UNITS to contain IN, MM, TH or UM.", 8},
         {"units not a unit", ".VERSION \"01.00\"\r\n.UNITS CM\r\n",
-         "Expected .UNITS to contain IN, MM, TH or UM."},
+         "Expected .UNITS to contain IN, MM, TH or UM.", 8},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -214,10 +224,13 @@ TEST_F(SchemeReaderTest, VersionAndUnitFailuresStopTheReading) {
         RecordingJob job(2, kDesUnitTh);
         LoadDefaults(job.Tables(), false);
         EXPECT_EQ(Read("Stop.dfm", job), 0);
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0],
+        EXPECT_TRUE(messages.texts.empty()) << "the reader shows no box itself";
+        ASSERT_EQ(job.reports.size(), 1u);
+        EXPECT_EQ(job.reports[0].Text(),
                   "Could not read all dialog settings from the previous run of Quillmark.  See "
                   "'LogFiles/Quillmark.txt' for more information.");
+        EXPECT_EQ(job.reports[0].Path(), SchemeFile("Stop.dfm"));
+        EXPECT_EQ(job.reports[0].Line(), c.line);
         EXPECT_NE(Log().find(c.logLine), std::string::npos) << Log();
         EXPECT_NE(Log().find("Quillmark Error Log"), std::string::npos);
         EXPECT_EQ(job.tables.Signal().Current(1, 2), 4);  // read before the failure
@@ -242,8 +255,10 @@ TEST_F(SchemeReaderTest, AParseErrorCostsOneLineAndKeepsTheLog) {
     EXPECT_EQ(job.tables.Silkscreen().Current(2, 7), 6);
     EXPECT_EQ(job.shows, 1);
     EXPECT_EQ(job.collects, 1);
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_NE(messages.texts[0].find("LogFiles/Quillmark.txt"), std::string::npos);
+    ASSERT_EQ(job.reports.size(), 1u);
+    EXPECT_NE(job.reports[0].Text().find("LogFiles/Quillmark.txt"), std::string::npos);
+    EXPECT_EQ(job.reports[0].Path(), SchemeFile("Typo.dfm"));
+    EXPECT_EQ(job.reports[0].Line(), 0) << "errors on several lines: the log has them";
     const std::string log = Log();
     EXPECT_NE(log.find("SIGNAL_PROXIMTY"), std::string::npos) << log;
     EXPECT_NE(log.find("WARNING"), std::string::npos) << log;
@@ -256,7 +271,7 @@ TEST_F(SchemeReaderTest, TieLegCountsTheListsDoNotOfferAreHeldAndLogged) {
     EXPECT_EQ(Read("Legs.dfm", job), 0);
     EXPECT_EQ(job.pages.plane.twoLegText, "2");
     EXPECT_EQ(job.pages.plane.fourLegText, "1");
-    ASSERT_EQ(messages.texts.size(), 1u);  // the log is pointed to
+    ASSERT_EQ(job.reports.size(), 1u);  // the log is pointed to
     const std::string log = Log();
     EXPECT_NE(log.find("2_SPOKE 3 is not a choice of the page; 2 is used instead."), std::string::npos)
         << log;
@@ -300,10 +315,11 @@ TEST_F(SchemeReaderTest, AMissingFileIsRecreatedFromTheDefaults) {
     job.settings.schemeName = "Fresh";
     job.settings.includeRuleAreas = true;
     EXPECT_EQ(Read("Fresh.dfm", job), 0);
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0],
+    ASSERT_EQ(job.reports.size(), 1u);
+    EXPECT_EQ(job.reports[0].Text(),
               "Failed to open Quillmark File '" + SchemeFile("Fresh.dfm") + "' for reading.");
-    EXPECT_NE(Log().find(messages.texts[0]), std::string::npos);  // the log stays
+    EXPECT_EQ(job.reports[0].SystemError(), ENOENT);
+    EXPECT_NE(Log().find(job.reports[0].Text()), std::string::npos);  // the log stays
     EXPECT_EQ(job.writes, std::vector<std::string>{"Fresh.dfm|Fresh"});
     EXPECT_DOUBLE_EQ(job.tables.Signal().Current(2, 2), 0.0762);
     EXPECT_TRUE(job.settings.includeRuleAreas);
@@ -346,11 +362,12 @@ TEST_F(SchemeReaderTest, AFileTheParserCannotOpenChangesNothing) {
         EXPECT_EQ(qm::ReadSchemeFileDetailed(c.file, SchemeLocation::Local, dirs_, log_, job),
                   qm::eSchemeReadResult::ParserOpenFailed);
         alarm(0);
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], c.message);
+        ASSERT_EQ(job.Texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(job.reports[0].Path(), SchemeFile(c.file));
+        EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(job.tables.Signal().Current(1, 2), 3);
         EXPECT_TRUE(job.writes.empty());
-        EXPECT_NE(Log().find(messages.texts[0]), std::string::npos);
+        EXPECT_NE(Log().find(c.message), std::string::npos);
     }
     EXPECT_EQ(qm::test::Slurp(SchemeFile("Wide.dfm")), wide);
 }
@@ -371,6 +388,68 @@ TEST_F(SchemeReaderTest, PathsOfTheLocations) {
     Put("Bad.dfm", File(".NOT_A_KEYWORD\r\n"));
     EXPECT_EQ(Read("Bad.dfm", job), 0);
     EXPECT_TRUE(LogExists());
+}
+
+// What the reading has to tell goes to the target as it meets it, with the
+// file and the line: a hole size the Drill page cannot show, then the
+// pointer to the log. A file's DRC-window setting cannot select DRC windows
+// the design does not have.
+TEST_F(SchemeReaderTest, ReportsGoToTheTargetInOrderWithFileAndLine) {
+    Put("Holes.dfm", File(".USE_DRC_WINDOWS YES\r\n"
+                          ".MINIMUM_HOLE_SIZE YES\r\n..SEVERE 1e12\r\n..MODERATE 2\r\n..WARNING 3\r\n"
+                          ".NOT_A_KEYWORD\r\n"));
+    RecordingMessages messages;
+    RecordingJob job(1, kDesUnitTh);
+    job.settings.SetDrcWindowsEnabled(false);
+    EXPECT_EQ(Read("Holes.dfm", job), 0);
+    ASSERT_EQ(job.reports.size(), 2u);
+    EXPECT_EQ(job.reports[0].MessageId(), 171u) << "the Drill page's invalid-value message";
+    EXPECT_EQ(job.reports[0].Path(), SchemeFile("Holes.dfm"));
+    EXPECT_EQ(job.reports[0].Line(), 6);
+    EXPECT_EQ(job.reports[1].MessageId(), static_cast<unsigned>(kStrSchemeReadFailed));
+    EXPECT_EQ(job.pages.drill.holeSevere, 1e12) << "the value is kept";
+    EXPECT_EQ(std::string(job.pages.drill.holeModerateText), "2");
+    EXPECT_EQ(job.settings.proximityArea, ProximityArea::EntireDesign);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// The run-parameters file through the reader: the scheme of the last run
+// and the run settings, aliases applied; a file with an error still gives
+// what it holds, and one that is missing or no regular file gives nothing.
+TEST_F(SchemeReaderTest, RunParametersGiveTheLastSchemeAndTheRunSettings) {
+    Put("DrcDffParameters.dat",
+        ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"02.00\"\r\n"
+        ".ALIAS (\"LIMIT\", \".E2E_HZD_LIMIT\")\r\n.SCHEME_NAME \"Board A\"\r\n"
+        ".SCHEME_LOCATION USER\r\n.USE_DRC_WINDOWS YES\r\n.LIMIT 123.9\r\n"
+        ".SAMENET_HZD_LIMIT -4.5\r\n.SIGNAL_PROXIMITY YES\r\n");
+    RecordingMessages messages;
+    qm::RunParameters read;
+    EXPECT_TRUE(qm::ReadRunParametersFile(SchemeFile("DrcDffParameters.dat"), read));
+    EXPECT_EQ(read.schemeName, "Board A");
+    EXPECT_EQ(read.schemeLocation, SchemeLocation::User);
+    EXPECT_EQ(read.version, "02.00") << "not checked: the name is what counts";
+    EXPECT_EQ(read.proximityArea, ProximityArea::DrcWindows);
+    EXPECT_EQ(read.includeRuleAreas, std::nullopt) << "not in the file";
+    EXPECT_EQ(read.e2eHazardLimit, 123);
+    EXPECT_EQ(read.sameNetHazardLimit, -4);
+
+    Put("Bad.dat", ".SCHEME_NAME \"Board B\"\r\n.INCLUDE_RULE_AREAS NO\r\n.NO_SUCH_KEYWORD 1\r\n");
+    EXPECT_FALSE(qm::ReadRunParametersFile(SchemeFile("Bad.dat"), read));
+    EXPECT_EQ(read.schemeName, "Board B");
+    EXPECT_EQ(read.includeRuleAreas, false);
+    EXPECT_EQ(read.e2eHazardLimit, std::nullopt) << "emptied before the reading";
+
+    ASSERT_EQ(::mkfifo(SchemeFile("Pipe.dat").c_str(), 0644), 0);
+    for (const char* file : {"Missing.dat", "Pipe.dat"}) {
+        SCOPED_TRACE(file);
+        alarm(60);  // a reader waiting on the pipe ends the test here
+        EXPECT_FALSE(qm::ReadRunParametersFile(SchemeFile(file), read));
+        alarm(0);
+        EXPECT_EQ(read.schemeName, "");
+        EXPECT_EQ(read.schemeLocation, SchemeLocation::Local);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_FALSE(LogExists()) << "the job's error log is the scheme reading's";
 }
 
 }  // namespace

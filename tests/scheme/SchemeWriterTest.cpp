@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -220,25 +221,69 @@ TEST(SchemeWriter, RealsIgnoreTheProcessLocale) {
 
 using qm::test::FailingOps;
 
+// Each failing step is reported as what failed, with the path and the
+// system's error; only a failed open says "for writing". Nothing is shown.
 TEST(SchemeWriter, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     using Step = FailingOps::Step;
-    for (Step step : {Step::Create, Step::Write, Step::Sync, Step::Close, Step::Rename}) {
-        SCOPED_TRACE(static_cast<int>(step));
+    struct Case {
+        Step step;
+        int error;  // 0: the step sets none
+        const char* text;
+    };
+    const Case cases[] = {
+        {Step::Create, 0, "Failed to open Quillmark File '%s' for writing.\nInput/output error"},
+        {Step::Write, ENOSPC, "Failed to write Quillmark File '%s'.\nNo space left on device"},
+        {Step::Sync, EIO, "Failed to save Quillmark File '%s' to the disk.\nInput/output error"},
+        {Step::Close, EDQUOT, "Failed to write Quillmark File '%s'.\nDisk quota exceeded"},
+        {Step::Rename, EPERM, "Failed to put the new Quillmark File '%s' in place.\nOperation not permitted"},
+        {Step::Rename, 0, "Failed to put the new Quillmark File '%s' in place.\nInput/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         qm::test::TempTree dir;
         const std::string path = dir.Path("Old.dfm");
         qm::test::Spit(path, "old content\r\n");
         RecordingMessages messages;
         SchemeJob job = NewJob(2);
-        FailingOps ops(step);
-        EXPECT_EQ(
-            qm::WriteSchemeFile(dir.Root(), "Old.dfm", "Old", SchemeLocation::Local, job.Source(), &ops), 0);
+        FailingOps ops(c.step, c.error);
+        qm::Status status;
+        EXPECT_EQ(qm::WriteSchemeFile(dir.Root(), "Old.dfm", "Old", SchemeLocation::Local, job.Source(), &ops,
+                                      &status),
+                  0);
         EXPECT_EQ(qm::test::Slurp(path), "old content\r\n");
         EXPECT_EQ(qm::test::DirEntries(dir.Root()), std::vector<std::string>{"Old.dfm"});
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.kinds[0], qm::eMsgKind::Error);
+        EXPECT_TRUE(messages.texts.empty()) << "the writer shows no box itself";
+        EXPECT_EQ(status.Text(), qm::FormatText(c.text, {path}));
+        EXPECT_EQ(status.Path(), path);
         // A failing step that sets no errno still gives a reason.
-        EXPECT_EQ(messages.texts[0],
-                  "Failed to open Quillmark File '" + path + "' for writing.\nInput/output error");
+        EXPECT_EQ(status.SystemError(), c.error != 0 ? c.error : EIO);
+    }
+}
+
+// The process-wide hook as the dialogs and tools meet it: a job's write
+// reports the failed step with the file and the system error, and shows
+// nothing.
+TEST(SchemeWriter, AJobReportsAFailedFlushOrRenameWithPathAndError) {
+    using Step = FailingOps::Step;
+    for (const Step step : {Step::Sync, Step::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        qm::test::TempTree dir;
+        SchemeJob job = NewJob(1);
+        job.directories.local = dir.Root();
+        FailingOps ops(step, EROFS);
+        qm::ScopedSchemeFileOps useOps(ops);
+        RecordingMessages messages;
+        EXPECT_EQ(job.WriteScheme("S.dfm", "S", SchemeLocation::Local), 0);
+        ASSERT_EQ(job.reports.size(), 1u);
+        const qm::Status& status = job.reports[0];
+        EXPECT_EQ(status.Path(), dir.Path("S.dfm"));
+        EXPECT_EQ(status.SystemError(), EROFS);
+        EXPECT_EQ(status.MessageId(), step == Step::Sync ? static_cast<unsigned>(kStrSchemeSyncFailed)
+                                                         : static_cast<unsigned>(kStrSchemeRenameFailed));
+        EXPECT_NE(status.Text().find("\nRead-only file system"), std::string::npos) << status.Text();
+        EXPECT_EQ(status.Located(), dir.Path("S.dfm") + ": " + status.Text());
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(ops.failures, 1);
     }
 }
 
@@ -246,14 +291,18 @@ TEST(SchemeWriter, DirectoriesThatCannotTakeTheFile) {
     qm::test::TempTree dir;
     const std::string notADir = dir.MakeFile("plain");
     SchemeJob job = NewJob(1);
-    RecordingMessages messages;
     // A regular file where the directory should be, and a missing directory:
     // refused whoever runs the test.
-    EXPECT_EQ(qm::WriteSchemeFile(notADir, "S.dfm", "S", SchemeLocation::Local, job.Source()), 0);
-    EXPECT_EQ(qm::WriteSchemeFile(dir.Path("missing"), "S.dfm", "S", SchemeLocation::Local, job.Source()), 0);
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[0],
+    qm::Status status;
+    EXPECT_EQ(
+        qm::WriteSchemeFile(notADir, "S.dfm", "S", SchemeLocation::Local, job.Source(), nullptr, &status), 0);
+    EXPECT_EQ(status.Text(),
               "Failed to open Quillmark File '" + notADir + "/S.dfm' for writing.\nNot a directory");
+    EXPECT_EQ(status.SystemError(), ENOTDIR);
+    EXPECT_EQ(qm::WriteSchemeFile(dir.Path("missing"), "S.dfm", "S", SchemeLocation::Local, job.Source(),
+                                  nullptr, &status),
+              0);
+    EXPECT_EQ(status.SystemError(), ENOENT);
 
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     const std::string locked = dir.MakeDir("locked");
@@ -293,10 +342,12 @@ TEST(SchemeWriter, SpecialTargetsAndUnwritableNamesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        RecordingMessages messages;
-        EXPECT_EQ(qm::WriteSchemeFile(dir.Root(), c.file, c.name, SchemeLocation::Local, job.Source()), 0);
-        ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], c.message);
+        qm::Status status;
+        EXPECT_EQ(qm::WriteSchemeFile(dir.Root(), c.file, c.name, SchemeLocation::Local, job.Source(),
+                                      nullptr, &status),
+                  0);
+        EXPECT_EQ(status.Text(), c.message);
+        EXPECT_EQ(status.Path(), dir.Path(c.file));
     }
     EXPECT_EQ(qm::test::DirEntries(dir.Root()),
               (std::vector<std::string>{"folder.dfm", "null.dfm", "pipe.dfm"}));

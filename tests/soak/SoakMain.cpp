@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             user.SelectItems(CQuillmarkDlg::kIdLayerList, {0, 1 + static_cast<int>(i % (layers - 1))});
             user.TypeAndLeave(CQuillmarkDlg::kIdE2eLimit, std::to_string(1000 + i % 5000));
             if (i % 10 == 0) user.Click(CQuillmarkDlg::kIdRulesSheet);
-            if (dlg->settings.schemeChanged) backend.AnswerQuestion(true);
+            if (dlg->Settings().schemeChanged) backend.AnswerQuestion(true);
             user.Click(IDOK);
             if (user.Text(CQuillmarkDlg::kIdStatusE2eResult) != "3 hazards found!") {
                 std::fprintf(stderr, "cycle %ld: result line '%s'\n", i,

@@ -9,6 +9,12 @@ class CWnd;
 
 class HVXRunExecAndWait {
 public:
+    // The four options of RunExec, by name.
+    enum eWindow : int { kShowWindow = 0, kMinimized = 1 };
+    enum eWait : int { kNoWait = 0, kWait = 1 };
+    enum eParent : int { kParentEnabled = 0, kDisableParent = 1 };
+    enum eBusy : int { kNoBusyCursor = 0, kShowBusy = 1 };
+
     // `parent` is the window that owns the wait; it may be null.
     explicit HVXRunExecAndWait(CWnd* parent = nullptr) : parent_(parent) {}
 
