@@ -9,15 +9,16 @@ qm_fuzz_configure() {
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DQM_FUZZ=ON -DQM_TESTS=OFF -DQM_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j"${QM_JOBS:-4}" --target fuzz_halt_check
+    # The probe's crash input goes to a scratch folder, not the current one.
     local probe
-    probe="$(mktemp)"
-    printf overflow >"$probe"
-    if "$build/fuzz/fuzz_halt_check" "$probe" >/dev/null 2>&1; then
-        rm -f "$probe"
+    probe="$(mktemp -d)"
+    printf overflow >"$probe/input"
+    if "$build/fuzz/fuzz_halt_check" -artifact_prefix="$probe/" "$probe/input" >/dev/null 2>&1; then
+        rm -rf "$probe"
         echo "fuzz build does not stop on undefined behaviour" >&2
         return 1
     fi
-    rm -f "$probe"
+    rm -rf "$probe"
 }
 
 # Prints the -dict= option of target fuzz_$1, or nothing. The targets that
