@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "env/FileReplace.h"
 #include "platform/jobdb/CWorvel.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -129,13 +130,7 @@ std::optional<std::string> ReadSource(const std::string& path) {
 }
 
 bool WriteSource(const std::string& path, const std::string& boardName) {
-    const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << boardName << '\n';
-        if (!out.flush()) return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return ReplaceFileContent(path, boardName + "\n");
 }
 
 ImportResult Failed(ImportResult r, std::string error) {

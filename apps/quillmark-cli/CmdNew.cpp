@@ -38,49 +38,32 @@ struct NewOptions {
     std::string output;
 };
 
-bool ParsePosition(const std::string& text, int last, int& position) {
-    long long v = 0;
-    if (!qm::ParseDecimalInt(text, v) || v < 1 || v > last) return false;
-    position = static_cast<int>(v);
-    return true;
-}
-
 bool TickAnalyses(const std::string& list, qm::SchemeJob& job) {
     if (list.empty()) return true;
-    if (EqualsNoCase(list, "all")) {
-        for (int i = 1; i <= qm::kAnalysisNum; ++i) job.SetAnalysisTick(i, true);
-        return true;
+    std::array<bool, qm::kAnalysisNum + 1> wanted{};
+    std::string bad;
+    if (!ParseAnalysisList(list, wanted, bad)) {
+        PrintError(qm::FormatString(kStrCliBadAnalysis, {bad}));
+        return false;
     }
-    for (const std::string& item : SplitList(list)) {
-        int analysis = 0;
-        if (!ParsePosition(item, qm::kAnalysisNum, analysis)) {
-            for (const qm::AnalysisDef& a : qm::kAnalyses)
-                if (EqualsNoCase(item, a.keyword)) analysis = a.row;
-        }
-        if (analysis == 0) {
-            PrintError(qm::FormatString(kStrCliBadAnalysis, {item}));
-            return false;
-        }
-        job.SetAnalysisTick(analysis, true);
-    }
+    for (int a = 1; a <= qm::kAnalysisNum; ++a)
+        if (wanted[static_cast<size_t>(a)]) job.SetAnalysisTick(a, true);
     return true;
 }
 
 bool SelectLayers(const std::string& list, qm::SchemeJob& job) {
     if (list.empty()) return true;
     const int layers = job.LayerCount();
-    if (EqualsNoCase(list, "all")) {
-        for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
-        return true;
+    std::vector<int> positions;
+    bool all = false;
+    std::string bad;
+    if (!ParsePositionList(list, layers, positions, all, bad)) {
+        PrintError(qm::FormatString(kStrCliBadLayerPosition, {bad, layers}));
+        return false;
     }
-    for (const std::string& item : SplitList(list)) {
-        int position = 0;
-        if (!ParsePosition(item, layers, position)) {
-            PrintError(qm::FormatString(kStrCliBadLayerPosition, {item, layers}));
-            return false;
-        }
-        job.settings.SelectLayer(position, true);
-    }
+    if (all)
+        for (int n = 1; n <= layers; ++n) positions.push_back(n);
+    for (int position : positions) job.settings.SelectLayer(position, true);
     return true;
 }
 

@@ -106,49 +106,23 @@ T& Control(CQuillmarkDlg& dlg, int id) {
     return *qm::CDialogDriver(dlg).Find<T>(id);
 }
 
-bool ParsePositive(const std::string& text, long long& value) {
-    return qm::ParseDecimalInt(text, value) && value >= 1;
-}
-
 // --analyses: all, or analysis numbers and scheme keywords. The result ticks
 // exactly the listed analyses.
 bool ParseAnalyses(const std::string& list, std::array<bool, qm::kAnalysisNum + 1>& wanted,
                    std::string& error) {
-    wanted.fill(false);
-    if (EqualsNoCase(Trim(list), "all")) {
-        for (int a = 1; a <= qm::kAnalysisNum; ++a) wanted[a] = true;
-        return true;
-    }
-    for (const std::string& item : SplitList(list)) {
-        int analysis = 0;
-        long long n = 0;
-        if (ParsePositive(item, n) && n <= qm::kAnalysisNum) analysis = static_cast<int>(n);
-        for (const qm::AnalysisDef& a : qm::kAnalyses)
-            if (EqualsNoCase(item, a.keyword)) analysis = a.row;
-        if (analysis == 0) {
-            error = qm::FormatString(kStrRunBadAnalysis, {item});
-            return false;
-        }
-        wanted[analysis] = true;
-    }
-    return true;
+    std::string bad;
+    if (ParseAnalysisList(list, wanted, bad)) return true;
+    error = qm::FormatString(kStrRunBadAnalysis, {bad});
+    return false;
 }
 
 // --select: all, or layer positions. Positions are checked against the job's
-// layer count once the dialog knows it; 0 stands for all.
+// layer count once the dialog knows it.
 bool ParseSelection(const std::string& list, std::vector<int>& positions, bool& all, std::string& error) {
-    positions.clear();
-    all = EqualsNoCase(Trim(list), "all");
-    if (all) return true;
-    for (const std::string& item : SplitList(list)) {
-        long long n = 0;
-        if (!ParsePositive(item, n) || n > 1000000) {
-            error = qm::FormatString(kStrRunBadLayerPosition, {item});
-            return false;
-        }
-        positions.push_back(static_cast<int>(n));
-    }
-    return true;
+    std::string bad;
+    if (ParsePositionList(list, 1000000, positions, all, bad)) return true;
+    error = qm::FormatString(kStrRunBadLayerPosition, {bad});
+    return false;
 }
 
 const char* LocationOption(SchemeLocation location) {

@@ -64,8 +64,4 @@ std::string FormatJsonReport(const RunFacts& facts, const RulePlan* plan, const 
 std::string FormatTextReport(const RunFacts& facts, const RulePlan* plan, const std::vector<Hazard>& hazards,
                              const std::string& failure);
 
-// Writes `text` to `path` through a temporary file in the same folder,
-// renamed into place. False when it cannot.
-bool WriteFileAtomically(const std::string& path, const std::string& text);
-
 }  // namespace qm::kicad

@@ -21,6 +21,8 @@
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
+#include "env/FileReplace.h"
+#include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
@@ -182,9 +184,9 @@ bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards,
     if (logDir_.empty()) return false;
     facts_.engineSeconds = Seconds(start_);
     const bool json =
-        WriteFileAtomically(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
+        ReplaceFileContent(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
     const bool text =
-        WriteFileAtomically(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
+        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
     return json && text;
 }
 
@@ -215,9 +217,7 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
 }
 
 int Run::Execute() {
-    struct stat st;
-    if (stat(args_.jobPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
+    if (!::IsRegularFile(args_.jobPath)) return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
     const fs::path board = fs::absolute(args_.jobPath);
     facts_.board = board.string();
     if (board.extension() != ".kicad_pcb")
@@ -249,9 +249,8 @@ int Run::Execute() {
 
     // What the user pressed Process with; the scheme when that is missing.
     const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
-    facts_.settingsFile =
-        stat(parameters.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? parameters : args_.schemePath;
-    if (stat(facts_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
+    if (!::IsRegularFile(facts_.settingsFile))
         return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
     // The reader's diagnostics go to a log of the engine's own: the job's
     // error log belongs to the dialog.
@@ -296,14 +295,14 @@ int Run::Execute() {
     projectCopy.replace_extension(".kicad_pro");
     if (fs::is_regular_file(project)) {
         if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
-            if (!WriteFileAtomically(projectCopy.string(), *text))
+            if (!ReplaceFileContent(projectCopy.string(), *text))
                 return Fail(
                     FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
         }
     }
     fs::path rules = copy;
     rules.replace_extension(".kicad_dru");
-    if (!WriteFileAtomically(rules.string(), FormatKicadRules(plan, facts_.units)))
+    if (!ReplaceFileContent(rules.string(), FormatKicadRules(plan, facts_.units)))
         return Fail(FormatString(kStrKicadEngineCannotCopy, {rules.string(), std::strerror(errno)}));
 
     const std::string report = folder.Path() + "/drc-report.txt";

@@ -28,33 +28,6 @@ std::set<const HVXDialog*>& LiveDialogs() {
     return live;
 }
 
-// The path with every link resolved; empty when it cannot be resolved.
-std::string RealPath(const std::string& path) {
-    char* real = realpath(qm::NativePath(path).c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
-// Whether `path` (resolved) lies in the folder `folder` (resolved) or below.
-bool IsWithin(const std::string& path, const std::string& folder) {
-    if (path.empty() || folder.empty()) return false;
-    if (path == folder) return true;
-    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Scheme names compare without regard to letter case (ASCII).
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
 }  // namespace
 
 // The sheet tells its owner through a small interface, so that the dialog's
@@ -157,7 +130,7 @@ std::string CQuillmarkDlg::GetToolTipText(int ctrlId) const {
 
 int CQuillmarkDlg::OnInitDialog() {
     qm::CResourceGuard guard;
-    SetApplicationId(kHelpAppId);
+    SetApplicationId(qm::kHelpAppId);
     HVXDialog::OnInitDialog();
     EnableToolTips(true);
     SetButtonIcon(kIdHelp, kHelpIcon, kIconSize, kIconSize);
@@ -210,10 +183,11 @@ bool CQuillmarkDlg::InitialiseFromJob() {
         return false;
     }
     const auto code = productSwitch.productCode();
-    if (code) job_.directories.system = GetProductDirectory(*code, kInstallConfiguration, 3).value_or("");
+    std::string lookedFor;
+    if (code)
+        job_.directories.system =
+            qm::GetProductDirectory(*code, kInstallConfiguration, 3, lookedFor).value_or("");
     if (job_.directories.system.empty()) {
-        const std::string lookedFor =
-            code ? qm::ProductDirectoryLookedFor(*code, kInstallConfiguration, 3) : std::string();
         qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
                                         : qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
         return false;
@@ -221,10 +195,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     // The dialog writes schemes and the run-parameters file there: a link
     // out of the job folder (a copied or crafted job) would put them, or
     // overwrite files, elsewhere.
-    std::string jobFolder = GetDirectoryPart(jobPath);
-    RemoveTrailingBackslash(jobFolder);
-    const std::string realLocal = RealPath(job_.directories.local);
-    if (!IsWithin(realLocal, RealPath(jobFolder.empty() ? "." : jobFolder))) {
+    const std::string realLocal = qm::ResolvedPath(job_.directories.local);
+    if (!qm::IsPathInside(realLocal, qm::ResolvedPath(qm::JobFolderOf(jobPath)))) {
         qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {job_.directories.local, realLocal}));
         return false;
     }
@@ -295,14 +267,13 @@ void CQuillmarkDlg::RestoreLastScheme() {
         // name the user knows for other values: the job's default scheme
         // stands in, as for a name that cannot be used.
         // A named pipe, a device or a folder there is no scheme either.
-        struct stat there {};
-        const bool exists = usable && stat(qm::NativePath(path).c_str(), &there) == 0;
+        const bool exists = usable && qm::FileExists(path);
         if (exists) qm::ShowError(qm::FormatString(kStrSchemeNotRegularFile, {path}));
         if (usable && !exists)
             qm::ShowWarning(qm::FormatString(kStrDlgRestoredSchemeGone, {LocationPrefix(location) + name}));
         else
             qm::ShowWarning(qm::LoadString(kStrDlgRunParametersFailed));
-    } else if (struct stat st{}; stat(qm::NativePath(runParameters).c_str(), &st) == 0) {
+    } else if (qm::FileExists(runParameters)) {
         // A named pipe, a device or a folder in its place is not read.
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
@@ -349,7 +320,7 @@ bool CQuillmarkDlg::LoadJobLayers() {
     // Units outside the four would give a scheme without units, which no
     // reader takes.
     if (!db.Passed(Step::Units) || db.units < kDesUnitInch || db.units > kDesUnitTh) {
-        qm::ShowError(qm::LoadString(137));
+        qm::ShowError(qm::LoadString(kStrWorvelUnitsFailed));
         return false;
     }
     job_.settings.designUnits = static_cast<eDesignUnits>(db.units);
@@ -372,20 +343,20 @@ bool CQuillmarkDlg::LoadJobLayers() {
     }
 
     if (!db.Passed(Step::LayerCount)) {
-        qm::ShowError(qm::LoadString(138));
+        qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
         return false;
     }
     const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
     if (!db.Passed(Step::Layers) || stack.failedAt == Step::Layers) {
-        qm::ShowError(qm::LoadString(139));
+        qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
         return false;
     }
     if (!db.Passed(Step::UserLayerCount)) {
-        qm::ShowError(qm::LoadString(140));
+        qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
         return false;
     }
     if (!db.Passed(Step::UserLayers) || stack.failedAt == Step::UserLayers) {
-        qm::ShowError(qm::LoadString(141));
+        qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
         return false;
     }
     // One list in number order; a user layer goes before a conductive layer
@@ -416,7 +387,7 @@ void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
         if (data.nDrcWindows == 0) {
             job_.settings.ReadControls();
             if (job_.settings.proximityArea != ProximityArea::EntireDesign)
-                qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(132));
+                qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(kStrDrcWindowsGone));
             job_.settings.SetDrcWindowsEnabled(false);
             if (useDrcWindow) useDrcWindow->EnableWindow(false);
             job_.settings.ShowControls();
@@ -559,6 +530,6 @@ std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
 }
 
 void CQuillmarkDlg::UpdateDeleteButton() {
-    const bool isDefault = EqualsIgnoringCase(job_.settings.schemeName, qm::kDefaultSchemeName);
+    const bool isDefault = qm::EqualsNoCase(job_.settings.schemeName, qm::kDefaultSchemeName);
     deleteSchemeButton.EnableWindow(!isDefault);
 }

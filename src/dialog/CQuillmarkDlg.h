@@ -50,7 +50,6 @@ class CRulesSheetDlg;
 class CQuillmarkDlg : public HVXDialog, public ISettingsControls, public qm::ISchemeReadTarget {
 public:
     static constexpr UINT IDD = 103;
-    static constexpr int kHelpAppId = 45;
 
     // Control ids of template 103.
     enum eCtrlId : int {

@@ -26,12 +26,6 @@ std::string CommandLineText(const std::string& engine, bool quiet, const std::st
     return engine + " -rcl" + (quiet ? " -q" : "") + " -p \"" + jobPath + "\" -scheme \"" + schemePath + "\"";
 }
 
-bool IsSameNetAnalysis(int analysis) {
-    for (int a : qm::kSameNetAnalyses)
-        if (a == analysis) return true;
-    return false;
-}
-
 }  // namespace
 
 bool CQuillmarkDlg::IsUserAnalysisTicked(int analysis) const {
@@ -172,7 +166,7 @@ bool CQuillmarkDlg::RunEngine() {
     statusE2eLabel.SetColour(CStatusLine::kNormal);
     bool e2e = false;
     for (int a = 1; a <= qm::kAnalysisNum; ++a)
-        if (!IsSameNetAnalysis(a) && IsUserAnalysisTicked(a)) e2e = true;
+        if (!qm::IsSameNetAnalysis(a) && IsUserAnalysisTicked(a)) e2e = true;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     statusSameNetLabel.SetWindowText(qm::LoadString(kStrDlgRunSameNetLabel));
     statusE2eResult.SetWindowText(qm::LoadString(e2e ? kStrDlgRunInProcess : kStrDlgRunNoneSelected));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "dialog/CQuillmarkDlg.h"
+#include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
@@ -22,18 +23,8 @@ namespace {
 // leads to a file outside the job folder `jobFolder`: a run would replace
 // someone else's file through it.
 bool LinksOutOf(const std::string& path, const std::string& jobFolder) {
-    struct stat st {};
-    if (lstat(qm::NativePath(path).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-    char* target = realpath(qm::NativePath(path).c_str(), nullptr);
-    char* folder = realpath(qm::NativePath(jobFolder.empty() ? "." : jobFolder).c_str(), nullptr);
-    bool outside = true;
-    if (target && folder) {
-        const std::string prefix = std::string(folder) + (std::string(folder) == "/" ? "" : "/");
-        outside = std::string(target).compare(0, prefix.size(), prefix) != 0;
-    }
-    std::free(target);
-    std::free(folder);
-    return outside;
+    if (!qm::IsSymbolicLink(path)) return false;
+    return !qm::IsPathInside(qm::ResolvedPath(path), qm::ResolvedPath(jobFolder));
 }
 
 }  // namespace
@@ -54,8 +45,7 @@ int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& s
         file = GetFileNamePart(fileName);
     }
     if (location == SchemeLocation::Local) {
-        std::string jobFolder = GetDirectoryPart(jobPath);
-        RemoveTrailingBackslash(jobFolder);
+        const std::string jobFolder = qm::JobFolderOf(jobPath);
         const std::string path = qm::SchemePath(directory, file);
         if (LinksOutOf(path, jobFolder)) {
             lastWriteError_ = qm::LoadString(kStrDlgWriteLinkOutside);

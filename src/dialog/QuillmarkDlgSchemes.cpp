@@ -114,8 +114,7 @@ int CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation locat
         return ReadScheme(name + kSchemeExtension, location);
     // Something there that is no regular file is reported by the reader and
     // left alone: only a file that has gone is made anew.
-    struct stat st;
-    if (stat(qm::NativePath(name).c_str(), &st) == 0) return ReadScheme(name, location);
+    if (qm::FileExists(name)) return ReadScheme(name, location);
     // A User scheme whose file has gone: as the reader does for the other
     // locations, say so and write the file anew from the default rules, at
     // the path the scheme is known by.

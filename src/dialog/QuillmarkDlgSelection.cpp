@@ -41,27 +41,27 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     selectionReady_ = true;
     const bool telmo = IsTelmo();
 
-    groupGrid.Create(kIdGroupGrid, this, 0);
-    groupGrid.InsertColumns(1, 0);
+    groupGrid.Create(kIdGroupGrid, this, HVXGridCtrl::kCreateChoiceList);
+    groupGrid.InsertColumns(1, HVXGridCtrl::kAppendColumns);
     groupGrid.SetCurrentCellFrame(0);
     // A click switches one group on or off and leaves the others alone.
     groupGrid.SetSelectionMode(HVXGridCtrl::kSelectToggle);
     groupGrid.LockUpdate(1);
-    groupGrid.SetColumnJustification(0, 0);
+    groupGrid.SetColumnJustification(0, HVXGridCtrl::kJustifyLeft);
     groupGrid.SetStaticItem(-1, 1);
-    groupGrid.SetColumnHeading(qm::LoadString(qm::kGroupGridHeadingId), 1);
+    groupGrid.SetColumnHeading(qm::LoadString(kStrGroupAnalysesHeading), 1);
     for (int g = 1; g <= kGroups; ++g) groupGrid.SetItem(qm::LoadString(Group(g).stringId), g, 1);
     if (telmo) {
         for (int g = 1; g <= kGroups; ++g) {
             if (!Group(g).hiddenUnderTelmo) continue;
-            groupGrid.SetRowHeight(0, g, g);
+            groupGrid.SetRowHeight(HVXGridCtrl::kHiddenRowHeight, g, g);
             groupGrid.SetItemSelected(g, 1, 1);
             groupGrid.ItemEditReadOnly(g, 1, 1);
         }
     }
     groupGrid.LockUpdate(0);
     groupGrid.ScrollToCell(0, 1);
-    groupGrid.Redraw(0, 1);
+    groupGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     groupGrid.SetLButtonDownFunc(&CQuillmarkDlg::OnGroupMouseDown);
     groupGrid.SetLButtonDblClickedFunc(&CQuillmarkDlg::OnGroupDoubleClick);
     groupGrid.SetChangedSelectionFunc(&CQuillmarkDlg::OnGroupSelectionChanged);
@@ -81,21 +81,22 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     job_.settings.SetLayerCount(layerList.GetItemCount());
     layerList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 
-    analysisGrid.Create(kIdAnalysisGrid, this, 0);
-    analysisGrid.InsertColumns(1, 0);
+    analysisGrid.Create(kIdAnalysisGrid, this, HVXGridCtrl::kCreateChoiceList);
+    analysisGrid.InsertColumns(1, HVXGridCtrl::kAppendColumns);
     analysisGrid.SetCurrentCellFrame(0);
     analysisGrid.LockUpdate(1);
-    analysisGrid.SetColumnJustification(0, 0);
+    analysisGrid.SetColumnJustification(0, HVXGridCtrl::kJustifyLeft);
     analysisGrid.SetColumnWidth(1, 100);
     analysisGrid.AdjustColumnWidths();
     analysisGrid.SetStaticItem(-1, 1);
-    analysisGrid.SetColumnHeading(qm::LoadString(qm::kAnalysisGridHeadingId), 1);
+    analysisGrid.SetColumnHeading(qm::LoadString(kStrIndividualAnalysesHeading), 1);
     for (int row = 1; row <= kRows; ++row)
-        analysisGrid.SetCheckBoxItem(qm::LoadString(qm::kAnalyses[row - 1].stringId), 0, row, 1, 0);
+        analysisGrid.SetCheckBoxItem(qm::LoadString(qm::kAnalyses[row - 1].stringId),
+                                     HVXGridCtrl::kCheckClear, row, 1, HVXGridCtrl::kCheckBoxPlain);
     if (telmo) {
         for (int row = 1; row <= kRows; ++row) {
             if (!IsHeldRow(row)) continue;
-            analysisGrid.SetRowHeight(0, row, row);
+            analysisGrid.SetRowHeight(HVXGridCtrl::kHiddenRowHeight, row, row);
             analysisGrid.SetItemChecked(row, 1, kTicked);
             analysisGrid.ItemEditReadOnly(row, 1, 1);
             job_.rememberedTick[static_cast<size_t>(row)] = 1;
@@ -103,7 +104,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     }
     analysisGrid.LockUpdate(0);
     analysisGrid.ScrollToCell(0, 1);
-    analysisGrid.Redraw(0, 1);
+    analysisGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     analysisGrid.SetLButtonDownFunc(&CQuillmarkDlg::OnAnalysisMouseDown);
     analysisGrid.SetCheckBoxClickFunc(&CQuillmarkDlg::OnAnalysisTicked);
 }
@@ -119,13 +120,14 @@ void CQuillmarkDlg::ApplyGroups() {
         for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row) {
             const bool ticked =
                 job_.settings.groups[static_cast<size_t>(g)] || job_.rememberedTick[static_cast<size_t>(row)];
-            analysisGrid.SetItemChecked(row, 1, ticked || IsHeldRow(row) ? kTicked : 0);
+            analysisGrid.SetItemChecked(row, 1,
+                                        ticked || IsHeldRow(row) ? kTicked : HVXGridCtrl::kCheckClear);
         }
     }
     if (allAnalysesCheck.GetCheck() == BST_CHECKED)
         for (int row = 1; row <= kRows; ++row) analysisGrid.EnableItem(row, 1, 0);
     analysisGrid.LockUpdate(0);
-    analysisGrid.Redraw(0, 1);
+    analysisGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     job_.settings.OnAnalysesChanged();
     ShowChangedMark();
 
@@ -149,7 +151,7 @@ void CQuillmarkDlg::CollectGroups() {
     for (int g = 1; g <= kGroups; ++g)
         groupGrid.SetItemSelected(g, 1, job_.settings.groups[static_cast<size_t>(g)]);
     groupGrid.LockUpdate(0);
-    groupGrid.Redraw(0, 1);
+    groupGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     job_.settings.OnAnalysesChanged();
     ShowChangedMark();
 }
@@ -220,7 +222,7 @@ void CQuillmarkDlg::OnAllAnalyses() {
         }
     }
     groupGrid.LockUpdate(0);
-    groupGrid.Redraw(0, 1);
+    groupGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     ApplyGroups();
     CollectGroups();
     job_.settings.OnAnalysesChanged();
@@ -320,7 +322,7 @@ bool CQuillmarkDlg::AnyElementToElementAnalysisTicked() const {
 void CQuillmarkDlg::SetAnalysisTick(int analysis, bool ticked) {
     if (analysis < 1 || analysis > kRows) return;
     // The file's tick is taken on every row, held ones included.
-    analysisGrid.SetItemChecked(analysis, 1, ticked ? kTicked : 0);
+    analysisGrid.SetItemChecked(analysis, 1, ticked ? kTicked : HVXGridCtrl::kCheckClear);
     job_.SetAnalysisTick(analysis, ticked);
 }
 

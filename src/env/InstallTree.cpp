@@ -107,9 +107,7 @@ InstallRoot g_kvrHome("KVR_HOME");
 InstallRoot g_hvxHome("HVX_HOME");
 InstallRoot g_telmoPath("TELMO_PATH");
 
-bool Exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
-}
+using qm::FileExists;
 
 // Appends "/" and `name`; an empty name adds nothing, so no path ends in a
 // doubled separator.
@@ -119,14 +117,14 @@ void Append(std::string& path, std::string_view name) {
     path += name;
 }
 
-// While ProductDirectoryLookedFor runs: the last place a lookup tried.
+// While qm::GetProductDirectory runs: the last place a lookup tried.
 std::string* g_lookedFor = nullptr;
 
 // The candidate `path` (+ f), when it exists.
 std::optional<std::string> Existing(std::string path, std::string_view file) {
     Append(path, file);
     if (g_lookedFor) *g_lookedFor = path;
-    if (!Exists(path)) return std::nullopt;
+    if (!FileExists(path)) return std::nullopt;
     return path;
 }
 
@@ -258,7 +256,8 @@ std::string JobFolderOf(const std::string& jobPath) {
         std::free(cwd);
         return folder;
     }
-    return native.substr(0, lastSeparator);
+    // A job at the root lies in the root, not in a folder without a name.
+    return lastSeparator == 0 ? std::string(1, kPathSeparator) : native.substr(0, lastSeparator);
 }
 
 }  // namespace qm
@@ -318,12 +317,13 @@ std::optional<std::string> GetProductDirectory(int productCode, int installCateg
     return KvrForm(p, variant, c, {});
 }
 
-std::string qm::ProductDirectoryLookedFor(int productCode, int installCategory, int layoutVariant) {
-    std::string lookedFor;
+std::optional<std::string> qm::GetProductDirectory(int productCode, int installCategory, int layoutVariant,
+                                                   std::string& lookedFor) {
+    lookedFor.clear();
     g_lookedFor = &lookedFor;
-    (void)GetProductDirectory(productCode, installCategory, layoutVariant);
+    std::optional<std::string> found = ::GetProductDirectory(productCode, installCategory, layoutVariant);
     g_lookedFor = nullptr;
-    return lookedFor;
+    return found;
 }
 
 std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind, int subIndex) {
@@ -336,9 +336,9 @@ std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind,
         subdirectory = entry.subdirectories[subIndex];
     }
     const std::string native = qm::NativePath(jobPath);
-    if (!Exists(native)) return std::nullopt;
+    if (!FileExists(native)) return std::nullopt;
     std::string path = qm::JobFolderOf(jobPath) + "/" + entry.directory;
     if (subdirectory) Append(path, subdirectory);
-    if (!Exists(path)) return std::nullopt;
+    if (!FileExists(path)) return std::nullopt;
     return path;
 }

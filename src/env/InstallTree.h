@@ -75,9 +75,10 @@ void ResetInstallRoots();
 // The default layout variant of a product, or -1 for none.
 int DefaultLayoutVariant(int productCode);
 
-// The directory GetProductDirectory looked for last with these arguments,
-// for a message when it found none; empty when no install root is set.
-std::string ProductDirectoryLookedFor(int productCode, int installCategory, int layoutVariant);
+// GetProductDirectory, which also gives the directory it looked for last, for
+// a message when it found none (empty when no install root is set).
+std::optional<std::string> GetProductDirectory(int productCode, int installCategory, int layoutVariant,
+                                               std::string& lookedFor);
 
 // The folder of a job path, without a trailing separator: a bare file name
 // lies in the working directory.

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "res/Status.h"
@@ -19,6 +19,34 @@ std::string NativePath(const std::string& path) {
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat st;
+    return !path.empty() && lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    if (path.empty()) return std::string();
+    char* real = realpath(NativePath(path).c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+bool IsPathInside(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    const std::string p = NativePath(path);
+    std::string prefix = NativePath(folder);
+    if (p == prefix) return true;
+    if (prefix.back() != kPathSeparator) prefix += kPathSeparator;
+    return p.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace qm
@@ -57,7 +85,7 @@ bool StoredName(const std::string& parent, const std::string& name, std::string&
             found = true;
             break;
         }
-        if (folded.empty() && strcasecmp(name.c_str(), entry->d_name) == 0) {
+        if (folded.empty() && qm::EqualsNoCase(name, entry->d_name)) {
             struct stat st;
             if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "units/TextCase.h"  // names of files and folders compare with EqualsNoCase
+
 namespace qm {
 
 // The separator the helpers put into paths they build.
@@ -22,6 +24,23 @@ inline constexpr bool IsPathSeparator(char c) {
 
 // The path with every "\" turned into "/", as the system calls want it.
 std::string NativePath(const std::string& path);
+
+// True when something can be looked up at the path: a file, a folder, a pipe
+// or a device (a link counts by what it leads to).
+bool FileExists(const std::string& path);
+
+// True when the path itself is a symbolic link, whether or not it leads
+// anywhere.
+bool IsSymbolicLink(const std::string& path);
+
+// The absolute path with every link and "." or ".." resolved; empty when it
+// cannot be resolved (a part is missing or cannot be read).
+std::string ResolvedPath(const std::string& path);
+
+// True when `path` is the folder `folder` or lies below it, both taken as
+// given (resolve them first to ask where a path really leads). An empty path
+// or folder is inside nothing.
+bool IsPathInside(const std::string& path, const std::string& folder);
 
 }  // namespace qm
 

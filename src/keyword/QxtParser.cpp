@@ -88,6 +88,16 @@ static void StartText(QxtParser* p, size_t size, const QXT_KEYWORD_DEF* keywords
     QxtIndexDefinitions(p);
 }
 
+// Ends an open whose file could not be read whole: the message, and the text
+// and the file let go.
+static int ReadFailed(QxtParser* p, const char* first, const char* path) {
+    WriteOpenError(p, first, path, "(check for bad or corrupted file)\n\n");
+    QxtFreeText(p);
+    std::fclose(p->input);
+    p->input = nullptr;
+    return QXT_ERR_FILE;
+}
+
 int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* keywords,
             const QXT_CONST_DEF* constants) {
     int status = OpenCommon(p, diag, keywords, constants);
@@ -133,23 +143,11 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         return QXT_ERR_MEMORY;
     }
     const size_t got = size ? std::fread(p->text, 1, size, p->input) : 0;
-    if (got != size || std::ferror(p->input)) {
-        WriteOpenError(p, "\nError: while trying to read parser input file (%s).\n", path,
-                       "(check for bad or corrupted file)\n\n");
-        QxtFreeText(p);
-        std::fclose(p->input);
-        p->input = nullptr;
-        return QXT_ERR_FILE;
-    }
+    if (got != size || std::ferror(p->input))
+        return ReadFailed(p, "\nError: while trying to read parser input file (%s).\n", path);
     // A byte beyond the size means the file grew while it was read.
-    if (std::fgetc(p->input) != EOF || !std::feof(p->input)) {
-        WriteOpenError(p, "\nError: while trying to read last byte in parser input file (%s).\n", path,
-                       "(check for bad or corrupted file)\n\n");
-        QxtFreeText(p);
-        std::fclose(p->input);
-        p->input = nullptr;
-        return QXT_ERR_FILE;
-    }
+    if (std::fgetc(p->input) != EOF || !std::feof(p->input))
+        return ReadFailed(p, "\nError: while trying to read last byte in parser input file (%s).\n", path);
     p->textEnd = p->text + size;
     if (CheckEncoding(p, path) != QXT_OK) {
         std::fclose(p->input);
@@ -556,6 +554,29 @@ static void StoreText(QxtParser* p, ValueList& list, const char* token) {
     ++list.node->count;
 }
 
+// A token that is no number of the construct's type: a string, a constant
+// or a number of the other type (`otherType`, reported with `otherError`) is
+// reported and passed over; a keyword, or a word that does not start like a
+// number (`noNumber`), ends the values (true); anything else is a bad number
+// (`badError`).
+static bool NotANumber(QxtParser* p, const char* token, bool isString, bool otherType, const char* otherError,
+                       bool noNumber, const char* badError, const QxtNode* n) {
+    if (isString) {
+        ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
+    } else if (LookupToken(p, nullptr)) {
+        return true;
+    } else if (QxtFindConst(p, token, nullptr)) {
+        ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
+    } else if (otherType) {
+        ReportValue(p, otherError, token, kInKeywordAt, n);
+    } else if (noNumber) {
+        return true;
+    } else {
+        ReportValue(p, badError, token, kInKeywordAt, n);
+    }
+    return false;
+}
+
 static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const QxtNode* reporting) {
     ValueList list{n, InitialRoom(def), ElementSize(n->valueType), false};
     // The scanner's messages name the reporting construct for integer lists
@@ -577,21 +598,12 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                 }
                 // A keyword (".SEVERE") holds no digits: ScanInt would stop at its start.
                 const IntScan number = token[0] == '.' ? IntScan{0, token} : ScanInt(token);
-                if (!isString && token[0] && *number.end == 0) {
+                if (!isString && token[0] && *number.end == 0)
                     StoreInt(p, list, number.value);
-                } else if (isString) {
-                    ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
-                } else if (LookupToken(p, nullptr)) {
-                    stop = true;
-                } else if (QxtFindConst(p, token, nullptr)) {
-                    ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
-                } else if (IsWholeReal(token)) {
-                    ReportValue(p, "Error: Unexpected double <%s>\n", token, kInKeywordAt, n);
-                } else if (*number.end == token[0]) {
-                    stop = true;
-                } else {
-                    ReportValue(p, "Error: Bad int value <%s>\n", token, kInKeywordAt, n);
-                }
+                else
+                    stop =
+                        NotANumber(p, token, isString, IsWholeReal(token), "Error: Unexpected double <%s>\n",
+                                   *number.end == token[0], "Error: Bad int value <%s>\n", n);
                 break;
             }
             case QXT_TYPE_DOUBLE: {
@@ -602,18 +614,9 @@ static void ReadValues(QxtParser* p, QxtNode* n, const QxtDefNode* def, const Qx
                 } else if (real == kRealOutOfRange) {
                     // Decimal in form, but beyond the range of a double.
                     ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
-                } else if (isString) {
-                    ReportValue(p, "Error: Unexpected string <\"%s\">\n", token, kInKeywordAt, n);
-                } else if (LookupToken(p, nullptr)) {
-                    stop = true;
-                } else if (QxtFindConst(p, token, nullptr)) {
-                    ReportValue(p, "Error: Unexpected constant <%s>\n", token, kInKeywordAt, n);
-                } else if (IsWholeInt(token)) {
-                    ReportValue(p, "Error: Unexpected int <%s>\n", token, kInKeywordAt, n);
-                } else if (*ScanRealEnd(token) == token[0]) {
-                    stop = true;
                 } else {
-                    ReportValue(p, "Error: Bad double value <%s>\n", token, kInKeywordAt, n);
+                    stop = NotANumber(p, token, isString, IsWholeInt(token), "Error: Unexpected int <%s>\n",
+                                      *ScanRealEnd(token) == token[0], "Error: Bad double value <%s>\n", n);
                 }
                 break;
             }

@@ -29,9 +29,7 @@ inline constexpr int kFirstRuleColumn = 2;  // column 1 holds the row labels
 inline constexpr int kSideRowNum = 2;       // Top and Bottom
 
 // ---------------------------------------------------------------------------
-// Analysis groups (group grid, heading string 130 "Group Analyses")
-
-inline constexpr unsigned kGroupGridHeadingId = 130;
+// Analysis groups (group grid, heading kStrGroupAnalysesHeading)
 
 struct AnalysisGroupDef {
     int row;
@@ -55,12 +53,10 @@ inline constexpr AnalysisGroupDef kAnalysisGroups[kAnalysisGroupNum] = {
 // clang-format on
 
 // ---------------------------------------------------------------------------
-// Individual analyses (analyses grid, heading string 210 "Individual Analyses").
+// Individual analyses (analyses grid, heading kStrIndividualAnalysesHeading).
 // The keyword is the analysis's YES/NO line in the scheme file. The rule groups
 // an analysis governs are the rule groups and page options below that name its
 // row, and for row 11 the value-less rule ALL_THERMAL_SPOKES.
-
-inline constexpr unsigned kAnalysisGridHeadingId = 210;
 
 struct AnalysisDef {
     int row;
@@ -160,7 +156,8 @@ inline constexpr unsigned kTopRowLabelId = 2207;     // "Top"
 inline constexpr unsigned kBottomRowLabelId = 2208;  // "Bottom"
 
 // Column 1 heading, formatted with the name of the design units.
-inline constexpr unsigned kRowLabelHeadingId = 211;  // "Lengths in \"%s\";\nratios, angles and\ncounts have no unit"
+inline constexpr unsigned kRowLabelHeadingId =
+    211;  // "Lengths in \"%s\";\nratios, angles and\ncounts have no unit"
 
 // Minimum hole size strings: kept in the table, but the minimum hole size is a
 // Drill page option and these are no grid headings.

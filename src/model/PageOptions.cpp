@@ -1,5 +1,6 @@
 #include "model/PageOptions.h"
 
+#include "res/StringIds.h"
 #include "units/NumberText.h"
 
 namespace {
@@ -86,7 +87,7 @@ qm::Status DrillPageOptions::SetHoleValue(eHoleValue which, double value, eDesig
     CVarnex measure(qm::FormatF(value));
     int base = 0;
     qm::Status status;
-    if (measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, qm::kDrillInvalidValueId, 1,
+    if (measure.InterpretAsLinearMeasure(base, designUnits, baseUnits, kStrDrillInvalidValue, 1,
                                          kCVarnexDomainLinear, &status)) {
         measure.SetLinearMeasure(base, designUnits, baseUnits, 0, 1);
         text = measure;

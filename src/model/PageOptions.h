@@ -89,10 +89,3 @@ struct PageOptions {
     PlanePageOptions plane;
     DrillPageOptions drill;
 };
-
-namespace qm {
-
-// String id of the Drill page's invalid-value message.
-inline constexpr unsigned kDrillInvalidValueId = 171;
-
-}  // namespace qm

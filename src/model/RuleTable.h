@@ -17,6 +17,11 @@
 // The empty mark of a rule value.
 inline constexpr double kRuleEmpty = -1.0;
 
+// Whether a rule value holds a value rather than the empty mark.
+inline constexpr bool IsFilledValue(double v) {
+    return v > kRuleEmpty;
+}
+
 // One cell: a ring of the three most recent values. The current value is
 // value[slot], the previous one value[(slot + 1) % 3], the oldest one
 // value[(slot + 2) % 3].

@@ -3,6 +3,23 @@
 // the design's own (which are all below 10000).
 #pragma once
 
+// The design's own ids of the texts the code names (the tables of the
+// catalogue and of the rule pages keep theirs in their rows).
+enum eQmDesignStringId : unsigned {
+    kStrGroupAnalysesHeading = 130,  // "Group Analyses": heading of the group grid
+    kStrDrcWindowsGone = 132,        // "\"Use DRC windows\" was checked, but no DRC windows are defined. ..."
+    kStrWorvelUnitsFailed = 137,     // "Error retrieving Design Units from the Worvel database!"
+    kStrWorvelLayerCountFailed = 138,      // "Error retrieving the number of conductive layers ..."
+    kStrWorvelLayerTypeFailed = 139,       // "Error retrieving Layer type information ..."
+    kStrWorvelUserLayerCountFailed = 140,  // "Error retrieving the number of user layers ..."
+    kStrWorvelUserLayerNameFailed = 141,   // "Error retrieving the user layer name ..."
+    kStrErrorLogTitle = 144,               // title line of the error log header
+    kStrDrillInvalidValue = 171,           // "The entered value in \"Drill\" tab is invalid ..."
+    kStrIndividualAnalysesHeading = 210,   // "Individual Analyses": heading of the analyses grid
+    kStrRuleOrderError = 4567,             // "An incorrect value sequence exists in the '%s' tab. ..."
+    kStrRuleInvalidPaste = 5379,           // "This operation is invalid"
+};
+
 enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,

@@ -62,8 +62,8 @@ void CDrillRulesPage::OnHoleKillFocus(eHoleValue which) {
     } else {
         std::string normalised;
         double number = 0.0;
-        if (qm::ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, qm::kDrillInvalidValueId,
-                                normalised, number)) {
+        if (qm::ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, kStrDrillInvalidValue, normalised,
+                                number)) {
             text = normalised;
             v.HoleValue(which) = number;
         } else {

@@ -5,6 +5,7 @@
 
 #include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
+#include "res/HelpTopics.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
 #include "rules/RuleOrder.h"
@@ -15,7 +16,6 @@ namespace qm {
 
 namespace {
 
-constexpr int kHelpAppId = 45;
 // Options of the grid's combo-box cells: editable, with the list shown on
 // request and the cell's text offered as typed.
 constexpr int kComboStyle = HVXGridCtrl::kComboEditable;
@@ -26,10 +26,6 @@ constexpr int kFirstRegistrationColumn = 26;
 constexpr int kLastRegistrationColumn = 31;
 // The text of values that are out of order while the user edits.
 constexpr COLORREF kOutOfOrderColour = RGB(204, 0, 0);
-
-bool Filled(double v) {
-    return v > -1.0;
-}
 
 }  // namespace
 
@@ -78,15 +74,15 @@ int CRuleGridPage::OnInitDialog() {
     MapEvent(kShowExampleId, eCtrlEvent::Clicked, &CRuleGridPage::OnShowExample);
 
     const int last = traits_.lastColumn;
-    grid.Create(traits_.gridId, this, 1);
+    grid.Create(traits_.gridId, this, HVXGridCtrl::kCreateSpreadsheet);
     grid.Initialize();
-    grid.InsertColumns(last, 0);
+    grid.InsertColumns(last, HVXGridCtrl::kAppendColumns);
 
     std::vector<int> widths(static_cast<size_t>(last), traits_.ruleColumnWidth);
     widths[0] = kLabelColumnWidth;
     for (int c = kFirstRuleColumn; c <= last; ++c)
         if (IsHiddenColumn(c)) widths[static_cast<size_t>(c - 1)] = 0;
-    grid.SetAllColumnWidths(widths, 0);
+    grid.SetAllColumnWidths(widths, HVXGridCtrl::kWidthsLater);
     grid.AdjustColumnWidths();
     grid.SetRowHeight(kHeadingRowHeight, 0, -1);
     grid.ShowGridLines(1);
@@ -95,7 +91,7 @@ int CRuleGridPage::OnInitDialog() {
     FillGrid();
     grid.LockUpdate(0);
     grid.ScrollToCell(0, 1);
-    grid.Redraw(2, 1);
+    grid.Redraw(HVXGridCtrl::kRedrawLayout, HVXGridCtrl::kRedrawErase);
 
     grid.SetLButtonDownFunc(&CRuleGridPage::OnLButtonDown);
     grid.SetColTrackFunc(&CRuleGridPage::OnColTrack);
@@ -107,7 +103,7 @@ int CRuleGridPage::OnInitDialog() {
             grid.SetComboBoxFunc(&CRuleGridPage::OnComboBox, row, col, kComboStyle, kComboOptions);
 
     showExampleBox.SetCheck(BST_CHECKED);
-    grid.SetCurrentCell(1, kFirstRuleColumn, 10);
+    grid.SetCurrentCell(1, kFirstRuleColumn, HVXGridCtrl::kCurrentCellNoEdit);
     ShowExample(kFirstRuleColumn);
 
     InitOptions();
@@ -125,7 +121,7 @@ int CRuleGridPage::OnInitDialog() {
 
 void CRuleGridPage::FillGrid() {
     const int last = traits_.lastColumn;
-    for (int col = 1; col <= last; ++col) grid.SetColumnJustification(col, 0);
+    for (int col = 1; col <= last; ++col) grid.SetColumnJustification(col, HVXGridCtrl::kJustifyLeft);
 
     grid.SetColumnHeading(FormatString(kRowLabelHeadingId, {sheet_.unitsName}), 1);
     for (int col = kFirstRuleColumn; col <= last; ++col)
@@ -149,7 +145,7 @@ void CRuleGridPage::FillGrid() {
     }
     grid.SetItemBGColor(-1, 1, GetSysColor(COLOR_3DFACE));
     grid.ItemEditReadOnly(-1, 1, 1);
-    grid.SetFrozenColumns(1, 0, 2, 0);
+    grid.SetFrozenColumns(1, HVXGridCtrl::kNoFrozenRows, HVXGridCtrl::kFrozenDivider, 0);
 
     CRuleTable* table = Table();
     std::vector<std::string> texts;
@@ -238,7 +234,8 @@ void CRuleGridPage::FillCellChoices(int row, int col, HVXGridComboBox* list) {
     } else {
         std::string normalised;
         double value = 0.0;
-        if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised, value)) {
+        if (!ReadRuleCell(text, traits_.page, tcol, sheet_.designUnits, sheet_.baseUnits, 0, normalised,
+                          value)) {
             grid.SetItem(grid.GetItem(row, col), row, col);
             return;
         }
@@ -355,7 +352,7 @@ void CRuleGridPage::ShowOrderError() {
     if (orderError_.count <= 0 || !grid.IsWindowCreated()) return;
     const OrderGroup g = orderError_;
     const int lastCol = g.col + g.count - 1;
-    grid.SetCurrentCell(g.row, g.col, 10);
+    grid.SetCurrentCell(g.row, g.col, HVXGridCtrl::kCurrentCellNoEdit);
     grid.SelectRange(g.row, g.col, g.row, lastCol);
     selection_ = {g.row, g.col, g.row, lastCol};
     grid.ScrollToCell(g.row, g.col);
@@ -383,11 +380,13 @@ void CRuleGridPage::RollBack() {
             if (group.kind == kRuleSeverity || group.kind == kRuleRegistration) {
                 const double x = table->Current(row, first), y = table->Current(row, first + 1),
                              z = table->Current(row, first + 2);
-                const bool allEmpty = !Filled(x) && !Filled(y) && !Filled(z);
-                const bool inOrder = Filled(x) && Filled(y) && Filled(z) && x < y && y < z;
+                const bool allEmpty = !IsFilledValue(x) && !IsFilledValue(y) && !IsFilledValue(z);
+                const bool inOrder =
+                    IsFilledValue(x) && IsFilledValue(y) && IsFilledValue(z) && x < y && y < z;
                 if (!allEmpty && !inOrder) takeBack(row, first, 3);
             } else if (group.kind == kRuleMinMax && traits_.rollBackSizesPair) {
-                if (!Filled(table->Current(row, first)) && Filled(table->Current(row, first + 1)))
+                if (!IsFilledValue(table->Current(row, first)) &&
+                    IsFilledValue(table->Current(row, first + 1)))
                     takeBack(row, first, 2);
             }
         }
@@ -479,7 +478,7 @@ void CRuleGridPage::Paste() {
     // The row labels are no rule values: a range landing on them is refused
     // like one that leaves the page.
     if (target.row2 > LastRow() || target.col2 > traits_.lastColumn || target.col1 < kFirstRuleColumn) {
-        ShowWarning(LoadString(kInvalidPasteId));
+        ShowWarning(LoadString(kStrRuleInvalidPaste));
         return;
     }
     // Columns the product hides take nothing: the user could neither see

@@ -115,7 +115,7 @@ void CRulesSheetDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CRulesSheetDlg::OnInitDialog() {
     g_currentSheet = this;
-    SetApplicationId(kHelpAppId);
+    SetApplicationId(qm::kHelpAppId);
     HVXDialog::OnInitDialog();
     rulesChanged = 0;
     commitFailed.fill(0);
@@ -190,7 +190,7 @@ void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     commitFailed[page] = 1;
     tabSheet.SetActivePage(&Page(page));
     qm::ShowMessage(qm::eMsgKind::Plain,
-                    qm::FormatString(qm::kOrderErrorId, {qm::LoadString(qm::RulePage(page).titleId)}));
+                    qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)}));
     // Once the message is closed the user sees where the error is.
     if (IsWindowCreated()) Page(page).ShowOrderError();
 }

@@ -52,7 +52,6 @@ public:
     static constexpr UINT IDD = 143;
     static constexpr int kTabControlId = 1024;
     static constexpr int kApplyId = 3;
-    static constexpr int kHelpAppId = 45;
     static constexpr UINT kHelpIconId = 190;
 
     // `owner` may be null (nothing is told then); `parent` owns the modal window.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr unsigned kSignalInvalidValueId = 169;
-
 // The offered Text Stroke Widths, in thousandths of an inch.
 constexpr double kStrokeMinOffers[] = {15.0, 20.0};
 constexpr double kStrokeMaxOffers[] = {45.0, 60.0};
@@ -113,7 +111,7 @@ void CSignalRulesPage::StrokeKillFocus(CComboBox& combo, CVarnex& text, double& 
     const double old = value;
     std::string normalised;
     double number = 0.0;
-    if (qm::ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, kSignalInvalidValueId, normalised,
+    if (qm::ReadRuleMeasure(text, sheet_.designUnits, sheet_.baseUnits, Traits().invalidValueId, normalised,
                             number)) {
         // The number of the text as stored, so a unit typed with the value
         // ("0.4mm" in a job in th) is not taken as a number of th.

@@ -1,19 +1,12 @@
 #include "rules/RuleOrder.h"
 
 #include "host/CVarnex.h"
+#include "model/RuleTable.h"
 
 namespace qm {
 
-namespace {
-
-bool Filled(double v) {
-    return v > -1.0;
-}
-
-}  // namespace
-
 bool TripleInOrder(double x, double y, double z) {
-    const bool fx = Filled(x), fy = Filled(y), fz = Filled(z);
+    const bool fx = IsFilledValue(x), fy = IsFilledValue(y), fz = IsFilledValue(z);
     if (!fx && !fy) return true;
     if (!fx) return !fz || y < z;
     if (!fy) return !fz;  // a gap between two thresholds is never accepted
@@ -22,7 +15,7 @@ bool TripleInOrder(double x, double y, double z) {
 }
 
 bool PairInOrder(double minimum, double maximum) {
-    if (!Filled(minimum) || !Filled(maximum)) return true;
+    if (!IsFilledValue(minimum) || !IsFilledValue(maximum)) return true;
     return minimum < maximum;
 }
 

@@ -68,8 +68,4 @@ int ExpandedWidth(const RulePageTraits& traits, const std::string& longHeading);
 // to go back to its short heading.
 bool ShouldCollapse(const RulePageTraits& traits, const std::string& longHeading, int width);
 
-// The strings of the invalid-value messages and of the order message.
-inline constexpr unsigned kOrderErrorId = 4567;  // "An incorrect value sequence exists in the '%s' tab. ..."
-inline constexpr unsigned kInvalidPasteId = 5379;  // "This operation is invalid"
-
 }  // namespace qm

@@ -24,14 +24,7 @@
 namespace qm {
 namespace {
 
-// Title string of the error log header.
-constexpr unsigned kErrorLogTitleId = 144;
 constexpr int kErrorLogWidth = 80;
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(NativePath(path).c_str(), &st) == 0;
-}
 
 // A construct whose keyword carries values but that holds none after a parse
 // error is passed over.
@@ -325,7 +318,7 @@ public:
             ::close(fd);
             return;
         }
-        WriteLogHeader(stream_, kErrorLogTitleId, nullptr, kErrorLogWidth);
+        WriteLogHeader(stream_, kStrErrorLogTitle, nullptr, kErrorLogWidth);
     }
 
     std::FILE* Stream() const { return stream_; }

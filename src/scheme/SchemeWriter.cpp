@@ -1,9 +1,5 @@
 #include "scheme/SchemeWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -248,24 +244,6 @@ private:
     SchemeText text_;
 };
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where a write to `path` lands: through a symbolic link to its target, so
-// the rename replaces the file and not the link.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
 }  // namespace
 
 bool IsWritableSchemeName(std::string_view name) {
@@ -278,129 +256,6 @@ bool IsWritableSchemeName(std::string_view name) {
 std::string FormatScheme(const SchemeSource& source, const std::string& schemeName, SchemeLocation location) {
     CLocaleGuard cLocale;
     return Writer(source).Run(schemeName, location);
-}
-
-int PosixSchemeFileOps::CreateTemporary(const std::string& targetPath, std::string& tempPath) {
-    struct stat target {};
-    const bool exists = stat(targetPath.c_str(), &target) == 0;
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        tempPath = targetPath + FormatC(".%ld.%u.tmp", static_cast<long>(getpid()), attempt);
-        // 0666 less the umask, as for any new file; an existing target's
-        // permissions are carried over below.
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (exists) (void)fchmod(fd, target.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    tempPath.clear();
-    return -1;
-}
-
-bool PosixSchemeFileOps::WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-bool PosixSchemeFileOps::Sync(int fd) {
-    return fsync(fd) == 0;
-}
-
-bool PosixSchemeFileOps::Close(int fd) {
-    return close(fd) == 0;
-}
-
-bool PosixSchemeFileOps::Rename(const std::string& from, const std::string& to) {
-    return rename(from.c_str(), to.c_str()) == 0;
-}
-
-void PosixSchemeFileOps::Remove(const std::string& path) {
-    (void)unlink(path.c_str());
-}
-
-void PosixSchemeFileOps::SyncDirectory(const std::string& directory) {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    (void)close(fd);
-}
-
-namespace {
-ISchemeFileOps*& InstalledFileOps() {
-    static ISchemeFileOps* ops = nullptr;
-    return ops;
-}
-}  // namespace
-
-ISchemeFileOps* SetSchemeFileOps(ISchemeFileOps* ops) {
-    ISchemeFileOps* previous = InstalledFileOps();
-    InstalledFileOps() = ops;
-    return previous;
-}
-
-bool ReplaceFileContent(const std::string& path, std::string_view text, ISchemeFileOps* ops, int* error,
-                        eReplaceStep* failedStep) {
-    PosixSchemeFileOps posix;
-    if (!ops) ops = InstalledFileOps();
-    if (!ops) ops = &posix;
-    // The step that failed leaves its errno; a stand-in that sets none
-    // still fails with a reason.
-    auto fail = [error, failedStep](eReplaceStep step) {
-        if (error) *error = errno != 0 ? errno : EIO;
-        if (failedStep) *failedStep = step;
-        return false;
-    };
-
-    const std::string target = ResolveTarget(NativePath(path));
-    // A rename would replace a file the user made read-only; refuse it as an
-    // open for writing would. Nor does it replace a device, a named pipe or
-    // a folder by a regular file.
-    errno = 0;
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
-        return fail(eReplaceStep::Open);
-    struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        errno = S_ISDIR(existing.st_mode) ? EISDIR : ENOTSUP;
-        return fail(eReplaceStep::Open);
-    }
-
-    std::string temp;
-    errno = 0;
-    const int fd = ops->CreateTemporary(target, temp);
-    if (fd < 0) return fail(eReplaceStep::Open);
-    errno = 0;
-    eReplaceStep step = eReplaceStep::Write;
-    bool ok = ops->WriteAll(fd, text);
-    if (ok) {
-        step = eReplaceStep::Sync;
-        ok = ops->Sync(fd);
-    }
-    const int stepError = errno;
-    // A close that fails loses what was written: the write failed.
-    if (!ops->Close(fd) && ok) {
-        ok = false;
-        step = eReplaceStep::Write;
-    }
-    if (ok) {
-        step = eReplaceStep::Rename;
-        ok = ops->Rename(temp, target);
-    }
-    if (!ok) {
-        const int failed = stepError != 0 ? stepError : errno;
-        ops->Remove(temp);
-        errno = failed;
-        return fail(step);
-    }
-    ops->SyncDirectory(DirectoryOf(target));
-    return true;
 }
 
 std::string SchemePath(const std::string& directory, const std::string& fileName) {
@@ -431,8 +286,7 @@ Status FileWriteFailure(const std::string& path, eReplaceStep step, int error) {
 }
 
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
-                    SchemeLocation location, const SchemeSource& source, ISchemeFileOps* ops,
-                    Status* status) {
+                    SchemeLocation location, const SchemeSource& source, IFileOps* ops, Status* status) {
     const std::string path = SchemePath(directory, fileName);
     // ".SCHEME_NAME" holds the name between double quotes, unescaped: a name
     // that cannot stand there would give a file that no longer reads back.

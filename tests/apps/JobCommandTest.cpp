@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ExecCliRunner.h"
+#include "env/TempTree.h"
 #include "platform/jobdb/WorvelWriter.h"
 
 namespace fs = std::filesystem;
@@ -18,14 +19,6 @@ using qm::test::ReadAll;
 
 class JobCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qm_jobcli_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     // Runs the program with `args`; the shell only redirects, the arguments
@@ -34,7 +27,8 @@ protected:
         return qm::test::ExecCaught(dir_, QMCLI_PATH, args);
     }
 
-    fs::path dir_;
+    qm::test::TempTree tree_;
+    fs::path dir_ = tree_.Root();
 };
 
 TEST_F(JobCommandTest, CreatedJobShowsItsUnitsAndLayerStack) {

@@ -15,6 +15,7 @@
 #include "ExecCliRunner.h"
 #include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
+#include "env/TempTree.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -32,10 +33,6 @@ bool Contains(const std::string& text, const std::string& part) {
 class RunCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qm_runcli_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         // The installation: the demo engine where the Korlan lookup finds it,
         // and an empty system scheme directory.
         fs::create_directories(Engine().parent_path());
@@ -48,10 +45,7 @@ protected:
                               "S:Top,P:GND,S:Inner,S:Bottom"});
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    void TearDown() override {
-        env_.RestoreAll();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { env_.RestoreAll(); }
 
     void SaveEnv(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
@@ -71,7 +65,8 @@ protected:
         return Cli(args);
     }
 
-    fs::path dir_;
+    qm::test::TempTree tree_;
+    fs::path dir_ = tree_.Root();
     qm::test::SavedEnvironment env_;
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "env/TempTree.h"
+
 namespace qm::test {
 
 struct CliRun {
@@ -36,15 +38,7 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 
 class CliDir {
 public:
-    CliDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-cli-XXXXXX").string();
-        root_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~CliDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::string Path(const std::string& name) const { return root_ + "/" + name; }
+    std::string Path(const std::string& name) const { return tree_.Path(name); }
 
     CliRun Run(std::vector<std::string> args) const {
         args.insert(args.begin(), QMCLI_PATH);
@@ -71,7 +65,7 @@ public:
     }
 
 private:
-    std::string root_;
+    qm::test::TempTree tree_;
 };
 
 }  // namespace qm::test

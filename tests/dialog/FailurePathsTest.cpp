@@ -118,7 +118,7 @@ TEST_F(FailurePathsTest, AFailedSaveKeepsTheSettingsAndTheCurrentScheme) {
         SCOPED_TRACE(c.why);
         Backend().ClearTranscript();
         FailingOps ops(c.step, c.error, install->SystemSchemeDir());
-        ScopedSchemeFileOps useOps(ops);
+        ScopedFileOps useOps(ops);
         ScriptSave({"Corp", false, true});
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
         EXPECT_EQ(Backend().Texts(eMsgKind::Error),
@@ -134,7 +134,7 @@ TEST_F(FailurePathsTest, AFailedSaveKeepsTheSettingsAndTheCurrentScheme) {
     std::ofstream(job->LocalScheme("Board")) << "old\n";
     {
         FailingOps ops(Step::Rename, EIO, "Board");
-        ScopedSchemeFileOps useOps(ops);
+        ScopedFileOps useOps(ops);
         Backend().AnswerQuestion(true, "Local scheme 'Board' already exists, overwrite?");
         ScriptSave({"Board", true});
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
@@ -146,7 +146,7 @@ TEST_F(FailurePathsTest, AFailedSaveKeepsTheSettingsAndTheCurrentScheme) {
     // the scheme stays the unsaved one.
     {
         FailingOps ops(Step::Create, EACCES, install->SystemSchemeDir());
-        ScopedSchemeFileOps useOps(ops);
+        ScopedFileOps useOps(ops);
         ScriptSave({"Both", true, true});
         ASSERT_TRUE(User().Click(CQuillmarkDlg::kIdSaveScheme));
     }
@@ -172,7 +172,7 @@ TEST_F(FailurePathsTest, CloseStaysOpenWhenTheOfferedSaveDidNotHappen) {
         SCOPED_TRACE(c.why);
         Backend().ClearTranscript();
         FailingOps ops(FailingOps::Step::Sync, EIO);
-        std::optional<ScopedSchemeFileOps> useOps;
+        std::optional<ScopedFileOps> useOps;
         if (c.fails) useOps.emplace(ops);
         Backend().AnswerQuestion(true, "Do you wish to save the '(Final DFF)' scheme changes?");
         Backend().AnswerQuestion(c.overwrite, "Local scheme '(Final DFF)' already exists, overwrite?");
@@ -204,7 +204,7 @@ TEST_F(FailurePathsTest, ASchemeSwitchIsCalledOffWhenTheSaveIsNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         FailingOps ops(FailingOps::Step::Write, ENOSPC);
-        std::optional<ScopedSchemeFileOps> useOps;
+        std::optional<ScopedFileOps> useOps;
         if (c.fails) useOps.emplace(ops);
         Backend().AnswerQuestion(true, "Do you wish to save the '(Final DFF)' scheme changes?");
         if (!c.cancel)
@@ -301,7 +301,7 @@ TEST_F(FailurePathsTest, AFailedSaveStopsTheRunBeforeTheEngine) {
         const std::string before = Slurp(job->ConfigDir() + "/" + c.failing);
         Backend().ClearTranscript();
         FailingOps ops(FailingOps::Step::Sync, EIO, c.failing);
-        ScopedSchemeFileOps useOps(ops);
+        ScopedFileOps useOps(ops);
         if (c.changed)
             Backend().AnswerQuestion(true, "Local scheme '(Final DFF)' already exists, overwrite?");
         ASSERT_TRUE(User().Click(IDOK));

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "env/TempTree.h"
 #include "res/Strings.h"
 
 namespace {
+
+using qm::test::TempTree;
 
 std::string Blanks(size_t n) {
     return std::string(n, ' ');
@@ -99,10 +102,11 @@ TEST(LogWriters, WriteFlushedAndIgnoreMissingStream) {
 }
 
 TEST(LogWriters, EntriesAreOnDiskWithoutClosing) {
-    char name[] = "/tmp/qm-log-XXXXXX";
-    int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    std::FILE* log = fdopen(fd, "w");
+    TempTree tree;
+    const std::string path = tree.Path("log.txt");
+    const char* name = path.c_str();
+    std::FILE* log = std::fopen(name, "w");
+    ASSERT_NE(log, nullptr);
     WriteLogEntry(log, "first problem", 1, 7, 0);
     std::FILE* reader = std::fopen(name, "r");
     ASSERT_NE(reader, nullptr);
@@ -110,7 +114,6 @@ TEST(LogWriters, EntriesAreOnDiskWithoutClosing) {
     size_t n = std::fread(buffer, 1, sizeof buffer - 1, reader);
     std::fclose(reader);
     std::fclose(log);
-    std::remove(name);
     EXPECT_EQ(std::string(buffer, n), "\nLine 7 : first problem");
 }
 

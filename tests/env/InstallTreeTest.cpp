@@ -227,4 +227,14 @@ TEST_F(InstallTreeTest, PathsLongerThanOldBuffers) {
     EXPECT_EQ(GetJobDirectory(job, 0, -1), config);
 }
 
+TEST(JobFolderOf, FolderOfTheJobPath) {
+    EXPECT_EQ(qm::JobFolderOf("/jobs/board/board.pcb"), "/jobs/board");
+    EXPECT_EQ(qm::JobFolderOf("\\jobs\\board\\board.pcb"), "/jobs/board");
+    EXPECT_EQ(qm::JobFolderOf("/board.pcb"), "/");  // the root, not a folder without a name
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    EXPECT_EQ(qm::JobFolderOf("board.pcb"), cwd);
+    std::free(cwd);
+}
+
 }  // namespace

@@ -190,4 +190,56 @@ TEST(GetLongPathForm, SpellsExistingPathsNatively) {
         EXPECT_EQ(GetLongPathForm(unchanged), unchanged);
 }
 
+TEST(PathInside, ComparesWholeComponents) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/jobs/board/Config", "/jobs/board", true, "below the folder"},
+        {"/jobs/board", "/jobs/board", true, "the folder itself"},
+        {"/jobs/board/", "/jobs/board", true, "the folder with a trailing separator"},
+        {"/jobs/board/Config", "/jobs/board/", true, "a folder given with its separator"},
+        {"/jobs/boardroom/x", "/jobs/board", false, "a sibling whose name starts alike"},
+        {"/jobs", "/jobs/board", false, "the parent"},
+        {"\\jobs\\board\\Config", "/jobs/board", true, "either separator"},
+        {"/anything", "/", true, "everything lies in the root"},
+        {"", "/jobs", false, "an empty path"},
+        {"/jobs", "", false, "an empty folder"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qm::IsPathInside(c.path, c.folder), c.inside) << c.why;
+}
+
+TEST(FileLookups, ExistsLinksAndResolvedPaths) {
+    TempTree tree;
+    ASSERT_FALSE(tree.Root().empty());
+    const std::string file = tree.MakeFile("jobs/board.pcb");
+    const std::string link = tree.Path("jobs/link.pcb");
+    const std::string dangling = tree.Path("jobs/dangling.pcb");
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(tree.Path("gone").c_str(), dangling.c_str()), 0);
+    const std::string root = qm::ResolvedPath(tree.Root());  // the temp root may sit below a link
+    ASSERT_FALSE(root.empty());
+
+    EXPECT_TRUE(qm::FileExists(file));
+    EXPECT_TRUE(qm::FileExists(tree.Path("jobs")));
+    EXPECT_TRUE(qm::FileExists(tree.Root() + "\\jobs\\board.pcb"));
+    EXPECT_TRUE(qm::FileExists(link));
+    EXPECT_FALSE(qm::FileExists(dangling));  // counts by what it leads to
+    EXPECT_FALSE(qm::FileExists(tree.Path("missing")));
+    EXPECT_FALSE(qm::FileExists(""));
+
+    EXPECT_TRUE(qm::IsSymbolicLink(link));
+    EXPECT_TRUE(qm::IsSymbolicLink(dangling));
+    EXPECT_FALSE(qm::IsSymbolicLink(file));
+    EXPECT_FALSE(qm::IsSymbolicLink(tree.Path("missing")));
+
+    EXPECT_EQ(qm::ResolvedPath(link), root + "/jobs/board.pcb");
+    EXPECT_EQ(qm::ResolvedPath(tree.Root() + "/jobs/../jobs/./board.pcb"), root + "/jobs/board.pcb");
+    EXPECT_EQ(qm::ResolvedPath(dangling), "");
+    EXPECT_EQ(qm::ResolvedPath(""), "");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Parsing whole texts: constructs, values, checks and every diagnostic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -218,17 +220,65 @@ TEST(QxtParser, AConstantWithoutANameIsDumpedAsUnknown) {
     QxtClose(&p);
 }
 
-// Every prefix of a valid text is read without a crash or leak (the
-// sanitizer build checks the memory), and the whole text reads clean.
-TEST(QxtParser, EveryPrefixOfAValidTextIsRead) {
+// The line numbers a diagnostic names: "at line # N" the line of the token,
+// "above line # N" the line before the one the parser had reached (0 when
+// that was the first).
+struct DiagnosticLine {
+    bool above;
+    int line;
+};
+std::vector<DiagnosticLine> DiagnosticLines(const std::string& diag) {
+    std::vector<DiagnosticLine> lines;
+    const std::string mark = "line # ";
+    for (size_t at = diag.find(mark); at != std::string::npos; at = diag.find(mark, at + 1))
+        lines.push_back(
+            {at >= 6 && diag.compare(at - 6, 6, "above ") == 0, std::atoi(diag.c_str() + at + mark.size())});
+    return lines;
+}
+
+// Every prefix of a valid text is read without a crash or leak (the sanitizer
+// build checks the memory). The constructs that end before the cut come back
+// as the whole text gives them; a prefix cut between two constructs reads
+// clean; a cut inside one may be reported, on the line of the cut.
+TEST(QxtParser, EveryPrefixOfAValidTextKeepsWhatComesBeforeTheCut) {
     const std::string text =
         ".UNITS MM\r\n! comment\n.NAME \"a \\\"b\\\" \\\n  c\"\n.RULE YES\n..SEVERE 1.5\n..WARNING 2\n"
         "..LAYER 1\n...SEVERE 3\n.SIDE NO\n..LAYER 2\n...WARNING 4\n.INTS (1, 2) (3, 4)\n.IGNORED x\n";
-    EXPECT_EQ(Parse(text).errors, 0) << Parse(text).diag;
+    const qmtest::ParseResult whole = Parse(text);
+    EXPECT_EQ(whole.errors, 0) << whole.diag;
+    EXPECT_EQ(whole.dump,
+              ".UNITS MM \n.NAME \"a \"b\" c\" \n.RULE YES \n  ..SEVERE 1.5 \n  ..WARNING 2 \n  ..LAYER 1 \n"
+              "    ...SEVERE 3 \n.SIDE NO \n  ..LAYER 2 \n    ...WARNING 4 \n.INTS  ( 1 , 2 ) ( 3 , 4 "
+              ")\n.IGNORED\n");
+
+    // Where each top-level construct starts: a single dot at a line start.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '.' && (i == 0 || text[i - 1] == '\n') && text[i + 1] != '.') starts.push_back(i);
+    starts.push_back(text.size());
+
+    std::string complete;  // the dump of the constructs before the current start
+    size_t next = 0;       // the first start after the cut
     for (size_t n = 0; n <= text.size(); ++n) {
-        qmtest::ParseResult r = Parse(text.substr(0, n));
-        EXPECT_EQ(r.status, QXT_OK);
-        EXPECT_GE(r.errors, 0);
+        while (next < starts.size() && starts[next] <= n) {
+            complete = Parse(text.substr(0, starts[next])).dump;
+            ++next;
+        }
+        const std::string prefix = text.substr(0, n);
+        const qmtest::ParseResult r = Parse(prefix);
+        EXPECT_EQ(r.status, QXT_OK) << n;
+        EXPECT_EQ(r.dump.compare(0, complete.size(), complete), 0) << "cut at " << n << ":\n" << r.dump;
+        if (n == starts[next - 1]) {
+            EXPECT_EQ(r.errors, 0) << "cut at " << n << ": " << r.diag;
+            EXPECT_EQ(whole.dump.compare(0, r.dump.size(), r.dump), 0) << "cut at " << n << ":\n" << r.dump;
+        }
+        EXPECT_EQ(r.errors == 0, r.diag.empty()) << "cut at " << n << ": " << r.diag;
+        const int lines = static_cast<int>(std::count(prefix.begin(), prefix.end(), '\n')) + 1;
+        // What is wrong in a prefix of a valid text is the cut, on its last
+        // line; "above" names that line or the one before it.
+        for (const DiagnosticLine& d : DiagnosticLines(r.diag))
+            EXPECT_TRUE(d.line == lines || (d.above && d.line == lines - 1))
+                << "cut at " << n << " (line " << lines << "): " << r.diag;
     }
 }
 

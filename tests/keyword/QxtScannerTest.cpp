@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QxtTestSupport.h"
+#include "env/TempTree.h"
 #include "keyword/QxtInternal.h"
 
 namespace {
@@ -131,7 +132,8 @@ TEST(QxtScanner, Unescape) {
 }
 
 TEST(QxtOpen, FileFailuresAreReportedWithTheirStatus) {
-    const std::string dir = ::testing::TempDir();
+    qm::test::TempTree tree;
+    const std::string dir = tree.Root();
     struct Case {
         std::string path;
         std::string diag;
@@ -172,7 +174,8 @@ TEST(QxtOpen, FileFailuresAreReportedWithTheirStatus) {
 // names the encoding; the scanner would take its 0xFF for the end of the
 // input and read an empty file. A UTF-8 mark is passed over.
 TEST(QxtOpen, ByteOrderMarks) {
-    const std::string path = ::testing::TempDir() + "/qxt-bom.dfm";
+    qm::test::TempTree tree;
+    const std::string path = tree.Path("qxt-bom.dfm");
     const std::string body = ".UNITS MM\r\n";
     struct Case {
         std::string mark;
@@ -229,7 +232,8 @@ TEST(QxtOpen, CloseIsSafeOnAParserNeverOpened) {
 }
 
 TEST(QxtOpen, AFileIsReadWhole) {
-    const std::string path = ::testing::TempDir() + "/qxt-open.dfm";
+    qm::test::TempTree tree;
+    const std::string path = tree.Path("qxt-open.dfm");
     std::ofstream(path, std::ios::binary) << ".UNITS MM\r\n.NAME \"x\"\r\n";
     QxtParser p;
     ASSERT_EQ(QxtOpen(&p, path.c_str(), nullptr, qmtest::kTestKeywords, qmtest::kTestConstants), QXT_OK);
@@ -248,7 +252,8 @@ TEST(QxtOpen, AFileIsReadWhole) {
 // Every allocation of an open may fail; each failure gives its status and
 // message, and the close releases whatever was built.
 TEST(QxtOpen, OutOfMemory) {
-    const std::string path = ::testing::TempDir() + "/qxt-oom.dfm";
+    qm::test::TempTree tree;
+    const std::string path = tree.Path("qxt-oom.dfm");
     std::ofstream(path, std::ios::binary) << ".UNITS MM\n";
     struct Case {
         long successes;

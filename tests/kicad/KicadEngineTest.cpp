@@ -22,6 +22,7 @@
 #include "JsonSchemaCheck.h"
 #include "SavedEnvironment.h"
 #include "apps/ExecCliRunner.h"
+#include "env/TempTree.h"
 #include "scheme/SchemeJob.h"
 
 namespace fs = std::filesystem;
@@ -287,16 +288,11 @@ const Board kEcc83Ignoring = EccWithIgnoringProject();
 class KicadEngineRun : public ::testing::TestWithParam<const Board*> {
 protected:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        root_ = fs::temp_directory_path() / ("qm-kicad-engine-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(root_);
         fs::create_directories(root_ / "tmp");
         env_.Set("TMPDIR", (root_ / "tmp").string());
     }
-    void TearDown() override { fs::remove_all(root_); }
-
-    fs::path root_;
+    qm::test::TempTree tree_;
+    fs::path root_ = tree_.Root();
     SavedEnvironment env_;
 };
 

@@ -166,8 +166,8 @@ TEST(CatalogueTest, TextsMatchTheStringTable) {
     }
     for (const AnalysisGroupDef& g : kAnalysisGroups) EXPECT_EQ(LoadString(g.stringId), g.text) << g.row;
     for (const AnalysisDef& a : kAnalyses) EXPECT_EQ(LoadString(a.stringId), a.text) << a.row;
-    EXPECT_EQ(LoadString(kGroupGridHeadingId), "Group Analyses");
-    EXPECT_EQ(LoadString(kAnalysisGridHeadingId), "Individual Analyses");
+    EXPECT_EQ(LoadString(kStrGroupAnalysesHeading), "Group Analyses");
+    EXPECT_EQ(LoadString(kStrIndividualAnalysesHeading), "Individual Analyses");
     EXPECT_EQ(LoadString(kSolderPasteCoverageId), "Solder Paste Coverage");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[0]), "Min\nHSize\nSev");
     EXPECT_EQ(LoadString(kMinHoleSizeHeadingIds[1]), "Min\nHSize\nMod");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SavedEnvironment.h"
+#include "env/TempTree.h"
 
 extern char** environ;
 
@@ -40,10 +41,6 @@ inline std::string ReadAll(const std::filesystem::path& p) {
 class CliSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("qm_robust_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "kvr/common/linux64/bin");
         std::filesystem::create_directories(dir / "kvr/etc/config/korlan");
         std::filesystem::create_directories(dir / "outside");
@@ -63,10 +60,7 @@ public:
             Cli({"job", "create", JobDir().string(), "--units", "mm", "--layers", "S,P,S,S"});
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    void TearDown() override {
-        env_.RestoreAll();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { env_.RestoreAll(); }
 
     std::filesystem::path JobDir() const { return dir / jobName; }
     std::string Job() const { return (JobDir() / (jobName + ".pcb")).string(); }
@@ -119,7 +113,11 @@ public:
 
     void SaveEnv(const std::string& name, const std::string& value) { env_.Set(name, value); }
 
-    std::filesystem::path dir;
+private:
+    qm::test::TempTree tree_;
+
+public:
+    std::filesystem::path dir = tree_.Root();
     std::string jobName;
 
 private:

@@ -180,7 +180,7 @@ TEST_F(WriteFaultTest, ReadOnlyFile) {
 
 // Stops the process after the temporary file is complete and on disk, just
 // before it would replace the scheme: a crash at the worst moment.
-class CrashBeforeRename : public PosixSchemeFileOps {
+class CrashBeforeRename : public PosixFileOps {
 public:
     bool Rename(const std::string&, const std::string&) override { _exit(0); }
 };

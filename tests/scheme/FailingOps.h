@@ -1,6 +1,6 @@
 // Write-fault injection for scheme files: fails one step of a write, then
 // behaves as the real file system. Handed to a writer directly, or installed
-// for every write of the process (qm::ScopedSchemeFileOps), as the dialog
+// for every write of the process (qm::ScopedFileOps), as the dialog
 // tests do.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace qm::test {
 
-class FailingOps : public qm::PosixSchemeFileOps {
+class FailingOps : public qm::PosixFileOps {
 public:
     enum class Step { Create, Write, Sync, Close, Rename };
     // `error` is the errno the failing step leaves (0: none, as a stand-in
@@ -24,21 +24,21 @@ public:
     int CreateTemporary(const std::string& target, std::string& temp) override {
         armed_ = onlyFor_.empty() || target.find(onlyFor_) != std::string::npos;
         if (Fails(Step::Create)) return Fail(-1);
-        return PosixSchemeFileOps::CreateTemporary(target, temp);
+        return PosixFileOps::CreateTemporary(target, temp);
     }
     bool WriteAll(int fd, std::string_view data) override {
-        if (!Fails(Step::Write)) return PosixSchemeFileOps::WriteAll(fd, data);
+        if (!Fails(Step::Write)) return PosixFileOps::WriteAll(fd, data);
         // Half the file, as a full disk leaves it.
-        (void)PosixSchemeFileOps::WriteAll(fd, data.substr(0, data.size() / 2));
+        (void)PosixFileOps::WriteAll(fd, data.substr(0, data.size() / 2));
         return Fail(false);
     }
-    bool Sync(int fd) override { return Fails(Step::Sync) ? Fail(false) : PosixSchemeFileOps::Sync(fd); }
+    bool Sync(int fd) override { return Fails(Step::Sync) ? Fail(false) : PosixFileOps::Sync(fd); }
     bool Close(int fd) override {
-        const bool closed = PosixSchemeFileOps::Close(fd);
+        const bool closed = PosixFileOps::Close(fd);
         return Fails(Step::Close) ? Fail(false) : closed;
     }
     bool Rename(const std::string& from, const std::string& to) override {
-        return Fails(Step::Rename) ? Fail(false) : PosixSchemeFileOps::Rename(from, to);
+        return Fails(Step::Rename) ? Fail(false) : PosixFileOps::Rename(from, to);
     }
     // How many writes failed so far.
     int failures = 0;

@@ -271,7 +271,7 @@ TEST(SchemeWriter, AJobReportsAFailedFlushOrRenameWithPathAndError) {
         SchemeJob job = NewJob(1);
         job.directories.local = dir.Root();
         FailingOps ops(step, EROFS);
-        qm::ScopedSchemeFileOps useOps(ops);
+        qm::ScopedFileOps useOps(ops);
         RecordingMessages messages;
         EXPECT_EQ(job.WriteScheme("S.dfm", "S", SchemeLocation::Local), 0);
         ASSERT_EQ(job.reports.size(), 1u);

@@ -22,6 +22,7 @@
 
 #include "dialog/CQuillmarkDlg.h"
 #include "entry/QuillmarkDialog.h"
+#include "env/TempTree.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
 #include "platform/headless/DialogDriver.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     const long cycles = argc > 1 ? std::atol(argv[1]) : 2000;
     const int layers = 8;
 
-    const fs::path root = fs::temp_directory_path() / ("qm-soak-" + std::to_string(getpid()));
+    const qm::test::TempTree tree;
+    const fs::path root = tree.Root();
     const fs::path jobDir = root / "board";
     fs::create_directories(jobDir / "Config");
     fs::create_directories(jobDir / "Layout");
@@ -142,7 +144,6 @@ int main(int argc, char** argv) {
                     runner.runs, g_closed, StatusKb("VmHWM"), warmUp, peakGrowthKb);
         if (runner.runs != cycles || g_closed != cycles) ++failures;
     }
-    fs::remove_all(root);
 
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's quarantine holds freed memory back, so the resident

@@ -2,6 +2,7 @@
 
 #include "platform/grid/GridDriver.h"
 #include "platform/toolkit/ToolkitBackend.h"
+#include "units/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,13 +12,6 @@ namespace {
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kDefaultRowHeight = 18;
 constexpr const char* kGridWindowClass = "HVXGRIDWND";
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 }  // namespace
 
@@ -49,7 +43,7 @@ int HVXGridCtrl::Create(int controlId, CWnd* parent, int option) {
     if (!placeholder) return kGridError;
     // Binding another kind of control would leave the template's control
     // without its grid and the grid without its place.
-    if (placeholder != this && !EqualsIgnoringCase(placeholder->GetWindowClassName(), kGridWindowClass))
+    if (placeholder != this && !qm::EqualsNoCase(placeholder->GetWindowClassName(), kGridWindowClass))
         return kGridError;
     if (!SubclassDlgItem(controlId, parent)) return kGridError;
     // A widget backend gives the grid its widget; one that implements

@@ -142,6 +142,38 @@ public:
     // Check state of a ticked box. SetItemChecked takes any state; non-zero
     // counts as ticked and is kept as given.
     static constexpr int kCheckTicked = 8;
+    static constexpr int kCheckClear = 0;
+    // SetCheckBoxItem style: a box with its label beside it.
+    static constexpr int kCheckBoxPlain = 0;
+    // Create option, kept for the backend: a list of choices (the main
+    // dialog's grids) or a spreadsheet (the rule pages).
+    static constexpr int kCreateChoiceList = 0;
+    static constexpr int kCreateSpreadsheet = 1;
+    // InsertColumns: before this column the new ones go after the last.
+    static constexpr int kAppendColumns = 0;
+    // Column justification.
+    enum eJustification {
+        kJustifyLeft = 0,
+        kJustifyRight = 1,
+        kJustifyCentre = 2,
+    };
+    // Row height that hides the rows.
+    static constexpr int kHiddenRowHeight = 0;
+    // Redraw arguments: the cells, or the cells with headings and widths;
+    // erase the background first. The grid repaints everything either way.
+    static constexpr int kRedrawCells = 0;
+    static constexpr int kRedrawLayout = 2;
+    static constexpr int kRedrawErase = 1;
+    // SetAllColumnWidths: repaint at once, or with the next Redraw.
+    static constexpr int kWidthsNow = 1;
+    static constexpr int kWidthsLater = 0;
+    // SetFrozenColumns style, kept for the backend: a divider after the
+    // frozen columns; no frozen rows.
+    static constexpr int kFrozenDivider = 2;
+    static constexpr int kNoFrozenRows = 0;
+    // SetCurrentCell option: the cell is made current, not opened for
+    // editing (the grid opens no cell by itself).
+    static constexpr int kCurrentCellNoEdit = 10;
     // How a click acts on the selection. A grid whose selected rows are the
     // choices that are on (the analysis groups) toggles.
     enum eSelectionMode {

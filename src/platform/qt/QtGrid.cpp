@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 #include <unordered_map>
 
 #include "platform/grid/GridDriver.h"
@@ -82,7 +83,9 @@ public:
                 return {};
             case Qt::TextAlignmentRole: {
                 const int j = grid_.GetColumnJustification(col);
-                const int h = j == 1 ? Qt::AlignRight : j == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+                const int h = j == HVXGridCtrl::kJustifyRight    ? Qt::AlignRight
+                              : j == HVXGridCtrl::kJustifyCentre ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft;
                 return QVariant::fromValue(h | Qt::AlignVCenter);
             }
             default:
@@ -816,25 +819,20 @@ private:
         }
         GridPeer& peer;
     };
-    class ListWatch : public QObject {
+    // Calls `then` once the events in hand are handled, after each event of
+    // one type on the watched object.
+    class EventWatch : public QObject {
     public:
-        explicit ListWatch(GridPeer& p) : peer(p) {}
+        EventWatch(QEvent::Type type, std::function<void()> then) : type_(type), then_(std::move(then)) {}
         bool eventFilter(QObject*, QEvent* e) override {
             // The context is this watcher: it goes with the peer, and so does the call.
-            if (e->type() == QEvent::Hide) QTimer::singleShot(0, this, [this] { peer.ListClosed(); });
+            if (e->type() == type_) QTimer::singleShot(0, this, [this] { then_(); });
             return false;
         }
-        GridPeer& peer;
-    };
-    class ReleaseWatch : public QObject {
-    public:
-        explicit ReleaseWatch(GridPeer& p) : peer(p) {}
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::MouseButtonRelease)
-                QTimer::singleShot(0, this, [this] { peer.HeaderReleased(); });
-            return false;
-        }
-        GridPeer& peer;
+
+    private:
+        QEvent::Type type_;
+        std::function<void()> then_;
     };
 
     HVXGridCtrl& grid_;
@@ -860,8 +858,8 @@ private:
     int editCol_ = 0;
     QListWidget* list_ = nullptr;
     EditorKeys editorKeys_{*this};
-    ListWatch listWatch_{*this};
-    ReleaseWatch releaseWatch_{*this};
+    EventWatch listWatch_{QEvent::Hide, [this] { ListClosed(); }};
+    EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {

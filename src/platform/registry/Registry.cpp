@@ -4,15 +4,13 @@
 #include <cctype>
 #include <map>
 
+#include "units/TextCase.h"
+
 namespace qm {
 
 namespace {
 
-std::string Folded(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using qm::FoldedCase;
 
 // The names of a key path; empty names (a doubled or trailing "\") are
 // skipped, as the system does.
@@ -40,7 +38,7 @@ struct MemoryRegistry::Node {
     const Node* Find(std::string_view path) const {
         const Node* node = this;
         for (std::string_view name : SplitKeyPath(path)) {
-            auto it = node->children.find(Folded(name));
+            auto it = node->children.find(FoldedCase(name));
             if (it == node->children.end()) return nullptr;
             node = it->second.get();
         }
@@ -50,7 +48,7 @@ struct MemoryRegistry::Node {
     Node* Make(std::string_view path) {
         Node* node = this;
         for (std::string_view name : SplitKeyPath(path)) {
-            std::unique_ptr<Node>& child = node->children[Folded(name)];
+            std::unique_ptr<Node>& child = node->children[FoldedCase(name)];
             if (!child) {
                 child = std::make_unique<Node>();
                 child->name = std::string(name);
@@ -84,7 +82,7 @@ std::optional<std::string> MemoryRegistry::QueryString(eRegistryRoot root, std::
                                                        std::string_view valueName) const {
     const Node* node = roots_[static_cast<int>(root)]->Find(keyPath);
     if (!node) return std::nullopt;
-    auto it = node->values.find(Folded(valueName));
+    auto it = node->values.find(FoldedCase(valueName));
     if (it == node->values.end()) return std::nullopt;
     return it->second.second;
 }
@@ -96,7 +94,7 @@ void MemoryRegistry::CreateKey(eRegistryRoot root, std::string_view keyPath) {
 void MemoryRegistry::SetString(eRegistryRoot root, std::string_view keyPath, std::string_view valueName,
                                std::string_view value) {
     Node* node = roots_[static_cast<int>(root)]->Make(keyPath);
-    node->values[Folded(valueName)] = {std::string(valueName), std::string(value)};
+    node->values[FoldedCase(valueName)] = {std::string(valueName), std::string(value)};
 }
 
 bool MemoryRegistry::DeleteKey(eRegistryRoot root, std::string_view keyPath) {
@@ -106,11 +104,11 @@ bool MemoryRegistry::DeleteKey(eRegistryRoot root, std::string_view keyPath) {
     names.pop_back();
     Node* parent = roots_[static_cast<int>(root)].get();
     for (std::string_view name : names) {
-        auto it = parent->children.find(Folded(name));
+        auto it = parent->children.find(FoldedCase(name));
         if (it == parent->children.end()) return false;
         parent = it->second.get();
     }
-    return parent->children.erase(Folded(last)) > 0;
+    return parent->children.erase(FoldedCase(last)) > 0;
 }
 
 void MemoryRegistry::Clear() {

@@ -1,25 +1,13 @@
 #include "platform/toolkit/CComboBox.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "units/TextCase.h"
 
 namespace {
 
-int CompareNoCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return 0;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    if (prefix.size() > text.size()) return false;
-    return CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
+using qm::CompareNoCase;
+using qm::StartsWithNoCase;
 
 }  // namespace
 

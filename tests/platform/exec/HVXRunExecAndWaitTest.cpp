@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "env/TempTree.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/exec/PosixExecRunner.h"
 
@@ -17,14 +18,6 @@ namespace {
 
 class RunExecTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qm_exec_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     std::string WriteScript(const std::string& name, const std::string& text, bool executable = true) {
@@ -45,7 +38,8 @@ protected:
         return runner.RunExec(argv, "", nullptr, 0, 1, 1, 1);
     }
 
-    fs::path dir_;
+    qm::test::TempTree tree_;
+    fs::path dir_ = tree_.Root();
 };
 
 // Every argument must reach the program exactly as given, one argument each,

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "env/TempTree.h"
 #include "platform/jobdb/JobDatabasePath.h"
 #include "platform/jobdb/WorvelWriter.h"
 
@@ -23,16 +24,7 @@ namespace {
 
 class WorvelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qm_worvel_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        qm::SetWorvelServerFailure(0);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { qm::SetWorvelServerFailure(0); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -81,7 +73,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    qm::test::TempTree tree_;
+    fs::path dir_ = tree_.Root();
 };
 
 TEST_F(WorvelTest, ReadsWhatTheWriterStoredWithoutTouchingTheFile) {
