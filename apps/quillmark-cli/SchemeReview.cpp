@@ -113,16 +113,21 @@ std::vector<ReviewEntry> RuleEntries(qm::SchemeJob& job) {
                 if (def.optionLine)
                     out.push_back(Option(page, def.optionLine, kStrReviewIgnoreTeardrops, "",
                                          pages.signal.ignoreTeardrops ? 1.0 : 0.0, false));
+                // The names of a column are the same on every row.
+                std::vector<ReviewEntry> columns(values.size());
+                for (size_t i = 0; i < values.size(); ++i) {
+                    ReviewEntry& e = columns[i];
+                    e.kind = eReviewKind::Rule;
+                    e.page = page;
+                    NameByHeading(def.page, values[i].column, e);
+                    e.length = values[i].converted;
+                }
                 for (int row = 1; row <= table->Rows(); ++row) {
-                    for (const qm::RuleValueDef& v : values) {
-                        ReviewEntry e;
-                        e.kind = eReviewKind::Rule;
+                    for (size_t i = 0; i < values.size(); ++i) {
+                        ReviewEntry e = columns[i];
                         e.keyword = sides && row == 2 ? def.bottomKeyword : def.keyword;
-                        e.page = page;
-                        NameByHeading(def.page, v.column, e);
                         (sides ? e.side : e.layer) = row;
-                        e.value = table->Current(row, v.column);
-                        e.length = v.converted;
+                        e.value = table->Current(row, values[i].column);
                         out.push_back(std::move(e));
                     }
                 }

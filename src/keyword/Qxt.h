@@ -18,9 +18,10 @@
 //         while (QxtNode* n = QxtParseNext(&p, nullptr)) { ...; QxtFreeNode(&p, n); }
 //     QxtClose(&p);                          // in every case, also after a failed open
 //
-// A parser and its trees belong to one thread. The definition tables are
-// read-only, are not copied, must outlive the parser and may be shared by
-// several parsers.
+// A parser belongs to one thread. The definition tables are read-only, are
+// not copied, must outlive the parser and may be shared by several parsers.
+// Tables declared with QxtShareTables have their lookup trees built once per
+// thread, at its first open on them, and shared by its parsers.
 #pragma once
 
 #include <cstddef>
@@ -183,6 +184,9 @@ struct QxtParser {
     const char* encoding = nullptr;
     size_t textMapped = 0;  // bytes of the text's own mapping; 0 when it is a heap block
     const unsigned char* textReleased = nullptr;  // the text before this is given back
+    // The trees of the tables, shared with the thread's other parsers on
+    // them; null when the parser built its own.
+    struct QxtSharedTrees* sharedTrees = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -208,13 +212,20 @@ int QxtOpen(QxtParser* parser, const char* path, FILE* diag, const QXT_KEYWORD_D
 int QxtOpenMemory(QxtParser* parser, const char* name, const void* data, size_t size, FILE* diag,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
 
+// Declares a pair of tables that stays, unchanged, as long as the program
+// runs (constant data): the parsers of a thread opened on exactly these two
+// share one build of their lookup trees. Any thread may declare, at any time;
+// declaring a pair twice does nothing.
+void QxtShareTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
+
 // Returns the next construct with its nested constructs, or null at the end
 // of the input. Clients always pass a null parent; the construct belongs to
 // the caller, who releases it with QxtFreeNode.
 QxtNode* QxtParseNext(QxtParser* parser, QxtNode* parent);
 
-// Closes the input, frees the text, the token buffers and both trees (alias
-// nodes and their names included) and sets the tree roots to none. Safe
+// Closes the input, frees the text, the token buffers and the trees of the
+// parser's own (alias nodes and their names included), lets go of shared
+// ones, and sets the tree roots to none. Safe
 // after a failed open, twice, and on a parser that was never opened.
 void QxtClose(QxtParser* parser);
 

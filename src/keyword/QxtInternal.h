@@ -167,8 +167,13 @@ struct QxtLookupMemo {
     } tokens[kSlots];
 };
 
-// Builds the two lookup trees (the first steps of an open); returns a status.
+// Builds the two lookup trees (the first steps of an open), or takes those
+// the thread has built for the same declared tables; returns a status.
 int QxtBuildTrees(QxtParser* parser, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);
+
+// Gives back the parser's trees and definition index (at the close): frees
+// what is its own, and lets go of the shared ones.
+void QxtReleaseTrees(QxtParser* parser);
 
 // Frees a lookup tree.
 void QxtFreeTree(QxtDefNode* root);

@@ -188,14 +188,7 @@ void QxtClose(QxtParser* p) {
     QxtReleaseNodeBlocks(p);
     QxtFree(p->lookupMemo);
     p->lookupMemo = nullptr;
-    QxtFree(p->defById);
-    p->defById = nullptr;
-    p->defByIdCount = 0;
-    p->allowedById = nullptr;
-    p->allowedWords = 0;
-    QxtFreeTree(p->keywordTree);
-    QxtFreeTree(p->constTree);
-    p->keywordTree = p->constTree = nullptr;
+    QxtReleaseTrees(p);
 }
 
 // ---------------------------------------------------------------------------

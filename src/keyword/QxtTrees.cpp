@@ -2,9 +2,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "keyword/QxtInternal.h"
 
@@ -481,11 +485,14 @@ static void WriteTableError(FILE* diag, const char* first, const char* second) {
     std::fputs(second, diag);
 }
 
-int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+// Builds both trees into `*keywordTree` and `*constTree`; on a failure the
+// status, the message written, and what was built left for the caller to free.
+static int BuildTreesInto(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants,
+                          QxtDefNode** keywordTree, QxtDefNode** constTree) {
     for (const QXT_KEYWORD_DEF* k = keywords; k && k->id != 0; ++k) {
         auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
         if (!n) {
-            WriteTableError(p->diag,
+            WriteTableError(diag,
                             "\nError: while initializing the keyword lookup tree for the QXT_KEYWORD_DEF "
                             "table.\n",
                             "(check for sufficient memory on system)\n\n");
@@ -500,9 +507,9 @@ int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST
         n->constNames = k->constNames;
         n->requiredIds = k->requiredIds;
         n->optionalIds = k->optionalIds;
-        if (QxtTreeInsert(&p->keywordTree, n) != 0) {
+        if (QxtTreeInsert(keywordTree, n) != 0) {
             QxtFree(n);
-            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_KEYWORD_DEF table.\n",
+            WriteTableError(diag, "\nError: on inserting keyword into the QXT_KEYWORD_DEF table.\n",
                             "(check for problem with the include file created by QXTcc)\n\n");
             return QXT_ERR_DUPLICATE;
         }
@@ -511,21 +518,188 @@ int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST
         auto* n = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
         if (!n) {
             WriteTableError(
-                p->diag, "\nError: while initializing the keyword lookup tree for the QXT_CONST_DEF table.\n",
+                diag, "\nError: while initializing the keyword lookup tree for the QXT_CONST_DEF table.\n",
                 "(check for sufficient memory on system)\n\n");
             return QXT_ERR_MEMORY;
         }
         *n = QxtDefNode{};
         n->name = c->name;
         n->id = c->value;
-        if (QxtTreeInsert(&p->constTree, n) != 0) {
+        if (QxtTreeInsert(constTree, n) != 0) {
             QxtFree(n);
-            WriteTableError(p->diag, "\nError: on inserting keyword into the QXT_CONST_DEF table.\n",
+            WriteTableError(diag, "\nError: on inserting keyword into the QXT_CONST_DEF table.\n",
                             "(check for problem with the include file created by QXTcc)\n\n");
             return QXT_ERR_DUPLICATE;
         }
     }
     return QXT_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Trees shared by the parsers of a thread
+//
+// A program opens many files with the same tables; building their trees at
+// every open would cost more than parsing a small file. The tables a program
+// declares with QxtShareTables get their trees built once per thread, shared
+// read-only by every parser of that thread opened on them: an alias goes
+// into a copy of the parser's own (CopyOnAlias). Any other tables, which may
+// change or go away between two opens, get trees of the parser's own, as
+// do all opens while a test limits the allocations, so that each allocation
+// of a build can still fail.
+
+struct QxtSharedTrees {
+    const QXT_KEYWORD_DEF* keywords = nullptr;
+    const QXT_CONST_DEF* constants = nullptr;
+    QxtDefNode* keywordTree = nullptr;
+    QxtDefNode* constTree = nullptr;
+    // The index of QxtIndexDefinitions, made by the first parser that asks.
+    bool indexed = false;
+    void* index = nullptr;
+    int32_t defByIdCount = 0;
+    const uint64_t* allowedById = nullptr;
+    int32_t allowedWords = 0;
+    QxtSharedTrees* next = nullptr;
+};
+
+namespace {
+
+struct TablePair {
+    const QXT_KEYWORD_DEF* keywords;
+    const QXT_CONST_DEF* constants;
+};
+
+// The declared tables, for every thread. A program declares a few pairs
+// at most, before or while its threads open parsers.
+std::mutex& DeclaredMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TablePair>& Declared() {
+    static std::vector<TablePair> pairs;
+    return pairs;
+}
+
+bool IsDeclared(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    std::lock_guard<std::mutex> lock(DeclaredMutex());
+    for (const TablePair& t : Declared())
+        if (t.keywords == keywords && t.constants == constants) return true;
+    return false;
+}
+
+// The trees this thread has built; freed when it ends. No parser is open
+// then, as a parser belongs to one thread and is closed before it ends.
+class SharedTreeList {
+public:
+    ~SharedTreeList() {
+        while (QxtSharedTrees* t = first_) {
+            first_ = t->next;
+            QxtFreeTree(t->keywordTree);
+            QxtFreeTree(t->constTree);
+            QxtFree(t->index);
+            delete t;
+        }
+    }
+    QxtSharedTrees* Find(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) const {
+        for (QxtSharedTrees* t = first_; t; t = t->next)
+            if (t->keywords == keywords && t->constants == constants) return t;
+        return nullptr;
+    }
+    void Add(QxtSharedTrees* t) {
+        t->next = first_;
+        first_ = t;
+    }
+
+private:
+    QxtSharedTrees* first_ = nullptr;
+};
+
+thread_local SharedTreeList sSharedTrees;
+
+// The shared trees of declared tables, built at the first open; null with
+// QXT_OK in `status` for tables that are not declared.
+QxtSharedTrees* SharedTreesFor(FILE* diag, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants,
+                               int* status) {
+    *status = QXT_OK;
+    if (QxtSharedTrees* t = sSharedTrees.Find(keywords, constants)) return t;
+    if (!IsDeclared(keywords, constants)) return nullptr;
+    auto* t = new (std::nothrow) QxtSharedTrees;
+    if (!t) return nullptr;  // the parser builds trees of its own
+    t->keywords = keywords;
+    t->constants = constants;
+    *status = BuildTreesInto(diag, keywords, constants, &t->keywordTree, &t->constTree);
+    if (*status != QXT_OK) {
+        QxtFreeTree(t->keywordTree);
+        QxtFreeTree(t->constTree);
+        delete t;
+        return nullptr;
+    }
+    sSharedTrees.Add(t);
+    return t;
+}
+
+// A copy of a tree, node for node in the same shape.
+QxtDefNode* CopyTree(const QxtDefNode* node, bool* failed) {
+    if (!node || *failed) return nullptr;
+    auto* copy = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
+    if (!copy) {
+        *failed = true;
+        return nullptr;
+    }
+    *copy = *node;
+    copy->left = copy->right = nullptr;
+    copy->left = CopyTree(node->left, failed);
+    copy->right = CopyTree(node->right, failed);
+    return copy;
+}
+
+}  // namespace
+
+void QxtShareTables(const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    if (IsDeclared(keywords, constants)) return;
+    std::lock_guard<std::mutex> lock(DeclaredMutex());
+    Declared().push_back({keywords, constants});
+}
+
+int QxtBuildTrees(QxtParser* p, const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
+    if (sAllocationsLeft >= 0)
+        return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
+    int status = QXT_OK;
+    QxtSharedTrees* shared = SharedTreesFor(p->diag, keywords, constants, &status);
+    if (!shared && status == QXT_OK)
+        return BuildTreesInto(p->diag, keywords, constants, &p->keywordTree, &p->constTree);
+    if (!shared) return status;
+    p->sharedTrees = shared;
+    p->keywordTree = shared->keywordTree;
+    p->constTree = shared->constTree;
+    return QXT_OK;
+}
+
+// The keyword tree of the parser's own, made from the shared one before an
+// alias goes in; false when there is no memory for it.
+static bool CopyOnAlias(QxtParser* p) {
+    const QxtSharedTrees* shared = p->sharedTrees;
+    if (!shared || p->keywordTree != shared->keywordTree) return true;
+    bool failed = false;
+    QxtDefNode* copy = CopyTree(shared->keywordTree, &failed);
+    if (failed) {
+        QxtFreeTree(copy);
+        return false;
+    }
+    p->keywordTree = copy;
+    return true;
+}
+
+void QxtReleaseTrees(QxtParser* p) {
+    QxtSharedTrees* shared = p->sharedTrees;
+    if (!shared || p->defById != static_cast<const void*>(shared->index)) QxtFree(p->defById);
+    p->defById = nullptr;
+    p->defByIdCount = 0;
+    p->allowedById = nullptr;
+    p->allowedWords = 0;
+    if (!shared || p->keywordTree != shared->keywordTree) QxtFreeTree(p->keywordTree);
+    if (!shared) QxtFreeTree(p->constTree);
+    p->keywordTree = p->constTree = nullptr;
+    p->sharedTrees = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -562,25 +736,26 @@ static void IndexTree(const QxtDefNode* node, const QxtDefNode** index, int32_t 
     }
 }
 
-void QxtIndexDefinitions(QxtParser* p) {
+// False when there was no memory for the index.
+static bool BuildIndex(QxtParser* p) {
     int32_t maxId = 0;
     for (const QXT_KEYWORD_DEF* k = p->keywordTable; k && k->id != 0; ++k)
         if (k->id > maxId) maxId = k->id;
     // Generated tables number their keywords 1 to n; other ids use the trees.
-    if (maxId <= 0 || maxId > 65535) return;
+    if (maxId <= 0 || maxId > 65535) return true;
     // One block: the index, then for up to 1024 ids a bit per (id, child id)
     // telling whether the id's definition allows the child.
     const size_t ids = static_cast<size_t>(maxId) + 1;
     const size_t words = maxId <= 1024 ? (ids + 63) / 64 : 0;
     const size_t indexBytes = (ids * sizeof(QxtDefNode*) + 7) / 8 * 8;
     void* block = QxtMalloc(indexBytes + ids * words * sizeof(uint64_t));
-    if (!block) return;  // lookups by name serve as well, only slower
+    if (!block) return false;  // lookups by name serve as well, only slower
     std::memset(block, 0, indexBytes + ids * words * sizeof(uint64_t));
     auto* index = static_cast<const QxtDefNode**>(block);
     IndexTree(p->keywordTree, index, maxId);
     p->defById = index;
     p->defByIdCount = maxId + 1;
-    if (words == 0) return;
+    if (words == 0) return true;
     auto* allowed = reinterpret_cast<uint64_t*>(static_cast<char*>(block) + indexBytes);
     for (size_t id = 1; id < ids; ++id) {
         const QxtDefNode* def = index[id];
@@ -593,6 +768,26 @@ void QxtIndexDefinitions(QxtParser* p) {
     }
     p->allowedById = allowed;
     p->allowedWords = static_cast<int32_t>(words);
+    return true;
+}
+
+void QxtIndexDefinitions(QxtParser* p) {
+    QxtSharedTrees* shared = p->sharedTrees;
+    if (shared && shared->indexed) {
+        p->defById = static_cast<const QxtDefNode**>(shared->index);
+        p->defByIdCount = shared->defByIdCount;
+        p->allowedById = shared->allowedById;
+        p->allowedWords = shared->allowedWords;
+        return;
+    }
+    if (!BuildIndex(p) || !shared) return;
+    // Made from the shared tree before any alias: the index serves every
+    // parser of these tables.
+    shared->indexed = true;
+    shared->index = const_cast<QxtDefNode**>(p->defById);
+    shared->defByIdCount = p->defByIdCount;
+    shared->allowedById = p->allowedById;
+    shared->allowedWords = p->allowedWords;
 }
 
 const QxtDefNode* QxtNodeDefinitionSlow(QxtParser* p, const QxtNode* node) {
@@ -656,7 +851,7 @@ int QxtApplyAlias(QxtParser* p, QxtNode* node) {
 
     auto* alias = static_cast<QxtDefNode*>(QxtMalloc(sizeof(QxtDefNode)));
     char* name = static_cast<char*>(QxtMalloc(length + 1));
-    if (!alias || !name) {
+    if (!alias || !name || !CopyOnAlias(p)) {
         QxtFree(alias);
         QxtFree(name);
         return 1;

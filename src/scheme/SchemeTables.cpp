@@ -49,3 +49,8 @@ const QXT_CONST_DEF kSchemeConstTable[] = {
     {nullptr, 0},
 };
 // clang-format on
+
+// Constant data for the whole run: the parsers of a thread share one build of
+// their lookup trees.
+[[maybe_unused]] static const bool kSchemeTablesShared =
+    (QxtShareTables(kSchemeKeywordTable, kSchemeConstTable), true);

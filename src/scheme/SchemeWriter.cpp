@@ -247,8 +247,9 @@ private:
 }  // namespace
 
 bool IsWritableSchemeName(std::string_view name) {
+    // 0xFF is the keyword scanner's end-of-input mark: no text holds it.
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') return false;
+        if (c < 0x20 || c == 0x7F || c == 0xFF || c == '"' || c == '\\') return false;
     return true;
 }
 

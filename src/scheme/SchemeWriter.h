@@ -31,7 +31,9 @@ struct SchemeSource {
 
 // True when `name` can stand between the double quotes of ".SCHEME_NAME" and
 // read back unchanged: the writer escapes nothing, so a double quote, a
-// backslash or a control character would change the file or the name.
+// backslash or a control character would change the file or the name, and
+// the byte 0xFF (which a name can get from an escape such as \377) ends the
+// text where it stands.
 bool IsWritableSchemeName(std::string_view name);
 
 // The whole file text.

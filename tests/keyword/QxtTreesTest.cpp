@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +180,84 @@ TEST(QxtTrees, AliasNamesAreCutTo63Characters) {
     ASSERT_NE(alias, nullptr);
     EXPECT_EQ(std::string(alias->name), longName.substr(0, 63));
     QxtClose(&p);
+}
+
+// Parsers of one thread on the same declared tables share the trees; an
+// alias goes into the trees of its own parser only.
+TEST(QxtTrees, SharedTreesTakeNoAliasOfAnotherParser) {
+    QxtShareTables(qmtest::kTestKeywords, qmtest::kTestConstants);
+    const std::string text = ".ALIAS \"W\" \".SEVERE\"\n";
+    QxtParser a, b;
+    ASSERT_EQ(QxtOpenMemory(&a, "a", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    ASSERT_EQ(QxtOpenMemory(&b, "b", "", 0, nullptr, qmtest::kTestKeywords, qmtest::kTestConstants), QXT_OK);
+    EXPECT_EQ(a.keywordTree, b.keywordTree);
+    EXPECT_EQ(a.constTree, b.constTree);
+    QxtNode* n = QxtParseNext(&a, nullptr);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(QxtApplyAlias(&a, n), 0);
+    QxtFreeNode(&a, n);
+    EXPECT_NE(a.keywordTree, b.keywordTree);
+    CheckedHeight(a.keywordTree);
+    const QxtDefNode* w = QxtFindKeyword(&a, ".W", nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->id, qmtest::kSevere);
+    EXPECT_EQ(QxtFindKeyword(&b, ".W", nullptr), nullptr);
+    // Every keyword of the table is still found through both parsers.
+    for (const QXT_KEYWORD_DEF* k = qmtest::kTestKeywords; k->id; ++k) {
+        const std::string dotted = std::string(".") + k->name;
+        for (QxtParser* p : {&a, &b}) {
+            const QxtDefNode* def = QxtFindKeyword(p, dotted.c_str(), nullptr);
+            EXPECT_TRUE(def && def->id == k->id) << k->name;
+        }
+    }
+    QxtClose(&a);
+    EXPECT_NE(QxtFindKeyword(&b, ".SEVERE", nullptr), nullptr);
+    EXPECT_EQ(QxtFindKeyword(&b, ".W", nullptr), nullptr);
+    QxtClose(&b);
+
+    // The next parser gets the shared trees without the alias.
+    QxtParser c;
+    ASSERT_EQ(QxtOpenMemory(&c, "c", "", 0, nullptr, qmtest::kTestKeywords, qmtest::kTestConstants), QXT_OK);
+    EXPECT_EQ(QxtFindKeyword(&c, ".W", nullptr), nullptr);
+    QxtClose(&c);
+}
+
+// Tables nobody declared may change or go away between two opens (a table
+// changed in place, a new one where an old one was): each open builds trees
+// of its own and reads the table as it is now.
+TEST(QxtTrees, TablesNotDeclaredGetTreesOfTheirOwn) {
+    char name[] = "ONE";
+    const int32_t children[] = {2, 0};
+    QXT_KEYWORD_DEF keywords[] = {{name, 1, QXT_TYPE_NONE, 0, 0, nullptr, nullptr, children},
+                                  {"TWO", 2, QXT_TYPE_INT, 0, 1, nullptr, nullptr, nullptr},
+                                  {nullptr, 0, 0, 0, 0, nullptr, nullptr, nullptr}};
+    QXT_CONST_DEF constants[] = {{"RED", 1}, {nullptr, 0}};
+    auto parse = [&](const std::string& text) {
+        qmtest::ParseResult r = qmtest::ParseText(text, keywords, constants);
+        return r.dump + r.diag;
+    };
+    const std::string before = parse(".ONE\n..TWO 5\n");
+    EXPECT_EQ(before.find("Error"), std::string::npos) << before;
+
+    std::memcpy(name, "UNO", 4);  // the same address, another name
+    EXPECT_NE(parse(".ONE\n").find("Error"), std::string::npos);
+    EXPECT_EQ(parse(".UNO\n..TWO 5\n").find("Error"), std::string::npos);
+
+    keywords[0].optionalIds = nullptr;  // TWO no longer allowed under it
+    EXPECT_NE(parse(".UNO\n..TWO 5\n").find("Error"), std::string::npos);
+
+    constants[0].value = 7;
+    QxtParser p, q;
+    ASSERT_EQ(QxtOpenMemory(&p, "t", "", 0, nullptr, keywords, constants), QXT_OK);
+    ASSERT_EQ(QxtOpenMemory(&q, "t", "", 0, nullptr, keywords, constants), QXT_OK);
+    EXPECT_NE(p.keywordTree, q.keywordTree);
+    int32_t v = 0;
+    EXPECT_EQ(QxtFindConst(&p, "RED", &v), 1);
+    EXPECT_EQ(v, 7);
+    QxtClose(&p);
+    QxtClose(&q);
 }
 
 }  // namespace

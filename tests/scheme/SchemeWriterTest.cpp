@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 #include "SchemeTestSupport.h"
 #include "env/TempTree.h"
+#include "keyword/Qxt.h"
 #include "scheme/SchemeJob.h"
+#include "scheme/SchemeTables.h"
 
 namespace {
 
@@ -375,6 +378,25 @@ TEST(SchemeWriter, SchemeNamesThatCanBeStored) {
     EXPECT_FALSE(qm::IsWritableSchemeName("a\"b"));
     EXPECT_FALSE(qm::IsWritableSchemeName("a\\b"));
     EXPECT_FALSE(qm::IsWritableSchemeName("a\r\n.UNITS MM"));
+    // Every name taken as writable reads back as it was written.
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    for (int c = 1; c < 256; ++c) {
+        const std::string name = std::string("a") + static_cast<char>(c) + "b";
+        if (!qm::IsWritableSchemeName(name)) continue;
+        const std::string text = ".SCHEME_NAME \"" + name + "\"\n.UNITS TH\n";
+        QxtParser p;
+        ASSERT_EQ(
+            QxtOpenMemory(&p, "t", text.data(), text.size(), sink, kSchemeKeywordTable, kSchemeConstTable),
+            QXT_OK);
+        QxtNode* n = QxtParseNext(&p, nullptr);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->id, qm::kKw_SCHEME_NAME) << c;
+        EXPECT_EQ(n->count == 1 ? std::string(static_cast<char**>(n->values)[0]) : std::string(), name) << c;
+        QxtFreeNode(&p, n);
+        EXPECT_EQ(p.errorCount, 0) << c;
+        QxtClose(&p);
+    }
+    std::fclose(sink);
 }
 
 }  // namespace
