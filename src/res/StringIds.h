@@ -36,7 +36,6 @@ enum eQmStringId : unsigned {
 
     // 41000: scheme files (scheme/)
     kStrSchemeFirst = 41000,
-    kStrSchemeWriteOpenFailed = 41001,   // "Failed to open Quillmark File '%s' for writing."
     kStrSchemeReadOpenFailed = 41002,    // "Failed to open Quillmark File '%s' for reading."
     kStrSchemeParserOpenFailed = 41003,  // "Error initializing Tessic Parser on '%s'!"
     kStrSchemeReadFailed = 41004,        // "Could not read all dialog settings ..."
@@ -47,12 +46,13 @@ enum eQmStringId : unsigned {
     kStrSchemeReadFailedNoLog = 41009,   // kStrSchemeReadFailed when no log could be kept
     kStrSchemeNameUnusable = 41010,  // "Quillmark File '%s' has a name that a scheme file cannot hold ..."
     kStrSchemeUnreadableOverwrite = 41011,  // the question before a file that could not be read is replaced
-    kStrSchemeWriteFailedReason = 41012,    // kStrSchemeWriteOpenFailed and the system's reason
-    kStrSchemeTieLegsHeld = 41013,          // a tie-leg count the page cannot offer
-    kStrSchemeWriteDataFailed = 41014,      // the content could not be written (or the close lost it)
-    kStrSchemeSyncFailed = 41015,           // the written content could not be flushed to the disk
-    kStrSchemeRenameFailed = 41016,         // the new content could not take the file's place
-    kStrSchemeCliFirst = 41100,             // quillmark-cli new and convert: 41100-41199
+    kStrSchemeWriteFailedReason =
+        41012,  // "Failed to open Quillmark File '%s' for writing." and the system's reason
+    kStrSchemeTieLegsHeld = 41013,      // a tie-leg count the page cannot offer
+    kStrSchemeWriteDataFailed = 41014,  // the content could not be written (or the close lost it)
+    kStrSchemeSyncFailed = 41015,       // the written content could not be flushed to the disk
+    kStrSchemeRenameFailed = 41016,     // the new content could not take the file's place
+    kStrSchemeCliFirst = 41100,         // quillmark-cli new and convert: 41100-41199
     kStrCliNewHelp = 41101,
     kStrCliConvertHelp = 41102,
     kStrCliBadUnits = 41103,
