@@ -158,7 +158,7 @@ struct QxtParser {
     QxtDefNode* constTree = nullptr;
     const QXT_KEYWORD_DEF* keywordTable = nullptr;
     const QXT_CONST_DEF* constTable = nullptr;
-    unsigned char* text = nullptr;           // the whole input
+    const unsigned char* text = nullptr;     // the whole input: the parser's copy of a file, or the caller's bytes
     const unsigned char* textEnd = nullptr;  // one past the last byte read
     const unsigned char* readPos = nullptr;  // next byte to scan
     // Internal to the parser.
@@ -182,7 +182,8 @@ struct QxtParser {
     // After QXT_ERR_ENCODING: the encoding its byte-order mark names
     // ("UTF-16 LE", ...); none otherwise.
     const char* encoding = nullptr;
-    size_t textMapped = 0;  // bytes of the text's own mapping; 0 when it is a heap block
+    unsigned char* ownText = nullptr;  // the parser's copy of the input; null for bytes read in place
+    size_t textMapped = 0;             // bytes of the copy's own mapping; 0 when it is a heap block
     const unsigned char* textReleased = nullptr;  // the text before this is given back
     // The trees of the tables, shared with the thread's other parsers on
     // them; null when the parser built its own.
@@ -206,8 +207,9 @@ struct QxtParser {
 int QxtOpen(QxtParser* parser, const char* path, FILE* diag, const QXT_KEYWORD_DEF* keywords,
             const QXT_CONST_DEF* constants);
 
-// As QxtOpen, but parses a copy of `size` bytes at `data`; `name` stands for
-// the path in messages. Returns QXT_OK, QXT_ERR_MEMORY, QXT_ERR_DUPLICATE or
+// As QxtOpen, but parses the `size` bytes at `data` where they are, without a
+// copy: they must stay unchanged until QxtClose. `name` stands for the path
+// in messages. Returns QXT_OK, QXT_ERR_MEMORY, QXT_ERR_DUPLICATE or
 // QXT_ERR_ENCODING.
 int QxtOpenMemory(QxtParser* parser, const char* name, const void* data, size_t size, FILE* diag,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants);

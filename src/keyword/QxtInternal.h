@@ -245,4 +245,6 @@ namespace qm {
 // Makes allocations fail after `successes` more have succeeded; -1 (the
 // default) never fails. For tests of the out-of-memory paths only.
 void QxtSetAllocationLimit(long successes);
+// The emptied slabs the calling thread keeps for its next parser.
+int QxtKeptSlabCount();
 }  // namespace qm

@@ -134,7 +134,8 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         return QXT_ERR_FILE;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    p->text = QxtAllocText(p, size);
+    p->ownText = QxtAllocText(p, size);
+    p->text = p->ownText;
     if (!p->text) {
         WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", path,
                        "(check for sufficient memory on system)\n\n");
@@ -142,7 +143,7 @@ int QxtOpen(QxtParser* p, const char* path, FILE* diag, const QXT_KEYWORD_DEF* k
         p->input = nullptr;
         return QXT_ERR_MEMORY;
     }
-    const size_t got = size ? std::fread(p->text, 1, size, p->input) : 0;
+    const size_t got = size ? std::fread(p->ownText, 1, size, p->input) : 0;
     if (got != size || std::ferror(p->input))
         return ReadFailed(p, "\nError: while trying to read parser input file (%s).\n", path);
     // A byte beyond the size means the file grew while it was read.
@@ -162,13 +163,12 @@ int QxtOpenMemory(QxtParser* p, const char* name, const void* data, size_t size,
                   const QXT_KEYWORD_DEF* keywords, const QXT_CONST_DEF* constants) {
     int status = OpenCommon(p, diag, keywords, constants);
     if (status != QXT_OK) return status;
-    p->text = QxtAllocText(p, size);
-    if (!p->text) {
-        WriteOpenError(p, "\nError: on allocating memory for parser input file (%s).\n", name ? name : "",
-                       "(check for sufficient memory on system)\n\n");
-        return QXT_ERR_MEMORY;
-    }
-    if (size) std::memcpy(p->text, data, size);
+    // An empty text still needs a position that is not null.
+    static const unsigned char kNoBytes[1] = {0};
+    p->text = size ? static_cast<const unsigned char*>(data) : kNoBytes;
+    p->ownText = nullptr;
+    p->textMapped = 0;
+    p->textReleased = nullptr;
     p->textEnd = p->text + size;
     if (CheckEncoding(p, name ? name : "") != QXT_OK) return QXT_ERR_ENCODING;
     StartText(p, size, keywords, constants);

@@ -64,9 +64,10 @@ unsigned char* QxtAllocText(QxtParser* p, size_t size) {
 
 void QxtFreeText(QxtParser* p) {
     if (p->textMapped)
-        munmap(p->text, p->textMapped);
+        munmap(p->ownText, p->textMapped);
     else
-        QxtFree(p->text);
+        QxtFree(p->ownText);
+    p->ownText = nullptr;
     p->text = nullptr;
     p->textMapped = 0;
     p->textReleased = nullptr;
@@ -85,7 +86,7 @@ void QxtReleaseReadTextNow(QxtParser* p) {
     if (upTo <= from) return;
     // The scanner never reads behind its position; the pages read from now
     // on are those ahead of it.
-    madvise(p->text + from, upTo - from, MADV_DONTNEED);
+    madvise(p->ownText + from, upTo - from, MADV_DONTNEED);
     p->textReleased = p->text + upTo;
 }
 
@@ -130,8 +131,9 @@ static constexpr bool kReuseSlabs = true;
 // to its size so that a block finds its slab by its address: no heap header
 // per block, and the blocks of a construct lie side by side in the order
 // they were made. A slab counts the blocks handed out of it that are not
-// released yet; once its parser is closed it goes back to the system with
-// the last of them, so constructs may outlive their parser.
+// released yet; once its parser is closed it goes with the last of them,
+// back to the system or to the few the thread keeps for its next parser, so
+// constructs may outlive their parser.
 //
 // A top-level construct is one run of blocks: a header block, then its node,
 // then every block made until the construct is complete, which may run on
@@ -183,9 +185,63 @@ char* BlockAt(NodeSlab* slab, size_t index) {
     return reinterpret_cast<char*>(slab) + kSlabHeader + index * kQxtNodeBlockSize;
 }
 
-// A slab aligned to its size: twice the size is mapped and the rest given back.
+// A few emptied slabs are kept per thread for the next parser, so that
+// parsing many small texts one after another maps no memory and takes no
+// page faults. The bound keeps what a thread holds after its parsers are
+// closed to a few slabs, whatever the size of the texts it parsed.
+constexpr int kCachedSlabsMax = 4;
+
+struct SlabCache {
+    NodeSlab* first = nullptr;
+    int count = 0;
+    ~SlabCache();
+};
+
+thread_local SlabCache tSlabCache;
+
+void Unmap(NodeSlab* slab);
+NodeSlab* StartSlab(QxtParser* p, NodeSlab* slab);
+
+SlabCache::~SlabCache() {
+    while (first) {
+        NodeSlab* slab = first;
+        first = slab->nextFree;
+        Unmap(slab);
+    }
+    count = 0;
+}
+
+// A slab whose blocks are all released and whose parser has let it go: kept
+// for the thread's next parser while there is room, else given back.
+void Retire(NodeSlab* slab) {
+    SlabCache& cache = tSlabCache;
+    if (!kReuseSlabs || cache.count >= kCachedSlabsMax) {
+        Unmap(slab);
+        return;
+    }
+    slab->nextFree = cache.first;
+    cache.first = slab;
+    ++cache.count;
+}
+
+}  // namespace
+
+int qm::QxtKeptSlabCount() {
+    return tSlabCache.count;
+}
+
+namespace {
+
+// A slab aligned to its size: one the thread kept, or a new mapping of twice
+// the size with the rest given back.
 NodeSlab* NewSlab(QxtParser* p) {
     if (!AllocationAllowed()) return nullptr;
+    SlabCache& cache = tSlabCache;
+    if (NodeSlab* kept = cache.first) {
+        cache.first = kept->nextFree;
+        --cache.count;
+        return StartSlab(p, kept);
+    }
     void* map = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) return nullptr;
     const uintptr_t raw = reinterpret_cast<uintptr_t>(map);
@@ -196,7 +252,10 @@ NodeSlab* NewSlab(QxtParser* p) {
     // A large tree's slabs are one large page each where the system has
     // them; the first slab is not, since a small text fills little of it.
     if (p->nodeSlabs) (void)madvise(reinterpret_cast<void*>(start), kSlabBytes, MADV_HUGEPAGE);
-    auto* slab = reinterpret_cast<NodeSlab*>(start);
+    return StartSlab(p, reinterpret_cast<NodeSlab*>(start));
+}
+
+NodeSlab* StartSlab(QxtParser* p, NodeSlab* slab) {
     slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
     slab->owner = p;
     slab->used = 0;
@@ -239,7 +298,7 @@ void ReleaseBlocks(const QxtParser* p, NodeSlab* slab, size_t from, size_t count
     slab->live -= count;
     if (slab->live != 0) return;
     if (!slab->owner) {
-        Unmap(slab);
+        Retire(slab);
         return;
     }
     // Released through another parser, or none: its owner keeps it until
@@ -341,7 +400,7 @@ void QxtReleaseNodeBlocks(QxtParser* p) {
     while (slab) {
         NodeSlab* next = slab->next;
         slab->owner = nullptr;
-        if (slab->live == 0) Unmap(slab);
+        if (slab->live == 0) Retire(slab);
         slab = next;
     }
     p->nodeSlabs = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QxtTestSupport.h"
+#include "keyword/QxtInternal.h"
 
 namespace {
 
@@ -434,6 +435,51 @@ TEST(QxtParser, LargeConstructsAreReleasedWhole) {
         }
         QxtClose(&p);
     }
+}
+
+// The slabs a closed parser leaves are kept, a few per thread, for the next
+// one: constructs still held from the first parser stay whole while the
+// second builds into the kept memory, and the thread keeps no more than a
+// few slabs however large the texts were.
+TEST(QxtParser, KeptSlabsHoldNoConstructStillInUse) {
+    int errors = 0;
+    const std::string text = BigSides(4, errors);
+    std::vector<QxtNode*> held;
+    QxtParser first;
+    ASSERT_EQ(QxtOpenMemory(&first, "first", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                            qmtest::kTestConstants),
+              QXT_OK);
+    while (QxtNode* n = QxtParseNext(&first, nullptr)) {
+        if (n->id == qmtest::kSide)
+            held.push_back(n);
+        else
+            QxtFreeNode(&first, n);
+    }
+    QxtClose(&first);
+    ASSERT_EQ(held.size(), 4u);
+    // Every other one goes: its slabs are kept, those it shares are not.
+    QxtFreeNode(nullptr, held[1]);
+    QxtFreeNode(nullptr, held[3]);
+    EXPECT_LE(qm::QxtKeptSlabCount(), 4);
+    for (int round = 0; round < 2; ++round) {
+        QxtParser next;
+        ASSERT_EQ(QxtOpenMemory(&next, "next", text.data(), text.size(), nullptr, qmtest::kTestKeywords,
+                                qmtest::kTestConstants),
+                  QXT_OK);
+        int index = 0;
+        while (QxtNode* n = QxtParseNext(&next, nullptr)) {
+            if (n->id == qmtest::kSide) ExpectBigSide(n, index++);
+            QxtFreeNode(&next, n);
+        }
+        EXPECT_EQ(next.errorCount, errors);
+        QxtClose(&next);
+        ExpectBigSide(held[0], 0);
+        ExpectBigSide(held[2], 2);
+        EXPECT_LE(qm::QxtKeptSlabCount(), 4);
+    }
+    QxtFreeNode(nullptr, held[0]);
+    QxtFreeNode(nullptr, held[2]);
+    EXPECT_LE(qm::QxtKeptSlabCount(), 4);
 }
 
 // A caller that hands the parser a parent: a construct dropped for a missing

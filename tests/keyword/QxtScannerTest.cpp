@@ -1,9 +1,11 @@
 // The scanner, unescaping, and opening the input.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -222,6 +224,34 @@ TEST(QxtOpen, ByteOrderMarks) {
         }
     }
     std::remove(path.c_str());
+}
+
+// A text in memory is read where it is: the parser never reads a byte past
+// its end, wherever it stops (inside a word, a string, a number, a comment,
+// a CR LF, a byte-order mark). Each cut of the text is put against a page
+// the process may not read, and must parse as a copy of it does.
+TEST(QxtOpenMemory, ReadsNoByteBeyondTheText) {
+    const std::string text =
+        "\xEF\xBB\xBF.UNITS MM\r\n! comment\n.NAME \"a \\\"b\\\" \\\n  c\"\n.RULE YES\n..SEVERE 1.5e-3\n"
+        "..WARNING 2\n..LAYER 1\n...SEVERE 3\n.SIDE NO\n..LAYER 2\n...WARNING 4\n.INTS (1, 2) (3, 4)\n"
+        ".IGNORED x\n.NAME " +
+        std::string(70, 'W') + "\r\n.LIST 12345678901234567890 -7\r\n.NAME \"open";
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t room = (text.size() + page - 1) / page * page;
+    void* map = mmap(nullptr, room + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* const guard = static_cast<char*>(map) + room;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    for (size_t n = 0; n <= text.size(); ++n) {
+        char* const at = guard - n;
+        std::memcpy(at, text.data(), n);
+        const qmtest::ParseResult placed = qmtest::Parse(std::string_view(at, n));
+        const qmtest::ParseResult copied = qmtest::Parse(text.substr(0, n));
+        ASSERT_EQ(placed.diag, copied.diag) << n;
+        ASSERT_EQ(placed.dump, copied.dump) << n;
+        ASSERT_EQ(placed.errors, copied.errors) << n;
+    }
+    munmap(map, room + page);
 }
 
 TEST(QxtOpen, CloseIsSafeOnAParserNeverOpened) {
