@@ -158,7 +158,8 @@ struct QxtParser {
     QxtDefNode* constTree = nullptr;
     const QXT_KEYWORD_DEF* keywordTable = nullptr;
     const QXT_CONST_DEF* constTable = nullptr;
-    const unsigned char* text = nullptr;     // the whole input: the parser's copy of a file, or the caller's bytes
+    // The whole input: the parser's copy of a file, or the caller's bytes.
+    const unsigned char* text = nullptr;
     const unsigned char* textEnd = nullptr;  // one past the last byte read
     const unsigned char* readPos = nullptr;  // next byte to scan
     // Internal to the parser.
