@@ -185,6 +185,12 @@ char* BlockAt(NodeSlab* slab, size_t index) {
     return reinterpret_cast<char*>(slab) + kSlabHeader + index * kQxtNodeBlockSize;
 }
 
+void Unmap(NodeSlab* slab) {
+    // Only carved blocks were ever marked (a marking slab is carved once).
+    Unpoison(BlockAt(slab, 0), slab->used * kQxtNodeBlockSize);
+    munmap(slab, kSlabBytes);
+}
+
 // A few emptied slabs are kept per thread for the next parser, so that
 // parsing many small texts one after another maps no memory and takes no
 // page faults. The bound keeps what a thread holds after its parsers are
@@ -198,9 +204,6 @@ struct SlabCache {
 };
 
 thread_local SlabCache tSlabCache;
-
-void Unmap(NodeSlab* slab);
-NodeSlab* StartSlab(QxtParser* p, NodeSlab* slab);
 
 SlabCache::~SlabCache() {
     while (first) {
@@ -224,13 +227,17 @@ void Retire(NodeSlab* slab) {
     ++cache.count;
 }
 
-}  // namespace
-
-int qm::QxtKeptSlabCount() {
-    return tSlabCache.count;
+// A slab taken into the parser's list, empty.
+NodeSlab* StartSlab(QxtParser* p, NodeSlab* slab) {
+    slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
+    slab->owner = p;
+    slab->used = 0;
+    slab->live = 0;
+    slab->following = nullptr;
+    slab->nextFree = nullptr;
+    p->nodeSlabs = slab;
+    return slab;
 }
-
-namespace {
 
 // A slab aligned to its size: one the thread kept, or a new mapping of twice
 // the size with the rest given back.
@@ -255,17 +262,6 @@ NodeSlab* NewSlab(QxtParser* p) {
     return StartSlab(p, reinterpret_cast<NodeSlab*>(start));
 }
 
-NodeSlab* StartSlab(QxtParser* p, NodeSlab* slab) {
-    slab->next = static_cast<NodeSlab*>(p->nodeSlabs);
-    slab->owner = p;
-    slab->used = 0;
-    slab->live = 0;
-    slab->following = nullptr;
-    slab->nextFree = nullptr;
-    p->nodeSlabs = slab;
-    return slab;
-}
-
 // Room for `blocks` more blocks side by side: the slab being carved from, or
 // the next one (an empty one of the parser's first).
 NodeSlab* SlabWithRoom(QxtParser* p, size_t blocks) {
@@ -284,12 +280,6 @@ NodeSlab* SlabWithRoom(QxtParser* p, size_t blocks) {
     if (slab) slab->following = next;
     p->currentSlab = next;
     return next;
-}
-
-void Unmap(NodeSlab* slab) {
-    // Only carved blocks were ever marked (a marking slab is carved once).
-    Unpoison(BlockAt(slab, 0), slab->used * kQxtNodeBlockSize);
-    munmap(slab, kSlabBytes);
 }
 
 // The `count` blocks of the slab from `from` on are released.
@@ -325,6 +315,10 @@ ConstructHeader* HeaderOf(const QxtNode* node) {
 }
 
 }  // namespace
+
+int qm::QxtKeptSlabCount() {
+    return tSlabCache.count;
+}
 
 QxtNode* QxtAllocNode(QxtParser* p) {
     const bool opens = !p->openConstruct;
