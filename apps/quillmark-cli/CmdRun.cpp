@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -417,6 +418,12 @@ void RunSession::Judge(const qm::RunOutcome& run) {
                     break;
                 default:
                     report_.exitCode = kRunEngine;
+                    if (run.exitSignal) {
+                        const char* name = sigabbrev_np(run.exitSignal);
+                        report_.notes.push_back(qm::FormatString(
+                            kStrRunEngineKilled,
+                            {run.exitSignal, std::string(name ? "SIG" : "") + (name ? name : "?")}));
+                    }
                     break;
             }
             return;

@@ -311,6 +311,7 @@ enum eQmStringId : unsigned {
     kStrRunQuestion,
     kStrRunUnexpected,
     kStrRunEngineLookupHint,
+    kStrRunEngineKilled,
     kStrRunNoResult,
     kStrRunShownMessage,
     kStrRunShownQuestion,
