@@ -421,7 +421,12 @@ std::string KicadReleaseOfVersion(long long version) {
     return "10";
 }
 
-bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error) {
+namespace {
+
+// Up to `prefixBytes` of the regular file `path` (all of it when 0); `size`
+// gets its whole size.
+bool ReadRegularFilePrefix(const std::string& path, long long maxBytes, long long prefixBytes,
+                           std::string& text, long long& size, std::string& error) {
     // O_NONBLOCK: opening a named pipe does not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -440,7 +445,9 @@ bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& t
         ok = false;
     }
     if (ok) {
-        text.assign(static_cast<size_t>(st.st_size), '\0');
+        size = st.st_size;
+        const long long want = prefixBytes > 0 && prefixBytes < size ? prefixBytes : size;
+        text.assign(static_cast<size_t>(want), '\0');
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
@@ -459,6 +466,16 @@ bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& t
     return ok;
 }
 
+// KiCad writes the header and (layers ...) in the first few kilobytes.
+constexpr long long kStackPrefixBytes = 256 * 1024;
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error) {
+    long long size = 0;
+    return ReadRegularFilePrefix(path, maxBytes, 0, text, size, error);
+}
+
 bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error,
                         eBoardRead scope) {
     board = KicadBoard();
@@ -468,7 +485,19 @@ bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoa
 bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error, eBoardRead scope) {
     board = KicadBoard();
     std::string text, problem;
-    if (!ReadRegularFile(path, kMaxBoardFileBytes, text, problem)) {
+    long long size = 0;
+    // The stack alone is read from the file's beginning; only when that is
+    // not enough (or shows a fault) is the whole file read, so that a fault
+    // is reported as the whole read reports it.
+    const long long prefix = scope == eBoardRead::Stack ? kStackPrefixBytes : 0;
+    if (!ReadRegularFilePrefix(path, kMaxBoardFileBytes, prefix, text, size, problem)) {
+        error = {path, 0, FormatString(kStrKicadCannotOpen, {problem})};
+        return false;
+    }
+    if (static_cast<long long>(text.size()) < size && ReadKicadBoardText(text, path, board, error, scope))
+        return true;
+    if (static_cast<long long>(text.size()) < size &&
+        !ReadRegularFilePrefix(path, kMaxBoardFileBytes, 0, text, size, problem)) {
         error = {path, 0, FormatString(kStrKicadCannotOpen, {problem})};
         return false;
     }
