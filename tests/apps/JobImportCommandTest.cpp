@@ -202,10 +202,13 @@ TEST_F(JobImportTest, RefusedBoardsAndBadArgumentsMakeNothing) {
          "Board refused: %B:1: Not a KiCad board: a board file begins with \"(kicad_pcb\"."},
         {"cut", kBoard.substr(0, kBoard.find("(31")), 3,
          "Board refused: %B:2: This list is never closed: the file ends first (a cut file?)."},
-        {"KiCad 7", Replace(kBoard, "20211014", "20221018"), 3,
-         "Board refused: %B:1: KiCad board version 20221018; this reader reads versions 20171130 (KiCad 5) "
-         "to "
-         "20211014 (KiCad 6)."},
+        {"KiCad 10",
+         Replace(kBoard, "(version 20211014) (generator pcbnew)",
+                 "(version 20250610) (generator \"pcbnew\") (generator_version \"9.99\")"),
+         3,
+         "Board refused: %B:1: The board was saved by KiCad 10 (file version 20250610); Quillmark reads "
+         "boards "
+         "of KiCad 4 to 9. Check it with a Quillmark release that reads boards of KiCad 10."},
         {"no B.Cu", Replace(kBoard, "(31 \"B.Cu\" signal \"Bottom\")", ""), 3,
          "Board refused: %B:2: The board's layers lack F.Cu or B.Cu."},
     };
@@ -246,9 +249,10 @@ TEST_F(JobImportTest, SecondBoardOfAFolderIsRefused) {
     EXPECT_EQ(ReadDb(dir_ / "two/Layout/Worvel.wvl"), before);
 }
 
-// Every board of KiCad's demos that KiCad opens: the job holds the copper
-// layers top to bottom with the names and plane flags KiCad reports, and the
-// other layers KiCad has enabled, in KiCad's order.
+// Every board of KiCad's demos that KiCad opens, and the small boards of
+// older KiCads kept for the tests: the job holds the copper layers top to
+// bottom with the names and plane flags KiCad reports, and the other layers
+// KiCad has enabled, in KiCad's order.
 TEST_F(JobImportTest, DemoBoardsImportAsKicadReportsThem) {
     if (!fs::is_directory(kDemos)) GTEST_SKIP() << kDemos << " is missing (Debian package kicad-demos)";
     if (access(kPython, X_OK) != 0) GTEST_SKIP() << kPython << " is missing";
@@ -257,8 +261,12 @@ TEST_F(JobImportTest, DemoBoardsImportAsKicadReportsThem) {
     // named like its demo folder, blanks included.
     std::vector<std::string> args = {QM_PCBNEW_LAYERS_SCRIPT};
     std::map<std::string, fs::path> copies;
-    for (const auto& e : fs::recursive_directory_iterator(kDemos)) {
-        if (e.path().extension() != ".kicad_pcb") continue;
+    std::vector<fs::path> boards;
+    for (const char* root : {kDemos, QM_BOARD_DATA_DIR})
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().extension() == ".kicad_pcb") boards.push_back(e.path());
+    for (const fs::path& path : boards) {
+        const fs::directory_entry e(path);
         const fs::path copy = dir_ / "demos" /
                               (e.path().parent_path().filename().string() + " " + e.path().stem().string()) /
                               e.path().filename();
@@ -267,7 +275,7 @@ TEST_F(JobImportTest, DemoBoardsImportAsKicadReportsThem) {
         copies[copy.string()] = e.path();
         args.push_back(copy.string());
     }
-    ASSERT_GE(copies.size(), 10u);
+    ASSERT_GE(copies.size(), 23u);  // 20 demo boards of KiCad 9 and 3 of ours
     CliResult kicad = qm::test::ExecCaught(dir_, kPython, args);
     if (kicad.status == 3) GTEST_SKIP() << "KiCad's pcbnew module is missing: " << kicad.err;
     ASSERT_EQ(kicad.status, 0) << kicad.err;
@@ -278,7 +286,7 @@ TEST_F(JobImportTest, DemoBoardsImportAsKicadReportsThem) {
         const json k = json::parse(line);
         const std::string board = k["path"];
         SCOPED_TRACE(copies[board].string());
-        if (k.contains("error")) continue;  // KiCad 6 does not open it either
+        if (k.contains("error")) continue;  // KiCad cannot open it either: counted as not checked
         const std::string before = ReadAll(board);
         CliResult r = Cli({"job", "import", board});
         ASSERT_EQ(r.status, 0) << r.err;
