@@ -463,4 +463,8 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextAllLayers,
     kStrKicadEngineBoardUnreadable,
     kStrKicadEngineStopped,
+    // the Excellon and Gerber job file readers and the job import from
+    // fabrication data (readers/fabdata/): 47500-47799
+    kStrFabJobFirst = 47500,
+    kStrFabJobNotFabJob = kStrFabJobFirst,
 };
