@@ -98,6 +98,10 @@ void ScanGerberHeader(std::string_view text, FabFileInfo& info) {
         return true;
     };
     while (i < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
         if (text[i] == '%') {
             size_t end = text.find('%', i + 1);
             if (end == std::string_view::npos) return;
