@@ -11,7 +11,6 @@ namespace qm::fab {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
 // A coordinate or a tool size longer than this is no number a drill file writes.
 constexpr size_t kMaxNumberChars = 24;
 
@@ -67,8 +66,8 @@ private:
     Status ToolWord(std::string_view s, bool inHeader);
     Status ParseNumber(std::string_view digits, bool isSize, double& mm) const;
     Status ReadCoordinates(std::string_view& s, std::optional<double>& x, std::optional<double>& y);
-    Status Target(std::optional<double> x, std::optional<double> y, DrillPoint& p);
-    Status AddHole(DrillPoint p);
+    Status Target(std::optional<double> x, std::optional<double> y, FabPoint& p);
+    Status AddHole(FabPoint p);
     Status AddSegment(const DrillSegment& seg);
     Status RoutTo(std::string_view rest, int motion);
     void EndPath();
@@ -88,8 +87,8 @@ private:
     eMode mode_ = eMode::Drill;
     int motion_ = 1;  // G01, G02 or G03 while routing
     int tool_ = -1;   // current tool; -1 for none
-    DrillPoint pos_;
-    DrillPoint zero_;              // G93 offset
+    FabPoint pos_;
+    FabPoint zero_;                // G93 offset
     std::string pendingFunction_;  // a TA.AperFunction comment for the next tool
     std::optional<DrillSlot> path_;
     size_t items_ = 0;
@@ -182,7 +181,7 @@ Status Reader::ReadCoordinates(std::string_view& s, std::optional<double>& x, st
     return {};
 }
 
-Status Reader::Target(std::optional<double> x, std::optional<double> y, DrillPoint& p) {
+Status Reader::Target(std::optional<double> x, std::optional<double> y, FabPoint& p) {
     p = pos_;
     if (incremental_) {
         if (x) p.x += *x;
@@ -194,7 +193,7 @@ Status Reader::Target(std::optional<double> x, std::optional<double> y, DrillPoi
     return {};
 }
 
-Status Reader::AddHole(DrillPoint p) {
+Status Reader::AddHole(FabPoint p) {
     const DrillTool* tool = CurrentTool();
     if (!tool) return Error(tool_ < 0 ? kStrExcNoTool : kStrExcUndefinedTool, {tool_, tool_});
     if (++items_ > limits_.maxItems)
@@ -238,7 +237,7 @@ Status Reader::RoutTo(std::string_view rest, int motion) {
         }
         rest.remove_prefix(end);
     }
-    DrillPoint to;
+    FabPoint to;
     Target(x, y, to);
     if (mode_ != eMode::RoutDown) {
         pos_ = to;  // a move with the tool up
@@ -523,7 +522,7 @@ Status Reader::BodyLine(std::string_view s) {
         if (mode_ != eMode::Drill) return RoutTo(u, motion_);
         std::optional<double> x, y;
         if (Status st = ReadCoordinates(u, x, y); !st.Ok()) return st;
-        DrillPoint p;
+        FabPoint p;
         Target(x, y, p);
         if (StartsWith(u, "G85")) {
             // "X1Y1G85X2Y2": a slot from the first point to the second.
@@ -532,7 +531,7 @@ Status Reader::BodyLine(std::string_view s) {
             pos_ = p;
             if (Status st = ReadCoordinates(rest, x2, y2); !st.Ok()) return st;
             if (!rest.empty()) return Error(kStrExcUnknownCommand, {std::string(s)});
-            DrillPoint q;
+            FabPoint q;
             Target(x2, y2, q);
             const DrillTool* tool = CurrentTool();
             if (!tool) return Error(tool_ < 0 ? kStrExcNoTool : kStrExcUndefinedTool, {tool_, tool_});

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fabdata/FabTypes.h"
 #include "res/Status.h"
 
 namespace qm::fab {
@@ -24,12 +25,6 @@ enum class ePlating { Unknown, Plated, NonPlated };
 
 // "Plated", "NonPlated" or "" for Unknown.
 std::string_view PlatingName(ePlating plating);
-
-struct DrillPoint {
-    double x = 0.0;  // mm
-    double y = 0.0;
-    bool operator==(const DrillPoint&) const = default;
-};
 
 struct DrillTool {
     int number = 0;
@@ -40,7 +35,7 @@ struct DrillTool {
 };
 
 struct DrillHole {
-    DrillPoint at;
+    FabPoint at;
     double diameter = 0.0;  // mm
     int tool = 0;
     ePlating plating = ePlating::Unknown;
@@ -49,10 +44,10 @@ struct DrillHole {
 
 // One piece of a slot's path: a straight line, or an arc about `center`.
 struct DrillSegment {
-    DrillPoint from;
-    DrillPoint to;
+    FabPoint from;
+    FabPoint to;
     bool arc = false;
-    DrillPoint center;       // arcs only
+    FabPoint center;         // arcs only
     bool clockwise = false;  // arcs only
 };
 

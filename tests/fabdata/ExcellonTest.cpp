@@ -23,13 +23,17 @@ namespace qm::fab {
 namespace {
 
 constexpr double kMm = 1.0;
+
+bool Same(const FabPoint& a, const FabPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
 constexpr double kInch = 25.4;
 
 struct HoleCase {
     const char* name;
     const char* text;
-    std::vector<DrillPoint> at;  // expected, mm
-    double diameter;             // of every hole, mm
+    std::vector<FabPoint> at;  // expected, mm
+    double diameter;           // of every hole, mm
 };
 
 class ExcellonHoles : public ::testing::TestWithParam<HoleCase> {};
@@ -108,8 +112,8 @@ TEST(Excellon, SlotsWrittenAsG85AndRouted) {
     const DrillSlot& g85 = f.slots[0];
     EXPECT_TRUE(g85.g85);
     ASSERT_EQ(g85.path.size(), 1u);
-    EXPECT_EQ(g85.path[0].from, (DrillPoint{1, 2}));
-    EXPECT_EQ(g85.path[0].to, (DrillPoint{5, 2}));
+    EXPECT_TRUE(Same(g85.path[0].from, {1, 2}));
+    EXPECT_TRUE(Same(g85.path[0].to, {5, 2}));
     EXPECT_EQ(g85.line, 8);
     const DrillSlot& rout = f.slots[1];
     EXPECT_FALSE(rout.g85);
@@ -117,16 +121,16 @@ TEST(Excellon, SlotsWrittenAsG85AndRouted) {
     EXPECT_EQ(rout.line, 10);
     ASSERT_EQ(rout.path.size(), 3u);
     EXPECT_FALSE(rout.path[0].arc);
-    EXPECT_EQ(rout.path[0].to, (DrillPoint{10, 0}));
+    EXPECT_TRUE(Same(rout.path[0].to, {10, 0}));
     EXPECT_TRUE(rout.path[1].arc);
     EXPECT_FALSE(rout.path[1].clockwise);
     EXPECT_NEAR(rout.path[1].center.x, 10.0, 1e-12);
     EXPECT_NEAR(rout.path[1].center.y, 5.0, 1e-12);
     EXPECT_TRUE(rout.path[2].clockwise);
-    EXPECT_EQ(rout.path[2].center, (DrillPoint{20, 5}));
+    EXPECT_TRUE(Same(rout.path[2].center, {20, 5}));
     // Back in drill mode the next coordinates are a hole again.
     ASSERT_EQ(f.holes.size(), 1u);
-    EXPECT_EQ(f.holes[0].at, (DrillPoint{30, 30}));
+    EXPECT_TRUE(Same(f.holes[0].at, {30, 30}));
 }
 
 TEST(Excellon, PlatingFromAttributesCommentsAndName) {
@@ -235,7 +239,7 @@ std::vector<Feature> FeaturesOf(const std::string& dir) {
             EXPECT_EQ(s.path.size(), 1u);
             const DrillSegment& g = s.path.front();
             // One slot either way round.
-            DrillPoint a = g.from, b = g.to;
+            FabPoint a = g.from, b = g.to;
             if (std::tie(b.x, b.y) < std::tie(a.x, a.y)) std::swap(a, b);
             out.push_back({a.x, a.y, b.x, b.y, s.diameter, true, s.plating});
         }
