@@ -185,6 +185,7 @@ enum eQmStringId : unsigned {
     kStrDlgNoJobConfig,
     kStrDlgNoSystemDir,
     kStrDlgJobPathBackslash,
+    kStrDlgInstallRootUnset,
     kStrDlgNoInstallRoot,
     kStrDlgWriteLinkOutside,
     kStrDlgWriteDeclined,
