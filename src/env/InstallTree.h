@@ -82,6 +82,11 @@ int DefaultLayoutVariant(int productCode);
 std::optional<std::string> GetProductDirectory(int productCode, int installCategory, int layoutVariant,
                                                std::string& lookedFor);
 
+// The environment variable that names the installation of a product:
+// "KVR_HOME", "HVX_HOME" or "TELMO_PATH"; empty for product 5, found through
+// the registry, and for a code that is no product.
+const char* InstallRootVariable(int productCode);
+
 // The folder of a job path, without a trailing separator: a bare file name
 // lies in the working directory.
 std::string JobFolderOf(const std::string& jobPath);

@@ -2,6 +2,7 @@
 // closing it, as a user meets it.
 #include <filesystem>
 
+#include "SavedEnvironment.h"
 #include "dialog/InitFixture.h"
 #include "dialog/MainDialogControls.h"
 #include "platform/jobdb/CWorvel.h"
@@ -242,6 +243,34 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
         EXPECT_TRUE(Backend().Texts(eMsgKind::Question).empty()) << "a failed start asks nothing";
         dlg->DestroyWindow();
         dlg = nullptr;
+    }
+}
+
+// A user who never set the variable is told which one to set.
+TEST_F(InitTest, AnInstallationVariableNotSetIsNamed) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* productSwitch;
+        const char* variable;
+    };
+    for (const Case& c :
+         {Case{"-KORLAN", "KVR_HOME"}, Case{"-GRISTOVAN", "KVR_HOME"}, Case{"-TELMO", "HVX_HOME"}}) {
+        SavedEnvironment env;
+        for (const char* v : {"KVR_HOME", "HVX_HOME"}) env.Set(v, "");
+        ResetInstallRoots();
+        Backend().ClearTranscript();
+        Open(c.productSwitch);
+        EXPECT_TRUE(dlg->HasEnded());
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{
+                      "No system scheme folder was found for the product switch '" +
+                      std::string(c.productSwitch) + "': " + c.variable + " is not set. Set " + c.variable +
+                      " to the folder of the engine installation (the guide's \"The "
+                      "installation tree\" shows what it holds) and open the dialog again."});
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        env.RestoreAll();
+        ResetInstallRoots();
     }
 }
 
