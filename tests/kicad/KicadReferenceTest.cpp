@@ -73,9 +73,10 @@ struct Scheme {
 enum class Where { Layer, Side, Board };
 
 // A scheme rule and the KiCad rule that measures it. Vias count as pads and
-// copper graphics as traces; silkscreen rules name their side in the
-// condition (SILK), since KiCad evaluates a silkscreen clearance on the
-// other item's layer.
+// copper graphics as traces. Silkscreen rules name their side in the
+// condition (SILK): KiCad 9 matches no silkscreen-to-pad clearance to a rule
+// limited to a silkscreen layer, and lets a rule limited to B.SilkS take
+// silkscreen-to-outline clearances of F.SilkS.
 struct Mapped {
     const char* keyword;
     eRulePage page;
