@@ -142,6 +142,13 @@ struct Board {
 const Scheme kSmallBoards = {{0.2, 0.25, 0.3},  {0.2, 0.25, 0.3},   {0.4, 0.5, 0.6},
                              {0.25, 0.3, 0.35}, {0.15, 0.25, 0.35}, {0.1, 0.15, 0.2},
                              {0.4, 0.6, 0.8},   {0.2, 0.25, 0.3},   {0.1, 0.15, 0.2}};
+// pic_programmer's tracks keep 0.25 mm and more from pads: a stricter scheme
+// gives them every severity.
+const Scheme kPicProgrammer = [] {
+    Scheme s = kSmallBoards;
+    s.copper = {0.26, 0.3, 0.4};
+    return s;
+}();
 const Scheme kVideo = {{0.1, 0.15, 0.2}, {0.2, 0.25, 0.3}, {0.25, 0.4, 0.5},
                        {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.15, 0.2},
                        {0.2, 0.3, 0.4},  {0.1, 0.2, 0.25}, {0.05, 0.1, 0.15}};
@@ -151,7 +158,7 @@ const Scheme kMade = {{0.1, 0.15, 0.2}, {0.2, 0.3, 0.4},  {0.25, 0.4, 0.5},
 
 const Board kBoards[] = {
     {"ecc83", kDemos / "ecc83/ecc83-pp.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
-    {"pic_programmer", kDemos / "pic_programmer/pic_programmer.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
+    {"pic_programmer", kDemos / "pic_programmer/pic_programmer.kicad_pcb", {"F.Cu", "B.Cu"}, kPicProgrammer},
     {"sonde_xilinx", kDemos / "sonde xilinx/sonde xilinx.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
     {"video", kDemos / "video/video.kicad_pcb", {"F.Cu", "In1.Cu", "In2.Cu", "B.Cu"}, kVideo},
     {"faults", kData / "faults.kicad_pcb", {"F.Cu", "B.Cu"}, kMade},
