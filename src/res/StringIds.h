@@ -463,4 +463,15 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextAllLayers,
     kStrKicadEngineBoardUnreadable,
     kStrKicadEngineStopped,
+    // quillmark-cli report and the hazard views: 47700-47749
+    kStrReportFirst = 47700,
+    kStrReportHelp = kStrReportFirst,
+    kStrReportJobHelp,
+    kStrReportOutputHelp,
+    kStrReportNoBoardHelp,
+    kStrReportNoReport,
+    kStrReportUnreadable,
+    kStrReportWriteFailed,
+    kStrReportWritten,
+    kStrReportNote,
 };
