@@ -513,4 +513,15 @@ enum eQmStringId : unsigned {
     kStrJobFileNotJobFile,
     kStrJobFileNoFiles,
     kStrJobFileNoPath,
+    // quillmark-cli report and the hazard views: 48000-48099
+    kStrReportFirst = 48000,
+    kStrReportHelp = kStrReportFirst,
+    kStrReportJobHelp,
+    kStrReportOutputHelp,
+    kStrReportNoBoardHelp,
+    kStrReportNoReport,
+    kStrReportUnreadable,
+    kStrReportWriteFailed,
+    kStrReportWritten,
+    kStrReportNote,
 };
