@@ -3,10 +3,12 @@
 // altered boards.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -360,6 +362,27 @@ TEST_F(JobImportTest, HostileJobFoldersAreRefusedWithoutHanging) {
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Contains(r.err, "is open in " + qm::CJobLock::DescribeThisProcess() + ".")) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "held/Layout/Worvel.wvl"));
+}
+
+// A disk that fills up during the import: the database's write says so in
+// the system's words, and the marker claimed before it goes again.
+TEST_F(JobImportTest, AFullDiskIsNamedAndLeavesNoHalfJob) {
+    const fs::path disk = dir_ / "small";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=80k") != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here (" << std::strerror(errno) << ")";
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        filler << std::string(64 * 1024, 'x');
+    }
+    const fs::path board = disk / "b.kicad_pcb";
+    std::ofstream(board, std::ios::binary) << kBoard;
+    CliResult r = Cli({"job", "import", board.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Contains(r.err, "No space left on device")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "disk is full")) << r.err;
+    EXPECT_TRUE(fs::is_empty(disk / "Layout"));
+    ::umount(disk.c_str());
 }
 
 // Two imports of two boards into one folder at once: one makes the job, the
