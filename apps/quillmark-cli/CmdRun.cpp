@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,7 @@
 #include "Commands.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "env/InstallTree.h"
+#include "kicad-board/JobImport.h"
 #include "model/Catalogue.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
@@ -607,6 +609,12 @@ std::optional<std::string> DiagnoseMissingFolder(const RunOptions& o) {
     return std::nullopt;
 }
 
+// A KiCad board is checked as the job it was imported as, and only then.
+std::optional<std::string> KicadBoardProblem(const std::string& jobPath) {
+    if (std::filesystem::path(jobPath).extension() != ".kicad_pcb") return std::nullopt;
+    return qm::kicad::BoardJobProblem(jobPath);
+}
+
 int UsageError(const std::string& text) {
     PrintLine(stderr, text);
     return kRunUsage;
@@ -641,6 +649,9 @@ int Run(const RunOptions& o) {
     } else if (!std::filesystem::is_regular_file(status)) {
         report.exitCode = kRunSetup;
         report.error = qm::FormatString(kStrRunJobIsFolder, {o.jobPath});
+    } else if (std::optional<std::string> problem = KicadBoardProblem(o.jobPath)) {
+        report.exitCode = kRunSetup;
+        report.error = *problem;
     } else {
         qm::IToolkitBackend* oldBackend = qm::SetToolkitBackend(&backend);
         qm::IMessageService* oldService = qm::SetMessageService(&backend);
@@ -717,7 +728,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         c->add_option("--samenet-limit", o->sameNetLimit, qm::LoadString(kStrRunSameNetLimitHelp));
     c->add_flag("--json", o->json, qm::LoadString(kStrRunJsonHelp));
     c->add_option("--wait", o->wait, qm::LoadString(kStrRunWaitHelp))
-        ->check(CLI::Range(0.0, 86400.0))
+        ->check(WaitSeconds())
         ->capture_default_str();
     c->footer(qm::LoadString(kStrRunExitCodes));
     c->callback([o, &status] { status = Run(*o); });

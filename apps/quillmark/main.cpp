@@ -45,6 +45,16 @@ bool IsKicadBoard(const std::string& path) {
 bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) {
     std::error_code ec;
     const bool imported = std::filesystem::exists(qm::kicad::ImportedDatabasePath(board), ec);
+    // A board that cannot be read (a newer KiCad's, a damaged one) is not
+    // offered for import: the user learns why at once.
+    qm::kicad::KicadBoard stack;
+    qm::kicad::BoardError readError;
+    if (!imported && !qm::kicad::ReadKicadBoardFile(board, stack, readError, qm::kicad::eBoardRead::Stack)) {
+        const std::string error = qm::FormatString(kStrImportRefused, {readError.Text()});
+        std::fprintf(stderr, "quillmark: %s\n", error.c_str());
+        qm::ShowError(error);
+        return false;
+    }
     if (!imported && qm::ShowMessage(qm::eMsgKind::Question, qm::FormatString(kStrImportAsk, {board}),
                                      qm::LoadString(kStrImportAskCaption)) != qm::kMsgYes) {
         std::fprintf(stderr, "quillmark: %s was not made a job; nothing to open.\n", board.c_str());

@@ -85,6 +85,7 @@ enum eQmStringId : unsigned {
     kStrEnvLockHolder = 42003,     // "%s (process %d of %s on %s)": who holds a job's lock
     kStrEnvLockUnknownHolder = 42004,
     kStrEnvLockNotRegular = 42005,
+    kStrEnvLockIsLink = 42006,
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
@@ -430,6 +431,12 @@ enum eQmStringId : unsigned {
     kStrKicadNamelessLayer,
     kStrKicadNotRegular,
     kStrKicadTooLarge,
+    kStrImportSourceUnreadable,
+    kStrImportLinkedOutside,
+    kStrImportJobInUse,
+    kStrImportLockFailed,
+    kStrImportNotYet,
+    kStrImportWaitHelp,
     // the KiCad engine (engines/kicad/): 46600-46699
     kStrKicadEngineFirst = 46600,
     kStrKicadEngineUsage = kStrKicadEngineFirst,
