@@ -62,6 +62,9 @@ bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) 
     }
     qm::kicad::ImportRequest request;
     request.boardPath = board;
+    // A window does not freeze waiting for another program that has the job
+    // open: the user is told at once who has it.
+    request.lockWaitSeconds = 0;
     const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
     for (const std::string& note : r.notes) lines.push_back(note);
     switch (r.outcome) {

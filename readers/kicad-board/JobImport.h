@@ -2,8 +2,8 @@
 // database "Layout/Worvel.wvl" beside the board file, whose path is the job
 // path. The database holds the board's copper layers top to bottom with the
 // names KiCad shows ("power" layers as planes, the others as signal layers),
-// its non-copper layers as user layers numbered on from the last copper
-// layer, and the design units.
+// its non-copper layers (in the order KiCad 9 lists them) as user layers
+// numbered on from the last copper layer, and the design units.
 //
 // Importing again compares the board with the database: a changed stack (or
 // units) is written as a new database renamed into place, and every change

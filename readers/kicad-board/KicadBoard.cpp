@@ -236,13 +236,17 @@ private:
     bool Version(const SNode& root) {
         const SNode* v = nullptr;
         if (!Unique(root, "version", v)) return false;
-        if (!v) return Fail(root.line, LoadString(kStrKicadNoVersion));
+        // KiCad writes the header first; a version after the layers would be
+        // missed by the read of the stack alone.
+        const SNode* layers = root.Find("layers");
+        if (!v || (layers && v > layers)) return Fail(root.line, LoadString(kStrKicadNoVersion));
         long long n = 0;
         if (v->items.size() != 2 || v->items[1].isList || !ParseDecimalInt(v->items[1].text, n))
             return Fail(v->line, LoadString(kStrKicadBadVersion));
         const SNode* g = nullptr;
         if (!Unique(root, "generator_version", g)) return false;
-        if (g && g->items.size() == 2 && !g->items[1].isList) board_.generatorVersion = g->items[1].text;
+        if (g && (!layers || g < layers) && g->items.size() == 2 && !g->items[1].isList)
+            board_.generatorVersion = g->items[1].text;
         const std::string byGenerator = ReleaseOfGenerator(board_.generatorVersion);
         if (n < kFirstBoardVersion) return Fail(v->line, FormatString(kStrKicadVersionOlder, {n}));
         // Between KiCad 4's 4 and the dates of KiCad 5 on, KiCad wrote no version.
