@@ -960,6 +960,17 @@ private:
 
 }  // namespace
 
+namespace {
+// A refusal of the whole file, before any line of it is read.
+bool Refuse(std::vector<FabError>& errors, const std::string& path, std::string message) {
+    FabError e;
+    e.where.file = path;
+    e.message = std::move(message);
+    errors.push_back(std::move(e));
+    return false;
+}
+}  // namespace
+
 bool ReadGerberText(std::string_view text, const std::string& fileName, GerberImage& image,
                     std::vector<FabError>& errors, const GerberLimits& limits) {
     const size_t before = errors.size();
@@ -976,16 +987,14 @@ bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<Fab
     // read before the descriptor is known to be a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        errors.push_back({{path, 0}, std::string("cannot open the file: ") + std::strerror(errno)});
-        return false;
+        return Refuse(errors, path, std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        errors.push_back({{path, 0},
-                          "not a regular file (a folder, a named pipe, a device or a link to one): "
-                          "only regular files are read"});
-        return false;
+        return Refuse(errors, path,
+                      "not a regular file (a folder, a named pipe, a device or a link to one): "
+                      "only regular files are read");
     }
     const size_t size = static_cast<size_t>(st.st_size);
     if (size == 0) {
@@ -995,8 +1004,7 @@ bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<Fab
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
-        errors.push_back({{path, 0}, std::string("cannot read the file: ") + std::strerror(errno)});
-        return false;
+        return Refuse(errors, path, std::string("cannot read the file: ") + std::strerror(errno));
     }
     (void)::madvise(map, size, MADV_SEQUENTIAL);
     const bool ok = ReadGerberText({static_cast<const char*>(map), size}, path, image, errors, limits);

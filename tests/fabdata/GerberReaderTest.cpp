@@ -239,8 +239,9 @@ TEST(GerberReader, NestedBlocksStopAtTheBoundOnObjects) {
     std::string text = kHead;
     text += "%ABD100*%\nX0Y0D03*\n%AB*%\n";
     for (int level = 1; level <= 9; ++level) {
-        text += "%ABD" + std::to_string(100 + level) + "*%\nD" + std::to_string(99 + level) + "*\n";
-        for (int i = 0; i < 10; ++i) text += "X" + std::to_string(i) + "000000Y0D03*\n";
+        text +=
+            std::string("%ABD") + std::to_string(100 + level) + "*%\nD" + std::to_string(99 + level) + "*\n";
+        for (int i = 0; i < 10; ++i) text += std::string("X") + std::to_string(i) + "000000Y0D03*\n";
         text += "%AB*%\n";
     }
     text += "D109*\nX0Y0D03*\nM02*\n";
