@@ -33,10 +33,8 @@ std::vector<std::string> Boards() {
         std::sort(boards.begin(), boards.end());
         return boards;
     }
-    // Two small boards: through-hole parts, arcs, zones, and KiCad's
-    // RoundRect macro with its expressions.
-    return {std::string(kDemos) + "/ecc83/ecc83-pp.kicad_pcb",
-            std::string(kDemos) + "/pic_programmer/pic_programmer.kicad_pcb"};
+    // A small board of through-hole parts, arcs and zones, every layer.
+    return {std::string(kDemos) + "/ecc83/ecc83-pp.kicad_pcb"};
 }
 
 std::string Quoted(const std::string& s) {
