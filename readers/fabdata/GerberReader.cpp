@@ -99,6 +99,9 @@ public:
 
     void Read() {
         image_.file = file_;
+        // About one object for every 40 bytes of a typical layer, to spare the
+        // copies of a growing table on large files.
+        image_.objects.reserve(std::min(limits_.maxObjects, text_.size() / 40));
         try {
             Scan();
             if (!ended_) Error(line_, "the file ends without M02 (end of file): it may be truncated");
@@ -500,15 +503,25 @@ private:
             if (parts.size() > 1) a.pinNumber = parts[1];
             if (parts.size() > 2) a.pinFunction = Join(parts, 2);
         }
-        auto& list = image_.attributes;
-        auto found = std::find(list.begin(), list.end(), a);
-        if (found == list.end()) {
-            list.push_back(std::move(a));
-            found = list.end() - 1;
+        // Files name thousands of nets: the sets are found by a key, not by search.
+        std::string key;
+        for (const std::string* f :
+             {&a.aperFunction, &a.net, &a.component, &a.pinComponent, &a.pinNumber, &a.pinFunction}) {
+            key += *f;
+            key += '\x1f';
+        }
+        auto [it, added] =
+            attributeIndex_.try_emplace(std::move(key), static_cast<int32_t>(image_.attributes.size()));
+        if (added) {
+            if (image_.attributes.size() == 1 && image_.attributes[0] == a) {
+                it->second = 0;
+            } else {
+                image_.attributes.push_back(std::move(a));
+            }
         }
         cachedAttrVersion_ = attrVersion_;
         cachedAttrAperture_ = aperture;
-        cachedAttr_ = static_cast<int32_t>(found - list.begin());
+        cachedAttr_ = it->second;
         return cachedAttr_;
     }
 
@@ -998,6 +1011,7 @@ private:
     int32_t cachedAttr_ = 0;
     size_t vertices_ = 0;
     std::vector<long long> shapeVertices_;
+    std::unordered_map<std::string, int32_t> attributeIndex_;
 };
 
 }  // namespace

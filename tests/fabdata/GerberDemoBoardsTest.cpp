@@ -90,6 +90,9 @@ TEST(GerberDemoBoards, EveryLayerIsDrawnAsGerbvDrawsIt) {
                 << d.wide << " of " << d.total << " pixels differ beyond edge rounding (" << d.pixels
                 << " in all)";
             worst = std::max(worst, d.WideFraction());
+            std::printf("%s %s: %lld of %lld pixels differ, %lld beyond edge rounding (%.4f %%)\n",
+                        fs::path(board).stem().c_str(), fs::path(files[i]).filename().c_str(), d.pixels,
+                        d.total, d.wide, 100 * d.WideFraction());
         }
     }
     RecordProperty("worst_wide_fraction", std::to_string(worst));
