@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -56,6 +57,12 @@ std::string Quote(std::string_view s) {
     return out + "'";
 }
 
+std::string WholeNumber(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+
 bool ParseDouble(std::string_view s, double& v) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
@@ -87,8 +94,8 @@ std::string Join(const std::vector<std::string_view>& parts, size_t from) {
 class GerberReader {
 public:
     GerberReader(std::string_view text, const std::string& fileName, GerberImage& image,
-                 std::vector<FabError>& errors)
-        : text_(text), file_(fileName), image_(image), errors_(errors) {}
+                 std::vector<FabError>& errors, const GerberLimits& limits)
+        : text_(text), file_(fileName), image_(image), errors_(errors), limits_(limits) {}
 
     void Read() {
         image_.file = file_;
@@ -292,7 +299,8 @@ private:
         if (!ok)
             return Error(
                 line, "OF" + std::string(arg) + ": " + Quote(arg) + " where AnB n (an offset) was expected");
-        offset_ = {a * ToMm(), b * ToMm()};
+        // In the file's units, which a later G70 or G71 may still set.
+        offset_ = {a, b};
     }
 
     void SetUnits(eFabUnits u) {
@@ -552,9 +560,9 @@ private:
         if (!ok)
             return Error(line, "SR" + std::string(arg) + ": " + Quote(arg) +
                                    " where XnYnIdJd (repeats of 1 or more, steps) was expected");
-        if (x * y > static_cast<double>(kMaxGerberObjects))
-            Bound(line, "a step and repeat of " + std::to_string(x * y) + " copies, more than the bound of " +
-                            std::to_string(kMaxGerberObjects) + " objects");
+        if (x * y > static_cast<double>(limits_.maxObjects))
+            Bound(line, "a step and repeat of " + WholeNumber(x * y) + " copies, more than the bound of " +
+                            std::to_string(limits_.maxObjects) + " objects");
         sr.x = static_cast<long>(x);
         sr.y = static_cast<long>(y);
         sr.i *= ToMm();
@@ -570,10 +578,10 @@ private:
         stepRepeat_.open = false;
         const size_t first = sr.first, last = image_.objects.size();
         const size_t copies = static_cast<size_t>(sr.x) * static_cast<size_t>(sr.y);
-        if ((last - first) * copies + first > kMaxGerberObjects)
+        if ((last - first) * copies + first > limits_.maxObjects)
             Bound(sr.line, "a step and repeat of " + std::to_string(copies) + " copies of " +
                                std::to_string(last - first) + " objects, more than the bound of " +
-                               std::to_string(kMaxGerberObjects) + " objects");
+                               std::to_string(limits_.maxObjects) + " objects");
         (void)line;
         for (long iy = 0; iy < sr.y; ++iy)
             for (long ix = 0; ix < sr.x; ++ix) {
@@ -592,7 +600,7 @@ private:
         o.end = {o.end.x + d.x, o.end.y + d.y};
         o.center = {o.center.x + d.x, o.center.y + d.y};
         if (o.kind == eGerberObjectKind::kRegion) {
-            if (image_.points.size() + o.count > kMaxGerberRegionPoints) PointBound(o.line);
+            if (image_.points.size() + o.count > limits_.maxRegionPoints) PointBound(o.line);
             const size_t from = image_.points.size();
             for (uint32_t i = 0; i < o.count; ++i) {
                 const FabPoint p = image_.points[o.first + i];
@@ -603,7 +611,7 @@ private:
     }
 
     [[noreturn]] void PointBound(int line) {
-        Bound(line, "more than " + std::to_string(kMaxGerberRegionPoints) + " region points (the bound)");
+        Bound(line, "more than " + std::to_string(limits_.maxRegionPoints) + " region points (the bound)");
     }
 
     // ---- operations -------------------------------------------------------
@@ -763,11 +771,11 @@ private:
         }
     }
 
-    FabPoint Placed(FabPoint p) const { return {p.x + offset_.x, p.y + offset_.y}; }
+    FabPoint Placed(FabPoint p) const { return {p.x + offset_.x * ToMm(), p.y + offset_.y * ToMm()}; }
 
     GerberObject& Emit(eGerberObjectKind kind, int aperture, int line) {
-        if (image_.objects.size() >= kMaxGerberObjects)
-            Bound(line, "more than " + std::to_string(kMaxGerberObjects) + " graphical objects (the bound)");
+        if (image_.objects.size() >= limits_.maxObjects)
+            Bound(line, "more than " + std::to_string(limits_.maxObjects) + " graphical objects (the bound)");
         GerberObject& o = image_.objects.emplace_back();
         o.kind = kind;
         o.dark = dark_;
@@ -855,7 +863,7 @@ private:
             AppendArcPoints(Placed(point_), Placed(target), Placed(ArcCenter(target, ij, ccw)), ccw,
                             contour_);
         }
-        if (contour_.size() > kMaxGerberRegionPoints) PointBound(line);
+        if (contour_.size() > limits_.maxRegionPoints) PointBound(line);
     }
 
     void CloseContour(int line) {
@@ -864,7 +872,7 @@ private:
             contour_.front().y == contour_.back().y)
             contour_.pop_back();
         if (contour_.size() >= 3) {
-            if (image_.points.size() + contour_.size() > kMaxGerberRegionPoints) PointBound(contourLine_);
+            if (image_.points.size() + contour_.size() > limits_.maxRegionPoints) PointBound(contourLine_);
             GerberObject& o = Emit(eGerberObjectKind::kRegion, -1, contourLine_);
             o.first = static_cast<uint32_t>(image_.points.size());
             o.count = static_cast<uint32_t>(contour_.size());
@@ -879,8 +887,8 @@ private:
     void FlashBlock(int block, FabPoint at, int line) {
         const GerberTransform& t = image_.transforms[transform_];
         const size_t n = image_.blocks[block].size();
-        if (image_.objects.size() + n > kMaxGerberObjects)
-            Bound(line, "an aperture block flash that makes more than " + std::to_string(kMaxGerberObjects) +
+        if (image_.objects.size() + n > limits_.maxObjects)
+            Bound(line, "an aperture block flash that makes more than " + std::to_string(limits_.maxObjects) +
                             " graphical objects (the bound)");
         for (size_t k = 0; k < n; ++k) {
             GerberObject o = image_.blocks[block][k];
@@ -894,7 +902,7 @@ private:
             if (t.Mirrors()) o.ccw = !o.ccw;
             if (!dark_) o.dark = !o.dark;
             if (o.kind == eGerberObjectKind::kRegion) {
-                if (image_.points.size() + o.count > kMaxGerberRegionPoints) PointBound(line);
+                if (image_.points.size() + o.count > limits_.maxRegionPoints) PointBound(line);
                 const size_t from = image_.points.size();
                 for (uint32_t i = 0; i < o.count; ++i)
                     image_.points.push_back(place(image_.points[o.first + i]));
@@ -918,6 +926,7 @@ private:
     const std::string& file_;
     GerberImage& image_;
     std::vector<FabError>& errors_;
+    const GerberLimits& limits_;
     std::string scratch_;
     int line_ = 1;
     bool ended_ = false;
@@ -951,45 +960,54 @@ private:
 
 }  // namespace
 
+namespace {
+// A refusal of the whole file, before any line of it is read.
+bool Refuse(std::vector<FabError>& errors, const std::string& path, std::string message) {
+    FabError e;
+    e.where.file = path;
+    e.message = std::move(message);
+    errors.push_back(std::move(e));
+    return false;
+}
+}  // namespace
+
 bool ReadGerberText(std::string_view text, const std::string& fileName, GerberImage& image,
-                    std::vector<FabError>& errors) {
+                    std::vector<FabError>& errors, const GerberLimits& limits) {
     const size_t before = errors.size();
     image = GerberImage{};
-    GerberReader(text, fileName, image, errors).Read();
+    GerberReader(text, fileName, image, errors, limits).Read();
     return errors.size() == before;
 }
 
-bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<FabError>& errors) {
+bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<FabError>& errors,
+                    const GerberLimits& limits) {
     image = GerberImage{};
     image.file = path;
     // O_NONBLOCK: opening a named pipe must not wait for a writer; nothing is
     // read before the descriptor is known to be a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        errors.push_back({{path, 0}, std::string("cannot open the file: ") + std::strerror(errno)});
-        return false;
+        return Refuse(errors, path, std::string("cannot open the file: ") + std::strerror(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        errors.push_back({{path, 0},
-                          "not a regular file (a folder, a named pipe, a device or a link to one): "
-                          "only regular files are read"});
-        return false;
+        return Refuse(errors, path,
+                      "not a regular file (a folder, a named pipe, a device or a link to one): "
+                      "only regular files are read");
     }
     const size_t size = static_cast<size_t>(st.st_size);
     if (size == 0) {
         ::close(fd);
-        return ReadGerberText({}, path, image, errors);
+        return ReadGerberText({}, path, image, errors, limits);
     }
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
-        errors.push_back({{path, 0}, std::string("cannot read the file: ") + std::strerror(errno)});
-        return false;
+        return Refuse(errors, path, std::string("cannot read the file: ") + std::strerror(errno));
     }
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    const bool ok = ReadGerberText({static_cast<const char*>(map), size}, path, image, errors);
+    const bool ok = ReadGerberText({static_cast<const char*>(map), size}, path, image, errors, limits);
     ::munmap(map, size);
     return ok;
 }
