@@ -279,7 +279,7 @@ std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window) {
             }
             continue;
         }
-        const std::string id = "m" + std::to_string(masks++);
+        const std::string id = std::string("m") + std::to_string(masks++);
         s += "<mask id=\"" + id +
              "\" maskUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\">";
         for (const GerberContour& c : contours) {

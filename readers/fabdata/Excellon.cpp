@@ -203,15 +203,18 @@ Status Reader::AddHole(FabPoint p) {
 }
 
 Status Reader::AddSegment(const DrillSegment& seg) {
+    if (!path_) return Error(kStrExcPlungeNotRouting);
     if (++items_ > limits_.maxItems)
         return Error(kStrExcTooManyItems, {static_cast<long long>(limits_.maxItems)});
     path_->path.push_back(seg);
     return {};
 }
 
+// Ends the slot being routed, if any; the tool is then up.
 void Reader::EndPath() {
     if (path_ && !path_->path.empty()) out_.slots.push_back(std::move(*path_));
     path_.reset();
+    if (mode_ == eMode::RoutDown) mode_ = eMode::RoutUp;
 }
 
 // A G01/G02/G03 move with the tool down; `rest` holds the coordinates and,

@@ -133,6 +133,25 @@ TEST(Excellon, SlotsWrittenAsG85AndRouted) {
     EXPECT_TRUE(Same(f.holes[0].at, {30, 30}));
 }
 
+// A tool change lifts the tool: the rout ends there, and a move after it
+// cuts nothing until the next M15.
+TEST(Excellon, ToolChangeEndsTheRout) {
+    const char* text =
+        "M48\nMETRIC\nT1C1.0\nT2C2.0\n%\nT1\nG00X0.0Y0.0\nM15\nG01X5.0Y0.0\nT2\nG01X9.0Y0.0\nM15\nG01X9.0Y4."
+        "0\nM16\nM30\n";
+    ExcellonFile f;
+    Status st = ReadExcellonText(text, "rout.drl", f);
+    ASSERT_TRUE(st.Ok()) << st.Located();
+    ASSERT_EQ(f.slots.size(), 2u);
+    EXPECT_EQ(f.slots[0].tool, 1);
+    ASSERT_EQ(f.slots[0].path.size(), 1u);
+    EXPECT_TRUE(Same(f.slots[0].path[0].to, {5, 0}));
+    EXPECT_EQ(f.slots[1].tool, 2);
+    ASSERT_EQ(f.slots[1].path.size(), 1u);
+    EXPECT_TRUE(Same(f.slots[1].path[0].from, {9, 0}));
+    EXPECT_TRUE(Same(f.slots[1].path[0].to, {9, 4}));
+}
+
 TEST(Excellon, PlatingFromAttributesCommentsAndName) {
     struct Case {
         const char* file;
