@@ -463,4 +463,13 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextAllLayers,
     kStrKicadEngineBoardUnreadable,
     kStrKicadEngineStopped,
+    kStrKicadEngineNoCli,
+    kStrKicadEngineOldCli,
+    kStrKicadEngineTimedOut,
+    kStrKicadEngineIncomplete,
+    kStrKicadEngineStackDiffers,
+    kStrKicadEngineProjectLeftOut,
+    kStrKicadEngineProjectNotFile,
+    kStrKicadEngineProjectNotJson,
+    kStrKicadEngineTextNotes,
 };
