@@ -50,6 +50,18 @@ std::string LayerText(const RunFacts& f, const PlannedRule& r) {
 
 }  // namespace
 
+std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards) {
+    std::vector<AnalysisCount> counts;
+    if (!plan) return counts;
+    for (int a : plan->checked) {
+        AnalysisCount c{a, {0, 0, 0}};
+        for (const Hazard& h : hazards)
+            if (h.rule->def->analysis == a) ++c.bySeverity[static_cast<int>(h.severity)];
+        counts.push_back(c);
+    }
+    return counts;
+}
+
 const char* SeverityWord(eSeverity s) {
     switch (s) {
         case eSeverity::Severe:
@@ -184,15 +196,26 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
     j["hazardCount"] = static_cast<long long>(hazards.size());
     ordered_json checked = ordered_json::array(), notChecked = ordered_json::array();
     if (plan) {
-        for (int a : plan->checked) checked.push_back({{"analysis", a}, {"name", AnalysisName(a)}});
+        for (int a : plan->checked)
+            checked.push_back(
+                {{"analysis", a}, {"name", AnalysisName(a)}, {"inPart", plan->Partly(a) != nullptr}});
         for (const NotChecked& n : plan->notChecked)
             notChecked.push_back({{"analysis", n.analysis},
                                   {"name", AnalysisName(n.analysis)},
-                                  {"reason", LoadString(n.reasonId)}});
+                                  {"reason", LoadString(n.reasonId)},
+                                  {"rules", n.rules}});
     }
+    ordered_json counts = ordered_json::array();
+    for (const AnalysisCount& c : CountHazards(plan, hazards))
+        counts.push_back({{"analysis", c.analysis},
+                          {"name", AnalysisName(c.analysis)},
+                          {"severe", c.bySeverity[0]},
+                          {"moderate", c.bySeverity[1]},
+                          {"warning", c.bySeverity[2]}});
     j["notes"] = f.notes;
     j["checked"] = checked;
     j["notChecked"] = notChecked;
+    j["counts"] = counts;
     ordered_json list = ordered_json::array();
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;
@@ -265,16 +288,33 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     if (plan) {
         line(std::string());
         line(LoadString(kStrKicadEngineTextChecked));
-        for (int a : plan->checked) line(FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}));
-        if (!plan->notChecked.empty()) {
-            line(LoadString(kStrKicadEngineTextNotChecked));
-            for (const NotChecked& n : plan->notChecked)
-                line(FormatString(kStrKicadEngineTextNotCheckedLine,
-                                  {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
+        for (int a : plan->checked)
+            line(FormatString(plan->Partly(a) ? kStrKicadEngineTextPartly : kStrKicadEngineTextAnalysis,
+                              {a, AnalysisName(a)}));
+        // Whole analyses not checked, then the rest of those checked in part.
+        for (const bool inPart : {false, true}) {
+            bool heading = false;
+            for (const NotChecked& n : plan->notChecked) {
+                if (n.rules.empty() == inPart) continue;
+                if (!heading)
+                    line(LoadString(inPart ? kStrKicadEngineTextRulesNotChecked
+                                           : kStrKicadEngineTextNotChecked));
+                heading = true;
+                std::string rules;
+                for (const std::string& r : n.rules) rules += (rules.empty() ? "" : ", ") + r;
+                line(inPart
+                         ? FormatString(kStrKicadEngineTextRulesLine,
+                                        {n.analysis, AnalysisName(n.analysis), rules, LoadString(n.reasonId)})
+                         : FormatString(kStrKicadEngineTextNotCheckedLine,
+                                        {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
+            }
         }
     }
     line(std::string());
     line(FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}));
+    for (const AnalysisCount& c : CountHazards(plan, hazards))
+        line(FormatString(kStrKicadEngineTextCountLine, {c.analysis, AnalysisName(c.analysis),
+                                                         c.bySeverity[0], c.bySeverity[1], c.bySeverity[2]}));
     int n = 0;
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;

@@ -48,6 +48,13 @@ const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
 std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
                                    eDesignUnits units, const std::map<std::string, std::string>& layers);
 
+// The hazards of each checked analysis by severity (severe, moderate, warning).
+struct AnalysisCount {
+    int analysis;
+    int bySeverity[3];
+};
+std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards);
+
 struct RunFacts {
     std::string job;
     std::string board;

@@ -116,6 +116,31 @@ bool AnySet(const Thresholds& t) {
 
 }  // namespace
 
+namespace {
+
+// The catalogue's rules of `analysis` that no check of the mapping covers.
+std::vector<std::string> UnmappedRules(int analysis) {
+    std::vector<std::string> rest;
+    for (const std::span<const RuleGroupDef>& page : kRuleGroupsByPage)
+        for (const RuleGroupDef& g : page) {
+            if (g.analysis != analysis) continue;
+            const bool mapped =
+                std::any_of(std::begin(kChecks), std::end(kChecks),
+                            [&g](const KicadCheckDef& d) { return SameText(d.keyword, g.keyword); });
+            if (!mapped && std::find(rest.begin(), rest.end(), g.keyword) == rest.end())
+                rest.push_back(g.keyword);
+        }
+    return rest;
+}
+
+}  // namespace
+
+const NotChecked* RulePlan::Partly(int analysis) const {
+    for (const NotChecked& n : notChecked)
+        if (n.analysis == analysis && !n.rules.empty()) return &n;
+    return nullptr;
+}
+
 std::span<const KicadCheckDef> KicadChecks() {
     return kChecks;
 }
@@ -137,7 +162,7 @@ RulePlan PlanRules(const PlanInput& in) {
     for (int analysis = 1; analysis <= kAnalysisNum; ++analysis) {
         if (!in.settings.IsAnalysisTicked(analysis)) continue;
         if (!IsCheckable(analysis)) {
-            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable});
+            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable, {}});
             continue;
         }
         const size_t before = plan.rules.size();
@@ -196,10 +221,13 @@ RulePlan PlanRules(const PlanInput& in) {
                     break;
             }
         }
-        if (plan.rules.size() > before)
+        if (plan.rules.size() > before) {
             plan.checked.push_back(analysis);
-        else
-            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds});
+            if (std::vector<std::string> rest = UnmappedRules(analysis); !rest.empty())
+                plan.notChecked.push_back({analysis, kStrKicadEngineRulesNotMeasurable, std::move(rest)});
+        } else {
+            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds, {}});
+        }
     }
     return plan;
 }

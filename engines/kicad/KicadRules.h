@@ -69,13 +69,16 @@ struct PlannedRule {
 
 struct NotChecked {
     int analysis;
-    unsigned reasonId;  // string id of the reason
+    unsigned reasonId;               // string id of the reason
+    std::vector<std::string> rules;  // of an analysis checked in part, its rules not checked; else empty
 };
 
 struct RulePlan {
     std::vector<PlannedRule> rules;
-    std::vector<int> checked;  // ticked analyses with at least one rule
-    std::vector<NotChecked> notChecked;
+    std::vector<int> checked;            // ticked analyses with at least one rule
+    std::vector<NotChecked> notChecked;  // analyses not checked, and the rest of those checked in part
+    // The entry of a checked analysis's unchecked rules; null when it is checked in full.
+    const NotChecked* Partly(int analysis) const;
 };
 
 struct PlanInput {

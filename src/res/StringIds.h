@@ -472,4 +472,9 @@ enum eQmStringId : unsigned {
     kStrKicadEngineProjectNotFile,
     kStrKicadEngineProjectNotJson,
     kStrKicadEngineTextNotes,
+    kStrKicadEngineRulesNotMeasurable,
+    kStrKicadEngineTextPartly,
+    kStrKicadEngineTextRulesNotChecked,
+    kStrKicadEngineTextRulesLine,
+    kStrKicadEngineTextCountLine,
 };

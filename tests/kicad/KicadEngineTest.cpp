@@ -447,8 +447,19 @@ TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
     EXPECT_EQ(report["hazardCount"], 0);
     // Trace widths is ticked but this scheme sets no width: not checked, not passed.
     EXPECT_EQ(report["checked"].size(), b.analyses.size() - 1);
-    ASSERT_EQ(report["notChecked"].size(), 1u);
-    EXPECT_EQ(report["notChecked"][0]["analysis"], 2);
+    // Drill proximity is checked in part: KiCad has no measure for a
+    // non-plated hole's gap to a trace or to the outline.
+    std::map<int, std::vector<std::string>> notChecked;
+    for (const json& n : report["notChecked"]) notChecked[n["analysis"]] = n["rules"];
+    EXPECT_EQ(notChecked[2], std::vector<std::string>{});
+    EXPECT_EQ(notChecked[13], (std::vector<std::string>{"NPTH_TO_TRACE", "NPTH_TO_CONTOUR"}));
+    EXPECT_TRUE(notChecked.count(22));
+    for (const json& c : report["checked"]) EXPECT_EQ(c["inPart"], notChecked.count(c["analysis"]) == 1) << c;
+    const std::string text = ReadAll(job.LogFile("DrcDffReport.txt").string());
+    EXPECT_NE(text.find("13 Drill Proximity (checked in part)"), std::string::npos) << text;
+    EXPECT_NE(text.find("NPTH_TO_TRACE, NPTH_TO_CONTOUR"), std::string::npos) << text;
+    ASSERT_EQ(report["counts"].size(), report["checked"].size());
+    EXPECT_EQ(report["counts"][0]["severe"], 0);
     EXPECT_FALSE(fs::exists(job.LogFile("DrcDffResult.txt")));
 }
 

@@ -176,9 +176,20 @@ TEST(KicadPlan, RulesFollowTicksLayersAndThresholds) {
                                                "QM_TRACE_WIDTHS_L3@In2.Cu", "QM_TRACE_WIDTHS_L4@B.Cu",
                                                "QM_HOLE_TO_HOLE@", "QM_SILKSCREEN_TO_CONTOUR_BTM@B.SilkS"}));
     EXPECT_EQ(plan.checked, (std::vector<int>{1, 2, 13, 22}));
-    ASSERT_EQ(plan.notChecked.size(), 2u);
-    EXPECT_EQ(plan.notChecked[0].analysis, 3);
-    EXPECT_EQ(plan.notChecked[1].analysis, 24);
+    // Not checked at all: 3 and 24; in part: 13 and 22, with the rules KiCad cannot measure.
+    std::vector<std::string> notChecked;
+    for (const NotChecked& n : plan.notChecked) {
+        std::string rules;
+        for (const std::string& r : n.rules) rules += " " + r;
+        notChecked.push_back(std::to_string(n.analysis) + rules);
+    }
+    EXPECT_EQ(notChecked,
+              (std::vector<std::string>{"3", "13 NPTH_TO_TRACE NPTH_TO_CONTOUR",
+                                        "22 SILKSCREEN_TO_NPTH SILKSCREEN_TO_PTH SILKSCREEN_TO_MISC_PAD "
+                                        "SILKSCREEN_TO_SOLDERMASK SILKSCREEN_TO_VIA_HOLE",
+                                        "24"}));
+    EXPECT_TRUE(plan.Partly(13));
+    EXPECT_FALSE(plan.Partly(1));
     // Holes pierce every layer: the strictest selected layer's threshold.
     EXPECT_EQ(plan.rules[6].limits.severe, 12);
 
