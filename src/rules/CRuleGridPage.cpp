@@ -363,36 +363,6 @@ bool CRuleGridPage::TestOrder() {
     return TestGridOrder() && TestOptionOrder();
 }
 
-void CRuleGridPage::RollBack() {
-    CRuleTable* table = Table();
-    if (!table) return;
-    auto takeBack = [&](int row, int first, int count) {
-        if (table->Previous(row, first) == kRuleEmpty) {
-            for (int c = first; c < first + count; ++c) table->ClearCurrent(row, c);
-        } else {
-            for (int c = first; c < first + count; ++c) table->ClearCurrentIfPrevious(row, c);
-        }
-    };
-    for (int row = 1; row <= table->Rows(); ++row) {
-        for (const RuleGroupDef& group : RuleGroups(traits_.page)) {
-            const int first = group.firstColumn;
-            if (first + RuleKindSize(group.kind) - 1 > table->Cols()) continue;
-            if (group.kind == kRuleSeverity || group.kind == kRuleRegistration) {
-                const double x = table->Current(row, first), y = table->Current(row, first + 1),
-                             z = table->Current(row, first + 2);
-                const bool allEmpty = !IsFilledValue(x) && !IsFilledValue(y) && !IsFilledValue(z);
-                const bool inOrder =
-                    IsFilledValue(x) && IsFilledValue(y) && IsFilledValue(z) && x < y && y < z;
-                if (!allEmpty && !inOrder) takeBack(row, first, 3);
-            } else if (group.kind == kRuleMinMax && traits_.rollBackSizesPair) {
-                if (!IsFilledValue(table->Current(row, first)) &&
-                    IsFilledValue(table->Current(row, first + 1)))
-                    takeBack(row, first, 2);
-            }
-        }
-    }
-}
-
 bool CRuleGridPage::IsHiddenColumn(int col) const {
     return traits_.page == kPageDrill && sheet_.IsTelmo() && col >= kFirstRegistrationColumn &&
            col <= kLastRegistrationColumn;

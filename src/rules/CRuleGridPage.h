@@ -95,8 +95,6 @@ public:
     const OrderGroup& OrderError() const { return orderError_; }
     // Selects that group's cells and scrolls them into view.
     void ShowOrderError();
-    // Cancel after a failed commit: empties the value groups out of order.
-    void RollBack();
     // The sheet closes: the grid is emptied.
     void ClearGrid();
 

@@ -2,6 +2,7 @@
 // closing it, as a user meets it.
 #include <filesystem>
 
+#include "SavedEnvironment.h"
 #include "dialog/InitFixture.h"
 #include "dialog/MainDialogControls.h"
 #include "platform/jobdb/CWorvel.h"
@@ -40,11 +41,13 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
     EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_TRUE(Backend().Transcript().empty());
 
-    // Conductive layers in number order; the user layer is not listed.
+    // Conductive layers in number order under the names the job database
+    // gives them (a job without names shows numbers: see the rules sheet's
+    // test below); the user layer is not listed.
     ASSERT_EQ(LayerList(*dlg).GetItemCount(), 3);
-    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Layer 1");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "Layer 2 Plane");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Layer 3");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Top");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "GND Plane");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Bottom");
     EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
     EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);
@@ -242,6 +245,34 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
         EXPECT_TRUE(Backend().Texts(eMsgKind::Question).empty()) << "a failed start asks nothing";
         dlg->DestroyWindow();
         dlg = nullptr;
+    }
+}
+
+// A user who never set the variable is told which one to set.
+TEST_F(InitTest, AnInstallationVariableNotSetIsNamed) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* productSwitch;
+        const char* variable;
+    };
+    for (const Case& c :
+         {Case{"-KORLAN", "KVR_HOME"}, Case{"-GRISTOVAN", "KVR_HOME"}, Case{"-TELMO", "HVX_HOME"}}) {
+        SavedEnvironment env;
+        for (const char* v : {"KVR_HOME", "HVX_HOME"}) env.Set(v, "");
+        ResetInstallRoots();
+        Backend().ClearTranscript();
+        Open(c.productSwitch);
+        EXPECT_TRUE(dlg->HasEnded());
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{
+                      "No system scheme folder was found for the product switch '" +
+                      std::string(c.productSwitch) + "': " + c.variable + " is not set. Set " + c.variable +
+                      " to the folder of the engine installation (the guide's \"The "
+                      "installation tree\" shows what it holds) and open the dialog again."});
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        env.RestoreAll();
+        ResetInstallRoots();
     }
 }
 

@@ -742,6 +742,7 @@ public:
             list_->setWindowFlags(Qt::Popup);
             list_->setProperty("qmOwnKeys", true);
             list_->installEventFilter(&listWatch_);
+            list_->installEventFilter(&listEscape_);
             QObject::connect(list_, &QListWidget::itemClicked, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
             QObject::connect(list_, &QListWidget::itemActivated, Life(),
@@ -756,6 +757,8 @@ public:
         list_->setGeometry(QRect(v->viewport()->mapToGlobal(r.bottomLeft()),
                                  QSize(std::max(r.width(), 60), rowH * shown + 2 * list_->frameWidth())));
         list_->show();
+        // A press anywhere else closes it, whichever window has the mouse.
+        qApp->installEventFilter(&pressElsewhere_);
         list_->setFocus(Qt::PopupFocusReason);
         if (list_->count() > 0) list_->setCurrentRow(0);
     }
@@ -769,6 +772,7 @@ public:
     }
     // The list closed without a pick: Escape or a click elsewhere.
     void ListClosed() {
+        qApp->removeEventFilter(&pressElsewhere_);
         GridDriver driver(grid_);
         if (driver.IsDroppedDown()) driver.CloseDropDown(false);
     }
@@ -819,6 +823,28 @@ private:
         }
         GridPeer& peer;
     };
+    // Closes the list of recent values without a pick: Escape in the list,
+    // or a mouse press outside it.
+    class ListCloser : public QObject {
+    public:
+        ListCloser(GridPeer& p, bool escape) : peer(p), escape_(escape) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            QListWidget* list = peer.list_;
+            if (!list || !list->isVisible()) return false;
+            if (escape_ && e->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                list->hide();
+                return true;  // the dialog does not hear it
+            }
+            if (!escape_ && e->type() == QEvent::MouseButtonPress) {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (w && w != list && !list->isAncestorOf(w)) list->hide();
+            }
+            return false;
+        }
+        GridPeer& peer;
+        bool escape_;
+    };
     // Calls `then` once the events in hand are handled, after each event of
     // one type on the watched object.
     class EventWatch : public QObject {
@@ -859,6 +885,8 @@ private:
     QListWidget* list_ = nullptr;
     EditorKeys editorKeys_{*this};
     EventWatch listWatch_{QEvent::Hide, [this] { ListClosed(); }};
+    ListCloser listEscape_{*this, true};
+    ListCloser pressElsewhere_{*this, false};
     EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
 };
 
