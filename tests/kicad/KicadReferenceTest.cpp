@@ -414,7 +414,8 @@ const Fault kMadeFaults[] = {
 };
 
 // The other hazards the drawing holds: the hole of via B is 0.505 - 0.15 -
-// 0.125 = 0.23 mm from track A, and via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm.
+// 0.125 = 0.23 mm from track A, via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm,
+// and both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm.
 const std::map<std::string, int> kMadeBoardHazards = {
     {"TRACE_TO_PAD 1 severe", 1},
     {"TRACE_TO_PAD 1 moderate", 1},
@@ -423,6 +424,7 @@ const std::map<std::string, int> kMadeBoardHazards = {
     {"PTH_TO_CONDUCTIVE 1 severe", 1},
     {"PTH_TO_CONDUCTIVE 1 moderate", 1},
     {"VIA_TO_PAD_ANNULAR 0 severe", 1},
+    {"MINIMUM_HOLE_SIZE 0 warning", 2},
 };
 
 // The made board shows KiCad each fault at the limit it breaks, and the
