@@ -228,14 +228,9 @@ std::string RulesFile(const Board& b, int step) {
     return text;
 }
 
-struct Reference {
-    std::map<std::string, int> counts;  // "KEYWORD ROW severity"
-    json violations;                    // KiCad's violations of these rules at the Warning limit
-};
-
-// KiCad's hazards per scheme rule, row and severity, from its runs at each limit.
-Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path& board,
-                           bool asSaved = false) {
+// KiCad's hazards per "KEYWORD ROW severity", from its runs at each limit.
+std::map<std::string, int> KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path& board,
+                                            bool asSaved = false) {
     const fs::path folder = root / "reference";
     fs::create_directories(folder);
     std::vector<std::string> args = {std::string(QM_SOURCE_DIR_TESTS) + "/kicad_reference.py"};
@@ -250,10 +245,10 @@ Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path&
     CliRun r = ExecCaught(folder, kPython, args);
     EXPECT_EQ(r.status, 0) << r.err;
     const json out = json::parse(r.out, nullptr, false);
-    Reference ref;
+    std::map<std::string, int> counts;
     if (!out.is_object()) {
         ADD_FAILURE() << "kicad_reference.py printed no report: " << r.out << r.err;
-        return ref;
+        return counts;
     }
     // A count at KiCad's report limit is not complete: choose other limits or split the run.
     EXPECT_TRUE(out["capped"].empty())
@@ -263,11 +258,9 @@ Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path&
         const size_t cut = rule.rfind('_');
         for (const auto& [severity, n] : steps.items())
             if (n.get<int>() > 0)
-                ref.counts[rule.substr(3, cut - 3) + " " + rule.substr(cut + 1) + " " + severity] +=
-                    n.get<int>();
+                counts[rule.substr(3, cut - 3) + " " + rule.substr(cut + 1) + " " + severity] += n.get<int>();
     }
-    ref.violations = out["violations"];
-    return ref;
+    return counts;
 }
 
 // The board in a job of its own, with the scheme's run-parameters file.
@@ -362,8 +355,7 @@ TEST_P(KicadReference, DISABLED_EngineHazardsEqualKicadsRunsAtEachLimit) {
     const Board& b = *GetParam();
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
-    const Reference ref = KicadAtEachLimit(root_, b, b.path);
-    EXPECT_EQ(EngineCounts(report), ref.counts);
+    EXPECT_EQ(EngineCounts(report), KicadAtEachLimit(root_, b, b.path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, KicadReference, ::testing::ValuesIn([] {
@@ -432,12 +424,10 @@ const std::map<std::string, int> kMadeBoardHazards = {
 TEST(KicadReferenceBoard, KicadReportsEachFaultOfTheMadeBoardAtTheLimitItBreaks) {
     REQUIRE_KICAD9();
     TempTree tree;
-    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "refilled", kFaults, kFaults.path).counts,
-              kMadeBoardHazards);
+    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "refilled", kFaults, kFaults.path), kMadeBoardHazards);
     std::map<std::string, int> asSaved = kMadeBoardHazards;
     asSaved.erase("PTH_TO_CONDUCTIVE 1 severe");
-    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "as-saved", kFaults, kFaults.path, true).counts,
-              asSaved);
+    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "as-saved", kFaults, kFaults.path, true), asSaved);
 }
 
 double DistanceToSegment(double px, double py, const Fault& f) {

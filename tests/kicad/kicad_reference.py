@@ -9,8 +9,7 @@
 # The three rules files name the same rules; violations of the board's own
 # rules and settings are left out. Prints JSON:
 #   {"kicadVersion": ..., "counts": {RULE: {"severe": n, "moderate": n,
-#    "warning": n}}, "capped": ["warning run: 199 clearance", ...],
-#    "violations": [[RULE, TYPE, TEXT, [[ITEM, x, y], ...]], ...]}  (Warning run)
+#    "warning": n}}, "capped": ["warning run: 199 clearance", ...]}
 # "capped" lists each run and violation type that reached KiCad's limit of
 # violations of one type per check, where the counts are not complete.
 import collections
@@ -105,7 +104,6 @@ TYPES = {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_
 capped = []
 seen = []  # per run: Counter of (rule, items) -> times reported
 version = None
-last = []
 for step, report, proc in runs:
     _, err = proc.communicate()
     if proc.returncode != 0 or not os.path.exists(report):
@@ -114,7 +112,6 @@ for step, report, proc in runs:
         r = json.load(f)
     version = r.get("kicad_version")
     by_type = collections.defaultdict(collections.Counter)
-    last = []
     ours = set()
     for v in r["violations"]:
         m = RULE.search(v["description"])
@@ -125,8 +122,6 @@ for step, report, proc in runs:
             continue
         ours.add(v["type"])
         by_type[(rule, tuple(sorted(i["uuid"] for i in v["items"])))][v["type"]] += 1
-        last.append([rule, v["type"], v["description"],
-                     [[i["description"], i["pos"]["x"], i["pos"]["y"]] for i in v["items"]]])
     types = collections.Counter(v["type"] for v in r["violations"])
     capped += ["%s run: %d %s" % (step, n, t) for t, n in sorted(types.items())
                if n >= REPORT_LIMIT and t in TYPES | ours]
@@ -144,4 +139,4 @@ for key in set().union(*seen):
     rule = counts.setdefault(key[0], dict.fromkeys(STEPS, 0))
     for step, n in zip(STEPS, graded):
         rule[step] += n
-print(json.dumps({"kicadVersion": version, "counts": counts, "capped": capped, "violations": last}))
+print(json.dumps({"kicadVersion": version, "counts": counts, "capped": capped}))
