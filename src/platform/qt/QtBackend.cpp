@@ -23,6 +23,7 @@
 #include "platform/qt/QtTesting.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXFileDialog.h"
+#include "platform/toolkit/HVXNVTabCtrlSheet.h"
 #include "platform/toolkit/ToolkitBackend.h"
 #include "res/DialogTemplate.h"
 #include "res/HelpTopics.h"
@@ -125,7 +126,10 @@ private:
             return false;
         lastKey_ = e;
         lastReceiver_ = w;
-        if (OwnsKeys(w) || (w->window()->windowFlags() & Qt::Popup) == Qt::Popup) return false;
+        if ((w->window()->windowFlags() & Qt::Popup) == Qt::Popup) return false;
+        // Before a widget that keeps its keys (a cell's editor) sees them.
+        if (e->type() == QEvent::KeyPress && SwitchPage(w, e)) return true;
+        if (OwnsKeys(w)) return false;
         CWnd* wnd = qt::WndOfWidget(w);
         const unsigned vk = VirtualKey(e->key());
         if (!wnd || vk == 0) return false;
@@ -144,6 +148,36 @@ private:
         if (FromHandle(handle) != wnd) return true;
         // Enter and Escape ran the dialog's default or cancel command.
         return dialogKey && inDialog;
+    }
+    // Ctrl+Tab and Ctrl+PgDn go to the next page of the tab sheet the key was
+    // pressed in, Ctrl+Shift+Tab and Ctrl+PgUp to the one before, from any
+    // control of a page (a grid's cell included), round the ends.
+    static bool SwitchPage(QWidget* w, QKeyEvent* e) {
+        if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier)) return false;
+        int step = 0;
+        if (e->key() == Qt::Key_PageDown ||
+            (e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier)))
+            step = 1;
+        else if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Tab)
+            step = -1;
+        if (step == 0) return false;
+        CWnd* wnd = nullptr;
+        for (QWidget* p = w; p && !wnd; p = p->parentWidget()) wnd = qt::WndOfWidget(p);
+        for (; wnd; wnd = wnd->GetParent()) {
+            auto* sheet = dynamic_cast<HVXNVTabCtrlSheet*>(wnd);
+            if (!sheet || sheet->GetPageCount() < 2) continue;
+            const int n = sheet->GetPageCount();
+            // An open edit goes in first, as when the user clicks the tab.
+            for (QWidget* p = w; p; p = p->parentWidget())
+                if (auto* grid = dynamic_cast<HVXGridCtrl*>(qt::WndOfWidget(p))) {
+                    qt::CommitGridEdit(*grid);
+                    break;
+                }
+            if (!FromHandle(sheet->GetSafeHwnd())) return true;
+            sheet->UserSelectTab((sheet->GetActiveIndex() + step + n) % n);
+            return true;
+        }
+        return false;
     }
     static bool TakesReturn(CWnd& wnd) {
         auto* grid = dynamic_cast<HVXGridCtrl*>(&wnd);

@@ -62,6 +62,77 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
     EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
 }
 
+// Everything by keyboard: Space ticks the current analysis and selects or
+// deselects the current layer (and never presses Process); Tab reaches both
+// lists and runs left to right through the scheme row; Process and Close
+// have mnemonics.
+TEST_F(QtMainDialogTest, SpaceTicksAndTabWalksTheDialog) {
+    install->InstallEngine(0);
+    OpenShown();
+    QWidget* analyses = qt::GridKeyTarget(Grid(1023));
+    ASSERT_NE(analyses, nullptr);
+    analyses->setFocus();
+    Key(analyses, Qt::Key_Down);
+    const int row = Grid(1023).GetCurrentRow();
+    ASSERT_GE(row, 1);
+    Key(analyses, Qt::Key_Space);
+    EXPECT_TRUE(dlg->IsAnalysisTicked(row));
+    Key(analyses, Qt::Key_Space);
+    EXPECT_FALSE(dlg->IsAnalysisTicked(row));
+
+    auto* layers = WidgetOf<QWidget>(dlg->GetDlgItem(1022));
+    auto& list = *static_cast<HVXListCtrl*>(dlg->GetDlgItem(1022));
+    layers->setFocus();
+    Key(layers, Qt::Key_Down);
+    Key(layers, Qt::Key_Down);  // selects the current layer alone
+    const std::vector<int> one = list.GetSelectedItems();
+    ASSERT_EQ(one.size(), 1u);
+    Key(layers, Qt::Key_Space);
+    EXPECT_TRUE(list.GetSelectedItems().empty());
+    Key(layers, Qt::Key_Space);
+    EXPECT_EQ(list.GetSelectedItems(), one);
+    EXPECT_FALSE(install->EngineArguments().has_value()) << "Space pressed Process";
+
+    // Tab from the first control reaches both lists, then the scheme row in
+    // its order on the screen.
+    std::vector<QWidget*> visited;
+    QWidget* first = qt::WidgetOf(*dlg->GetDlgItem(1002));
+    first->setFocus();
+    QtTestSession::Settle();
+    for (int i = 0; i < 40; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (!at || (!visited.empty() && at == first)) break;
+        visited.push_back(at);
+        QTest::keyClick(at, Qt::Key_Tab);
+        QtTestSession::Settle();
+    }
+    auto position = [&](int id) {
+        QWidget* w = qt::WidgetOf(*dlg->GetDlgItem(id));
+        for (size_t i = 0; i < visited.size(); ++i)
+            if (visited[i] == w || w->isAncestorOf(visited[i])) return static_cast<int>(i);
+        return -1;
+    };
+    std::string seen;
+    for (QWidget* w : visited) {
+        CWnd* c = nullptr;
+        for (QWidget* p = w; p && !c; p = p->parentWidget()) c = qt::WndOfWidget(p);
+        seen += std::to_string(c ? c->GetDlgCtrlID() : -9) + " ";
+    }
+    // (Delete, 148, is off for the job's default scheme.)
+    for (int id : {1023, 1022, 1011, 149, 147, IDOK, IDCANCEL, 57670})
+        EXPECT_GE(position(id), 0) << id << ": " << seen;
+    for (auto [before, after] : {std::pair{1012, 1023},
+                                 {1023, 1022},
+                                 {1011, 149},
+                                 {149, 147},
+                                 {147, IDOK},
+                                 {IDOK, IDCANCEL},
+                                 {IDCANCEL, 57670}})
+        EXPECT_LT(position(before), position(after)) << before << " " << after << ": " << seen;
+    EXPECT_EQ(Button(*dlg, IDOK)->text(), "&Process");
+    EXPECT_EQ(Button(*dlg, IDCANCEL)->text(), "&Close");
+}
+
 // Save Scheme opens with the name field focused and its text selected, so
 // typing replaces the name.
 TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
@@ -164,6 +235,38 @@ TEST_F(QtRulesSheetTest, TypingIntoACellAndOk) {
 
 // A text that is no length reverts without a message box; a tip at the cell
 // says why. Short headings tell their long heading as a tip.
+// The pages switch by keyboard from inside the grid, an open edit kept.
+TEST_F(QtRulesSheetTest, CtrlTabAndCtrlPageKeysSwitchPagesFromTheGrid) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        ClickSpot(qt::GridCellSpot(Grid(kPageSignal), 1, 3));
+        Keys(qt::GridKeyTarget(Grid(kPageSignal)), "7");
+        Key(qt::GridEditor(Grid(kPageSignal)), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(sheet.tabSheet.GetActiveIndex(), 1);
+        EXPECT_EQ(Grid(kPageSignal).GetItem(1, 3), "7");  // the edit went in as the page went
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int page;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_PageDown, Qt::ControlModifier, 2}, Case{Qt::Key_PageUp, Qt::ControlModifier, 1},
+              Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+              Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 5}}) {
+            const eRulePage page = static_cast<eRulePage>(sheet.tabSheet.GetActiveIndex());
+            QWidget* grid = qt::GridKeyTarget(Grid(page));
+            grid->setFocus();
+            Key(grid, c.key, c.modifiers);
+            EXPECT_EQ(sheet.tabSheet.GetActiveIndex(), c.page) << c.key;
+        }
+        auto* bar = qt::WidgetOf(sheet.tabSheet)->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        const char* titles[] = {"&Signal", "&Plane", "&Drill", "S&oldermask", "S&ilkscreen", "So&lderpaste"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(bar->tabText(i), titles[i]);
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
 TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
     LoadDefaultRules();
     OpenQt([&] {
