@@ -242,6 +242,9 @@ enum eQmStringId : unsigned {
     kStrRulesFirst = 45000,
     kStrRulesCellNotLength = 45050,  // "'%s' is not a length in %s"
     kStrRulesCellNotNumber,          // "'%s' is not a number"
+    kStrRulesPastePastLastRow,       // a paste that reaches past the last row
+    kStrRulesPastePastLastColumn,    // ... past the last rule column
+    kStrRulesPasteOnLabels,          // ... onto the row names
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,

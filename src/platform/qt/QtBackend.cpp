@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -278,6 +279,14 @@ public:
         return IDOK;
     }
 
+    void SetClipboardText(const std::string& text) override {
+        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(qt::ToQString(text));
+    }
+    std::optional<std::string> ClipboardText() const override {
+        QClipboard* c = QGuiApplication::clipboard();
+        if (!c) return std::nullopt;
+        return qt::FromQString(c->text());
+    }
     void ShowHelp(int appId, unsigned dialogId) override {
         // The user guide is HTML; the desktop's browser shows it at the
         // section of the dialog or rule page.

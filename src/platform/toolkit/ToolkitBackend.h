@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/toolkit/CWnd.h"
 
@@ -25,6 +27,10 @@ public:
     virtual int RunFileDialog(HVXFileDialog& dialog) = 0;
     // The help of application `appId` for the dialog with template `dialogId`.
     virtual void ShowHelp(int appId, unsigned dialogId) = 0;
+    // The desktop's clipboard as plain text, shared with every other
+    // program; a backend without one keeps nothing and has nothing.
+    virtual void SetClipboardText(const std::string& /*text*/) {}
+    virtual std::optional<std::string> ClipboardText() const { return std::nullopt; }
     // A real widget for a window that was just created; nullptr for none.
     virtual std::unique_ptr<IWindowPeer> CreatePeer(CWnd& /*wnd*/) { return nullptr; }
 };

@@ -2,6 +2,7 @@
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +264,28 @@ TEST_F(QtRulesSheetTest, CtrlTabAndCtrlPageKeysSwitchPagesFromTheGrid) {
         ASSERT_NE(bar, nullptr);
         const char* titles[] = {"&Signal", "&Plane", "&Drill", "S&oldermask", "S&ilkscreen", "So&lderpaste"};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(bar->tabText(i), titles[i]);
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
+// Ctrl+C and Ctrl+V on the real grid go through the desktop's clipboard.
+TEST_F(QtRulesSheetTest, CtrlCAndCtrlVUseTheDesktopClipboard) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        QWidget* view = qt::GridKeyTarget(grid);
+        ClickSpot(qt::GridCellSpot(grid, 1, 11));
+        ClickSpot(qt::GridCellSpot(grid, 2, 12), Qt::ShiftModifier);
+        Key(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "10\t25\n10\t25\n");
+
+        QGuiApplication::clipboard()->setText("6\t7\r\n8\t9\r\n");  // as a spreadsheet copies
+        ClickSpot(qt::GridCellSpot(grid, 2, 2));
+        Key(view, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(grid.GetItem(2, 2), "6");
+        EXPECT_EQ(grid.GetItem(2, 3), "7");
+        EXPECT_EQ(grid.GetItem(3, 2), "8");
+        EXPECT_EQ(grid.GetItem(3, 3), "9");
         ClickAt(Button(sheet, IDCANCEL));
     });
 }
