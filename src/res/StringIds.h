@@ -24,6 +24,7 @@ enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,
     kStrHazardLimitInvalid = 40001,  // "Enter a valid positive integer between 1 and 1000000"
+    kStrHazardLimitInvalidIn,        // the same, naming the box
 
     // 40500: analysis catalogue (model/Catalogue): tab titles of the rule pages
     kStrCatalogueFirst = 40500,
@@ -245,6 +246,7 @@ enum eQmStringId : unsigned {
     kStrRulesPastePastLastRow,       // a paste that reaches past the last row
     kStrRulesPastePastLastColumn,    // ... past the last rule column
     kStrRulesPasteOnLabels,          // ... onto the row names
+    kStrRulesOrderErrorAt,           // the rule and row of the first values out of order
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,

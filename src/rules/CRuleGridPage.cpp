@@ -350,6 +350,19 @@ void CRuleGridPage::MarkOrder(int row) {
     }
 }
 
+std::string CRuleGridPage::OrderErrorPlace() {
+    const OrderGroup g = orderError_;
+    if (g.count <= 0 || !grid.IsWindowCreated()) return {};
+    const int tcol = traits_.page == kPagePlane ? g.col : TableColumn(g.col);
+    for (const RuleGroupDef& group : RuleGroups(traits_.page)) {
+        if (tcol < group.firstColumn || tcol > group.lastColumn) continue;
+        std::string rule = group.longStem;
+        std::replace(rule.begin(), rule.end(), '\n', ' ');
+        return FormatString(kStrRulesOrderErrorAt, {rule, grid.GetItem(g.row, 1)});
+    }
+    return {};
+}
+
 void CRuleGridPage::ShowOrderError() {
     if (orderError_.count <= 0 || !grid.IsWindowCreated()) return;
     const OrderGroup g = orderError_;

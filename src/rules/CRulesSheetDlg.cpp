@@ -194,8 +194,10 @@ void CRulesSheetDlg::TakeBackCommitted() {
 void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     commitFailed[page] = 1;
     tabSheet.SetActivePage(&Page(page));
-    qm::ShowMessage(qm::eMsgKind::Plain,
-                    qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)}));
+    // The page, and where on it: the rule and the layer or side.
+    std::string text = qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)});
+    if (const std::string place = Page(page).OrderErrorPlace(); !place.empty()) text += "\n" + place;
+    qm::ShowMessage(qm::eMsgKind::Plain, text);
     // Once the message is closed the user sees where the error is.
     if (IsWindowCreated()) Page(page).ShowOrderError();
 }

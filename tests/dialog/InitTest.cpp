@@ -283,8 +283,8 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     CQuillmarkApp::syncData none;
     dlg->Sync(none);
     const std::vector<std::string> once{
-        "\"Use DRC windows\" was checked, but no DRC windows are defined.\n"
-        "The setting was changed to \"Within the board outline\"."};
+        "\"Use DRC Window\" was checked, but no DRC windows are defined.\n"
+        "The setting was changed to \"Entire design\"."};
     EXPECT_EQ(Backend().Texts(eMsgKind::Plain), once);
     EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::EntireDesign);
     EXPECT_EQ(User().Check(1002), BST_CHECKED);
