@@ -93,6 +93,8 @@ enum eQmStringId : unsigned {
     // toolkit/headless: 43000-43499
     kStrToolkitEnterInteger = 43001,
     kStrToolkitEnterNumber,
+    kStrQtHelpNoBrowser,  // Help found no browser for the guide
+    kStrQtHelpNoGuide,    // Help found no guide
 
     // jobdb/exec: 43500-43999
     kStrExecNoProgram = 43500,

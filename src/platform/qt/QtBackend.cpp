@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -28,12 +29,14 @@
 #include "platform/toolkit/ToolkitBackend.h"
 #include "res/DialogTemplate.h"
 #include "res/HelpTopics.h"
+#include "res/Strings.h"
 
 namespace qm {
 
 namespace {
 
 bool g_busy = false;
+qt::UrlOpener g_urlOpener = nullptr;
 
 // The virtual key of a Qt key, 0 for keys the component never looks at.
 unsigned VirtualKey(int key) {
@@ -292,8 +295,14 @@ public:
         // section of the dialog or rule page.
         (void)appId;
         const std::string url = HelpUrlFor(static_cast<int>(dialogId));
-        if (!QDesktopServices::openUrl(QUrl(qt::ToQString(url))))
-            std::fprintf(stderr, "Quillmark: could not open the user guide at %s\n", url.c_str());
+        const QUrl where(qt::ToQString(url));
+        if (g_urlOpener ? g_urlOpener(where) : QDesktopServices::openUrl(where)) return;
+        // Said where the user looks, not only on a terminal nobody reads.
+        std::fprintf(stderr, "Quillmark: could not open the user guide at %s\n", url.c_str());
+        const std::string file = HelpGuideFile();
+        ShowMessage(eMsgKind::Warning, QFileInfo::exists(qt::ToQString(file))
+                                           ? FormatString(kStrQtHelpNoBrowser, {file})
+                                           : FormatString(kStrQtHelpNoGuide, {file}));
     }
 
     std::unique_ptr<IWindowPeer> CreatePeer(CWnd& wnd) override { return qt::MakePeer(wnd); }
@@ -418,6 +427,10 @@ bool CQtSession::Busy() {
 }
 
 namespace qt {
+
+void SetUrlOpener(UrlOpener opener) {
+    g_urlOpener = opener;
+}
 
 QWidget* WidgetOf(const CWnd& wnd) {
     auto* peer = dynamic_cast<QtPeer*>(wnd.GetPeer());

@@ -1,6 +1,9 @@
 // The whole setup on real widgets: the main dialog and the rules sheet,
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
@@ -14,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "SavedEnvironment.h"
 #include "dialog/RunScenario.h"
 #include "model/RuleTable.h"
 #include "platform/qt/QtPeers.h"
@@ -132,6 +136,33 @@ TEST_F(QtMainDialogTest, SpaceTicksAndTabWalksTheDialog) {
         EXPECT_LT(position(before), position(after)) << before << " " << after << ": " << seen;
     EXPECT_EQ(Button(*dlg, IDOK)->text(), "&Process");
     EXPECT_EQ(Button(*dlg, IDCANCEL)->text(), "&Close");
+}
+
+// Help where no browser opens the guide says so in a box, with the guide's
+// path, or says the guide is not installed.
+TEST_F(QtMainDialogTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
+    OpenShown();
+    qt::SetUrlOpener([](const QUrl&) { return false; });
+    SavedEnvironment env;
+    const std::string guides = tree.Root() + "/guide";
+    std::filesystem::create_directories(guides);
+    env.Set("QM_GUIDE_DIR", guides);
+    Backend().ClearTranscript();
+    ClickAt(Button(*dlg, 57670));
+    EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
+              std::vector<std::string>{
+                  "The guide could not be shown: it is not installed (looked for " + guides +
+                  "/index.html). Install Quillmark's documentation, or set QM_GUIDE_DIR to the "
+                  "folder that holds the guide's index.html."});
+    std::ofstream(guides + "/index.html") << "<html></html>\n";
+    Backend().ClearTranscript();
+    ClickAt(Button(*dlg, 57670));
+    EXPECT_EQ(
+        Backend().Texts(eMsgKind::Warning),
+        std::vector<std::string>{"The guide could not be shown: no web browser is set up to open local HTML "
+                                 "files. Open this file in a browser:\n" +
+                                 guides + "/index.html"});
+    qt::SetUrlOpener(nullptr);
 }
 
 // Save Scheme opens with the name field focused and its text selected, so
