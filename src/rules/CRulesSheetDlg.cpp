@@ -131,12 +131,8 @@ int CRulesSheetDlg::OnInitDialog() {
     // larger window gives.
     AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
-    CRect placement;
-    if (GetStoredPlacement(IDD, &placement)) {
-        // Through the anchors, so the controls take a stored larger size.
-        ResizeTo(placement.Width(), placement.Height());
-        MoveWindow(placement, false);
-    }
+    // Through the anchors, so the controls take a stored larger size.
+    RestorePlacement(IDD);
     return 1;
 }
 

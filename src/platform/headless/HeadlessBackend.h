@@ -89,6 +89,10 @@ public:
     void SetClipboardText(const std::string& text) override { clipboard_ = text; }
     std::optional<std::string> ClipboardText() const override { return clipboard_; }
 
+    // The screens a test gives the session; none by default.
+    void SetScreenAreas(std::vector<CRect> areas) { screens_ = std::move(areas); }
+    std::vector<CRect> ScreenAreas() const override { return screens_; }
+
     // Scripted answers nobody asked for, one line each.
     std::vector<std::string> UnusedScript() const;
 
@@ -108,6 +112,7 @@ private:
     };
 
     std::optional<std::string> clipboard_;
+    std::vector<CRect> screens_;
     FailureHandler onFailure_;
     std::vector<std::string> failures_;
     std::map<UINT, ModalHandler> modal_;

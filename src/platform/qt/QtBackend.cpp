@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -282,6 +283,19 @@ public:
         return IDOK;
     }
 
+    std::vector<CRect> ScreenAreas() const override {
+        std::vector<CRect> areas;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect a = screen->availableGeometry();
+            const CRect r(a.x(), a.y(), a.x() + a.width(), a.y() + a.height());
+            if (screen == primary)
+                areas.insert(areas.begin(), r);
+            else
+                areas.push_back(r);
+        }
+        return areas;
+    }
     void SetClipboardText(const std::string& text) override {
         if (QClipboard* c = QGuiApplication::clipboard()) c->setText(qt::ToQString(text));
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/CWnd.h"
 
@@ -31,6 +32,9 @@ public:
     // program; a backend without one keeps nothing and has nothing.
     virtual void SetClipboardText(const std::string& /*text*/) {}
     virtual std::optional<std::string> ClipboardText() const { return std::nullopt; }
+    // The areas of the screens that windows may take (without panels and
+    // docks), the primary one first; none when the backend has no screens.
+    virtual std::vector<CRect> ScreenAreas() const { return {}; }
     // A real widget for a window that was just created; nullptr for none.
     virtual std::unique_ptr<IWindowPeer> CreatePeer(CWnd& /*wnd*/) { return nullptr; }
 };
@@ -39,5 +43,11 @@ public:
 // cannot be shown). SetToolkitBackend returns the one it replaces.
 IToolkitBackend* GetToolkitBackend();
 IToolkitBackend* SetToolkitBackend(IToolkitBackend* backend);
+
+// `rect` moved, and shrunk where it is larger, into the screen area it
+// overlaps most (the first area when it overlaps none), so a window placed
+// on a screen that is gone, or larger than the screen now, opens in reach.
+// Unchanged without areas.
+CRect FitToScreens(const CRect& rect, const std::vector<CRect>& areas);
 
 }  // namespace qm

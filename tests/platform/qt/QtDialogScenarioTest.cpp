@@ -376,10 +376,17 @@ TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
         largerGrid = grid->geometry();
         ClickAt(Button(sheet, IDCANCEL));
     });
-    // Opened again, the sheet has its stored larger size, and so has the grid.
+    // Opened again, the sheet has its stored larger size, held to the screen
+    // (never below the template's), and the grid follows.
     OpenQt([&] {
-        EXPECT_EQ(qt::WidgetOf(sheet)->size(), larger.size());
-        EXPECT_EQ(qt::WidgetOf(Grid(kPageSignal))->geometry(), largerGrid);
+        QWidget* window = qt::WidgetOf(sheet);
+        const QSize expected = larger.size()
+                                   .boundedTo(window->screen()->availableGeometry().size())
+                                   .expandedTo(window->minimumSize());
+        EXPECT_EQ(window->size(), expected);
+        EXPECT_EQ(qt::WidgetOf(Grid(kPageSignal))->geometry(),
+                  largerGrid.adjusted(0, 0, expected.width() - larger.width(),
+                                      expected.height() - larger.height()));
         QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
         ASSERT_NE(minimum, nullptr);
         EXPECT_TRUE(minimum->isVisible());
@@ -514,12 +521,13 @@ TEST_F(QtLayerCountSheetTest, AFittedSizeIsNotKeptButAChosenOneWins) {
     // Only fitted, not chosen: a 2-layer job opens at the template's size again.
     const Opened two = Open(2);
     EXPECT_LT(two.window.height(), first.window.height());
-    // The user makes the window smaller than the fit: the next opening keeps that size.
-    resizeBy_ = QSize(40, -30);
+    // The user makes the window smaller than the fit: the next opening keeps
+    // that size (no wider: the offscreen screen is narrower than the sheet).
+    resizeBy_ = QSize(0, -30);
     const Opened chosen = Open(16);
     resizeBy_ = QSize();
     const Opened again = Open(16);
-    EXPECT_EQ(again.window, chosen.window + QSize(40, -30));
+    EXPECT_EQ(again.window, chosen.window + QSize(0, -30));
     EXPECT_TRUE(again.signalScrolls);
 }
 
