@@ -135,4 +135,14 @@ SeverityCounts CountBySeverity(const std::vector<Hazard>& hazards);
 // The extent of every hazard's place and box; empty when none has one.
 std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards);
 
+// The hazards of one rule, as views group them: the analysis and the rule
+// keyword; in the order of their first hazard.
+struct RuleGroup {
+    int analysis = 0;
+    std::string analysisName;
+    std::string keyword;
+    std::vector<int> hazards;  // indexes, in the report's order
+};
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
+
 }  // namespace qm::report

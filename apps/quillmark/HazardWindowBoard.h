@@ -1,0 +1,73 @@
+// The board view of the hazard window: the board's layers as KiCad draws
+// them (SVG in board millimetres), the outline's frame, and a marker per
+// hazard coloured by severity. Wheel and + - zoom, a drag or the arrows pan,
+// 0 or Home shows the whole board; a click on a marker reports its hazard.
+#pragma once
+
+#include <QColor>
+#include <QGraphicsView>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "report/HazardReport.h"
+
+class QGraphicsItem;
+class QSvgRenderer;
+class MarkerItem;
+
+QColor SeverityColour(qm::report::eSeverity s);
+
+class BoardView : public QGraphicsView {
+public:
+    explicit BoardView(QWidget* parent = nullptr);
+    ~BoardView() override;
+
+    // The markers of `report`'s hazards (which must outlive the view), on a
+    // frame round them and `outline`.
+    void SetHazards(const qm::report::HazardReport* report, const std::optional<qm::report::BoxMm>& outline);
+    // Adds a drawn layer from an SVG file whose units are board millimetres;
+    // false when it cannot be read.
+    bool AddLayer(const QString& name, const QString& svgFile);
+    int LayerCount() const { return static_cast<int>(layers_.size()); }
+    QString LayerName(int i) const;
+    void ShowLayer(int i, bool on);
+    bool LayerShown(int i) const;
+
+    // Hides the markers of the hazards `shown` leaves out.
+    void SetShown(const std::function<bool(int)>& shown);
+    // Marks hazard `h` as the current one (-1 for none), its items too; with
+    // `centre`, centres and zooms the view on it.
+    void SetCurrent(int h, bool centre);
+    int Current() const { return current_; }
+    // Whether hazard `h` has a marker and it is shown.
+    bool MarkerShown(int h) const;
+    // The marker's place in the view's coordinates (for tests), or (-1, -1).
+    QPoint MarkerPoint(int h) const;
+
+    void FitAll();
+    void ZoomBy(double factor);
+
+    std::function<void(int)> onMarkerClicked;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Layer {
+        QString name;
+        std::unique_ptr<QSvgRenderer> renderer;
+        QGraphicsItem* item = nullptr;
+    };
+    QGraphicsScene scene_;
+    const qm::report::HazardReport* report_ = nullptr;
+    std::vector<Layer> layers_;
+    std::vector<MarkerItem*> markers_;  // per hazard; nullptr without a place
+    std::vector<QGraphicsItem*> itemRings_;
+    QRectF extent_;
+    int current_ = -1;
+    double layerZ_ = 0.0;
+};
