@@ -104,8 +104,9 @@ HazardWindow::HazardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* split = new QSplitter;
     split->addWidget(left);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({760, 640});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
     resize(1400, 800);
@@ -177,8 +178,11 @@ bool HazardWindow::Open(const std::string& reportPath, const std::string& board,
         for (const auto& [a, name] : analyses) analysis_->addItem(QString::number(a) + " " + Q(name), a);
         for (const std::string& p : places) layer_->addItem(Q(p), Q(p));
     }
-    for (int c = 0; c < HazardModel::kColumns; ++c) list_->resizeColumnToContents(c);
-    list_->setColumnWidth(HazardModel::kNumber, 80);
+    // Widths for the hazards' lines, which are folded away at first.
+    const QFontMetrics fm = list_->fontMetrics();
+    const int widths[HazardModel::kColumns] = {70, 90, 160, 110, 90, 100, 80, 220, 130};
+    for (int c = 0; c < HazardModel::kColumns; ++c)
+        list_->setColumnWidth(c, widths[c] * fm.averageCharWidth() / 7);
 
     std::string layoutError;
     qm::report::BoardLayout layout;

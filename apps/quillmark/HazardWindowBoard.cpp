@@ -81,23 +81,6 @@ public:
     }
 };
 
-// One drawn layer: its SVG rendered into the board's millimetres, cached on
-// the device so that a pan or a marker change does not draw it again.
-class SvgLayerItem : public QGraphicsItem {
-public:
-    explicit SvgLayerItem(QSvgRenderer* renderer) : renderer_(renderer) {
-        setCacheMode(DeviceCoordinateCache);
-        setOpacity(0.8);
-    }
-    QRectF boundingRect() const override { return renderer_->viewBoxF(); }
-    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
-        renderer_->render(p, renderer_->viewBoxF());
-    }
-
-private:
-    QSvgRenderer* renderer_;
-};
-
 }  // namespace
 
 BoardView::BoardView(QWidget* parent) : QGraphicsView(parent) {
@@ -108,6 +91,13 @@ BoardView::BoardView(QWidget* parent) : QGraphicsView(parent) {
     setViewportUpdateMode(SmartViewportUpdate);
     setBackgroundBrush(QColor(0x20, 0x20, 0x24));
     setFocusPolicy(Qt::StrongFocus);
+    setCacheMode(CacheNone);
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(150);
+    connect(&redraw_, &QTimer::timeout, this, [this] {
+        stale_ = true;
+        viewport()->update();
+    });
 }
 
 BoardView::~BoardView() {
@@ -151,10 +141,9 @@ void BoardView::SetHazards(const qm::report::HazardReport* report,
 bool BoardView::AddLayer(const QString& name, const QString& svgFile) {
     auto renderer = std::make_unique<QSvgRenderer>(svgFile);
     if (!renderer->isValid()) return false;
-    auto* item = new SvgLayerItem(renderer.get());
-    item->setZValue(layerZ_++);
-    scene_.addItem(item);
-    layers_.push_back({name, std::move(renderer), item});
+    layers_.push_back({name, std::move(renderer), true});
+    stale_ = true;
+    viewport()->update();
     return true;
 }
 
@@ -163,11 +152,14 @@ QString BoardView::LayerName(int i) const {
 }
 
 void BoardView::ShowLayer(int i, bool on) {
-    if (i >= 0 && i < LayerCount()) layers_[i].item->setVisible(on);
+    if (i < 0 || i >= LayerCount() || layers_[i].shown == on) return;
+    layers_[i].shown = on;
+    stale_ = true;
+    viewport()->update();
 }
 
 bool BoardView::LayerShown(int i) const {
-    return i >= 0 && i < LayerCount() && layers_[i].item->isVisible();
+    return i >= 0 && i < LayerCount() && layers_[i].shown;
 }
 
 void BoardView::SetShown(const std::function<bool(int)>& shown) {
@@ -213,16 +205,61 @@ void BoardView::SetCurrent(int h, bool centre) {
         setTransformationAnchor(AnchorUnderMouse);
     }
     centerOn(at->x, at->y);
+    whole_ = false;
 }
 
 void BoardView::FitAll() {
     fitInView(extent_, Qt::KeepAspectRatio);
+    whole_ = true;
 }
 
 void BoardView::ZoomBy(double factor) {
     const double s = transform().m11() * factor;
     if (s < 0.05 || s > 5000) return;  // pixels per millimetre
     scale(factor, factor);
+    whole_ = false;
+}
+
+void BoardView::RenderLayers() {
+    const double scale = transform().m11();
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
+    // The view and as much again on every side, within the board's extent.
+    QRectF want = seen.adjusted(-seen.width(), -seen.height(), seen.width(), seen.height())
+                      .intersected(extent_.adjusted(-extent_.width() * 0.05, -extent_.height() * 0.05,
+                                                    extent_.width() * 0.05, extent_.height() * 0.05));
+    if (want.isEmpty()) want = seen;
+    const QSize size(std::max(1, static_cast<int>(std::ceil(want.width() * scale))),
+                     std::max(1, static_cast<int>(std::ceil(want.height() * scale))));
+    drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    drawn_.fill(Qt::transparent);
+    QPainter p(&drawn_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    p.translate(-want.topLeft());
+    p.setOpacity(0.8);
+    for (const Layer& l : layers_)
+        if (l.shown) l.renderer->render(&p, l.renderer->viewBoxF());
+    p.end();
+    drawnRect_ = want;
+    drawnScale_ = scale;
+    stale_ = false;
+}
+
+void BoardView::drawBackground(QPainter* painter, const QRectF& rect) {
+    painter->fillRect(rect, backgroundBrush());
+    if (layers_.empty()) return;
+    const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
+    const bool sameScale = std::abs(transform().m11() - drawnScale_) <= 1e-9 * drawnScale_;
+    if (drawn_.isNull() || stale_ || (sameScale && !drawnRect_.contains(seen.intersected(extent_))))
+        RenderLayers();
+    else if (!sameScale)
+        redraw_.start();  // once the zooming pauses
+    painter->drawImage(drawnRect_, drawn_);
+}
+
+void BoardView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    if (whole_) FitAll();
 }
 
 void BoardView::wheelEvent(QWheelEvent* event) {

@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QGraphicsView>
+#include <QImage>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +50,9 @@ public:
 
     void FitAll();
     void ZoomBy(double factor);
+    // Draws the layers anew for the current scale and place now, rather
+    // than once the zooming has paused.
+    void RenderLayers();
 
     std::function<void(int)> onMarkerClicked;
 
@@ -55,13 +60,24 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
     struct Layer {
         QString name;
         std::unique_ptr<QSvgRenderer> renderer;
-        QGraphicsItem* item = nullptr;
+        bool shown = true;
     };
+    // The layers are drawn into one image of the part of the board round
+    // the view, at the view's scale: a pan or a marker's change only puts
+    // the image on the screen again. After a zoom the image is shown scaled
+    // until the zooming pauses, then drawn anew.
+    QImage drawn_;
+    QRectF drawnRect_;  // the board millimetres the image covers
+    double drawnScale_ = 0.0;
+    QTimer redraw_;
+    bool stale_ = true;
     QGraphicsScene scene_;
     const qm::report::HazardReport* report_ = nullptr;
     std::vector<Layer> layers_;
@@ -70,4 +86,5 @@ private:
     QRectF extent_;
     int current_ = -1;
     double layerZ_ = 0.0;
+    bool whole_ = true;  // the whole board is shown, and stays so when the view is resized
 };

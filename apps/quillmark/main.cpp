@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HazardWindow.h"
 #include "HostWindow.h"
 #include "Screenshots.h"
 #include "kicad-board/JobImport.h"
@@ -31,7 +32,8 @@ void Usage(std::FILE* out) {
                  "  --product SWITCH    -KORLAN (default), -TELMO or -GRISTOVAN\n"
                  "  --base-units UNITS  nm (default) or 10nm\n"
                  "  --modal             run the dialog modally instead of beside the host\n"
-                 "  --drc-windows       the design has DRC windows\n");
+                 "  --drc-windows       the design has DRC windows\n"
+                 "  --hazards           only the hazard window, on the job's last report\n");
 }
 
 bool IsKicadBoard(const std::string& path) {
@@ -77,6 +79,7 @@ bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) 
 int main(int argc, char** argv) {
     HostOptions options;
     bool demo = false;
+    bool hazardsOnly = false;
     std::string screenshots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
             options.modal = true;
         } else if (arg == "--screenshots") {
             screenshots = value();  // for the documentation: see scripts/screenshots
+        } else if (arg == "--hazards") {
+            hazardsOnly = true;
         } else if (arg == "--drc-windows") {
             options.drcWindows = 1;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -150,6 +155,17 @@ int main(int argc, char** argv) {
 
     qm::CQtSession session(argc, argv);
     QApplication::setApplicationName("quillmark");
+    if (hazardsOnly) {
+        HazardWindow hazards;
+        std::string error;
+        const bool board = std::filesystem::path(options.jobPath).extension() == ".kicad_pcb";
+        if (!hazards.Open(qm::report::JobReportPath(options.jobPath), board ? options.jobPath : "", error)) {
+            std::fprintf(stderr, "quillmark: %s\n", error.c_str());
+            return 2;
+        }
+        hazards.show();
+        return session.Exec();
+    }
     std::vector<std::string> importLines;
     if (IsKicadBoard(options.jobPath) && !PrepareKicadJob(options.jobPath, importLines)) return 2;
     HostWindow window(options);
