@@ -180,7 +180,7 @@ bool HazardWindow::Open(const std::string& reportPath, const std::string& board,
     }
     // Widths for the hazards' lines, which are folded away at first.
     const QFontMetrics fm = list_->fontMetrics();
-    const int widths[HazardModel::kColumns] = {70, 90, 160, 110, 90, 100, 80, 220, 130};
+    const int widths[HazardModel::kColumns] = {95, 110, 150, 90, 100, 110, 80, 200, 130};
     for (int c = 0; c < HazardModel::kColumns; ++c)
         list_->setColumnWidth(c, widths[c] * fm.averageCharWidth() / 7);
 
