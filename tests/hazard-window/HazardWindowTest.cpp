@@ -24,6 +24,12 @@
 #include "hazard-window/ReportFixture.h"
 #include "report/BoardPicture.h"
 
+// The system font library keeps a few allocations for the life of the
+// process; the leak checker of sanitizer builds is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 using qm::test::FixtureAt;
