@@ -300,6 +300,10 @@ void HazardWindow::UpdateCounts() {
                     .arg(report_.hazards.size())
                     .arg(report_.TotalHazards());
     counts_->setText(text);
+    QString notes;
+    for (const std::string& n : report_.notes) notes += (notes.isEmpty() ? "" : "\n") + Q(n);
+    counts_->setToolTip(notes);
+    if (!notes.isEmpty()) counts_->setText(text + "   (the run left things out: see the tooltip)");
 }
 
 int HazardWindow::Selected() const {

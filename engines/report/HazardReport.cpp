@@ -235,6 +235,9 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     int& skipped = report.skippedEntries;
     EachObject(j, "checked", skipped, [&](const json& o) { report.checked.push_back(ReadNote(o)); });
     EachObject(j, "notChecked", skipped, [&](const json& o) { report.notChecked.push_back(ReadNote(o)); });
+    if (auto n = j.find("notes"); n != j.end() && n->is_array())
+        for (const json& e : *n)
+            if (e.is_string()) report.notes.push_back(e.get<std::string>());
     EachObject(j, "hazards", skipped,
                [&](const json& o) { report.hazards.push_back(ReadHazard(o, skipped)); });
     return true;

@@ -99,6 +99,7 @@ struct HazardReport {
     std::optional<double> engineSeconds;
     std::vector<AnalysisNote> checked;
     std::vector<AnalysisNote> notChecked;
+    std::vector<std::string> notes;  // what the run left out and why, in the engine's words
     std::vector<Hazard> hazards;
     int skippedEntries = 0;  // list entries that were no objects
 

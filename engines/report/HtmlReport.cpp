@@ -446,6 +446,7 @@ std::string FormatHtmlReport(const HazardReport& r, const HtmlFacts& f,
              (r.skippedEntries ? ", and " + std::to_string(r.skippedEntries) + " entries could not be read"
                                : "") +
              ": the table is not complete.</p>\n";
+    for (const std::string& n : r.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     for (const std::string& n : f.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     Counts(h, r);
     h += "<h2>Hazards</h2>\n";
