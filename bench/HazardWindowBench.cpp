@@ -24,7 +24,9 @@ namespace {
 const std::string& ReportOf(int n) {
     static qm::test::TempTree tree;
     static std::map<int, std::string> paths;
-    auto [it, added] = paths.try_emplace(n, tree.Path("r" + std::to_string(n) + ".json"));
+    std::string name = std::to_string(n);
+    name.insert(name.begin(), 'r');
+    auto [it, added] = paths.try_emplace(n, tree.Path(name + ".json"));
     if (added) std::ofstream(it->second) << qm::test::FixtureReport(n);
     return it->second;
 }

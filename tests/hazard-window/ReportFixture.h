@@ -23,7 +23,8 @@ inline FixtureHazard FixtureAt(int i) {
     h.analysis = i % 5 == 0 ? 22 : 1;
     h.layer = h.analysis == 22 ? 0 : 1 + i % 2;
     h.measured = 5 + (i * 7 % 50) / 10.0;
-    h.net = "N" + std::to_string(i % 13);
+    h.net = std::to_string(i % 13);
+    h.net.insert(h.net.begin(), 'N');
     h.x = 10 + (i * 37 % 800) / 10.0;
     h.y = 10 + (i * 53 % 600) / 10.0;
     return h;
