@@ -278,6 +278,8 @@ TEST(KicadBoardTest, VersionsOutsideKicad4To9AreRefusedNamingTheRelease) {
         {"20250601", "9.99", "saved by KiCad 10 (file version 20250601)"},
         {"20260105", "10.0", "saved by KiCad 10 (file version 20260105)"},
         {"20270105", "11.0", "saved by KiCad 11 (file version 20270105)"},
+        {"20250601", "7.0", "saved by KiCad 10 (file version 20250601)"},  // the date is believed
+        {"20250601", "99999999999999999999.0", "saved by KiCad 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.generator);
