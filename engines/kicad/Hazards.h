@@ -67,6 +67,7 @@ struct RunFacts {
     double kicadCheckSeconds = 0.0;       // the seconds of every check added up
     int checks = 0;                       // how many checks KiCad ran
     std::vector<std::string> notes;       // what the run left out, in words
+    bool zonesRefilled = false;           // zones refilled before the check, else checked as saved
 };
 
 // The JSON report (docs/kicad-report.schema.json) and the readable one.
