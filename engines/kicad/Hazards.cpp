@@ -234,7 +234,10 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
         e["measured"] = h.measured;
         e["limit"] = h.limit;
         ordered_json pos = nullptr;
-        if (!h.violation.items.empty()) pos = {{"x", h.violation.items[0].x}, {"y", h.violation.items[0].y}};
+        if (h.placed)
+            pos = {{"x", h.x}, {"y", h.y}};
+        else if (!h.violation.items.empty())
+            pos = {{"x", h.violation.items[0].x}, {"y", h.violation.items[0].y}};
         e["positionMm"] = pos;
         e["kicadCode"] = h.violation.code;
         e["kicadRule"] = r.name;

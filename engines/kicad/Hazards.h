@@ -21,6 +21,11 @@ struct Hazard {
     double measured = 0.0;   // job units
     double limit = 0.0;      // job units
     DrcViolation violation;  // positions in mm
+    // The place of the fault (mm): the closest approach of the two items;
+    // unset, the first item's place as KiCad gives it.
+    bool placed = false;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // What one of KiCad's checks found for its rules at one limit level.

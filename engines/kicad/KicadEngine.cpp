@@ -121,6 +121,9 @@ private:
     int Finish(const RulePlan& plan, const std::vector<Hazard>& hazards);
     bool WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure);
     void SetResultFile(long long hazards);
+    // Places the hazards of two items at their closest approach on `board`.
+    void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+                      std::vector<Hazard>& hazards);
 
     EngineArgs args_;
     const EngineEnvironment& env_;
@@ -144,6 +147,44 @@ void Run::SetResultFile(long long hazards) {
     const std::string path = logDir_ + "/" + kEngineResultFile;
     // A count only completes status -128; any older file would mislead.
     if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
+}
+
+void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+                       std::vector<Hazard>& hazards) {
+    // Of two items: the closest approach, from the board's geometry.
+    nlohmann::json requests = nlohmann::json::array();
+    std::vector<Hazard*> asked;
+    for (Hazard& h : hazards) {
+        const std::vector<DrcItem>& items = h.violation.items;
+        if (items.size() != 2 || items[0].uuid.empty() || items[1].uuid.empty()) continue;
+        const KicadCheckDef& def = *h.rule->def;
+        const bool holes = std::string_view(def.constraint).find("hole") != std::string_view::npos;
+        requests.push_back(
+            {items[0].uuid, items[1].uuid,
+             def.scope == eScope::Layer ? nlohmann::json(h.rule->kicadLayer) : nlohmann::json(nullptr),
+             holes});
+        asked.push_back(&h);
+    }
+    if (asked.empty()) return;
+    const std::string in = folder + "/places.json", out = folder + "/placed.json",
+                      log = folder + "/places.log";
+    if (!ReplaceFileContent(in, requests.dump())) return;
+    const Outcome o =
+        RunAll({{{env_.python, env_.positions, board, in, out}, log, folder}}, 1, timeout).front();
+    const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
+    if (o.status != 0 || !answers.is_array() || answers.size() != asked.size()) {
+        std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+        if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+        facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
+        return;
+    }
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const nlohmann::json& a = answers[i];
+        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number()) continue;
+        asked[i]->placed = true;
+        asked[i]->x = a[0].get<double>();
+        asked[i]->y = a[1].get<double>();
+    }
 }
 
 int Run::Fail(const std::string& reason) {
@@ -458,7 +499,9 @@ int Run::Execute() {
         pending = std::move(next);
     }
     facts_.kicadSeconds = Seconds(kicadStart);
-    return Finish(plan, CollectHazards(plan, results, facts_.units, shownLayers));
+    std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
+    PlaceHazards(master.string(), folder.Path(), timeout, hazards);
+    return Finish(plan, hazards);
 }
 
 }  // namespace

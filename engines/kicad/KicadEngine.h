@@ -25,6 +25,7 @@ struct EngineEnvironment {
     std::string kicadCli = "kicad-cli";       // KiCad's command-line program; looked up on PATH without a '/'
     std::string python = "/usr/bin/python3";  // the interpreter that has KiCad's module pcbnew
     bool zonesAsSaved = false;                // check zones as saved instead of refilled
+    std::string positions;                    // kicad_positions.py: places each hazard at its fault
 };
 
 // The exit status of the engine contract: 0 no hazards, -1 to -127 that

@@ -497,6 +497,7 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextZonesRefilled,
     kStrKicadEngineTextZonesAsSaved,
     kStrKicadEngineCannotLoad,
+    kStrKicadEngineNotPlaced,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,
