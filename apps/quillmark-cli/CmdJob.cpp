@@ -239,6 +239,7 @@ constexpr int kExitRefused = 3;
 struct ImportOptions {
     std::string board;
     std::string units;
+    double wait = 10;  // seconds to wait for the job's lock
 };
 
 // job import of fabrication data: a folder, a Gerber job file or a zip.
@@ -296,9 +297,12 @@ int RunFabImport(const std::string& source, std::optional<int> units) {
 int RunImport(const ImportOptions& o) {
     qm::kicad::ImportRequest request;
     request.boardPath = o.board;
+    request.lockWaitSeconds = o.wait;
     if (!o.units.empty()) {
         for (int u = 0; u < 4; ++u)
             if (EqualsNoCase(o.units, qm::DesignUnitSuffix(static_cast<eDesignUnits>(u)))) request.units = u;
+        // KiCad's own word for a thousandth of an inch.
+        if (EqualsNoCase(o.units, "mil")) request.units = kDesUnitTh;
         if (!request.units) {
             PrintLine(stderr, qm::FormatString(kStrJobBadUnits, {o.units}));
             return kExitUsage;
@@ -358,6 +362,9 @@ void AddJobCommand(CLI::App& app, int& status) {
     CLI::App* i = job->add_subcommand("import", qm::LoadString(kStrImportCmdHelp));
     i->add_option("BOARD", import->board, qm::LoadString(kStrImportBoardHelp))->required();
     i->add_option("--units", import->units, qm::LoadString(kStrImportUnitsHelp));
+    i->add_option("--wait", import->wait, qm::LoadString(kStrImportWaitHelp))
+        ->check(WaitSeconds())
+        ->capture_default_str();
     i->callback([import, &status] { status = RunImport(*import); });
 
     auto jobPath = std::make_shared<std::string>();

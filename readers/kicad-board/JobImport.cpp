@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "env/JobLock.h"
+#include "env/PathUtil.h"
 #include "jobfolder/JobFolder.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -20,10 +22,43 @@ namespace {
 
 constexpr int kDefaultUnits = 1;  // millimetres
 
+// A file name and a newline; anything longer is no marker of ours.
+constexpr long long kMaxSourceBytes = 4096;
+
+// The board the marker names; nothing when there is no marker, `problem`
+// when there is one that cannot be read (a pipe, a device, a link to one).
+std::optional<std::string> ReadSource(const std::string& path, std::string& problem) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+    std::string text, why;
+    if (!ReadRegularFile(path, kMaxSourceBytes, text, why)) {
+        problem = FormatString(kStrImportSourceUnreadable, {path, why});
+        return std::nullopt;
+    }
+    return text.substr(0, text.find('\n'));
+}
+
 ImportResult Failed(ImportResult r, std::string error) {
     r.outcome = eImportOutcome::Failed;
     r.error = std::move(error);
     return r;
+}
+
+ImportResult Refused(ImportResult r, std::string error) {
+    r.outcome = eImportOutcome::Refused;
+    r.error = std::move(error);
+    return r;
+}
+
+// A "Layout" or "Config" that is a link out of the job folder would have the
+// import write elsewhere.
+std::optional<std::string> LinkedOutside(const fs::path& dir, const fs::path& sub) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(sub, ec))) return std::nullopt;
+    const std::string real = ResolvedPath(sub.string());
+    if (!real.empty() && IsPathInside(real, ResolvedPath(dir.string()))) return std::nullopt;
+    return FormatString(kStrImportLinkedOutside,
+                        {sub.string(), real.empty() ? fs::read_symlink(sub, ec).string() : real});
 }
 
 }  // namespace
@@ -63,11 +98,27 @@ ImportResult ImportKicadJob(const ImportRequest& request) {
     r.databasePath = ImportedDatabasePath(r.jobPath);
     const std::string sourcePath = ImportSourcePath(r.databasePath);
     const std::string boardName = board.filename().string();
-    if (auto source = ReadImportSource(sourcePath); source && *source != boardName) {
-        r.outcome = eImportOutcome::Refused;
-        r.error = FormatString(kStrImportOtherBoard, {dir.string(), *source, boardName});
-        return r;
+    for (const fs::path& sub : {dir / "Config", dir / "LogFiles", dir / "Layout"})
+        if (std::optional<std::string> outside = LinkedOutside(dir, sub)) return Refused(r, *outside);
+    std::string folderError;
+    if (!CreateJobFolders(dir.string(), folderError)) return Failed(r, folderError);
+    // From here to the last write the job is this import's alone.
+    CJobLock lock;
+    switch (lock.Take((dir / "Config").string(), request.lockWaitSeconds)) {
+        case CJobLock::eResult::Taken:
+            break;
+        case CJobLock::eResult::Unlocked:  // nothing can be written there: the writes below say so
+            break;
+        case CJobLock::eResult::Held:
+            return Failed(r, FormatString(kStrImportJobInUse, {r.jobPath, lock.Holder()}));
+        case CJobLock::eResult::Failed:
+            return Failed(r, FormatString(kStrImportLockFailed, {lock.Path(), lock.ErrorText()}));
     }
+    std::string sourceProblem;
+    const std::optional<std::string> source = ReadSource(sourcePath, sourceProblem);
+    if (!sourceProblem.empty()) return Refused(r, sourceProblem);
+    if (source && *source != boardName)
+        return Refused(r, FormatString(kStrImportOtherBoard, {dir.string(), *source, boardName}));
     std::string problem;
     const std::optional<WorvelJobData> was = ReadImportedDatabase(r.databasePath, problem);
     if (!problem.empty()) r.notes.push_back(FormatString(kStrImportOldUnreadable, {problem}));
@@ -80,9 +131,6 @@ ImportResult ImportKicadJob(const ImportRequest& request) {
     if (fs::exists(fs::symlink_status(workCopy, ec)))
         r.notes.push_back(FormatString(kStrImportWorkCopy, {workCopy.string()}));
 
-    std::string folderError;
-    if (!CreateJobFolders(dir.string(), folderError)) return Failed(r, folderError);
-
     if (was) {
         r.changes = DatabaseChanges(*was, r.data);
         if (r.changes.empty()) {
@@ -91,14 +139,36 @@ ImportResult ImportKicadJob(const ImportRequest& request) {
         }
     }
 
-    std::string writeError;
-    if (!ReplaceJobDatabase(r.databasePath, r.data, writeError)) return Failed(r, writeError);
-    if (!WriteImportSource(sourcePath, boardName)) {
+    // The marker first: the folder is claimed for this board before its
+    // database is written.
+    if (!source && !WriteImportSource(sourcePath, boardName)) {
         const int err = errno;
         return Failed(r, FormatString(kStrJobCannotCreate, {sourcePath, std::string(std::strerror(err))}));
     }
+    std::string writeError;
+    if (!ReplaceJobDatabase(r.databasePath, r.data, writeError)) {
+        if (!source) fs::remove(sourcePath, ec);  // nothing was imported
+        return Failed(r, writeError);
+    }
     r.outcome = was || !problem.empty() ? eImportOutcome::Updated : eImportOutcome::Created;
     return r;
+}
+
+std::optional<std::string> BoardJobProblem(const std::string& boardPath) {
+    std::error_code ec;
+    fs::path board = fs::absolute(boardPath, ec).lexically_normal();
+    if (ec) board = boardPath;
+    const std::string database = ImportedDatabasePath(board.string());
+    const std::string sourcePath = ImportSourcePath(database);
+    std::string problem;
+    const std::optional<std::string> source = ReadSource(sourcePath, problem);
+    if (!problem.empty()) return problem;
+    if (source && *source != board.filename().string())
+        return FormatString(kStrImportOtherBoard,
+                            {board.parent_path().string(), *source, board.filename().string()});
+    if (!source && !fs::exists(fs::symlink_status(database, ec)))
+        return FormatString(kStrImportNotYet, {board.string(), board.string()});
+    return std::nullopt;
 }
 
 }  // namespace qm::kicad

@@ -24,6 +24,7 @@ enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,
     kStrHazardLimitInvalid = 40001,  // "Enter a valid positive integer between 1 and 1000000"
+    kStrHazardLimitInvalidIn,        // the same, naming the box
 
     // 40500: analysis catalogue (model/Catalogue): tab titles of the rule pages
     kStrCatalogueFirst = 40500,
@@ -85,6 +86,7 @@ enum eQmStringId : unsigned {
     kStrEnvLockHolder = 42003,     // "%s (process %d of %s on %s)": who holds a job's lock
     kStrEnvLockUnknownHolder = 42004,
     kStrEnvLockNotRegular = 42005,
+    kStrEnvLockIsLink = 42006,
 
     // 43000: platform stand-ins (platform/)
     kStrPlatformFirst = 43000,
@@ -92,6 +94,8 @@ enum eQmStringId : unsigned {
     // toolkit/headless: 43000-43499
     kStrToolkitEnterInteger = 43001,
     kStrToolkitEnterNumber,
+    kStrQtHelpNoBrowser,  // Help found no browser for the guide
+    kStrQtHelpNoGuide,    // Help found no guide
 
     // jobdb/exec: 43500-43999
     kStrExecNoProgram = 43500,
@@ -185,6 +189,7 @@ enum eQmStringId : unsigned {
     kStrDlgNoJobConfig,
     kStrDlgNoSystemDir,
     kStrDlgJobPathBackslash,
+    kStrDlgInstallRootUnset,
     kStrDlgNoInstallRoot,
     kStrDlgWriteLinkOutside,
     kStrDlgWriteDeclined,
@@ -241,6 +246,10 @@ enum eQmStringId : unsigned {
     kStrRulesFirst = 45000,
     kStrRulesCellNotLength = 45050,  // "'%s' is not a length in %s"
     kStrRulesCellNotNumber,          // "'%s' is not a number"
+    kStrRulesPastePastLastRow,       // a paste that reaches past the last row
+    kStrRulesPastePastLastColumn,    // ... past the last rule column
+    kStrRulesPasteOnLabels,          // ... onto the row names
+    kStrRulesOrderErrorAt,           // the rule and row of the first values out of order
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,
@@ -284,6 +293,7 @@ enum eQmStringId : unsigned {
     kStrRunLocationHelp,
     kStrRunBaseUnitsHelp,
     kStrRunYesHelp,
+    kStrRunOverwriteSystemHelp,
     kStrRunNoHelp,
     kStrRunAnalysesHelp,
     kStrRunSelectHelp,
@@ -308,9 +318,11 @@ enum eQmStringId : unsigned {
     kStrRunSchemeNotLoaded,
     kStrRunControlRefused,
     kStrRunAnalysisRefused,
+    kStrRunSystemSchemeOverwrite,
     kStrRunQuestion,
     kStrRunUnexpected,
     kStrRunEngineLookupHint,
+    kStrRunEngineKilled,
     kStrRunNoResult,
     kStrRunShownMessage,
     kStrRunShownQuestion,
@@ -385,7 +397,7 @@ enum eQmStringId : unsigned {
     kStrKicadDuplicate,
     kStrKicadNoVersion,
     kStrKicadBadVersion,
-    kStrKicadVersionUnknown,
+    kStrKicadVersionNewer,
     kStrKicadNoLayers,
     kStrKicadBadLayerEntry,
     kStrKicadBadLayerNumber,
@@ -421,6 +433,17 @@ enum eQmStringId : unsigned {
     kStrImportOtherBoard,
     kStrKicadOddCopper,
     kStrKicadInnerGap,
+    kStrKicadVersionOlder,
+    kStrKicadVersionNotKicads,
+    kStrKicadNamelessLayer,
+    kStrKicadNotRegular,
+    kStrKicadTooLarge,
+    kStrImportSourceUnreadable,
+    kStrImportLinkedOutside,
+    kStrImportJobInUse,
+    kStrImportLockFailed,
+    kStrImportNotYet,
+    kStrImportWaitHelp,
     // the KiCad engine (engines/kicad/): 46600-46699
     kStrKicadEngineFirst = 46600,
     kStrKicadEngineUsage = kStrKicadEngineFirst,
@@ -463,6 +486,20 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextAllLayers,
     kStrKicadEngineBoardUnreadable,
     kStrKicadEngineStopped,
+    kStrKicadEngineNoCli,
+    kStrKicadEngineOldCli,
+    kStrKicadEngineTimedOut,
+    kStrKicadEngineIncomplete,
+    kStrKicadEngineStackDiffers,
+    kStrKicadEngineProjectLeftOut,
+    kStrKicadEngineProjectNotFile,
+    kStrKicadEngineProjectNotJson,
+    kStrKicadEngineTextNotes,
+    kStrKicadEngineRulesNotMeasurable,
+    kStrKicadEngineTextPartly,
+    kStrKicadEngineTextRulesNotChecked,
+    kStrKicadEngineTextRulesLine,
+    kStrKicadEngineTextCountLine,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,
@@ -544,4 +581,15 @@ enum eQmStringId : unsigned {
     kStrFabImportOrderedFrom,
     kStrFabImportLayerLine,
     kStrFabImportUserLine,
+    // quillmark-cli report and the hazard views: 48000-48099
+    kStrReportFirst = 48000,
+    kStrReportHelp = kStrReportFirst,
+    kStrReportJobHelp,
+    kStrReportOutputHelp,
+    kStrReportNoBoardHelp,
+    kStrReportNoReport,
+    kStrReportUnreadable,
+    kStrReportWriteFailed,
+    kStrReportWritten,
+    kStrReportNote,
 };
