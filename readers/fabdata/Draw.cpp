@@ -286,7 +286,8 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
                 }
                 continue;
             }
-            const std::string id = std::string("m") + std::to_string(masks++);
+            std::string id = "m";
+            id += std::to_string(masks++);
             s += "<mask id=\"" + id +
                  "\" maskUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\">";
             for (const GerberContour& c : contours) {
