@@ -560,6 +560,7 @@ enum eQmStringId : unsigned {
     kStrFabImportOrderedFrom,
     kStrFabImportLayerLine,
     kStrFabImportUserLine,
+    kStrFabImportBoardFolder,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,

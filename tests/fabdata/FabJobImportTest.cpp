@@ -265,7 +265,7 @@ TEST_F(FabJobImport, PipesLinksLocksAndOtherJobs) {
     fs::create_directories(root_ / "open/Config");
     CJobLock lock;
     ASSERT_EQ(lock.Take((root_ / "open/Config").string(), 0), CJobLock::eResult::Taken);
-    test::CliRun held = Cli({"job", "import", (root_ / "open").string()});
+    test::CliRun held = Cli({"job", "import", (root_ / "open").string(), "--wait", "0"});
     EXPECT_EQ(held.status, 2);
     EXPECT_NE(held.err.find("is open in"), std::string::npos) << held.err;
     EXPECT_FALSE(fs::exists(root_ / "open/Layout/Worvel.wvl"));
