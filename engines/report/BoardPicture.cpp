@@ -127,9 +127,9 @@ std::string FindKicadCli() {
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/kicad-cli";
+        // An empty entry is the working folder.
+        const std::string candidate =
+            (end > start ? dirs.substr(start, end - start) : std::string(1, '.')) + "/kicad-cli";
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "env/InstallTree.h"
+#include "env/PathUtil.h"
 #include "units/NumberText.h"
 
 namespace qm::report {
@@ -233,6 +235,9 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     int& skipped = report.skippedEntries;
     EachObject(j, "checked", skipped, [&](const json& o) { report.checked.push_back(ReadNote(o)); });
     EachObject(j, "notChecked", skipped, [&](const json& o) { report.notChecked.push_back(ReadNote(o)); });
+    if (auto n = j.find("notes"); n != j.end() && n->is_array())
+        for (const json& e : *n)
+            if (e.is_string()) report.notes.push_back(e.get<std::string>());
     EachObject(j, "hazards", skipped,
                [&](const json& o) { report.hazards.push_back(ReadHazard(o, skipped)); });
     return true;
@@ -258,9 +263,12 @@ bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::st
 }
 
 std::string JobReportPath(const std::string& jobPath) {
-    std::string folder = JobFolderOf(jobPath);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "LogFiles/DrcDffReport.json";
+    // The job folder: the design file's folder, the working folder for a bare name.
+    const std::filesystem::path job(NativePath(jobPath));
+    std::filesystem::path folder = job.parent_path();
+    std::error_code ec;
+    if (folder.empty()) folder = std::filesystem::current_path(ec);
+    return (folder / "LogFiles" / "DrcDffReport.json").string();
 }
 
 std::string ValueText(const std::optional<double>& v) {
@@ -283,6 +291,18 @@ std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards) {
         if (h.box) out->Add(*h.box);
     }
     return out;
+}
+
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards) {
+    std::vector<RuleGroup> groups;
+    std::map<std::pair<int, std::string>, size_t> index;
+    for (size_t i = 0; i < hazards.size(); ++i) {
+        const Hazard& h = hazards[i];
+        auto [it, added] = index.try_emplace({h.analysis, h.keyword}, groups.size());
+        if (added) groups.push_back({h.analysis, h.analysisName, h.keyword, {}});
+        groups[it->second].hazards.push_back(static_cast<int>(i));
+    }
+    return groups;
 }
 
 }  // namespace qm::report

@@ -99,6 +99,7 @@ struct HazardReport {
     std::optional<double> engineSeconds;
     std::vector<AnalysisNote> checked;
     std::vector<AnalysisNote> notChecked;
+    std::vector<std::string> notes;  // what the run left out and why, in the engine's words
     std::vector<Hazard> hazards;
     int skippedEntries = 0;  // list entries that were no objects
 
@@ -134,5 +135,15 @@ SeverityCounts CountBySeverity(const std::vector<Hazard>& hazards);
 
 // The extent of every hazard's place and box; empty when none has one.
 std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards);
+
+// The hazards of one rule, as views group them: the analysis and the rule
+// keyword; in the order of their first hazard.
+struct RuleGroup {
+    int analysis = 0;
+    std::string analysisName;
+    std::string keyword;
+    std::vector<int> hazards;  // indexes, in the report's order
+};
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
 
 }  // namespace qm::report

@@ -370,18 +370,6 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
 
 }  // namespace
 
-std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards) {
-    std::vector<RuleGroup> groups;
-    std::map<std::pair<int, std::string>, size_t> index;
-    for (size_t i = 0; i < hazards.size(); ++i) {
-        const Hazard& h = hazards[i];
-        auto [it, added] = index.try_emplace({h.analysis, h.keyword}, groups.size());
-        if (added) groups.push_back({h.analysis, h.analysisName, h.keyword, {}});
-        groups[it->second].hazards.push_back(static_cast<int>(i));
-    }
-    return groups;
-}
-
 std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const std::string& board,
                                               const std::string& scratch, std::vector<std::string>& notes) {
     struct Place {
@@ -458,6 +446,7 @@ std::string FormatHtmlReport(const HazardReport& r, const HtmlFacts& f,
              (r.skippedEntries ? ", and " + std::to_string(r.skippedEntries) + " entries could not be read"
                                : "") +
              ": the table is not complete.</p>\n";
+    for (const std::string& n : r.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     for (const std::string& n : f.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     Counts(h, r);
     h += "<h2>Hazards</h2>\n";

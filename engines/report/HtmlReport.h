@@ -36,14 +36,4 @@ struct HtmlFacts {
 std::string FormatHtmlReport(const HazardReport& report, const HtmlFacts& facts,
                              const std::vector<ReportPicture>& pictures);
 
-// The hazards of one rule, as views group them: the analysis and the rule
-// keyword; in the order of their first hazard.
-struct RuleGroup {
-    int analysis = 0;
-    std::string analysisName;
-    std::string keyword;
-    std::vector<int> hazards;  // indexes, in the report's order
-};
-std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
-
 }  // namespace qm::report

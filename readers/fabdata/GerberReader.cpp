@@ -99,6 +99,9 @@ public:
 
     void Read() {
         image_.file = file_;
+        // About one object for every 40 bytes of a typical layer, to spare the
+        // copies of a growing table on large files.
+        image_.objects.reserve(std::min(limits_.maxObjects, text_.size() / 40));
         try {
             Scan();
             if (!ended_) Error(line_, "the file ends without M02 (end of file): it may be truncated");
@@ -500,15 +503,25 @@ private:
             if (parts.size() > 1) a.pinNumber = parts[1];
             if (parts.size() > 2) a.pinFunction = Join(parts, 2);
         }
-        auto& list = image_.attributes;
-        auto found = std::find(list.begin(), list.end(), a);
-        if (found == list.end()) {
-            list.push_back(std::move(a));
-            found = list.end() - 1;
+        // Files name thousands of nets: the sets are found by a key, not by search.
+        std::string key;
+        for (const std::string* f :
+             {&a.aperFunction, &a.net, &a.component, &a.pinComponent, &a.pinNumber, &a.pinFunction}) {
+            key += *f;
+            key += '\x1f';
+        }
+        auto [it, added] =
+            attributeIndex_.try_emplace(std::move(key), static_cast<int32_t>(image_.attributes.size()));
+        if (added) {
+            if (image_.attributes.size() == 1 && image_.attributes[0] == a) {
+                it->second = 0;
+            } else {
+                image_.attributes.push_back(std::move(a));
+            }
         }
         cachedAttrVersion_ = attrVersion_;
         cachedAttrAperture_ = aperture;
-        cachedAttr_ = static_cast<int32_t>(found - list.begin());
+        cachedAttr_ = it->second;
         return cachedAttr_;
     }
 
@@ -590,6 +603,7 @@ private:
                 for (size_t k = first; k < last; ++k) {
                     GerberObject o = image_.objects[k];
                     MoveObject(o, d);
+                    Account(o);
                     image_.objects.push_back(o);
                 }
             }
@@ -821,6 +835,7 @@ private:
             if (a.kind == eApertureKind::kBlock) return FlashBlock(a.block, Placed(target), line);
             GerberObject& o = Emit(eGerberObjectKind::kFlash, aperture_, line);
             o.start = o.end = o.center = Placed(target);
+            Account(o);
             return;
         }
         if (interpolation_ == eInterpolation::kLinear) {
@@ -831,6 +846,7 @@ private:
             GerberObject& o = Emit(eGerberObjectKind::kLine, aperture_, line);
             o.start = Placed(point_);
             o.end = Placed(target);
+            Account(o);
             return;
         }
         if (a.kind != eApertureKind::kCircle)
@@ -843,6 +859,7 @@ private:
         o.end = Placed(target);
         o.center = Placed(c);
         o.ccw = ccw;
+        Account(o);
     }
 
     void RegionOperation(int d, FabPoint target, FabPoint ij, int line, std::string_view w) {
@@ -877,6 +894,7 @@ private:
             o.first = static_cast<uint32_t>(image_.points.size());
             o.count = static_cast<uint32_t>(contour_.size());
             image_.points.insert(image_.points.end(), contour_.begin(), contour_.end());
+            Account(o);
         }
         contour_.clear();
     }
@@ -885,7 +903,8 @@ private:
     // mirroring, rotation and scaling around the block's origin, then moved;
     // with clear polarity every object's polarity is toggled.
     void FlashBlock(int block, FabPoint at, int line) {
-        const GerberTransform& t = image_.transforms[transform_];
+        // A copy: interning the composed transformations may move the table.
+        const GerberTransform t = image_.transforms[transform_];
         const size_t n = image_.blocks[block].size();
         if (image_.objects.size() + n > limits_.maxObjects)
             Bound(line, "an aperture block flash that makes more than " + std::to_string(limits_.maxObjects) +
@@ -908,12 +927,46 @@ private:
                     image_.points.push_back(place(image_.points[o.first + i]));
                 o.first = static_cast<uint32_t>(from);
             } else {
-                const GerberTransform& inner = image_.transforms[o.transform];
+                const GerberTransform inner = image_.transforms[o.transform];
                 o.transform = InternTransform({t.a * inner.a + t.b * inner.c, t.a * inner.b + t.b * inner.d,
                                                t.c * inner.a + t.d * inner.c, t.c * inner.b + t.d * inner.d});
             }
+            Account(o);
             image_.objects.push_back(o);
         }
+    }
+
+    // Counts the vertices the object's polygons will have, against the bound.
+    void Account(const GerberObject& o) {
+        size_t n = 0;
+        if (o.kind == eGerberObjectKind::kRegion) {
+            n = o.count;
+        } else {
+            const GerberAperture& a = image_.apertures[o.aperture];
+            const GerberTransform& t = image_.transforms[o.transform];
+            const double r = a.diameter / 2 * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+            const size_t circle = static_cast<size_t>(ArcChordCount(r, 2 * std::numbers::pi)) + 8;
+            if (shapeVertices_.size() <= static_cast<size_t>(o.aperture))
+                shapeVertices_.resize(o.aperture + 1, -1);
+            long long& shape = shapeVertices_[o.aperture];
+            if (shape < 0) {
+                shape = 0;
+                for (const GerberContour& c : a.shape) shape += static_cast<long long>(c.ring.size());
+            }
+            if (o.kind == eGerberObjectKind::kFlash) n = static_cast<size_t>(shape);
+            if (o.kind == eGerberObjectKind::kLine)
+                n = a.kind == eApertureKind::kCircle ? circle : 2 * static_cast<size_t>(shape);
+            if (o.kind == eGerberObjectKind::kArc) {
+                const double radius = std::hypot(o.start.x - o.center.x, o.start.y - o.center.y) +
+                                      std::hypot(o.end.x - o.center.x, o.end.y - o.center.y);
+                n = 2 * static_cast<size_t>(ArcChordCount(radius + r, 2 * std::numbers::pi)) + 3 * circle;
+            }
+        }
+        vertices_ += n;
+        if (vertices_ > limits_.maxVertices)
+            Bound(o.line,
+                  "more than " + std::to_string(limits_.maxVertices) +
+                      " polygon vertices in all objects (the bound of the work one file may ask for)");
     }
 
     void Finish(int line) {
@@ -956,6 +1009,9 @@ private:
     long attrVersion_ = 0, cachedAttrVersion_ = -1;
     int cachedAttrAperture_ = -2;
     int32_t cachedAttr_ = 0;
+    size_t vertices_ = 0;
+    std::vector<long long> shapeVertices_;
+    std::unordered_map<std::string, int32_t> attributeIndex_;
 };
 
 }  // namespace

@@ -28,6 +28,10 @@ inline constexpr size_t kMaxGerberErrors = 20;
 struct GerberLimits {
     size_t maxObjects = 10'000'000;
     size_t maxRegionPoints = 25'000'000;
+    // The polygon vertices all objects make together (each flash of an
+    // aperture makes its vertices anew): a bound on the work of every
+    // consumer that turns the image into polygons or draws it.
+    size_t maxVertices = 400'000'000;
 };
 
 // Reads the Gerber text of `fileName` (used in messages only). Returns true

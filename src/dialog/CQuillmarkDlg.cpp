@@ -138,6 +138,8 @@ int CQuillmarkDlg::OnInitDialog() {
     SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
     SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
 
+    // Where the user left it, on the screens there are now.
+    RestorePlacement(IDD);
     plainTitle_ = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);

@@ -108,10 +108,12 @@ TEST_F(RunCommandTest, ValidationMessagesEndTheRunWithStatus3) {
         {{"--select", "all"}, "Please select at least 1 analyses"},  // nor ticks anything
         {{"--analyses", "SOLDERMASK_PROXIMITY", "--select", "2,3"},  // outer-layer analysis,
          "Please select either layer 1 or layer 4"},                 // inner layers only
-        {{"--analyses", "1", "--select", "1", "--e2e-limit", "0"},   // limit refused on leaving
-         "Enter a valid positive integer between 1 and 1000000"},    // the box
+        {
+            {"--analyses", "1", "--select", "1", "--e2e-limit", "0"},  // limit refused on leaving
+            "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element "
+            "analysis\"."},  // the box
         {{"--analyses", "1", "--select", "1", "--samenet-limit", "2000000"},
-         "Enter a valid positive integer between 1 and 1000000"},
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."},
     };
     for (const Case& c : cases) {
         CliResult r = Run(c.args);

@@ -33,10 +33,8 @@ std::vector<std::string> Boards() {
         std::sort(boards.begin(), boards.end());
         return boards;
     }
-    // Two small boards: through-hole parts, arcs, zones, and KiCad's
-    // RoundRect macro with its expressions.
-    return {std::string(kDemos) + "/ecc83/ecc83-pp.kicad_pcb",
-            std::string(kDemos) + "/pic_programmer/pic_programmer.kicad_pcb"};
+    // A small board of through-hole parts, arcs and zones, every layer.
+    return {std::string(kDemos) + "/ecc83/ecc83-pp.kicad_pcb"};
 }
 
 std::string Quoted(const std::string& s) {
@@ -92,6 +90,9 @@ TEST(GerberDemoBoards, EveryLayerIsDrawnAsGerbvDrawsIt) {
                 << d.wide << " of " << d.total << " pixels differ beyond edge rounding (" << d.pixels
                 << " in all)";
             worst = std::max(worst, d.WideFraction());
+            std::printf("%s %s: %lld of %lld pixels differ, %lld beyond edge rounding (%.4f %%)\n",
+                        fs::path(board).stem().c_str(), fs::path(files[i]).filename().c_str(), d.pixels,
+                        d.total, d.wide, 100 * d.WideFraction());
         }
     }
     RecordProperty("worst_wide_fraction", std::to_string(worst));

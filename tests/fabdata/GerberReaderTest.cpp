@@ -84,6 +84,8 @@ const AreaCase kAreaCases[] = {
      (2 - kPi * 0.0625) + 2 + 3 * std::sqrt(3.0) / 2 +
          (3 * kPi - 2 * (StripInDisk(2, 0.5) - StripInDisk(1, 0.5))) + 1.5 + kPi + 4 + 0.8,
      "expressions, variables, primitives 1, 4, 5, 7, 20, 21, exposure off, rotation", "macros_evaluated.gbr"},
+    {"block_transformed.gbr", 2 + 2 + 0.5, "a block's own rotation composed with each flash's, scaling too",
+     "block_transformed_expanded.gbr"},
     {"transforms.gbr", 1 + 4 + 3 + 1, "LS scales the area, LM and LR keep it; the region is untouched",
      "transforms_expanded.gbr"},
 };
@@ -254,6 +256,22 @@ TEST(GerberReader, NestedBlocksStopAtTheBoundOnObjects) {
     EXPECT_NE(errors[0].message.find("more than 100000 graphical objects (the bound)"), std::string::npos)
         << Errors(errors);
     EXPECT_LE(image.objects.size(), limits.maxObjects);
+}
+
+// A big aperture flashed many times: few objects, but polygons without end.
+TEST(GerberReader, TheWorkOfAllPolygonsIsBounded) {
+    std::string text = std::string(kHead) + "%ADD11C,1000*%\nD11*\n";
+    for (int i = 0; i < 100; ++i) text += "X0Y0D03*\n";
+    text += "M02*\n";
+    GerberLimits limits;
+    limits.maxVertices = 50000;
+    GerberImage image;
+    std::vector<FabError> errors;
+    EXPECT_FALSE(ReadGerberText(text, "big.gbr", image, errors, limits));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find("more than 50000 polygon vertices in all objects (the bound"),
+              std::string::npos)
+        << Errors(errors);
 }
 
 TEST(GerberReader, AMacroOfTooManyPrimitivesIsRefusedNamingTheBound) {

@@ -23,7 +23,7 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
     const HazardReport r = Parse(R"J({
       "engine": "DrcDff.exe (KiCad)", "reportVersion": 1, "status": "hazards", "reason": null,
       "job": "/j/b.kicad_pcb", "board": "/j/b.kicad_pcb", "settingsFile": "/j/Config/DrcDffParameters.dat",
-      "units": "TH", "kicadVersion": "9.0.8", "hazardCount": 2,
+      "units": "TH", "kicadVersion": "9.0.8", "hazardCount": 2, "notes": ["no project file", 3],
       "checked": [{"analysis": 1, "name": "Trace Width"}],
       "notChecked": [{"analysis": 13, "name": "Annular Ring", "reason": "no threshold"}],
       "hazards": [
@@ -47,6 +47,7 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
     EXPECT_EQ(*r.engineSeconds, 3.5);
     ASSERT_EQ(r.notChecked.size(), 1u);
     EXPECT_EQ(r.notChecked[0].reason, "no threshold");
+    EXPECT_EQ(r.notes, std::vector<std::string>{"no project file"});
     ASSERT_EQ(r.hazards.size(), 2u);
     const auto& a = r.hazards[0];
     EXPECT_EQ(a.severity, eSeverity::Severe);

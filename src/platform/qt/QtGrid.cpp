@@ -164,7 +164,8 @@ public:
         : QTableView(parent), peer_(&peer), frozen_(frozen) {}
     bool IsFrozen() const { return frozen_; }
     // Moves the focus to the dialog's next or previous control.
-    void LeaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
+    // (The view's own handling would move its current cell instead.)
+    void LeaveByTab(bool next) { QWidget::focusNextPrevChild(next); }
     void Unhook() override {
         peer_ = nullptr;
         if (auto* d = dynamic_cast<GridDelegate*>(itemDelegate())) d->Unhook();
@@ -292,6 +293,11 @@ public:
             GridDriver(grid_).PressKey(VK_DOWN);
         } else if (e->key() == Qt::Key_F2) {
             OpenEditor(row, col, nullptr);
+        } else if (e->key() == Qt::Key_Space && grid_.GetItemKind(row, col) == HVXGridCtrl::kCheckBoxCell) {
+            // Space ticks the current row's box, as a click on it does.
+            const HWND h = grid_.GetSafeHwnd();
+            GridDriver(grid_).Tick(row, col);
+            if (FromHandle(h)) Refresh(false);
         } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
                    !(e->modifiers() & Qt::ControlModifier)) {
             const QString typed = e->text();
@@ -328,6 +334,11 @@ public:
         if (row < 1 || col < 1) return false;
         const int first = std::min(frozenCount_ + 1, grid_.GetColumnCount());
         auto shown = [&](int r, int c) { return grid_.GetRowHeight(r) > 0 && grid_.GetColumnWidth(c) > 0; };
+        // A list of one column (the analyses, the groups) is one stop: Tab
+        // goes on to the next control, the arrows move in it.
+        int columns = 0;
+        for (int c = first; c <= grid_.GetColumnCount(); ++c) columns += grid_.GetColumnWidth(c) > 0;
+        if (columns <= 1) return false;
         int r = row, c = col;
         for (;;) {
             c += forward ? 1 : -1;
@@ -906,7 +917,7 @@ void GridView::keyPressEvent(QKeyEvent* e) {
 bool GridView::focusNextPrevChild(bool next) {
     // Tab moves between the cells; past the last one it leaves the grid.
     if (peer_ && !frozen_ && hasFocus() && peer_->TabMove(next)) return true;
-    return QTableView::focusNextPrevChild(next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 GridPeer* PeerOf(HVXGridCtrl& grid) {
@@ -917,6 +928,10 @@ GridPeer* PeerOf(HVXGridCtrl& grid) {
 
 std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent) {
     return std::make_unique<GridPeer>(grid, parent);
+}
+
+void CommitGridEdit(HVXGridCtrl& grid) {
+    if (GridPeer* peer = PeerOf(grid)) peer->CloseEditor(true);
 }
 
 GridSpot GridCellSpot(HVXGridCtrl& grid, int row, int col, eCellPart part) {
