@@ -582,6 +582,8 @@ enum eQmStringId : unsigned {
     kStrFabImportLayerLine,
     kStrFabImportUserLine,
     kStrFabImportBoardFolder,
+    kStrExcTooManyTools,
+    kStrExcLineTooLong,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,
