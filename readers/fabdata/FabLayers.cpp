@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 
@@ -206,7 +207,11 @@ int NumberBetween(std::string_view name, std::string_view prefix, std::string_vi
 
 }  // namespace
 
-Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes) {
+namespace {
+
+// A file larger than `maxBytes` is refused, unless `headOnly`, when its
+// first `maxBytes` are read.
+Status ReadRegular(const std::string& path, std::string& text, size_t maxBytes, bool headOnly) {
     text.clear();
     // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -219,11 +224,11 @@ Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes) 
         ::close(fd);
         return Status(kStrFabNotRegular).InFile(path);
     }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    if (!headOnly && static_cast<unsigned long long>(st.st_size) > maxBytes) {
         ::close(fd);
         return Status(kStrFabTooLarge, {static_cast<long long>(maxBytes >> 20)}).InFile(path);
     }
-    text.resize(static_cast<size_t>(st.st_size));
+    text.resize(std::min(maxBytes, static_cast<size_t>(st.st_size)));
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::read(fd, text.data() + done, text.size() - done);
@@ -240,6 +245,16 @@ Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes) 
     text.resize(done);
     ::close(fd);
     return {};
+}
+
+}  // namespace
+
+Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes) {
+    return ReadRegular(path, text, maxBytes, false);
+}
+
+Status ReadFabFileHead(const std::string& path, std::string& text, size_t bytes) {
+    return ReadRegular(path, text, bytes, true);
 }
 
 std::vector<std::string> SplitAttributeFields(std::string_view value) {

@@ -586,6 +586,9 @@ enum eQmStringId : unsigned {
     kStrFabImportOrderedFrom,
     kStrFabImportLayerLine,
     kStrFabImportUserLine,
+    kStrFabImportBoardFolder,
+    kStrExcTooManyTools,
+    kStrExcLineTooLong,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,
