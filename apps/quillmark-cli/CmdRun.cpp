@@ -30,6 +30,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,6 +44,7 @@
 #include "Commands.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "env/InstallTree.h"
+#include "kicad-board/JobImport.h"
 #include "model/Catalogue.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
@@ -434,6 +437,12 @@ void RunSession::Judge(const qm::RunOutcome& run) {
                     break;
                 default:
                     report_.exitCode = kRunEngine;
+                    if (run.exitSignal) {
+                        const char* name = sigabbrev_np(run.exitSignal);
+                        report_.notes.push_back(qm::FormatString(
+                            kStrRunEngineKilled,
+                            {run.exitSignal, std::string(name ? "SIG" : "") + (name ? name : "?")}));
+                    }
                     break;
             }
             return;
@@ -600,6 +609,12 @@ std::optional<std::string> DiagnoseMissingFolder(const RunOptions& o) {
     return std::nullopt;
 }
 
+// A KiCad board is checked as the job it was imported as, and only then.
+std::optional<std::string> KicadBoardProblem(const std::string& jobPath) {
+    if (std::filesystem::path(jobPath).extension() != ".kicad_pcb") return std::nullopt;
+    return qm::kicad::BoardJobProblem(jobPath);
+}
+
 int UsageError(const std::string& text) {
     PrintLine(stderr, text);
     return kRunUsage;
@@ -634,6 +649,9 @@ int Run(const RunOptions& o) {
     } else if (!std::filesystem::is_regular_file(status)) {
         report.exitCode = kRunSetup;
         report.error = qm::FormatString(kStrRunJobIsFolder, {o.jobPath});
+    } else if (std::optional<std::string> problem = KicadBoardProblem(o.jobPath)) {
+        report.exitCode = kRunSetup;
+        report.error = *problem;
     } else {
         qm::IToolkitBackend* oldBackend = qm::SetToolkitBackend(&backend);
         qm::IMessageService* oldService = qm::SetMessageService(&backend);
@@ -710,7 +728,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         c->add_option("--samenet-limit", o->sameNetLimit, qm::LoadString(kStrRunSameNetLimitHelp));
     c->add_flag("--json", o->json, qm::LoadString(kStrRunJsonHelp));
     c->add_option("--wait", o->wait, qm::LoadString(kStrRunWaitHelp))
-        ->check(CLI::Range(0.0, 86400.0))
+        ->check(WaitSeconds())
         ->capture_default_str();
     c->footer(qm::LoadString(kStrRunExitCodes));
     c->callback([o, &status] { status = Run(*o); });

@@ -378,7 +378,8 @@ bool CQuillmarkDlg::LoadJobLayers() {
                 std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
             ++userLayer;
         } else {
-            jobLayers.push_back(std::make_unique<CLayerEntry>(layer->number, layer->plane, false, ""));
+            jobLayers.push_back(
+                std::make_unique<CLayerEntry>(layer->number, layer->plane, false, "", layer->name));
             ++layer;
         }
     }

@@ -57,10 +57,12 @@ std::optional<std::string> GetProductDirectory(int productCode, int installCateg
 
 // The existing directory of `kind` (eJobDirKind) in the folder of the existing
 // job path, with subdirectory `subIndex` (-1 for none; 0 to 2 for kinds 5 and
-// 6, 0 or 1 for kinds 8 and 9; ignored for the other kinds). Nothing when the
-// job path is empty, does not exist or has no separator, when kind or
-// sub-index is not valid, or when the directory does not exist.
+// 6, 0 or 1 for kinds 8 and 9; ignored for the other kinds). A bare file name
+// is a job in the working directory (JobFolderOf). Nothing when the job path
+// is empty or does not exist, when kind or sub-index is not valid, or when
+// the directory does not exist.
 //   /jobs/board/board.pcb, 0, -1 -> /jobs/board/Config
+//   board.pcb, 0, -1             -> $PWD/Config
 std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind, int subIndex);
 
 namespace qm {

@@ -197,6 +197,11 @@ TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
         if (std::string(c.asked) == "killed") {
             EXPECT_EQ(report["engine"]["signal"], SIGKILL);
             EXPECT_EQ(report["engine"]["exitStatus"], nullptr);
+            // The text output says why the run failed.
+            CliResult plain = Run({"--e2e-limit", c.e2eLimit, "--no"});
+            EXPECT_EQ(plain.status, 4);
+            EXPECT_NE(plain.err.find("The engine was killed by signal 9 (SIGKILL)."), std::string::npos)
+                << plain.err;
         }
     }
 }

@@ -41,11 +41,13 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
     EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_TRUE(Backend().Transcript().empty());
 
-    // Conductive layers in number order; the user layer is not listed.
+    // Conductive layers in number order under the names the job database
+    // gives them (a job without names shows numbers: see the rules sheet's
+    // test below); the user layer is not listed.
     ASSERT_EQ(LayerList(*dlg).GetItemCount(), 3);
-    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Layer 1");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "Layer 2 Plane");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Layer 3");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Top");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "GND Plane");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Bottom");
     EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
     EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);

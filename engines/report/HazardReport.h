@@ -1,0 +1,149 @@
+// The hazard report an engine leaves in a job's LogFiles folder
+// (LogFiles/DrcDffReport.json, docs/kicad-report.schema.json), read for the
+// views that show it: the desktop's hazard window and the HTML report.
+//
+// Every field is optional: a report of an older or newer engine, or one cut
+// short, still shows what it has. Only a text that is not JSON, or whose top
+// is not an object, is refused. An entry of a list that is not an object is
+// skipped and counted, so that a view never calls an incomplete list whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::report {
+
+enum class eSeverity : int { Severe = 0, Moderate = 1, Warning = 2, Other = 3 };
+inline constexpr int kSeverityCount = 4;
+
+// "severe", "moderate", "warning"; "other" for a word this reader does not know.
+const char* SeverityWord(eSeverity s);
+// "Severe", "Moderate", "Warning", "Other": for headings.
+const char* SeverityTitle(eSeverity s);
+
+struct PointMm {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct BoxMm {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    double Width() const { return maxX - minX; }
+    double Height() const { return maxY - minY; }
+    void Add(const PointMm& p);
+    void Add(const BoxMm& b);
+};
+
+// One item of a hazard: a track, via, pad, zone or text, as the engine
+// describes it, with what the report gives of its net, footprint and pad, or
+// of the fabrication file and line it comes from.
+struct HazardItem {
+    std::string description;
+    std::optional<PointMm> position;
+    std::string net;
+    std::string footprint;  // the component's reference
+    std::string pad;
+    std::string kind;  // track, via, zone, text, pad, ...
+    std::string uuid;
+    std::string file;  // a fabrication file
+    int line = 0;      // its line; 0 when none
+};
+
+struct Hazard {
+    int analysis = 0;
+    std::string analysisName;
+    std::string keyword;  // the scheme rule that was broken
+    eSeverity severity = eSeverity::Other;
+    int layer = 0;  // the job's conductive layer 1..N; 0 when the rule has none
+    std::string layerName;
+    std::string side;  // "top" or "bottom" for a side rule; empty otherwise
+    std::optional<double> measured;
+    std::optional<double> limit;
+    std::optional<PointMm> position;  // where the fault is, board mm
+    std::optional<BoxMm> box;         // its extent, where the engine gives one
+    std::string code;                 // the checker's own code (KiCad's violation code)
+    std::string rule;                 // the checker's rule name
+    std::string text;                 // the checker's words
+    std::vector<HazardItem> items;
+
+    // The place a view marks: the position, else the box's centre, else the
+    // first item with a position.
+    std::optional<PointMm> Place() const;
+    // "3 In2.Cu", "top", "bottom" or "all layers".
+    std::string Where() const;
+    // The items' nets, components and pads, as "net GND; R12 pad 2", and
+    // the items' descriptions where the report has nothing finer.
+    std::string ItemsText() const;
+};
+
+struct AnalysisNote {
+    int analysis = 0;
+    std::string name;
+    std::string reason;              // why it was not checked (for the not-checked list)
+    std::optional<long long> count;  // a count of the engine's own, where it gives one
+};
+
+struct HazardReport {
+    std::string engine;
+    std::string status;  // no-hazards, hazards, failed
+    std::string reason;  // why the run failed
+    std::string job;
+    std::string board;
+    std::string settingsFile;
+    std::string units;  // IN, MM, UM, TH; empty when the report has none
+    std::string kicadVersion;
+    std::string finished;  // when the run ended, as the report gives it; empty when none
+    std::optional<long long> hazardCount;
+    std::optional<double> engineSeconds;
+    std::vector<AnalysisNote> checked;
+    std::vector<AnalysisNote> notChecked;
+    std::vector<std::string> notes;  // what the run left out and why, in the engine's words
+    std::vector<Hazard> hazards;
+    int skippedEntries = 0;  // list entries that were no objects
+
+    // The suffix of the units for a value ("mm", "th", "in", "um"); empty
+    // when the report names no units.
+    std::string UnitSuffix() const;
+    // The count the engine gives, else the hazards listed.
+    long long TotalHazards() const;
+    // True when the list holds fewer hazards than the engine counted, or
+    // entries were skipped.
+    bool Incomplete() const;
+};
+
+// Reads the report text. False with `error` when it is not a JSON object.
+bool ParseHazardReport(std::string_view text, HazardReport& report, std::string& error);
+// Reads the file `path`; `error` names the file.
+bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::string& error);
+
+// The report of the job whose design file is `jobPath`:
+// JOBFOLDER/LogFiles/DrcDffReport.json.
+std::string JobReportPath(const std::string& jobPath);
+
+// A measured value or limit as a view shows it (six significant digits:
+// "0.1524", "6", "-0.5"); empty for none.
+std::string ValueText(const std::optional<double>& v);
+
+// Counts of hazards by severity.
+struct SeverityCounts {
+    long long n[kSeverityCount] = {};
+    long long operator[](eSeverity s) const { return n[static_cast<int>(s)]; }
+};
+SeverityCounts CountBySeverity(const std::vector<Hazard>& hazards);
+
+// The extent of every hazard's place and box; empty when none has one.
+std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards);
+
+// The hazards of one rule, as views group them: the analysis and the rule
+// keyword; in the order of their first hazard.
+struct RuleGroup {
+    int analysis = 0;
+    std::string analysisName;
+    std::string keyword;
+    std::vector<int> hazards;  // indexes, in the report's order
+};
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
+
+}  // namespace qm::report
