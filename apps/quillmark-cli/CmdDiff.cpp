@@ -35,6 +35,7 @@
 #include "SchemeReview.h"
 #include "model/RuleTable.h"
 #include "scheme/SchemeRules.h"
+#include "scheme/SchemeTables.h"
 #include "units/NumberText.h"
 
 namespace qmcli {
@@ -114,7 +115,9 @@ std::string ValueText(const ReviewEntry& e, int digits = 6) {
     const SettingValue& v = e.setting;
     switch (v.type) {
         case SettingValue::Type::Text:
-            return e.keyword == "SCHEME_NAME" ? qm::FormatString(kStrReviewQuoted, {v.text}) : v.text;
+            return e.keyword == qm::SchemeKeywordName(qm::kKw_SCHEME_NAME)
+                       ? qm::FormatString(kStrReviewQuoted, {v.text})
+                       : v.text;
         case SettingValue::Type::Int:
             return std::to_string(v.number);
         case SettingValue::Type::Flag:

@@ -2,7 +2,8 @@
 //
 //   run JOBPATH [--product SWITCH] [--scheme NAME] [--location
 //   job|product|user]
-//       [--base-units 0|1] [--yes|--no] [--analyses all|LIST] [--select
+//       [--base-units 0|1] [--yes|--no] [--overwrite-system-scheme]
+//       [--analyses all|LIST] [--select
 //       all|LIST]
 //       [--e2e-limit N] [--samenet-limit N] [--json] [--wait SECONDS]
 //
@@ -29,6 +30,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -41,6 +44,7 @@
 #include "Commands.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "env/InstallTree.h"
+#include "kicad-board/JobImport.h"
 #include "model/Catalogue.h"
 #include "platform/exec/ExecRunner.h"
 #include "platform/grid/GridDriver.h"
@@ -88,6 +92,9 @@ struct RunOptions {
     int baseUnits = 0;
     bool yes = false;
     bool no = false;
+    // --yes alone never overwrites a System scheme, which every user's runs
+    // start from.
+    bool overwriteSystemScheme = false;
     std::string analyses;
     std::string select;
     std::string e2eLimit;
@@ -223,6 +230,9 @@ struct RunReport {
     qm::EngineOutcome outcome;
     std::vector<std::pair<int, std::string>> statusLines;
     std::vector<std::string> notes;  // the tool's own remarks beside the dialog's messages
+    // What the dialog warned of as it opened and went on past, as a user
+    // would: a scheme of the previous run that is gone, for one.
+    std::vector<std::string> warnings;
 };
 
 // One run: the dialog, its backend and the recording runner.
@@ -239,10 +249,17 @@ public:
     static int PreOK() {
         RunSession* s = current_;
         if (!s || !s->dlg_) return 1;
-        if (s->backend_.Answers() == eAnswers::Ask && s->dlg_->Settings().schemeChanged) {
-            s->vetoedQuestion_ = qm::FormatString(
-                kStrDlgRunSchemeExists, {CQuillmarkDlg::LocationWord(s->dlg_->Settings().schemeLocation),
-                                         s->dlg_->Settings().schemeName});
+        const DialogSettings& settings = s->dlg_->Settings();
+        if (!settings.schemeChanged) return 1;
+        if (s->backend_.Answers() == eAnswers::Ask) {
+            s->vetoedQuestion_ =
+                qm::FormatString(kStrDlgRunSchemeExists,
+                                 {CQuillmarkDlg::LocationWord(settings.schemeLocation), settings.schemeName});
+            return 0;
+        }
+        if (s->backend_.Answers() == eAnswers::Yes && settings.schemeLocation == SchemeLocation::System &&
+            !s->o_.overwriteSystemScheme) {
+            s->vetoedSystemScheme_ = qm::FormatString(kStrRunSystemSchemeOverwrite, {settings.schemeName});
             return 0;
         }
         return 1;
@@ -250,6 +267,7 @@ public:
 
     static RunSession* current_;
     std::optional<std::string> vetoedQuestion_;
+    std::optional<std::string> vetoedSystemScheme_;
 
 private:
     bool Stop(int exitCode, const std::string& error) {
@@ -257,11 +275,13 @@ private:
         report_.error = error;
         return false;
     }
-    // Error and warning boxes shown from transcript entry `from` on.
-    std::optional<std::string> FirstProblemSince(size_t from) const {
+    // Error boxes, and warning boxes unless `errorsOnly`, shown from
+    // transcript entry `from` on.
+    std::optional<std::string> FirstProblemSince(size_t from, bool errorsOnly = false) const {
         const auto& t = backend_.Transcript();
         for (size_t i = from; i < t.size(); ++i)
-            if (t[i].kind == qm::eMsgKind::Error || t[i].kind == qm::eMsgKind::Warning) return t[i].text;
+            if (t[i].kind == qm::eMsgKind::Error || (!errorsOnly && t[i].kind == qm::eMsgKind::Warning))
+                return t[i].text;
         return std::nullopt;
     }
     bool LoadScheme(CQuillmarkDlg& dlg);
@@ -417,6 +437,12 @@ void RunSession::Judge(const qm::RunOutcome& run) {
                     break;
                 default:
                     report_.exitCode = kRunEngine;
+                    if (run.exitSignal) {
+                        const char* name = sigabbrev_np(run.exitSignal);
+                        report_.notes.push_back(qm::FormatString(
+                            kStrRunEngineKilled,
+                            {run.exitSignal, std::string(name ? "SIG" : "") + (name ? name : "?")}));
+                    }
                     break;
             }
             return;
@@ -428,6 +454,10 @@ void RunSession::Judge(const qm::RunOutcome& run) {
             Stop(kRunEngine, run.message);
             return;
         case qm::eRunStop::Vetoed:
+            if (vetoedSystemScheme_) {
+                Stop(kRunUsage, *vetoedSystemScheme_);
+                return;
+            }
             if (vetoedQuestion_) {
                 Stop(kRunUsage, qm::FormatString(kStrRunQuestion, {*vetoedQuestion_}));
                 return;
@@ -446,16 +476,21 @@ void RunSession::Judge(const qm::RunOutcome& run) {
 
 void RunSession::Drive(CQuillmarkDlg& dlg) {
     dlg_ = &dlg;
-    // Without --scheme the run uses the scheme the dialog restored, so a
-    // problem in restoring it is a problem of the run.
+    // Without --scheme the run uses the scheme the dialog restored, so an
+    // error in restoring it is a problem of the run. What it only warned of
+    // (a scheme that is gone, replaced by the job's default) it went on
+    // past, as it does for a user: so does the run.
     if (o_.scheme.empty()) {
-        if (auto problem = FirstProblemSince(0)) {
+        if (auto problem = FirstProblemSince(0, true)) {
             Stop(kRunSetup, *problem);
             Capture(dlg);
             return;
         }
     }
     const size_t setUpFrom = backend_.Transcript().size();
+    for (size_t i = 0; i < setUpFrom; ++i)
+        if (backend_.Transcript()[i].kind == qm::eMsgKind::Warning)
+            report_.warnings.push_back(backend_.Transcript()[i].text);
     bool ok = o_.scheme.empty() || LoadScheme(dlg);
     if (ok && !o_.analyses.empty()) ok = ApplyAnalyses(dlg);
     if (ok && !o_.select.empty()) ok = ApplySelection(dlg);
@@ -557,6 +592,7 @@ void PrintJson(const RunOptions& o, const RunReport& r, const RunBackend& backen
         messages.push_back(
             {{"kind", qm::MsgKindName(m.kind)}, {"text", m.text}, {"answer", AnswerWord(m.answer)}});
     report["messages"] = messages;
+    report["warnings"] = r.warnings;
 
     // Texts from job folders and schemes are 8-bit; replace what is not UTF-8.
     PrintLine(stdout, report.dump(2, ' ', false, json::error_handler_t::replace));
@@ -571,6 +607,12 @@ std::optional<std::string> DiagnoseMissingFolder(const RunOptions& o) {
     if (code && !GetProductDirectory(*code, kInstallConfiguration, 3))
         return qm::FormatString(kStrRunNoSystemDir, {o.product});
     return std::nullopt;
+}
+
+// A KiCad board is checked as the job it was imported as, and only then.
+std::optional<std::string> KicadBoardProblem(const std::string& jobPath) {
+    if (std::filesystem::path(jobPath).extension() != ".kicad_pcb") return std::nullopt;
+    return qm::kicad::BoardJobProblem(jobPath);
 }
 
 int UsageError(const std::string& text) {
@@ -607,6 +649,9 @@ int Run(const RunOptions& o) {
     } else if (!std::filesystem::is_regular_file(status)) {
         report.exitCode = kRunSetup;
         report.error = qm::FormatString(kStrRunJobIsFolder, {o.jobPath});
+    } else if (std::optional<std::string> problem = KicadBoardProblem(o.jobPath)) {
+        report.exitCode = kRunSetup;
+        report.error = *problem;
     } else {
         qm::IToolkitBackend* oldBackend = qm::SetToolkitBackend(&backend);
         qm::IMessageService* oldService = qm::SetMessageService(&backend);
@@ -674,6 +719,8 @@ void AddRunCommand(CLI::App& app, int& status) {
     CLI::Option* yes = c->add_flag("--yes", o->yes, qm::LoadString(kStrRunYesHelp));
     CLI::Option* no = c->add_flag("--no", o->no, qm::LoadString(kStrRunNoHelp));
     yes->excludes(no);
+    c->add_flag("--overwrite-system-scheme", o->overwriteSystemScheme,
+                qm::LoadString(kStrRunOverwriteSystemHelp));
     c->add_option("--analyses", o->analyses, qm::LoadString(kStrRunAnalysesHelp));
     c->add_option("--select", o->select, qm::LoadString(kStrRunSelectHelp));
     o->e2eLimitOption = c->add_option("--e2e-limit", o->e2eLimit, qm::LoadString(kStrRunE2eLimitHelp));
@@ -681,7 +728,7 @@ void AddRunCommand(CLI::App& app, int& status) {
         c->add_option("--samenet-limit", o->sameNetLimit, qm::LoadString(kStrRunSameNetLimitHelp));
     c->add_flag("--json", o->json, qm::LoadString(kStrRunJsonHelp));
     c->add_option("--wait", o->wait, qm::LoadString(kStrRunWaitHelp))
-        ->check(CLI::Range(0.0, 86400.0))
+        ->check(WaitSeconds())
         ->capture_default_str();
     c->footer(qm::LoadString(kStrRunExitCodes));
     c->callback([o, &status] { status = Run(*o); });

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace qmcli {
@@ -13,6 +15,19 @@ enum eExitStatus : int {
     kExitProblems = 1,  // the input had problems
     kExitUsage = 2,     // usage or I/O error
 };
+
+// How long a command waits for a job's lock: 0 to 86400 seconds. A range
+// alone lets "nan" pass, as every comparison with it is false.
+inline CLI::Validator WaitSeconds() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const double v = std::strtod(text.c_str(), nullptr);
+            if (v >= 0.0 && v <= 86400.0) return {};
+            return "Value " + text + " not in range " + std::to_string(0.0) + " to " +
+                   std::to_string(86400.0);
+        },
+        "SECONDS");
+}
 
 // Adds one subcommand to `app`; when the subcommand runs it stores its exit
 // status in `status`.

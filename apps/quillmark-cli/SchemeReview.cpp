@@ -15,17 +15,17 @@ namespace {
 // The role of a page option's value line, named after its keyword.
 std::string OptionRole(const char* valueKeyword) {
     struct Role {
-        const char* keyword;
+        qm::eSchemeKeywordId keyword;
         unsigned id;
     };
     static constexpr Role kRoles[] = {
-        {"SEVERE", kStrReviewRoleSevere},    {"MODERATE", kStrReviewRoleModerate},
-        {"WARNING", kStrReviewRoleWarning},  {"MINIMUM", kStrReviewRoleMinimum},
-        {"MAXIMUM", kStrReviewRoleMaximum},  {"2_SPOKE", kStrReviewRoleTwoLegs},
-        {"4_SPOKE", kStrReviewRoleFourLegs},
+        {qm::kKw_SEVERE, kStrReviewRoleSevere},    {qm::kKw_MODERATE, kStrReviewRoleModerate},
+        {qm::kKw_WARNING, kStrReviewRoleWarning},  {qm::kKw_MINIMUM, kStrReviewRoleMinimum},
+        {qm::kKw_MAXIMUM, kStrReviewRoleMaximum},  {qm::kKw_2_SPOKE, kStrReviewRoleTwoLegs},
+        {qm::kKw_4_SPOKE, kStrReviewRoleFourLegs},
     };
     for (const Role& r : kRoles)
-        if (std::strcmp(r.keyword, valueKeyword) == 0) return qm::LoadString(r.id);
+        if (std::strcmp(qm::SchemeKeywordName(r.keyword), valueKeyword) == 0) return qm::LoadString(r.id);
     return valueKeyword;
 }
 
@@ -166,19 +166,22 @@ std::vector<ReviewEntry> SettingEntries(qm::SchemeJob& job, const std::string& s
                                         int schemeLocation) {
     const DialogSettings& s = job.settings;
     std::vector<ReviewEntry> out;
-    out.push_back(Setting(eReviewKind::Setting, "SCHEME_NAME", qm::LoadString(kStrReviewSchemeName),
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_SCHEME_NAME),
+                          qm::LoadString(kStrReviewSchemeName),
                           schemeName.empty() ? SettingValue{} : Text(schemeName)));
     const char* locationWord = qm::SchemeLocationWord(static_cast<SchemeLocation>(schemeLocation));
-    out.push_back(Setting(eReviewKind::Setting, "SCHEME_LOCATION", qm::LoadString(kStrReviewSchemeLocation),
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_SCHEME_LOCATION),
+                          qm::LoadString(kStrReviewSchemeLocation),
                           locationWord ? Text(locationWord) : SettingValue{}));
-    out.push_back(Setting(eReviewKind::Setting, "USE_DRC_WINDOWS", qm::LoadString(kStrReviewDrcWindows),
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_USE_DRC_WINDOWS),
+                          qm::LoadString(kStrReviewDrcWindows),
                           Flag(s.proximityArea == ProximityArea::DrcWindows)));
-    out.push_back(Setting(eReviewKind::Setting, "INCLUDE_RULE_AREAS",
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_INCLUDE_RULE_AREAS),
                           qm::LoadString(kStrReviewIncludeRuleAreas), Flag(s.includeRuleAreas)));
-    out.push_back(Setting(eReviewKind::Setting, "E2E_HZD_LIMIT", qm::LoadString(kStrReviewE2eLimit),
-                          Int(s.e2eHazardLimit)));
-    out.push_back(Setting(eReviewKind::Setting, "SAMENET_HZD_LIMIT", qm::LoadString(kStrReviewSameNetLimit),
-                          Int(s.sameNetHazardLimit)));
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_E2E_HZD_LIMIT),
+                          qm::LoadString(kStrReviewE2eLimit), Int(s.e2eHazardLimit)));
+    out.push_back(Setting(eReviewKind::Setting, qm::SchemeKeywordName(qm::kKw_SAMENET_HZD_LIMIT),
+                          qm::LoadString(kStrReviewSameNetLimit), Int(s.sameNetHazardLimit)));
     for (const qm::AnalysisDef& a : qm::kAnalyses) {
         ReviewEntry e = Setting(eReviewKind::Analysis, a.keyword, qm::LoadString(a.stringId),
                                 Flag(s.analyses[static_cast<size_t>(a.row)]));
@@ -186,7 +189,8 @@ std::vector<ReviewEntry> SettingEntries(qm::SchemeJob& job, const std::string& s
         out.push_back(std::move(e));
     }
     for (int n = 1; n <= s.LayerCount(); ++n) {
-        ReviewEntry e = Setting(eReviewKind::Layer, "LAYERS_TO_CHECK", "", Flag(s.IsLayerSelected(n)));
+        ReviewEntry e = Setting(eReviewKind::Layer, qm::SchemeKeywordName(qm::kKw_LAYERS_TO_CHECK), "",
+                                Flag(s.IsLayerSelected(n)));
         e.layer = n;
         out.push_back(std::move(e));
     }

@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include "ElidedLabel.h"
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
@@ -38,9 +40,9 @@ HostWindow::HostWindow(const HostOptions& options) : options_(options), app_(nul
     g_window = this;
     setWindowTitle("Quillmark host");
     auto* form = new QFormLayout;
-    auto* job = new QLabel(QString::fromStdString(options.jobPath));
-    job->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow("Job:", job);
+    // A long path is elided in the middle, whole in the tip: the window
+    // stays on the screen, its close box in reach.
+    form->addRow("Job:", new ElidedLabel(QString::fromStdString(options.jobPath)));
     form->addRow("Product:", new QLabel(QString::fromStdString(options.productSwitch)));
     form->addRow("Base units:", new QLabel(options.baseUnits == kBaseUnitNanometer ? "1 nm" : "10 nm"));
     form->addRow("Dialog:", new QLabel(options.modal ? "modal" : "modeless"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineInstallation.h"
 #include "HazardWindow.h"
 #include "HostWindow.h"
 #include "Screenshots.h"
@@ -46,6 +47,16 @@ bool IsKicadBoard(const std::string& path) {
 bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) {
     std::error_code ec;
     const bool imported = std::filesystem::exists(qm::kicad::ImportedDatabasePath(board), ec);
+    // A board that cannot be read (a newer KiCad's, a damaged one) is not
+    // offered for import: the user learns why at once.
+    qm::kicad::KicadBoard stack;
+    qm::kicad::BoardError readError;
+    if (!imported && !qm::kicad::ReadKicadBoardFile(board, stack, readError, qm::kicad::eBoardRead::Stack)) {
+        const std::string error = qm::FormatString(kStrImportRefused, {readError.Text()});
+        std::fprintf(stderr, "quillmark: %s\n", error.c_str());
+        qm::ShowError(error);
+        return false;
+    }
     if (!imported && qm::ShowMessage(qm::eMsgKind::Question, qm::FormatString(kStrImportAsk, {board}),
                                      qm::LoadString(kStrImportAskCaption)) != qm::kMsgYes) {
         std::fprintf(stderr, "quillmark: %s was not made a job; nothing to open.\n", board.c_str());
@@ -53,6 +64,9 @@ bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) 
     }
     qm::kicad::ImportRequest request;
     request.boardPath = board;
+    // A window does not freeze waiting for another program that has the job
+    // open: the user is told at once who has it.
+    request.lockWaitSeconds = 0;
     const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
     for (const std::string& note : r.notes) lines.push_back(note);
     switch (r.outcome) {
@@ -72,6 +86,38 @@ bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) 
             break;
     }
     return true;
+}
+
+// Where this program runs from: share/quillmark of an installed Quillmark,
+// and the build tree when it runs from there.
+void ProgramTrees(std::string& shareDir, std::string& buildDir) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    const std::filesystem::path bin = exe.parent_path();
+    shareDir = (bin / QM_SHARE_FROM_BIN).lexically_normal().string();
+    const std::filesystem::path build = std::filesystem::weakly_canonical(QM_BUILD_DIR, ec);
+    if (!ec && std::filesystem::weakly_canonical(bin, ec).string().rfind(build.string() + "/", 0) == 0)
+        buildDir = build.string();
+}
+
+// Without KVR_HOME the job runs with an engine installation that comes with
+// Quillmark, the one that fits it. Returns what to log; `missing` when none
+// was found (the text then says where it was looked for).
+std::string FindEngineInstallation(const HostOptions& options, bool& missing) {
+    missing = false;
+    const char* set = std::getenv("KVR_HOME");
+    const std::string productDir = qm::host::KvrProductDir(options.productSwitch);
+    if ((set && *set) || productDir.empty()) return {};
+    std::string shareDir, buildDir;
+    ProgramTrees(shareDir, buildDir);
+    const qm::host::InstallationChoice choice = qm::host::ChooseInstallation(
+        qm::host::BundledInstallations(shareDir, buildDir), IsKicadBoard(options.jobPath), productDir);
+    if (choice.chosen)
+        setenv("KVR_HOME", choice.chosen->home.c_str(), 1);
+    else
+        missing = true;
+    return choice.message;
 }
 
 }  // namespace
@@ -153,6 +199,10 @@ int main(int argc, char** argv) {
         return 3;
     }
 
+    bool noInstallation = false;
+    const std::string installation = demo ? std::string() : FindEngineInstallation(options, noInstallation);
+    if (!installation.empty()) std::fprintf(stderr, "quillmark: %s\n", installation.c_str());
+
     qm::CQtSession session(argc, argv);
     QApplication::setApplicationName("quillmark");
     if (hazardsOnly) {
@@ -170,7 +220,9 @@ int main(int argc, char** argv) {
     if (IsKicadBoard(options.jobPath) && !PrepareKicadJob(options.jobPath, importLines)) return 2;
     HostWindow window(options);
     for (const std::string& line : importLines) window.Log(QString::fromStdString(line));
+    if (!installation.empty()) window.Log(QString::fromStdString(installation));
     window.show();
+    if (noInstallation) qm::ShowError(installation);
     if (!screenshots.empty()) {
         QApplication::setQuitOnLastWindowClosed(false);
         TakeScreenshots(window, QString::fromStdString(screenshots));

@@ -1,5 +1,7 @@
 #include "DrcReport.h"
 
+#include <nlohmann/json.hpp>
+
 #include "units/NumberText.h"
 
 namespace qm::kicad {
@@ -10,77 +12,102 @@ bool StartsWith(std::string_view s, std::string_view p) {
     return s.substr(0, p.size()) == p;
 }
 
-// The number that starts `s` (up to the next blank), into `v`.
-bool LeadingNumber(std::string_view s, double& v) {
-    const size_t end = s.find_first_of(" ,)");
-    return ParseDecimalReal(s.substr(0, end), v);
+// The text after `marker` up to the first of `stops` (or the end).
+std::string After(std::string_view s, std::string_view marker, const char* stops) {
+    const size_t at = s.find(marker);
+    if (at == std::string_view::npos) return std::string();
+    s.remove_prefix(at + marker.size());
+    return std::string(s.substr(0, s.find_first_of(stops)));
 }
 
-void ReadHeadLine(std::string_view line, DrcViolation& v) {
-    // [code]: text (rule NAME ... limit mm; actual VALUE mm)
-    const size_t close = line.find("]: ");
-    v.code = std::string(line.substr(1, close - 1));
-    v.text = std::string(line.substr(close + 3));
-    const size_t actual = line.rfind("; actual ");
-    if (actual != std::string_view::npos) v.hasActual = LeadingNumber(line.substr(actual + 9), v.actual);
-}
-
-void ReadItemLine(std::string_view line, DrcViolation& v) {
-    // @(X mm, Y mm): description
-    DrcItem item;
-    line.remove_prefix(2);
-    const size_t comma = line.find(", ");
-    const size_t close = line.find("): ");
-    if (comma == std::string_view::npos || close == std::string_view::npos || comma > close) return;
-    if (!LeadingNumber(line, item.x) || !LeadingNumber(line.substr(comma + 2), item.y)) return;
-    item.description = std::string(line.substr(close + 3));
-    v.items.push_back(std::move(item));
+std::string KindOf(std::string_view d) {
+    if (StartsWith(d, "Track") || StartsWith(d, "Arc [")) return "track";
+    if (d.find("Via") != std::string_view::npos && d.find(" of ") == std::string_view::npos) return "via";
+    if (d.find(" pad") != std::string_view::npos || StartsWith(d, "Pad")) return "pad";
+    if (StartsWith(d, "Zone") || StartsWith(d, "Teardrop") || StartsWith(d, "Rule area")) return "zone";
+    if (d.find(" text") != std::string_view::npos || d.find("ext '") != std::string_view::npos ||
+        d.find(" field") != std::string_view::npos || StartsWith(d, "Text"))
+        return "text";
+    if (StartsWith(d, "Footprint")) return "footprint";
+    for (const char* shape : {"Segment", "Rectangle", "Circle", "Arc", "Polygon", "Bezier", "Line"})
+        if (StartsWith(d, shape)) return "graphic";
+    return "other";
 }
 
 }  // namespace
 
-bool ParseDrcReport(std::string_view report, std::vector<DrcViolation>& violations) {
-    bool isReport = false;
-    long long declared = -1;  // "** Found N DRC violations **"
-    long long inSection = 0;
-    bool inViolations = false;
-    DrcViolation* current = nullptr;
-    while (!report.empty()) {
-        size_t eol = report.find('\n');
-        std::string_view line = report.substr(0, eol);
-        report.remove_prefix(eol == std::string_view::npos ? report.size() : eol + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (StartsWith(line, "** Drc report for ")) isReport = true;
-        if (StartsWith(line, "** Found ")) {
-            constexpr std::string_view kTail = " DRC violations **";
-            inViolations = line.size() > kTail.size() && line.substr(line.size() - kTail.size()) == kTail &&
-                           declared < 0 &&
-                           ParseDecimalInt(line.substr(9, line.size() - 9 - kTail.size()), declared);
-            current = nullptr;
-            continue;
-        }
-        if (StartsWith(line, "[") && line.find("]: ") != std::string_view::npos) {
-            if (inViolations) ++inSection;
-            violations.emplace_back();
-            current = &violations.back();
-            ReadHeadLine(line, *current);
-            continue;
-        }
-        const size_t indent = line.find_first_not_of(' ');
-        if (!current || indent == 0 || indent == std::string_view::npos) {
-            current = nullptr;
-            continue;
-        }
-        line.remove_prefix(indent);
-        if (StartsWith(line, "Rule: ")) {
-            const size_t semi = line.find(';');
-            current->rule =
-                std::string(line.substr(6, semi == std::string_view::npos ? line.npos : semi - 6));
-        } else if (StartsWith(line, "@(")) {
-            ReadItemLine(line, *current);
-        }
+void ReadItemDescription(DrcItem& item) {
+    const std::string_view d = item.description;
+    item.kind = KindOf(d);
+    const size_t open = d.find(" [");
+    if (open != std::string_view::npos) {
+        const size_t close = d.find("] ", open);
+        const std::string_view net =
+            d.substr(open + 2, (close == std::string_view::npos ? d.size() - 1 : close) - open - 2);
+        if (net != "<no net>") item.net = std::string(net);
     }
-    return isReport && declared >= 0 && declared == inSection;
+    // "... of U6" or "Segment of P3 on F.Silkscreen"; "Footprint C1".
+    item.footprint = After(d, " of ", " ,");
+    if (item.kind == "footprint") item.footprint = After(d, "Footprint ", " ,");
+    if (item.kind == "pad") {
+        std::string number = After(d, "pad ", " ");
+        if (number != "of" && number.find('[') == std::string::npos) item.pad = number;
+    }
+    // "on B.Cu, length ...", a via "on F.Cu - B.Cu": its first layer.
+    item.layer = After(d, " on ", ",");
+    item.layer = item.layer.substr(0, item.layer.find(" - "));
+}
+
+void ReadViolationDescription(DrcViolation& v) {
+    // "Clearance violation (rule 'NAME' clearance 0.6000 mm; actual 0.5885 mm)",
+    // "Silkscreen overlap (NAME clearance 0.5000 mm; actual 0.2776 mm)".
+    const std::string_view text = v.text;
+    const size_t actual = text.rfind("; actual ");
+    const size_t open = text.rfind('(', actual);
+    if (actual == std::string_view::npos || open == std::string_view::npos) return;
+    std::string_view inside = text.substr(open + 1, actual - open - 1);
+    if (StartsWith(inside, "rule '")) {
+        inside.remove_prefix(6);
+        v.rule = std::string(inside.substr(0, inside.find('\'')));
+    } else if (!StartsWith(inside, "board setup") && !StartsWith(inside, "netclass")) {
+        v.rule = std::string(inside.substr(0, inside.find(' ')));
+    }
+    std::string_view value = text.substr(actual + 9);
+    value = value.substr(0, value.find_first_of(" )"));
+    v.hasActual = ParseDecimalReal(value, v.actual);
+}
+
+bool ParseDrcReport(std::string_view text, DrcReport& report) try {
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("violations") || !j["violations"].is_array())
+        return false;
+    if (j.value("coordinate_units", std::string("mm")) != "mm") return false;
+    report.kicadVersion = j.value("kicad_version", std::string());
+    for (const nlohmann::json& e : j["violations"]) {
+        if (!e.is_object()) return false;
+        DrcViolation v;
+        v.code = e.value("type", std::string());
+        v.text = e.value("description", std::string());
+        ReadViolationDescription(v);
+        if (e.contains("items") && e["items"].is_array())
+            for (const nlohmann::json& i : e["items"]) {
+                if (!i.is_object()) continue;
+                DrcItem item;
+                item.description = i.value("description", std::string());
+                item.uuid = i.value("uuid", std::string());
+                if (i.contains("pos") && i["pos"].is_object()) {
+                    item.x = i["pos"].value("x", 0.0);
+                    item.y = i["pos"].value("y", 0.0);
+                }
+                ReadItemDescription(item);
+                v.items.push_back(std::move(item));
+            }
+        ++report.perCode[v.code];
+        report.violations.push_back(std::move(v));
+    }
+    return true;
+} catch (const nlohmann::json::exception&) {
+    return false;  // a field of another type than KiCad writes
 }
 
 }  // namespace qm::kicad

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "model/Catalogue.h"
 #include "res/Strings.h"
@@ -19,11 +20,6 @@ namespace {
 
 bool Set(double v) {
     return v != -1.0;
-}
-
-// Whole steps of `resolution`, so that equal report values compare equal.
-long long Steps(double v, double resolution) {
-    return std::llround(v / resolution);
 }
 
 std::string AnalysisName(int analysis) {
@@ -54,6 +50,18 @@ std::string LayerText(const RunFacts& f, const PlannedRule& r) {
 
 }  // namespace
 
+std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards) {
+    std::vector<AnalysisCount> counts;
+    if (!plan) return counts;
+    for (int a : plan->checked) {
+        AnalysisCount c{a, {0, 0, 0}};
+        for (const Hazard& h : hazards)
+            if (h.rule->def->analysis == a) ++c.bySeverity[static_cast<int>(h.severity)];
+        counts.push_back(c);
+    }
+    return counts;
+}
+
 const char* SeverityWord(eSeverity s) {
     switch (s) {
         case eSeverity::Severe:
@@ -65,40 +73,110 @@ const char* SeverityWord(eSeverity s) {
     }
 }
 
-Verdict Classify(const Thresholds& t, eLimitKind kind, double value, double resolution) {
-    const long long v = Steps(value, resolution);
-    auto below = [&](double limit) { return Set(limit) && v < Steps(limit, resolution); };
-    Verdict out;
-    if (kind == eLimitKind::Pair) {
-        if (below(t.minimum)) return {true, eSeverity::Severe, t.minimum};
-        if (Set(t.maximum) && v > Steps(t.maximum, resolution)) return {true, eSeverity::Severe, t.maximum};
-        return out;
+namespace {
+
+// Whether a rule of one item covers `item`: a rule on one copper layer
+// covers that layer's items, an annular ring rule its kind of item.
+bool Covers(const PlannedRule& r, const DrcItem& item, const std::map<std::string, std::string>& layers) {
+    if (r.def->scope == eScope::Layer) {
+        const auto shown = layers.find(item.layer);
+        return (shown == layers.end() ? item.layer : shown->second) == r.kicadLayer;
     }
-    if (below(t.severe)) return {true, eSeverity::Severe, t.severe};
-    if (below(t.moderate)) return {true, eSeverity::Moderate, t.moderate};
-    if (below(t.warning)) return {true, eSeverity::Warning, t.warning};
-    return out;
+    const std::string_view condition = r.def->condition ? r.def->condition : "";
+    if (condition == "A.Type == 'Via'") return item.kind == "via";
+    if (condition == "A.Type == 'Pad'") return item.kind == "pad";
+    return true;
 }
 
-std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<DrcViolation>& violations,
-                                   eDesignUnits units) {
-    std::map<std::string, const PlannedRule*> byName;
-    for (const PlannedRule& r : plan.rules) byName[r.name] = &r;
-    // One step of the report (0.0001 mm) in the job's units.
-    const double step = ConvertDesignUnits(0.0001, kDesUnitMM, units, kBaseUnitNanometer);
-    std::vector<Hazard> hazards;
-    for (const DrcViolation& v : violations) {
-        auto it = byName.find(v.rule);
-        if (it == byName.end() || v.code != it->second->def->code || !v.hasActual) continue;
-        const PlannedRule& rule = *it->second;
-        const double measured = ConvertDesignUnits(v.actual, kDesUnitMM, units, kBaseUnitNanometer);
-        const Verdict verdict = Classify(rule.limits, rule.def->limits, measured, step);
-        if (!verdict.hazard) continue;
-        hazards.push_back({&rule, verdict.severity, measured, verdict.limit, v});
+}  // namespace
+
+const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
+                          const std::map<std::string, std::string>& layers) {
+    for (const PlannedRule& r : plan.rules)
+        if (r.name == v.rule) return v.code == r.def->code ? &r : nullptr;
+    // KiCad names a minimum it took from the engine's rule after the board
+    // ("board setup constraints") for track widths and via holes: of one
+    // item, it is the engine's rule of that code that covers the item.
+    if (v.items.size() != 1 || !v.rule.empty()) return nullptr;
+    const PlannedRule* found = nullptr;
+    for (const PlannedRule& r : plan.rules) {
+        if (r.def->code != v.code || !Covers(r, v.items[0], layers)) continue;
+        if (found) return nullptr;  // more than one: not known which
+        found = &r;
     }
-    // In the order of the plan: by analysis, rule and layer.
-    std::stable_sort(hazards.begin(), hazards.end(),
-                     [](const Hazard& a, const Hazard& b) { return a.rule < b.rule; });
+    return found;
+}
+
+namespace {
+
+// One violation's identity across the checks: its rule, code and items.
+std::string Identity(const PlannedRule& rule, const DrcViolation& v) {
+    std::vector<std::string> ids;
+    for (const DrcItem& i : v.items) ids.push_back(i.uuid.empty() ? i.description : i.uuid);
+    std::sort(ids.begin(), ids.end());
+    std::string key = rule.name + '\n' + v.code;
+    for (const std::string& id : ids) key += '\n' + id;
+    return key;
+}
+
+// `v` as a hazard of `rule` at `level`; nothing when its value is within
+// the rule's limit there (KiCad reports only values beyond its limit, so
+// that one came from a stricter limit of the board's own).
+std::optional<Hazard> Graded(const PlannedRule& rule, const DrcViolation& v, int level, eDesignUnits units) {
+    Hazard h{&rule, static_cast<eSeverity>(level),
+             ConvertDesignUnits(v.actual, kDesUnitMM, units, kBaseUnitNanometer), 0.0, v};
+    bool beyond = false;
+    if (rule.def->limits == eLimitKind::Pair) {
+        const bool overMaximum = Set(rule.limits.maximum) && h.measured > rule.limits.maximum;
+        h.limit = overMaximum ? rule.limits.maximum : rule.limits.minimum;
+        beyond = overMaximum || (Set(rule.limits.minimum) && h.measured < rule.limits.minimum);
+    } else {
+        h.limit = LevelMinimum(rule, level);
+        beyond = h.measured < h.limit;
+    }
+    if (!beyond) return std::nullopt;
+    return h;
+}
+
+struct Found {
+    const PlannedRule* rule;
+    const DrcViolation* violation;
+};
+
+}  // namespace
+
+std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
+                                   eDesignUnits units, const std::map<std::string, std::string>& layers) {
+    std::vector<Hazard> hazards;
+    std::map<std::string, size_t> graded;  // identity: how many are graded at a stricter level
+    for (int level = 0; level < kLevels; ++level) {
+        // Per identity, the violations of the check of this level that found the most.
+        std::map<std::string, std::vector<Found>> best;
+        for (size_t c = 0; c < results.size(); ++c) {
+            if (results[c].level != level) continue;
+            std::map<std::string, std::vector<Found>> here;
+            for (const DrcViolation& v : results[c].violations) {
+                const PlannedRule* rule = RuleOf(plan, v, layers);
+                if (!rule || !InLevel(*rule, level) || !v.hasActual) continue;
+                here[Identity(*rule, v)].push_back({rule, &v});
+            }
+            for (auto& [key, list] : here)
+                if (list.size() > best[key].size()) best[key] = std::move(list);
+        }
+        for (const auto& [key, list] : best) {
+            std::vector<Hazard> beyond;
+            for (const Found& f : list)
+                if (std::optional<Hazard> h = Graded(*f.rule, *f.violation, level, units))
+                    beyond.push_back(*h);
+            size_t& done = graded[key];
+            for (size_t i = done; i < beyond.size(); ++i) hazards.push_back(std::move(beyond[i]));
+            done = std::max(done, beyond.size());
+        }
+    }
+    // In the order of the plan: by analysis, rule and layer; then by severity.
+    std::stable_sort(hazards.begin(), hazards.end(), [](const Hazard& a, const Hazard& b) {
+        return a.rule != b.rule ? a.rule < b.rule : a.severity < b.severity;
+    });
     return hazards;
 }
 
@@ -118,14 +196,26 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
     j["hazardCount"] = static_cast<long long>(hazards.size());
     ordered_json checked = ordered_json::array(), notChecked = ordered_json::array();
     if (plan) {
-        for (int a : plan->checked) checked.push_back({{"analysis", a}, {"name", AnalysisName(a)}});
+        for (int a : plan->checked)
+            checked.push_back(
+                {{"analysis", a}, {"name", AnalysisName(a)}, {"inPart", plan->Partly(a) != nullptr}});
         for (const NotChecked& n : plan->notChecked)
             notChecked.push_back({{"analysis", n.analysis},
                                   {"name", AnalysisName(n.analysis)},
-                                  {"reason", LoadString(n.reasonId)}});
+                                  {"reason", LoadString(n.reasonId)},
+                                  {"rules", n.rules}});
     }
+    ordered_json counts = ordered_json::array();
+    for (const AnalysisCount& c : CountHazards(plan, hazards))
+        counts.push_back({{"analysis", c.analysis},
+                          {"name", AnalysisName(c.analysis)},
+                          {"severe", c.bySeverity[0]},
+                          {"moderate", c.bySeverity[1]},
+                          {"warning", c.bySeverity[2]}});
+    j["notes"] = f.notes;
     j["checked"] = checked;
     j["notChecked"] = notChecked;
+    j["counts"] = counts;
     ordered_json list = ordered_json::array();
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;
@@ -149,16 +239,26 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
         e["kicadRule"] = r.name;
         e["kicadText"] = h.violation.text;
         ordered_json items = ordered_json::array();
+        // A field the description does not give is null.
+        auto field = [](const std::string& v) { return v.empty() ? ordered_json(nullptr) : ordered_json(v); };
         for (const DrcItem& i : h.violation.items)
-            items.push_back({{"description", i.description}, {"xMm", i.x}, {"yMm", i.y}});
+            items.push_back({{"description", i.description},
+                             {"xMm", i.x},
+                             {"yMm", i.y},
+                             {"kind", i.kind},
+                             {"net", field(i.net)},
+                             {"footprint", field(i.footprint)},
+                             {"pad", field(i.pad)},
+                             {"layer", field(i.layer)},
+                             {"uuid", field(i.uuid)}});
         e["items"] = items;
         list.push_back(std::move(e));
     }
     j["hazards"] = list;
     j["timing"] = {{"engineSeconds", f.engineSeconds},
                    {"kicadSeconds", f.kicadSeconds},
-                   {"kicadLoadSeconds", f.kicadLoadSeconds},
-                   {"kicadCheckSeconds", f.kicadCheckSeconds}};
+                   {"kicadCheckSeconds", f.kicadCheckSeconds},
+                   {"kicadChecks", f.checks}};
     return j.dump(2) + "\n";
 }
 
@@ -176,6 +276,10 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     line(FormatString(kStrKicadEngineTextBoard, {f.board}));
     if (!f.settingsFile.empty()) line(FormatString(kStrKicadEngineTextSettings, {f.settingsFile}));
     if (!f.kicadVersion.empty()) line(FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}));
+    if (!f.notes.empty()) {
+        line(LoadString(kStrKicadEngineTextNotes));
+        for (const std::string& note : f.notes) line(note, "  ");
+    }
     if (!failure.empty()) {
         line(std::string());
         line(FormatString(kStrKicadEngineTextFailed, {failure}));
@@ -184,16 +288,33 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     if (plan) {
         line(std::string());
         line(LoadString(kStrKicadEngineTextChecked));
-        for (int a : plan->checked) line(FormatString(kStrKicadEngineTextAnalysis, {a, AnalysisName(a)}));
-        if (!plan->notChecked.empty()) {
-            line(LoadString(kStrKicadEngineTextNotChecked));
-            for (const NotChecked& n : plan->notChecked)
-                line(FormatString(kStrKicadEngineTextNotCheckedLine,
-                                  {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
+        for (int a : plan->checked)
+            line(FormatString(plan->Partly(a) ? kStrKicadEngineTextPartly : kStrKicadEngineTextAnalysis,
+                              {a, AnalysisName(a)}));
+        // Whole analyses not checked, then the rest of those checked in part.
+        for (const bool inPart : {false, true}) {
+            bool heading = false;
+            for (const NotChecked& n : plan->notChecked) {
+                if (n.rules.empty() == inPart) continue;
+                if (!heading)
+                    line(LoadString(inPart ? kStrKicadEngineTextRulesNotChecked
+                                           : kStrKicadEngineTextNotChecked));
+                heading = true;
+                std::string rules;
+                for (const std::string& r : n.rules) rules += (rules.empty() ? "" : ", ") + r;
+                line(inPart
+                         ? FormatString(kStrKicadEngineTextRulesLine,
+                                        {n.analysis, AnalysisName(n.analysis), rules, LoadString(n.reasonId)})
+                         : FormatString(kStrKicadEngineTextNotCheckedLine,
+                                        {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
+            }
         }
     }
     line(std::string());
     line(FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}));
+    for (const AnalysisCount& c : CountHazards(plan, hazards))
+        line(FormatString(kStrKicadEngineTextCountLine, {c.analysis, AnalysisName(c.analysis),
+                                                         c.bySeverity[0], c.bySeverity[1], c.bySeverity[2]}));
     int n = 0;
     for (const Hazard& h : hazards) {
         const PlannedRule& r = *h.rule;

@@ -3,6 +3,7 @@
 // leaves in the job's LogFiles folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,6 @@ namespace qm::kicad {
 enum class eSeverity : int { Severe, Moderate, Warning };
 const char* SeverityWord(eSeverity s);  // "severe", "moderate", "warning"
 
-struct Verdict {
-    bool hazard = false;
-    eSeverity severity = eSeverity::Warning;
-    double limit = -1.0;  // the limit the value broke
-};
-
-// The class of a measured `value` against `limits` (both in one unit). A
-// value equal to a limit passes it. For a triple (minimums): below Severe
-// severe, below Moderate moderate, below Warning a warning. For a pair:
-// below Minimum or above Maximum, severe. Values are compared at KiCad's
-// report resolution of 0.1 micrometre, so `resolution` is one such step in
-// the unit of the values.
-Verdict Classify(const Thresholds& limits, eLimitKind kind, double value, double resolution);
-
 struct Hazard {
     const PlannedRule* rule = nullptr;
     eSeverity severity = eSeverity::Warning;
@@ -36,13 +23,37 @@ struct Hazard {
     DrcViolation violation;  // positions in mm
 };
 
-// The hazards among `violations`: those raised by a rule of `plan` (by name
-// and code) whose measured value breaks one of the rule's thresholds.
-// Violations of the board's own rules are not the engine's and are left out.
-// The hazards come in the order of the plan's rules (`plan.rules` must not
-// change while they are used).
-std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<DrcViolation>& violations,
-                                   eDesignUnits units);
+// What one of KiCad's checks found for its rules at one limit level.
+struct CheckResult {
+    int level = 0;
+    std::vector<DrcViolation> violations;
+};
+
+// The rule of `plan` that raised `v`: the one KiCad names, with the code
+// of its constraint; where KiCad names no rule (it names a track width or
+// via hole minimum "board setup constraints"), the one rule of that code
+// that covers the violation's single item (by its layer, or its kind).
+// `layers` maps the names KiCad shows for the copper layers to their
+// canonical names. Null for the board's own rules.
+const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
+                          const std::map<std::string, std::string>& layers);
+
+// The hazards among the checks' violations: each violation of a rule of
+// `plan` is graded by the strictest level at which KiCad reports it (the
+// same items, rule and code), so that KiCad's own tolerance decides at
+// every limit. A violation found by more than one check of a level (the
+// bands of a rule split by position) counts once. The hazards come in the
+// order of the plan's rules (`plan.rules` must not change while they are
+// used).
+std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
+                                   eDesignUnits units, const std::map<std::string, std::string>& layers);
+
+// The hazards of each checked analysis by severity (severe, moderate, warning).
+struct AnalysisCount {
+    int analysis;
+    int bySeverity[3];
+};
+std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards);
 
 struct RunFacts {
     std::string job;
@@ -52,9 +63,10 @@ struct RunFacts {
     std::string kicadVersion;
     std::vector<std::string> layerNames;  // the job's conductive layers, top to bottom
     double engineSeconds = 0.0;           // the whole run
-    double kicadSeconds = 0.0;            // the KiCad process: Python, pcbnew, load and check
-    double kicadLoadSeconds = 0.0;        // inside it: LoadBoard
-    double kicadCheckSeconds = 0.0;       // inside it: the check itself
+    double kicadSeconds = 0.0;            // KiCad's checks, from the first start to the last end
+    double kicadCheckSeconds = 0.0;       // the seconds of every check added up
+    int checks = 0;                       // how many checks KiCad ran
+    std::vector<std::string> notes;       // what the run left out, in words
 };
 
 // The JSON report (docs/kicad-report.schema.json) and the readable one.

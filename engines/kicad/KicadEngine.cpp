@@ -13,22 +13,27 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "BoardStack.h"
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
+#include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
-#include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
 #include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
 #include "scheme/SchemeJob.h"
+#include "units/NumberText.h"
 
 namespace fs = std::filesystem;
 
@@ -77,81 +82,25 @@ private:
     std::string path_;
 };
 
-// A stop asked for by a signal (SIGTERM, SIGINT, SIGHUP) while KiCad runs:
-// KiCad is stopped and the run fails in order, its private folder removed.
-volatile sig_atomic_t gStopSignal = 0;
-volatile sig_atomic_t gChild = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    gStopSignal = signal;
-    if (gChild > 0) kill(static_cast<pid_t>(gChild), SIGTERM);
-}
-
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
-// Runs `argv` with standard output and error into `logPath` and waits.
-// The exit status, or -1 when the process could not be started or did not
-// end normally (`how` then tells which).
-int RunAndWait(const std::vector<std::string>& argv, const std::string& logPath, std::string& how) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int errPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        how = std::strerror(errno);
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        how = std::strerror(errno);
-        close(errPipe[0]);
-        close(errPipe[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
-        }
-        execv(args[0], args.data());
-        const int e = errno;
-        (void)!write(errPipe[1], &e, sizeof e);
-        _exit(127);
-    }
-    gChild = pid;
-    if (gStopSignal) kill(pid, SIGTERM);
-    close(errPipe[1]);
-    int execErrno = 0;
-    const bool execFailed = read(errPipe[0], &execErrno, sizeof execErrno) == sizeof execErrno;
-    close(errPipe[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    gChild = 0;
-    if (execFailed) {
-        how = std::strerror(execErrno);
-        return -1;
-    }
-    if (WIFSIGNALED(status)) {
-        how = FormatString(kStrKicadEngineSignal, {WTERMSIG(status)});
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// The last non-empty line of a log: Python's own last word on a failure.
+// The last non-empty line of a log that is not one of KiCad's notes on
+// fonts: the program's own last word on a failure.
 std::string LastLine(const std::string& text) {
-    size_t end = text.find_last_not_of("\r\n ");
-    if (end == std::string::npos) return std::string();
-    size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+    std::string last;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line.find("Font '") == std::string::npos) last = line;
+    }
+    return last;
+}
+
+// A number from the environment, `fallback` when unset or not a positive number.
+double EnvNumber(const char* name, double fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    return end && *end == '\0' && d > 0 && d < 1e9 ? d : fallback;
 }
 
 double Seconds(std::chrono::steady_clock::time_point from) {
@@ -205,7 +154,7 @@ int Run::Fail(const std::string& reason) {
 }
 
 int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
-    if (gStopSignal) return Fail(FormatString(kStrKicadEngineStopped, {static_cast<int>(gStopSignal)}));
+    if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
     const long long count = static_cast<long long>(hazards.size());
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
@@ -214,6 +163,48 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
         "%s\n",
         FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
     return StatusForHazards(count);
+}
+
+// KiCad's report limit: it stops reporting a violation type after this
+// many in one check, so a count that reaches it may be short.
+constexpr int kReportLimit = 199;
+// How often a rule's band of the board is halved before the engine gives up.
+constexpr int kMostHalvings = 12;
+constexpr double kOpenEnd = 1.0e6;  // mm: a band's open end
+
+// One of KiCad's checks: some rules at one limit level on a band of the board.
+struct Check {
+    int level = 0;
+    std::vector<const PlannedRule*> rules;
+    Region region;
+    int halvings = 0;
+};
+
+// Where to halve `region` for a rule whose violations `found` reached the
+// limit: at the median of their items' places inside it.
+double HalvingPoint(const Region& region, const std::vector<const DrcViolation*>& found) {
+    const double lo = region.bounded ? region.lo : -kOpenEnd, hi = region.bounded ? region.hi : kOpenEnd;
+    std::vector<double> xs;
+    for (const DrcViolation* v : found)
+        for (const DrcItem& i : v->items)
+            if (i.x >= lo && i.x < hi) xs.push_back(i.x);
+    if (xs.empty()) return (lo + hi) / 2;
+    std::nth_element(xs.begin(), xs.begin() + static_cast<long>(xs.size() / 2), xs.end());
+    return xs[xs.size() / 2];
+}
+
+// The kicad-cli version line ("9.0.8"), its major number in `major`.
+bool ReadVersion(const std::string& text, std::string& version, int& major) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t start = line.find_first_of("0123456789");
+        if (start == std::string::npos || line.find("Font '") != std::string::npos) continue;
+        version = line.substr(start, line.find_first_of(" \r\n", start) - start);
+        major = std::atoi(version.c_str());
+        return true;
+    }
+    return false;
 }
 
 int Run::Execute() {
@@ -268,76 +259,162 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLine(log)}));
     }
 
-    // The board's own layer stack, read without KiCad: it must be the job's.
-    KicadBoard stack;
-    BoardError boardError;
-    if (!ReadKicadBoardFile(board.string(), stack, boardError))
-        return Fail(FormatString(kStrKicadEngineBoardUnreadable, {boardError.Text()}));
-    if (static_cast<int>(stack.copper.size()) != layerCount)
+    // The board's own copper stack, read from its head: it must be the job's.
+    std::vector<StackLayer> stack;
+    std::string stackError;
+    if (!ReadBoardStack(board.string(), stack, stackError))
+        return Fail(FormatString(kStrKicadEngineBoardUnreadable, {stackError}));
+    if (static_cast<int>(stack.size()) != layerCount)
         return Fail(FormatString(kStrKicadEngineLayerMismatch,
-                                 {layerCount, static_cast<int>(stack.copper.size()), board.string()}));
+                                 {layerCount, static_cast<int>(stack.size()), board.string()}));
     std::vector<std::string> copperLayers;
-    for (const BoardLayer& layer : stack.copper) copperLayers.push_back(layer.canonical);
+    std::map<std::string, std::string> shownLayers;  // the name KiCad shows: the canonical one
+    for (const StackLayer& layer : stack) {
+        copperLayers.push_back(layer.canonical);
+        shownLayers[layer.Shown()] = layer.canonical;
+    }
 
     const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages, copperLayers});
     if (plan.rules.empty()) return Fail(LoadString(kStrKicadEngineNothingToCheck));
 
-    // KiCad checks a private copy of the board, with the engine's rules beside it.
-    const fs::path copy = fs::path(folder.Path()) / board.filename();
+    // KiCad's checker: kicad-cli of KiCad 8 or later.
+    const std::string versionLog = folder.Path() + "/version.log";
+    const Outcome version = RunAll({{{env_.kicadCli, "version"}, versionLog, folder.Path()}}, 1, 60).front();
+    if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+    int major = 0;
+    if (version.status != 0 || !ReadVersion(ReadWholeFile(versionLog), facts_.kicadVersion, major)) {
+        std::string why = version.status < 0 ? version.how : LastLine(ReadWholeFile(versionLog));
+        if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {version.status});
+        return Fail(FormatString(kStrKicadEngineNoCli, {env_.kicadCli, why}));
+    }
+    if (major < 8) return Fail(FormatString(kStrKicadEngineOldCli, {env_.kicadCli, facts_.kicadVersion}));
+
+    // KiCad checks private copies of the board, with the engine's rules and
+    // the board's project beside each. The project carries the board's net
+    // classes; its severities and exclusions are set so that none of the
+    // engine's violations is dropped. A board without one gets one.
+    const fs::path master = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
-    fs::copy_file(board, copy, ec);
+    fs::copy_file(board, master, ec);
     if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
-    // The project carries the board's net classes; its severities and
-    // exclusions are set so that none of the engine's violations is dropped.
-    // A project KiCad could not read either is left out.
-    fs::path project = board, projectCopy = copy;
+    fs::path project = board;
     project.replace_extension(".kicad_pro");
-    projectCopy.replace_extension(".kicad_pro");
-    if (fs::is_regular_file(project)) {
-        if (std::optional<std::string> text = ProjectForCheck(ReadWholeFile(project.string()), plan)) {
-            if (!ReplaceFileContent(projectCopy.string(), *text))
+    std::optional<std::string> projectText;
+    if (fs::exists(fs::symlink_status(project))) {
+        std::string why;
+        if (!::IsRegularFile(project.string()))
+            why = LoadString(kStrKicadEngineProjectNotFile);
+        else if (!(projectText = ProjectForCheck(ReadWholeFile(project.string()), plan)))
+            why = LoadString(kStrKicadEngineProjectNotJson);
+        if (!why.empty())
+            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
+    }
+    if (!projectText) projectText = ProjectForCheck("{}", plan);
+
+    std::vector<Check> pending;
+    for (int level = 0; level < kLevels; ++level) {
+        Check c;
+        c.level = level;
+        for (const PlannedRule& r : plan.rules)
+            if (InLevel(r, level)) c.rules.push_back(&r);
+        if (!c.rules.empty()) pending.push_back(c);
+    }
+    const int parallel =
+        static_cast<int>(EnvNumber("QM_KICAD_JOBS", static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN))));
+    const double timeout = EnvNumber("QM_KICAD_TIMEOUT", kDefaultTimeoutSeconds);
+    std::vector<CheckResult> results;
+    const auto kicadStart = std::chrono::steady_clock::now();
+    for (int round = 0; !pending.empty(); ++round) {
+        std::vector<Process> processes;
+        std::vector<fs::path> dirs;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const fs::path dir =
+                fs::path(folder.Path()) / ("check-" + std::to_string(round) + "-" + std::to_string(i));
+            fs::create_directory(dir, ec);
+            const fs::path copy = dir / board.filename();
+            if (!ec) fs::create_hard_link(master, copy, ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(master, copy, ec);
+            }
+            if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
+            fs::path rules = copy, projectCopy = copy;
+            rules.replace_extension(".kicad_dru");
+            projectCopy.replace_extension(".kicad_pro");
+            if (!ReplaceFileContent(projectCopy.string(), *projectText) ||
+                !ReplaceFileContent(rules.string(), FormatKicadRules(pending[i].rules, facts_.units,
+                                                                     pending[i].level, pending[i].region)))
                 return Fail(
                     FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
+            processes.push_back(
+                {{env_.kicadCli, "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
+                  "--all-track-errors", "-o", (dir / "report.json").string(), copy.string()},
+                 (dir / "kicad.log").string(),
+                 folder.Path()});
+            dirs.push_back(dir);
         }
+        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout);
+        facts_.checks += static_cast<int>(processes.size());
+        std::vector<Check> next;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Outcome& o = outcomes[i];
+            facts_.kicadCheckSeconds += o.seconds;
+            if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+            if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+            if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
+            const std::string copy = (dirs[i] / board.filename()).string();
+            if (o.status != 0) {
+                std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
+                if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+                // KiCad names the file it was given: the user knows their own board.
+                for (size_t at = why.find(copy); at != std::string::npos;
+                     at = why.find(copy, at + board.string().size()))
+                    why.replace(at, copy.size(), board.string());
+                return Fail(FormatString(kStrKicadEngineFailed, {why}));
+            }
+            DrcReport report;
+            if (!ParseDrcReport(ReadWholeFile((dirs[i] / "report.json").string()), report))
+                return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
+            fs::remove_all(dirs[i], ec);
+            const Check& check = pending[i];
+            CheckResult result;
+            result.level = check.level;
+            std::set<std::string> cut;  // codes KiCad may have cut short
+            for (const auto& [code, n] : report.perCode)
+                if (n >= kReportLimit) cut.insert(code);
+            for (DrcViolation& v : report.violations)
+                if (!cut.count(v.code)) result.violations.push_back(std::move(v));
+            results.push_back(std::move(result));
+            // The rules of a code that reached the limit are checked again:
+            // each on its own, and a rule that reaches it alone on each half
+            // of its band of the board.
+            for (const std::string& code : cut) {
+                std::vector<const PlannedRule*> rules;
+                for (const PlannedRule* r : check.rules)
+                    if (r->def->code == code) rules.push_back(r);
+                if (rules.size() > 1) {
+                    for (const PlannedRule* r : rules)
+                        next.push_back({check.level, {r}, check.region, check.halvings});
+                    continue;
+                }
+                if (rules.empty()) continue;  // not the engine's
+                std::vector<const DrcViolation*> found;
+                for (const DrcViolation& v : report.violations)
+                    if (v.code == code) found.push_back(&v);
+                const double lo = check.region.bounded ? check.region.lo : -kOpenEnd;
+                const double hi = check.region.bounded ? check.region.hi : kOpenEnd;
+                const double mid = HalvingPoint(check.region, found);
+                if (check.halvings >= kMostHalvings || !(mid > lo && mid < hi))
+                    return Fail(FormatString(kStrKicadEngineIncomplete,
+                                             {kReportLimit, rules[0]->name, FormatG(hi - lo)}));
+                next.push_back({check.level, rules, {true, lo, mid}, check.halvings + 1});
+                next.push_back({check.level, rules, {true, mid, hi}, check.halvings + 1});
+            }
+        }
+        pending = std::move(next);
     }
-    fs::path rules = copy;
-    rules.replace_extension(".kicad_dru");
-    if (!ReplaceFileContent(rules.string(), FormatKicadRules(plan, facts_.units)))
-        return Fail(FormatString(kStrKicadEngineCannotCopy, {rules.string(), std::strerror(errno)}));
-
-    const std::string report = folder.Path() + "/drc-report.txt";
-    const std::string summary = folder.Path() + "/drc-summary.json";
-    const std::string log = folder.Path() + "/kicad.log";
-    std::string how;
-    const auto kicadStart = std::chrono::steady_clock::now();
-    const int status = RunAndWait({env_.python, env_.driver, copy.string(), report, summary}, log, how);
     facts_.kicadSeconds = Seconds(kicadStart);
-    if (gStopSignal) return Fail(FormatString(kStrKicadEngineStopped, {static_cast<int>(gStopSignal)}));
-    if (status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.python, how}));
-    if (status != 0) {
-        std::string why = LastLine(ReadWholeFile(log));
-        if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {status});
-        // KiCad names the file it was given: the user knows their own board.
-        for (size_t at = why.find(copy.string()); at != std::string::npos;
-             at = why.find(copy.string(), at + board.string().size()))
-            why.replace(at, copy.string().size(), board.string());
-        return Fail(FormatString(kStrKicadEngineFailed, {why}));
-    }
-
-    nlohmann::json facts = nlohmann::json::parse(ReadWholeFile(summary), nullptr, false);
-    if (facts.is_discarded() || !facts.is_object() || !facts["copperLayers"].is_array())
-        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoSummary)}));
-    facts_.kicadVersion = facts.value("kicadVersion", std::string());
-    facts_.kicadLoadSeconds = facts.value("loadSeconds", 0.0);
-    facts_.kicadCheckSeconds = facts.value("checkSeconds", 0.0);
-    const int boardLayers = static_cast<int>(facts["copperLayers"].size());
-    if (boardLayers != layerCount)
-        return Fail(FormatString(kStrKicadEngineLayerMismatch, {layerCount, boardLayers, board.string()}));
-
-    std::vector<DrcViolation> violations;
-    if (!ParseDrcReport(ReadWholeFile(report), violations))
-        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
-    return Finish(plan, CollectHazards(plan, violations, facts_.units));
+    return Finish(plan, CollectHazards(plan, results, facts_.units, shownLayers));
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 // user pressed Process with (the job's Config/DrcDffParameters.dat, else the
 // scheme), KiCad's check on a private copy of the board, and the reports in
 // the job's LogFiles folder. The result is the process exit status.
+//
+// KiCad's checker is kicad-cli (KiCad 8 or later), run once per limit level
+// that the scheme sets, side by side (QM_KICAD_JOBS at once, by default one
+// per core), each run stopped after QM_KICAD_TIMEOUT seconds (by default
+// kDefaultTimeoutSeconds).
 #pragma once
 
 #include <string>
@@ -14,13 +19,14 @@ namespace qm::kicad {
 
 // What a run needs from outside; tests point these elsewhere.
 struct EngineEnvironment {
-    std::string python = "/usr/bin/python3";  // the interpreter that has pcbnew
-    std::string driver;                       // kicad_drc.py
+    std::string kicadCli = "kicad-cli";  // KiCad's command-line program; looked up on PATH without a '/'
 };
 
 // The exit status of the engine contract: 0 no hazards, -1 to -127 that
 // many, -128 for 128 or more (the count then in LogFiles/DrcDffResult.txt),
 // 2 failed.
+inline constexpr double kDefaultTimeoutSeconds = 1800;
+
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env);
 
 // The exit status for a hazard count, as the process leaves it (0 to 255).

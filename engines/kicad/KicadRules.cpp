@@ -11,6 +11,10 @@ namespace qm::kicad {
 namespace {
 
 #define QM_PAD_TYPE(t) "A.Pad_Type == '" t "' || B.Pad_Type == '" t "'"
+// Copper a trace rule covers: tracks (arcs included) and copper graphics;
+// and copper a pad rule covers: pads and the copper of vias.
+#define QM_TRACE(x) "(" x ".Type == 'Track' || " x ".Type == 'Graphic')"
+#define QM_PADLIKE(x) "(" x ".Type == 'Pad' || " x ".Type == 'Via')"
 
 // The mapping. Conditions are evaluated by KiCad for both orders of a pair,
 // and the rules of one constraint are written so that no two of them match
@@ -18,17 +22,20 @@ namespace {
 constexpr KicadCheckDef kChecks[] = {
     // analysis, keyword, page, column, limits, scope, constraint, condition, code, condition in words
     {1, "TRACE_TO_TRACE", kPageSignal, 2, eLimitKind::Triple, eScope::Layer, "clearance",
-     "A.Type == 'Track' && B.Type == 'Track'", "clearance", "between two tracks on the layer"},
+     QM_TRACE("A") " && " QM_TRACE("B"), "clearance",
+     "between two traces (tracks and copper graphics) of different nets on the layer"},
     {1, "TRACE_TO_PAD", kPageSignal, 5, eLimitKind::Triple, eScope::Layer, "clearance",
-     "A.Type == 'Track' && B.Type == 'Pad'", "clearance", "between a track and a pad on the layer"},
+     QM_TRACE("A") " && " QM_PADLIKE("B"), "clearance",
+     "between a trace and a pad or via of another net on the layer"},
     {1, "PAD_TO_PAD", kPageSignal, 8, eLimitKind::Triple, eScope::Layer, "clearance",
-     "A.Type == 'Pad' && B.Type == 'Pad'", "clearance", "between two pads on the layer"},
+     QM_PADLIKE("A") " && " QM_PADLIKE("B"), "clearance",
+     "between two pads or vias of different nets on the layer"},
     {2, "TRACE_WIDTHS", kPageSignal, 11, eLimitKind::Pair, eScope::Layer, "track_width", nullptr,
      "track_width", "every track on the layer"},
     {10, "PLANE_TO_PLANE", kPagePlane, 2, eLimitKind::Triple, eScope::Layer, "clearance",
-     "A.Type == 'Zone' && B.Type == 'Zone'", "clearance", "between two zones on the layer"},
+     "A.Type == 'Zone' && B.Type == 'Zone'", "clearance", "between two zones of different nets on the layer"},
     {13, "HOLE_TO_HOLE", kPageDrill, 2, eLimitKind::Triple, eScope::AllLayers, "hole_to_hole", nullptr,
-     "hole_near_hole", "between two drilled holes"},
+     "hole_to_hole", "between two drilled holes, of any nets"},
     {13, "PTH_TO_CONDUCTIVE", kPageDrill, 5, eLimitKind::Triple, eScope::Layer, "hole_clearance",
      "!(" QM_PAD_TYPE("NPTH, mechanical") ")", "hole_clearance",
      "between a plated hole and copper of another net on the layer"},
@@ -41,18 +48,44 @@ constexpr KicadCheckDef kChecks[] = {
     {15, "MINIMUM_HOLE_SIZE", kPageDrill, 0, eLimitKind::Triple, eScope::Board, "hole_size", nullptr,
      "drill_out_of_range", "every drilled hole"},
     {22, "SILKSCREEN_TO_CONTOUR", kPageSilkscreen, 2, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     "A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts'", "silk_over_copper",
+     "A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts'", "silk_overlap",
      "between silkscreen and the board outline"},
     {22, "SILKSCREEN_TO_NPTH_PAD", kPageSilkscreen, 14, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     QM_PAD_TYPE("NPTH, mechanical"), "silk_over_copper", "between silkscreen and a non-plated pad"},
+     QM_PAD_TYPE("NPTH, mechanical"), "silk_overlap", "between silkscreen and a non-plated pad"},
     {22, "SILKSCREEN_TO_PTH_PAD", kPageSilkscreen, 17, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     QM_PAD_TYPE("Through-hole"), "silk_over_copper", "between silkscreen and a plated through-hole pad"},
+     QM_PAD_TYPE("Through-hole"), "silk_overlap", "between silkscreen and a plated through-hole pad"},
     {22, "SILKSCREEN_TO_SMD_PAD", kPageSilkscreen, 20, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     QM_PAD_TYPE("SMD"), "silk_over_copper", "between silkscreen and a surface-mount pad"},
+     QM_PAD_TYPE("SMD"), "silk_overlap", "between silkscreen and a surface-mount pad"},
     {22, "SILKSCREEN_TO_VIA_PAD", kPageSilkscreen, 29, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     "A.Type == 'Via' || B.Type == 'Via'", "silk_over_copper", "between silkscreen and a via"},
+     "A.Type == 'Via' || B.Type == 'Via'", "silk_overlap", "between silkscreen and a via"},
 };
 
+#undef QM_PADLIKE
+#undef QM_TRACE
+
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// A check reads the columns, analysis and kind of limits that the catalogue
+// gives its keyword (a page option, column 0, has none).
+constexpr bool MatchesCatalogue(const KicadCheckDef& d) {
+    if (d.column == 0) return true;
+    for (const RuleGroupDef& g : kRuleGroupsByPage[d.page])
+        if (SameText(g.keyword, d.keyword))
+            return g.firstColumn == d.column && g.analysis == d.analysis &&
+                   (g.kind == kRuleSeverity) == (d.limits == eLimitKind::Triple);
+    return false;
+}
+
+constexpr bool AllMatchTheCatalogue() {
+    for (const KicadCheckDef& d : kChecks)
+        if (!MatchesCatalogue(d)) return false;
+    return true;
+}
+static_assert(AllMatchTheCatalogue(),
+              "a KiCad check names a column, analysis or kind its keyword does not have");
 #undef QM_PAD_TYPE
 
 bool Set(double v) {
@@ -83,6 +116,31 @@ bool AnySet(const Thresholds& t) {
 
 }  // namespace
 
+namespace {
+
+// The catalogue's rules of `analysis` that no check of the mapping covers.
+std::vector<std::string> UnmappedRules(int analysis) {
+    std::vector<std::string> rest;
+    for (const std::span<const RuleGroupDef>& page : kRuleGroupsByPage)
+        for (const RuleGroupDef& g : page) {
+            if (g.analysis != analysis) continue;
+            const bool mapped =
+                std::any_of(std::begin(kChecks), std::end(kChecks),
+                            [&g](const KicadCheckDef& d) { return SameText(d.keyword, g.keyword); });
+            if (!mapped && std::find(rest.begin(), rest.end(), g.keyword) == rest.end())
+                rest.push_back(g.keyword);
+        }
+    return rest;
+}
+
+}  // namespace
+
+const NotChecked* RulePlan::Partly(int analysis) const {
+    for (const NotChecked& n : notChecked)
+        if (n.analysis == analysis && !n.rules.empty()) return &n;
+    return nullptr;
+}
+
 std::span<const KicadCheckDef> KicadChecks() {
     return kChecks;
 }
@@ -98,17 +156,13 @@ std::string CopperLayerName(int position, int count) {
     return "In" + std::to_string(position - 1) + ".Cu";
 }
 
-double LoosestMinimum(const Thresholds& t) {
-    return Stricter(Stricter(t.severe, t.moderate), t.warning);
-}
-
 RulePlan PlanRules(const PlanInput& in) {
     RulePlan plan;
     const int layers = in.settings.LayerCount();
     for (int analysis = 1; analysis <= kAnalysisNum; ++analysis) {
         if (!in.settings.IsAnalysisTicked(analysis)) continue;
         if (!IsCheckable(analysis)) {
-            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable});
+            plan.notChecked.push_back({analysis, kStrKicadEngineNotMeasurable, {}});
             continue;
         }
         const size_t before = plan.rules.size();
@@ -167,15 +221,28 @@ RulePlan PlanRules(const PlanInput& in) {
                     break;
             }
         }
-        if (plan.rules.size() > before)
+        if (plan.rules.size() > before) {
             plan.checked.push_back(analysis);
-        else
-            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds});
+            if (std::vector<std::string> rest = UnmappedRules(analysis); !rest.empty())
+                plan.notChecked.push_back({analysis, kStrKicadEngineRulesNotMeasurable, std::move(rest)});
+        } else {
+            plan.notChecked.push_back({analysis, kStrKicadEngineNoThresholds, {}});
+        }
     }
     return plan;
 }
 
-std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units) {
+double LevelMinimum(const PlannedRule& rule, int level) {
+    if (rule.def->limits == eLimitKind::Pair) return -1.0;
+    return level == 0 ? rule.limits.severe : level == 1 ? rule.limits.moderate : rule.limits.warning;
+}
+
+bool InLevel(const PlannedRule& rule, int level) {
+    return rule.def->limits == eLimitKind::Pair ? level == 0 : Set(LevelMinimum(rule, level));
+}
+
+std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignUnits units, int level,
+                             const Region& region) {
     std::string text = "(version 1)\n";
     // One limit, "(min 0.127000mm)", appended piece by piece.
     auto limit = [&text, units](const char* kind, double v) {
@@ -183,31 +250,70 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units) {
         text += kind;
         text += FormatC(" %.6fmm)", ConvertDesignUnits(v, units, kDesUnitMM, kBaseUnitNanometer));
     };
-    for (const PlannedRule& r : plan.rules) {
+    // First, so that every rule after it takes precedence: the board's own
+    // limits of each constraint the run uses are silenced, so that its
+    // violations (silkscreen that overlaps silkscreen, too) neither mix with
+    // the engine's nor count against KiCad's report limit of one type.
+    std::vector<std::string> lifted;
+    for (const PlannedRule* r : rules) {
+        if (std::find(lifted.begin(), lifted.end(), r->def->constraint) != lifted.end()) continue;
+        lifted.push_back(r->def->constraint);
+        text += "(rule \"QM_BOARD_";
+        text += r->def->constraint;
+        text += "\" (severity ignore) (constraint ";
+        text += r->def->constraint;
+        text += " (min 0mm)))\n";
+    }
+    for (const PlannedRule* r : rules) {
+        if (!InLevel(*r, level)) continue;
         text += "(rule \"";
-        text += r.name;
+        text += r->name;
         text += '"';
-        if (!r.kicadLayer.empty()) {
+        std::string condition = r->def->condition ? r->def->condition : "";
+        if (r->def->scope == eScope::Side) {
+            // Silkscreen is checked on the copper it meets: the side goes in the condition.
+            const std::string side =
+                "(A.Layer == '" + r->kicadLayer + "' || B.Layer == '" + r->kicadLayer + "')";
+            condition = condition.empty() ? side : side + " && (" + condition + ")";
+        } else if (!r->kicadLayer.empty()) {
             text += " (layer \"";
-            text += r.kicadLayer;
+            text += r->kicadLayer;
             text += "\")";
         }
-        if (r.def->condition) {
+        if (region.bounded) {
+            // KiCad gives a track or a graphic its start and every other item
+            // its position (a track's position reads as 0).
+            const std::string band = FormatC(" >= %.6fmm && ", region.lo);
+            const std::string end = FormatC(" < %.6fmm", region.hi);
+            const std::string part = "(((A.Type == 'Track' || A.Type == 'Graphic') && A.Start_X" + band +
+                                     "A.Start_X" + end +
+                                     ") || (A.Type != 'Track' && A.Type != 'Graphic' && "
+                                     "A.Position_X" +
+                                     band + "A.Position_X" + end + "))";
+            condition = condition.empty() ? part : "(" + condition + ") && " + part;
+        }
+        if (!condition.empty()) {
             text += " (condition \"";
-            text += r.def->condition;
+            text += condition;
             text += "\")";
         }
         text += " (constraint ";
-        text += r.def->constraint;
-        if (r.def->limits == eLimitKind::Pair) {
-            if (Set(r.limits.minimum)) limit("min", r.limits.minimum);
-            if (Set(r.limits.maximum)) limit("max", r.limits.maximum);
+        text += r->def->constraint;
+        if (r->def->limits == eLimitKind::Pair) {
+            if (Set(r->limits.minimum)) limit("min", r->limits.minimum);
+            if (Set(r->limits.maximum)) limit("max", r->limits.maximum);
         } else {
-            limit("min", LoosestMinimum(r.limits));
+            limit("min", LevelMinimum(*r, level));
         }
         text += "))\n";
     }
     return text;
+}
+
+std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level) {
+    std::vector<const PlannedRule*> rules;
+    for (const PlannedRule& r : plan.rules) rules.push_back(&r);
+    return FormatKicadRules(rules, units, level, Region{});
 }
 
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan) {

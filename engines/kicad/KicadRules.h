@@ -69,13 +69,16 @@ struct PlannedRule {
 
 struct NotChecked {
     int analysis;
-    unsigned reasonId;  // string id of the reason
+    unsigned reasonId;               // string id of the reason
+    std::vector<std::string> rules;  // of an analysis checked in part, its rules not checked; else empty
 };
 
 struct RulePlan {
     std::vector<PlannedRule> rules;
-    std::vector<int> checked;  // ticked analyses with at least one rule
-    std::vector<NotChecked> notChecked;
+    std::vector<int> checked;            // ticked analyses with at least one rule
+    std::vector<NotChecked> notChecked;  // analyses not checked, and the rest of those checked in part
+    // The entry of a checked analysis's unchecked rules; null when it is checked in full.
+    const NotChecked* Partly(int analysis) const;
 };
 
 struct PlanInput {
@@ -97,14 +100,27 @@ RulePlan PlanRules(const PlanInput& in);
 // to bottom): F.Cu, In1.Cu, ..., B.Cu.
 std::string CopperLayerName(int position, int count);
 
-// The loosest limit of a triple, the one KiCad is asked to check at: the
-// largest value set, which is the Warning value of a rule in order (else
-// Moderate, else Severe), and still covers every step of one that is not;
-// -1 when all are empty.
-double LoosestMinimum(const Thresholds& t);
+// KiCad's check runs once per limit level: 0 Severe, 1 Moderate, 2
+// Warning. A triple's rule is in a level's run at that level's limit
+// (-1: not in it); a pair's rule is in the Severe run only.
+inline constexpr int kLevels = 3;
+double LevelMinimum(const PlannedRule& rule, int level);
+bool InLevel(const PlannedRule& rule, int level);
 
-// The ".kicad_dru" text of `plan`, lengths converted from `units` to mm.
-std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units);
+// A band of the board, A.Position_X from `lo` to below `hi` (mm), to which a
+// run's rules are narrowed when KiCad's report limit would cut a rule short.
+struct Region {
+    bool bounded = false;
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+// The ".kicad_dru" text of `rules` for a run at `level`, lengths
+// converted from `units` to mm.
+std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignUnits units, int level,
+                             const Region& region);
+// The same for every rule of `plan`, the whole board.
+std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level);
 
 // The board's project file (".kicad_pro", JSON) as the private copy gets it:
 // every violation code of `plan` at severity "error" and no exclusions, so

@@ -2,15 +2,20 @@
 // database "Layout/Worvel.wvl" beside the board file, whose path is the job
 // path. The database holds the board's copper layers top to bottom with the
 // names KiCad shows ("power" layers as planes, the others as signal layers),
-// its non-copper layers as user layers numbered on from the last copper
-// layer, and the design units.
+// its non-copper layers (in the order KiCad 9 lists them) as user layers
+// numbered on from the last copper layer, and the design units.
 //
 // Importing again compares the board with the database: a changed stack (or
 // units) is written as a new database renamed into place, and every change
 // is listed; an unchanged one is left alone. The board file is only read.
 //
 // A folder is one job: "Layout/Worvel.source" names the board its database
-// was imported from, and another board of the same folder is refused.
+// was imported from, and another board of the same folder is refused, by the
+// import and by a run alike. An import holds the job's lock (the one a setup
+// dialog or a run holds) from before it reads the folder's marker until its
+// last write, and writes the marker before the database: two imports of two
+// boards into one folder cannot leave a marker of one beside the database of
+// the other. A "Layout" that links out of the folder is refused.
 #pragma once
 
 #include <optional>
@@ -35,6 +40,8 @@ struct ImportRequest {
     // Design units (eDesignUnits). Without them a new job gets millimetres
     // and an imported one keeps the units its database has.
     std::optional<int> units;
+    // How long to wait for a dialog or run that holds the job's lock.
+    double lockWaitSeconds = 10;
 };
 
 struct ImportResult {
@@ -56,5 +63,10 @@ WorvelJobData JobDataOf(const KicadBoard& board, int units);
 std::string ImportedDatabasePath(const std::string& boardPath);
 
 ImportResult ImportKicadJob(const ImportRequest& request);
+
+// Why the board `boardPath` cannot be checked as a job, or nothing: it was
+// never imported ("import it first: quillmark-cli job import BOARD"), or its
+// folder is the job of another board (the import's own refusal).
+std::optional<std::string> BoardJobProblem(const std::string& boardPath);
 
 }  // namespace qm::kicad

@@ -1,9 +1,12 @@
 #include "kicad-board/KicadBoard.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "kicad-board/SExpr.h"
@@ -14,54 +17,154 @@ namespace qm::kicad {
 
 namespace {
 
-// KiCad 6's layer numbers and names; KiCad 5 uses the same for 0 to 49.
+// KiCad's technical and user layers in the order KiCad 9 lists them, with
+// their numbers before and since KiCad 9 (0: none) and the name KiCad shows
+// for a layer without a user name.
 struct LayerName {
-    int id;
     const char* canonical;
-    const char* shown;  // what KiCad shows for a layer without a user name
+    const char* shown;
+    int oldId;
+    int newId;
 };
 
 constexpr LayerName kNonCopper[] = {
-    {32, "B.Adhes", "B.Adhesive"},      {33, "F.Adhes", "F.Adhesive"},   {34, "B.Paste", "B.Paste"},
-    {35, "F.Paste", "F.Paste"},         {36, "B.SilkS", "B.Silkscreen"}, {37, "F.SilkS", "F.Silkscreen"},
-    {38, "B.Mask", "B.Mask"},           {39, "F.Mask", "F.Mask"},        {40, "Dwgs.User", "User.Drawings"},
-    {41, "Cmts.User", "User.Comments"}, {42, "Eco1.User", "User.Eco1"},  {43, "Eco2.User", "User.Eco2"},
-    {44, "Edge.Cuts", "Edge.Cuts"},     {45, "Margin", "Margin"},        {46, "B.CrtYd", "B.Courtyard"},
-    {47, "F.CrtYd", "F.Courtyard"},     {48, "B.Fab", "B.Fab"},          {49, "F.Fab", "F.Fab"},
-    {50, "User.1", "User.1"},           {51, "User.2", "User.2"},        {52, "User.3", "User.3"},
-    {53, "User.4", "User.4"},           {54, "User.5", "User.5"},        {55, "User.6", "User.6"},
-    {56, "User.7", "User.7"},           {57, "User.8", "User.8"},        {58, "User.9", "User.9"},
+    {"F.Mask", "F.Mask", 39, 1},
+    {"B.Mask", "B.Mask", 38, 3},
+    {"F.SilkS", "F.Silkscreen", 37, 5},
+    {"B.SilkS", "B.Silkscreen", 36, 7},
+    {"F.Adhes", "F.Adhesive", 33, 9},
+    {"B.Adhes", "B.Adhesive", 32, 11},
+    {"F.Paste", "F.Paste", 35, 13},
+    {"B.Paste", "B.Paste", 34, 15},
+    {"Dwgs.User", "User.Drawings", 40, 17},
+    {"Cmts.User", "User.Comments", 41, 19},
+    {"Eco1.User", "User.Eco1", 42, 21},
+    {"Eco2.User", "User.Eco2", 43, 23},
+    {"Edge.Cuts", "Edge.Cuts", 44, 25},
+    {"Margin", "Margin", 45, 27},
+    {"B.CrtYd", "B.Courtyard", 46, 29},
+    {"F.CrtYd", "F.Courtyard", 47, 31},
+    {"B.Fab", "B.Fab", 48, 33},
+    {"F.Fab", "F.Fab", 49, 35},
 };
+// User.1 to User.9 before KiCad 9 (50 to 58), User.1 to User.45 since (39 to 127, odd).
+constexpr int kOldUserLayers = 9;
+constexpr int kNewUserLayers = 45;
+constexpr int kMaxLayerNumber = 127;
 
-constexpr int kFrontCopper = 0;
-constexpr int kBackCopper = 31;
+// KiCad 5's version: its boards name every layer as KiCad shows it.
+constexpr long long kLastShortNamesVersion = 20171130;
 
-const LayerName* FindNonCopper(int id) {
+constexpr int kFrontPosition = 0;
+constexpr int kBackPosition = 31;
+
+const LayerName* FindNonCopper(std::string_view canonical) {
     for (const LayerName& l : kNonCopper)
-        if (l.id == id) return &l;
+        if (canonical == l.canonical) return &l;
     return nullptr;
+}
+
+// "User.N": N, else 0.
+int UserLayerIndex(std::string_view canonical) {
+    constexpr std::string_view kUser = "User.";
+    if (canonical.substr(0, kUser.size()) != kUser) return 0;
+    long long n = 0;
+    const std::string digits(canonical.substr(kUser.size()));
+    if (digits.empty() || digits[0] == '0' || !ParseDecimalInt(digits, n) || n < 1 || n > kNewUserLayers)
+        return 0;
+    return static_cast<int>(n);
+}
+
+// A layer that is not copper: where KiCad 9 lists it, and its number in the
+// numbering the board uses; false for a name that is no layer of KiCad's.
+bool NonCopperLayer(std::string_view canonical, bool oldNumbering, int& order, int& id, std::string& shown) {
+    if (const LayerName* l = FindNonCopper(canonical)) {
+        order = static_cast<int>(l - kNonCopper);
+        id = oldNumbering ? l->oldId : l->newId;
+        shown = l->shown;
+        return true;
+    }
+    const int user = UserLayerIndex(canonical);
+    if (user == 0 || (oldNumbering && user > kOldUserLayers)) return false;
+    order = static_cast<int>(std::size(kNonCopper)) + user;
+    id = oldNumbering ? 49 + user : 37 + 2 * user;
+    shown = std::string(canonical);
+    return true;
+}
+
+std::string CanonicalCopperName(int position) {
+    if (position == kFrontPosition) return "F.Cu";
+    if (position == kBackPosition) return "B.Cu";
+    return "In" + std::to_string(position) + ".Cu";
+}
+
+int CopperNumber(int position, bool oldNumbering) {
+    if (oldNumbering) return position;
+    if (position == kFrontPosition) return 0;
+    if (position == kBackPosition) return 2;
+    return 2 + 2 * position;
+}
+
+// The copper position of a number in the old numbering, or -1.
+int OldCopperPosition(long long id) {
+    return id >= 0 && id <= kBackPosition ? static_cast<int>(id) : -1;
 }
 
 bool IsCopperType(std::string_view type) {
     return type == "signal" || type == "power" || type == "mixed" || type == "jumper";
 }
 
+// KiCad 9 marks user layers as front or back ones, and reads any type of
+// its own on a layer that is not copper (a pre-release of KiCad 9 wrote
+// "signal" on User.1 to User.9).
+bool IsOtherType(std::string_view type) {
+    return type == "user" || type == "front" || type == "back" || IsCopperType(type);
+}
+
+// "9.0" -> the release, counting a development version ("9.99") as the one it leads to.
+std::string ReleaseOfGenerator(std::string_view generator) {
+    const size_t dot = generator.find('.');
+    long long major = 0, minor = 0;
+    if (dot == std::string_view::npos || !ParseDecimalInt(std::string(generator.substr(0, dot)), major) ||
+        !ParseDecimalInt(std::string(generator.substr(dot + 1)), minor) || major < 1 || minor < 0)
+        return {};
+    return std::to_string(minor >= 99 ? major + 1 : major);
+}
+
+struct Positioned {
+    int position;  // copper: CopperPosition; others: KiCad 9's order
+    BoardLayer layer;
+};
+
 class BoardReader {
 public:
     BoardReader(const std::string& file, KicadBoard& board, BoardError& error)
         : file_(file), board_(board), error_(error) {}
 
-    bool Read(std::string_view text) {
+    bool Read(std::string_view text, eBoardRead scope) {
         // A file that does not begin like a board is not read any further.
         int firstLine = 1;
         if (!LooksLikeBoard(text, firstLine)) return Fail(firstLine, LoadString(kStrKicadNotBoard));
+        firstListLine_ = firstLine;
         SNode root;
         SExprError sx;
-        auto keep = [](std::string_view head) {
-            return head == "version" || head == "layers" || head == "setup";
+        SExprEnd end;
+        const bool whole = scope == eBoardRead::Whole;
+        auto keep = [whole](std::string_view head) {
+            return head == "version" || head == "generator_version" || head == "layers" ||
+                   (whole && head == "setup");
         };
-        if (!ReadSExpr(text, root, sx, keep)) return Fail(sx.line, sx.message);
-        return Version(root) && Layers(root) && Stackup(root);
+        // KiCad writes the header, (layers ...) and (setup ...) first; they
+        // are read strictly and the reading ends after them.
+        bool layers = false, setup = false;
+        auto stop = [&](std::string_view head) {
+            layers = layers || head == "layers";
+            setup = setup || head == "setup";
+            return layers && (setup || !whole);
+        };
+        if (!ReadSExpr(text, root, sx, keep, stop, &end)) return Fail(sx.line, sx.message);
+        if (!Version(root) || !Layers(root) || (whole && !Stackup(root))) return false;
+        return !whole || !end.stopped || Rest(text, end);
     }
 
 private:
@@ -79,6 +182,37 @@ private:
         p += kHead.size();
         return p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '\r' || text[p] == '\n' ||
                                    text[p] == '(' || text[p] == ')');
+    }
+
+    // What follows the sections read is KiCad's to judge: KiCad reads lists
+    // whose "(" is missing before a word (KiCad 9's own demo board writes
+    // "(curved_edges no)filter_ratio 0.9)") and ignores text after the
+    // board's list. Only a cut file, an unclosed quoted text or a NUL byte
+    // is refused here, as KiCad refuses them.
+    bool Rest(std::string_view text, const SExprEnd& end) {
+        int depth = 1, line = end.line;
+        for (size_t p = end.offset; p < text.size() && depth > 0; ++p) {
+            const char c = text[p];
+            if (c == '\0') return Fail(line, LoadString(kStrSExprNul));
+            if (c == '\n') ++line;
+            if (c == '(') ++depth;
+            if (c == ')') --depth;
+            // A quote begins a quoted text only where a word could begin.
+            if (c != '"' || (p > 0 && !std::strchr(" \t\r\n\f\v()", text[p - 1]))) continue;
+            const int opened = line;
+            for (++p;; ++p) {
+                if (p >= text.size()) return Fail(opened, LoadString(kStrSExprUnclosedString));
+                if (text[p] == '\0') return Fail(line, LoadString(kStrSExprNul));
+                if (text[p] == '\n') ++line;
+                if (text[p] == '\\' && p + 1 < text.size()) {
+                    if (text[++p] == '\n') ++line;
+                } else if (text[p] == '"') {
+                    break;
+                }
+            }
+        }
+        if (depth > 0) return Fail(firstListLine_, LoadString(kStrSExprUnclosedList));
+        return true;
     }
 
     bool Fail(int line, std::string message) {
@@ -102,13 +236,29 @@ private:
     bool Version(const SNode& root) {
         const SNode* v = nullptr;
         if (!Unique(root, "version", v)) return false;
-        if (!v) return Fail(root.line, LoadString(kStrKicadNoVersion));
+        // KiCad writes the header first; a version after the layers would be
+        // missed by the read of the stack alone.
+        const SNode* layers = root.Find("layers");
+        if (!v || (layers && v > layers)) return Fail(root.line, LoadString(kStrKicadNoVersion));
         long long n = 0;
         if (v->items.size() != 2 || v->items[1].isList || !ParseDecimalInt(v->items[1].text, n))
             return Fail(v->line, LoadString(kStrKicadBadVersion));
-        if (n < kFirstBoardVersion || n > kLastBoardVersion)
-            return Fail(v->line,
-                        FormatString(kStrKicadVersionUnknown, {n, kFirstBoardVersion, kLastBoardVersion}));
+        const SNode* g = nullptr;
+        if (!Unique(root, "generator_version", g)) return false;
+        if (g && (!layers || g < layers) && g->items.size() == 2 && !g->items[1].isList)
+            board_.generatorVersion = g->items[1].text;
+        const std::string byGenerator = ReleaseOfGenerator(board_.generatorVersion);
+        if (n < kFirstBoardVersion) return Fail(v->line, FormatString(kStrKicadVersionOlder, {n}));
+        // Between KiCad 4's 4 and the dates of KiCad 5 on, KiCad wrote no version.
+        if (n > kFirstBoardVersion && n < 20100101)
+            return Fail(v->line, FormatString(kStrKicadVersionNotKicads, {n}));
+        // A minor release of KiCad 9 may write a later date; a development
+        // version of KiCad 10 calls itself 9.99.
+        if (n > kLastBoardVersion && byGenerator != "9") {
+            const std::string release =
+                byGenerator.empty() || byGenerator == "8" ? KicadReleaseOfVersion(n) : byGenerator;
+            return Fail(v->line, FormatString(kStrKicadVersionNewer, {release, n, release}));
+        }
         board_.version = n;
         return true;
     }
@@ -117,54 +267,75 @@ private:
         const SNode* layers = nullptr;
         if (!Unique(root, "layers", layers)) return false;
         if (!layers) return Fail(root.line, LoadString(kStrKicadNoLayers));
-        std::vector<BoardLayer> all;
+        const bool oldNumbering = board_.version <= kLastOldNumberingVersion;
+        std::vector<Positioned> copper, other;
+        std::vector<int> numbers;
         for (size_t i = 1; i < layers->items.size(); ++i) {
             const SNode& e = layers->items[i];
-            // (NUMBER NAME TYPE [USER-NAME])
+            // (NUMBER NAME TYPE [USER-NAME | hide])
             if (!e.isList || e.items.size() < 3 || e.items.size() > 4)
                 return Fail(e.line, LoadString(kStrKicadBadLayerEntry));
             for (const SNode& f : e.items)
                 if (f.isList) return Fail(e.line, LoadString(kStrKicadBadLayerEntry));
             long long id = 0;
-            if (e.items[0].quoted || !ParseDecimalInt(e.items[0].text, id) || id < 0 || id > 63)
+            if (e.items[0].quoted || !ParseDecimalInt(e.items[0].text, id) || id < 0 || id > kMaxLayerNumber)
                 return Fail(e.line, FormatString(kStrKicadBadLayerNumber, {e.items[0].text}));
+            const std::string& fileName = e.items[1].text;
+            if (fileName.empty()) return Fail(e.line, FormatString(kStrKicadNamelessLayer, {id}));
             BoardLayer l;
             l.id = static_cast<int>(id);
-            const std::string& fileName = e.items[1].text;
             l.type = e.items[2].text;
-            if (e.items.size() == 4) l.userName = e.items[3].text;
-            const std::string_view expected = CanonicalLayerName(l.id);
-            const bool copper = l.id <= kBackCopper;
-            // A copper layer may carry the name its user gave it in place of
-            // KiCad's (as KiCad 5 wrote renamed layers); the others may not.
-            if (expected.empty() || (!copper && expected != fileName))
+            // KiCad 4 and 5 mark a hidden layer with a bare "hide"; KiCad 6 on
+            // write the user's name there.
+            if (e.items.size() == 4 && !(e.items[3].text == "hide" && !e.items[3].quoted))
+                l.userName = e.items[3].text;
+
+            int position = CopperPosition(fileName);
+            int expectedId = 0;
+            std::string shown = fileName;
+            if (position < 0 && oldNumbering && !FindNonCopper(fileName) && !UserLayerIndex(fileName)) {
+                // KiCad 4 and 5 wrote a renamed copper layer under its new
+                // name: only its number says which layer it is.
+                position = OldCopperPosition(id);
+                if (position >= 0) l.userName = fileName;
+            }
+            const bool isCopper = position >= 0;
+            if (isCopper) {
+                l.canonical = CanonicalCopperName(position);
+                expectedId = CopperNumber(position, oldNumbering);
+            } else if (!NonCopperLayer(fileName, oldNumbering, position, expectedId, shown)) {
                 return Fail(e.line, FormatString(kStrKicadLayerMismatch, {l.id, fileName}));
-            l.canonical = std::string(expected);
-            if (copper ? !IsCopperType(l.type) : l.type != "user")
+            } else {
+                l.canonical = fileName;
+            }
+            if (expectedId != l.id)
+                return Fail(e.line, FormatString(kStrKicadLayerMismatch, {l.id, fileName}));
+            if (isCopper ? !IsCopperType(l.type) : !IsOtherType(l.type))
                 return Fail(e.line, FormatString(kStrKicadBadLayerType, {l.canonical, l.type}));
-            for (const BoardLayer& seen : all)
-                if (seen.id == l.id) return Fail(e.line, FormatString(kStrKicadLayerTwice, {l.canonical}));
-            if (!l.userName.empty())
-                l.name = l.userName;
-            else if (copper)
-                l.name = fileName;
-            else
-                l.name = FindNonCopper(l.id)->shown;
-            all.push_back(std::move(l));
+            if (std::find(numbers.begin(), numbers.end(), l.id) != numbers.end())
+                return Fail(e.line, FormatString(kStrKicadLayerTwice, {l.canonical}));
+            numbers.push_back(l.id);
+            // KiCad shows the layers of a KiCad 4 or 5 board under the names
+            // in the file; KiCad 6 on gave the unnamed ones longer names.
+            if (board_.version <= kLastShortNamesVersion) shown = fileName;
+            l.name = l.userName.empty() ? shown : l.userName;
+            (isCopper ? copper : other).push_back({position, std::move(l)});
         }
-        std::sort(all.begin(), all.end(),
-                  [](const BoardLayer& a, const BoardLayer& b) { return a.id < b.id; });
-        for (BoardLayer& l : all)
-            (l.id <= kBackCopper ? board_.copper : board_.other).push_back(std::move(l));
-        const bool front = !board_.copper.empty() && board_.copper.front().id == kFrontCopper;
-        const bool back = !board_.copper.empty() && board_.copper.back().id == kBackCopper;
+        for (auto* list : {&copper, &other}) {
+            std::sort(list->begin(), list->end(),
+                      [](const Positioned& a, const Positioned& b) { return a.position < b.position; });
+            auto& out = list == &copper ? board_.copper : board_.other;
+            for (Positioned& p : *list) out.push_back(std::move(p.layer));
+        }
+        const bool front = !copper.empty() && copper.front().position == kFrontPosition;
+        const bool back = !copper.empty() && copper.back().position == kBackPosition;
         if (!front || !back) return Fail(layers->line, LoadString(kStrKicadNoOuterCopper));
         // KiCad's boards have an even number of copper layers, the inner ones
         // In1.Cu down without a gap.
-        const int count = static_cast<int>(board_.copper.size());
+        const int count = static_cast<int>(copper.size());
         if (count % 2 != 0) return Fail(layers->line, FormatString(kStrKicadOddCopper, {count}));
         for (int i = 1; i + 1 < count; ++i)
-            if (board_.copper[static_cast<size_t>(i)].id != i)
+            if (copper[static_cast<size_t>(i)].position != i)
                 return Fail(layers->line, FormatString(kStrKicadInnerGap,
                                                        {board_.copper[static_cast<size_t>(i)].canonical}));
         return true;
@@ -204,7 +375,7 @@ private:
             if (s.type == "copper") {
                 // Every copper layer of the stackup is one of the board's, top to bottom.
                 const BoardLayer* l = FindLayer(s.name);
-                if (!l || l->id > kBackCopper)
+                if (!l || CopperPosition(l->canonical) < 0)
                     return Fail(e.line, FormatString(kStrKicadStackupUnknownLayer, {s.name}));
                 const int position = static_cast<int>(l - board_.copper.data());
                 if (position <= lastCopper)
@@ -217,6 +388,7 @@ private:
     }
 
     const std::string& file_;
+    int firstListLine_ = 1;
     KicadBoard& board_;
     BoardError& error_;
 };
@@ -228,38 +400,112 @@ std::string BoardError::Text() const {
     return file + ": " + message;
 }
 
-std::string_view CanonicalLayerName(int id) {
-    static const std::vector<std::string> kCopper = [] {
-        std::vector<std::string> names(32);
-        names[0] = "F.Cu";
-        for (int i = 1; i <= 30; ++i) names[static_cast<size_t>(i)] = "In" + std::to_string(i) + ".Cu";
-        names[31] = "B.Cu";
-        return names;
-    }();
-    if (id >= 0 && id <= kBackCopper) return kCopper[static_cast<size_t>(id)];
-    if (const LayerName* l = FindNonCopper(id)) return l->canonical;
-    return {};
+int CopperPosition(std::string_view canonical) {
+    if (canonical == "F.Cu") return kFrontPosition;
+    if (canonical == "B.Cu") return kBackPosition;
+    constexpr std::string_view kIn = "In", kCu = ".Cu";
+    if (canonical.size() <= kIn.size() + kCu.size() || canonical.substr(0, kIn.size()) != kIn ||
+        canonical.substr(canonical.size() - kCu.size()) != kCu)
+        return -1;
+    const std::string digits(canonical.substr(kIn.size(), canonical.size() - kIn.size() - kCu.size()));
+    long long n = 0;
+    if (digits[0] == '0' || !ParseDecimalInt(digits, n) || n < 1 || n >= kBackPosition) return -1;
+    return static_cast<int>(n);
 }
 
-bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board,
-                        BoardError& error) {
+std::string KicadReleaseOfVersion(long long version) {
+    struct Release {
+        long long lastVersion;
+        const char* release;
+    };
+    constexpr Release kReleases[] = {{4, "4"},        {20171130, "5"}, {20211014, "6"},
+                                     {20221018, "7"}, {20240108, "8"}, {kLastBoardVersion, "9"}};
+    for (const Release& r : kReleases)
+        if (version <= r.lastVersion) return r.release;
+    return "10";
+}
+
+namespace {
+
+// Up to `prefixBytes` of the regular file `path` (all of it when 0); `size`
+// gets its whole size.
+bool ReadRegularFilePrefix(const std::string& path, long long maxBytes, long long prefixBytes,
+                           std::string& text, long long& size, std::string& error) {
+    // O_NONBLOCK: opening a named pipe does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = LoadString(kStrKicadNotRegular);
+        ok = false;
+    } else if (st.st_size > maxBytes) {
+        error = FormatString(kStrKicadTooLarge, {static_cast<long long>(st.st_size), maxBytes});
+        ok = false;
+    }
+    if (ok) {
+        size = st.st_size;
+        const long long want = prefixBytes > 0 && prefixBytes < size ? prefixBytes : size;
+        text.assign(static_cast<size_t>(want), '\0');
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;  // the file shrank meanwhile
+            done += static_cast<size_t>(n);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// KiCad writes the header and (layers ...) in the first few kilobytes.
+constexpr long long kStackPrefixBytes = 256 * 1024;
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error) {
+    long long size = 0;
+    return ReadRegularFilePrefix(path, maxBytes, 0, text, size, error);
+}
+
+bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error,
+                        eBoardRead scope) {
     board = KicadBoard();
-    return BoardReader(file, board, error).Read(text);
+    return BoardReader(file, board, error).Read(text, scope);
 }
 
-bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        error = {path, 0, FormatString(kStrKicadCannotOpen, {std::string(std::strerror(err))})};
+bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error, eBoardRead scope) {
+    board = KicadBoard();
+    std::string text, problem;
+    long long size = 0;
+    // The stack alone is read from the file's beginning; only when that is
+    // not enough (or shows a fault) is the whole file read, so that a fault
+    // is reported as the whole read reports it.
+    const long long prefix = scope == eBoardRead::Stack ? kStackPrefixBytes : 0;
+    if (!ReadRegularFilePrefix(path, kMaxBoardFileBytes, prefix, text, size, problem)) {
+        error = {path, 0, FormatString(kStrKicadCannotOpen, {problem})};
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = {path, 0, FormatString(kStrKicadCannotOpen, {std::string(std::strerror(EIO))})};
+    if (static_cast<long long>(text.size()) < size && ReadKicadBoardText(text, path, board, error, scope))
+        return true;
+    if (static_cast<long long>(text.size()) < size &&
+        !ReadRegularFilePrefix(path, kMaxBoardFileBytes, 0, text, size, problem)) {
+        error = {path, 0, FormatString(kStrKicadCannotOpen, {problem})};
         return false;
     }
-    return ReadKicadBoardText(text, path, board, error);
+    return ReadKicadBoardText(text, path, board, error, scope);
 }
 
 }  // namespace qm::kicad

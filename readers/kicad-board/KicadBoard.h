@@ -1,6 +1,12 @@
-// The layer stack of a KiCad board (.kicad_pcb, KiCad 5 and 6), read from
+// The layer stack of a KiCad board (.kicad_pcb of KiCad 4 to 9), read from
 // its "(layers ...)" and "(setup (stackup ...))" sections with our own
 // strict s-expression reader: no KiCad and no Python needed.
+//
+// A layer is known by its canonical name ("F.Cu", "In2.Cu", "B.SilkS"), and
+// the stack is ordered by those names: KiCad 9 renumbered the layers (F.Cu 0,
+// B.Cu 2, In1.Cu 4, ...; technical layers on odd numbers), so a board saved
+// by KiCad 8 and the same board saved by KiCad 9 give the same stack. The
+// numbers are only checked against the numbering of the board's version.
 #pragma once
 
 #include <optional>
@@ -10,15 +16,22 @@
 
 namespace qm::kicad {
 
-// The board file versions this reader knows: KiCad 5.0 (20171130) to
-// KiCad 6.0 (20211014).
-inline constexpr long long kFirstBoardVersion = 20171130;
-inline constexpr long long kLastBoardVersion = 20211014;
+// The board file versions KiCad writes: 4 (KiCad 4), then dates:
+// 20171130 (KiCad 5), 20211014 (KiCad 6), 20221018 (KiCad 7),
+// 20240108 (KiCad 8), 20241229 (KiCad 9).
+inline constexpr long long kFirstBoardVersion = 4;
+inline constexpr long long kLastBoardVersion = 20241229;
+// The last version that numbers the layers as KiCad 4 to 8 did (F.Cu 0,
+// In1.Cu to In30.Cu 1 to 30, B.Cu 31, the others from 32).
+inline constexpr long long kLastOldNumberingVersion = 20240108;
+
+// The largest board file read: ten times the largest demo board KiCad ships.
+inline constexpr long long kMaxBoardFileBytes = 1LL << 30;
 
 struct BoardLayer {
-    int id = 0;             // KiCad's layer number: 0 F.Cu, 1..30 In1.Cu..In30.Cu, 31 B.Cu, 32.. the others
+    int id = 0;             // the layer's number in the file (its numbering depends on the version)
     std::string canonical;  // the name in the file and in rules: "F.Cu", "B.SilkS", ...
-    std::string type;       // signal, power, mixed, jumper for copper; user for the others
+    std::string type;       // signal, power, mixed, jumper for copper; user, front, back for the others
     std::string userName;   // the name the board gives it; empty when none
     std::string name;       // the name KiCad shows: the user name, else KiCad's own default
     bool IsPlane() const { return type == "power"; }
@@ -33,9 +46,10 @@ struct StackupLayer {
 
 struct KicadBoard {
     long long version = 0;
+    std::string generatorVersion;       // "9.0"; empty before KiCad 8
     std::vector<BoardLayer> copper;     // top (F.Cu) to bottom (B.Cu)
-    std::vector<BoardLayer> other;      // the non-copper layers, by layer number
-    std::vector<StackupLayer> stackup;  // empty when the board has none (KiCad 5)
+    std::vector<BoardLayer> other;      // the non-copper layers, in the order KiCad 9 lists them
+    std::vector<StackupLayer> stackup;  // empty when the board has none (KiCad 5) or was not read
 };
 
 struct BoardError {
@@ -46,13 +60,33 @@ struct BoardError {
     std::string Text() const;
 };
 
-// Canonical name of a layer number, or empty for a number KiCad 6 lacks.
-std::string_view CanonicalLayerName(int id);
+// How much of a board is read.
+enum class eBoardRead {
+    Whole,  // every list is read and checked, the stackup kept
+    Stack,  // the header and (layers ...) only: what a check of the copper stack needs
+};
+
+// Where a copper layer stands in the stack (F.Cu 0, In1.Cu 1 ... In30.Cu 30,
+// B.Cu 31), or -1 for a name that is no copper layer's.
+int CopperPosition(std::string_view canonical);
+
+// The KiCad release that wrote a board of `version` ("5", "9"; "10" for a
+// version newer than KiCad 9's) as far as the version alone says.
+std::string KicadReleaseOfVersion(long long version);
 
 // Reads the layer stack of board text; `file` names it in errors.
-bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error);
+bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error,
+                        eBoardRead scope = eBoardRead::Whole);
 
-// Reads the board file `path`.
-bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error);
+// Reads the board file `path`: a regular file (a named pipe or a device, or
+// a link to one, is refused before anything is read) of at most
+// kMaxBoardFileBytes.
+bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error,
+                        eBoardRead scope = eBoardRead::Whole);
+
+// The whole text of the regular file `path`, of at most `maxBytes`; false
+// with `error` (the system's text, or the reason) otherwise. Opening never
+// blocks, and nothing is read from a file that is not a regular one.
+bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error);
 
 }  // namespace qm::kicad

@@ -23,14 +23,19 @@ bool IsBlank(char c) {
 
 class Reader {
 public:
-    Reader(std::string_view text, SExprError& error, const SExprKeep& keep)
-        : text_(text), error_(error), keep_(keep) {}
+    Reader(std::string_view text, SExprError& error, const SExprKeep& keep, const SExprStop& stopAfter,
+           SExprEnd* end)
+        : text_(text), error_(error), keep_(keep), stopAfter_(stopAfter), end_(end) {}
 
     bool Document(SNode& root) {
         SkipBlanks();
         if (pos_ >= text_.size()) return Fail(line_, LoadString(kStrSExprEmpty));
         if (text_[pos_] != '(') return Fail(line_, LoadString(kStrSExprNoList));
         if (!List(root, 1, true)) return false;
+        if (end_) {
+            *end_ = {pos_, line_, stopped_};
+            return true;
+        }
         SkipBlanks();
         if (pos_ < text_.size()) return Fail(line_, LoadString(kStrSExprTrailing));
         return true;
@@ -69,8 +74,14 @@ private:
             if (c == '(') {
                 // Lists directly inside the top one are kept as `keep_` says.
                 bool keepItem = keep;
-                if (depth == 1 && keep_) keepItem = keep_(PeekHead());
+                const std::string_view head = depth == 1 ? PeekHead() : std::string_view();
+                if (depth == 1 && keep_) keepItem = keep_(head);
                 if (!List(item, depth + 1, keepItem)) return false;
+                if (depth == 1 && stopAfter_ && stopAfter_(head)) {
+                    node.items.push_back(std::move(item));
+                    stopped_ = true;
+                    return true;
+                }
                 if (!keep) continue;
             } else if (c == '"') {
                 if (!Quoted(item)) return false;
@@ -87,9 +98,10 @@ private:
     std::string_view PeekHead() const {
         size_t p = pos_ + 1;
         while (p < text_.size() && IsBlank(text_[p])) ++p;
+        if (p < text_.size() && text_[p] == '"') return {};  // a quoted head is none
         size_t end = p;
         while (end < text_.size() && !IsBlank(text_[end]) && text_[end] != '(' && text_[end] != ')' &&
-               text_[end] != '"' && text_[end] != '\0')
+               text_[end] != '\0')
             ++end;
         return text_.substr(p, end - p);
     }
@@ -100,7 +112,6 @@ private:
         while (pos_ < text_.size()) {
             const char c = text_[pos_];
             if (IsBlank(c) || c == '(' || c == ')') break;
-            if (c == '"') return Fail(line_, LoadString(kStrSExprQuoteInAtom));
             if (c == '\0') return Fail(line_, LoadString(kStrSExprNul));
             ++pos_;
         }
@@ -151,15 +162,19 @@ private:
     std::string_view text_;
     SExprError& error_;
     const SExprKeep& keep_;
+    const SExprStop& stopAfter_;
+    SExprEnd* end_;
+    bool stopped_ = false;
     size_t pos_ = 0;
     int line_ = 1;
 };
 
 }  // namespace
 
-bool ReadSExpr(std::string_view text, SNode& root, SExprError& error, const SExprKeep& keep) {
+bool ReadSExpr(std::string_view text, SNode& root, SExprError& error, const SExprKeep& keep,
+               const SExprStop& stopAfter, SExprEnd* end) {
     root = SNode();
-    return Reader(text, error, keep).Document(root);
+    return Reader(text, error, keep, stopAfter, end).Document(root);
 }
 
 }  // namespace qm::kicad

@@ -138,6 +138,8 @@ int CQuillmarkDlg::OnInitDialog() {
     SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
     SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
 
+    // Where the user left it, on the screens there are now.
+    RestorePlacement(IDD);
     plainTitle_ = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);
@@ -188,8 +190,14 @@ bool CQuillmarkDlg::InitialiseFromJob() {
         job_.directories.system =
             qm::GetProductDirectory(*code, kInstallConfiguration, 3, lookedFor).value_or("");
     if (job_.directories.system.empty()) {
-        qm::ShowError(lookedFor.empty() ? qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()})
-                                        : qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
+        const std::string variable = code ? qm::InstallRootVariable(*code) : "";
+        if (!lookedFor.empty())
+            qm::ShowError(qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
+        else if (!variable.empty())
+            qm::ShowError(
+                qm::FormatString(kStrDlgInstallRootUnset, {productSwitch.text(), variable, variable}));
+        else
+            qm::ShowError(qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()}));
         return false;
     }
     // The dialog writes schemes and the run-parameters file there: a link
@@ -370,7 +378,8 @@ bool CQuillmarkDlg::LoadJobLayers() {
                 std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
             ++userLayer;
         } else {
-            jobLayers.push_back(std::make_unique<CLayerEntry>(layer->number, layer->plane, false, ""));
+            jobLayers.push_back(
+                std::make_unique<CLayerEntry>(layer->number, layer->plane, false, "", layer->name));
             ++layer;
         }
     }

@@ -73,7 +73,10 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     int item = 0;
     for (const auto& layer : jobLayers) {
         if (layer->isUserLayer) continue;
-        std::string text = qm::FormatString(kStrDlgLayerText, {layer->layerNumber});
+        // The layer's own name, as the designer knows it from the layout
+        // tool; the number where the job database names none.
+        std::string text = layer->layerName.empty() ? qm::FormatString(kStrDlgLayerText, {layer->layerNumber})
+                                                    : layer->layerName;
         if (layer->isPlane) text += qm::LoadString(kStrDlgPlaneSuffix);
         layerRowTexts.push_back(text);
         layerList.InsertItem(item++, text);

@@ -18,14 +18,6 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Where a write to `path` lands: through a symbolic link to its target, so
-// the rename replaces the file and not the link.
-std::string ResolveTarget(const std::string& path) {
-    if (!IsSymbolicLink(path)) return path;
-    std::string resolved = ResolvedPath(path);
-    return resolved.empty() ? path : resolved;
-}
-
 // The ones SetFileOps installed; none: the POSIX ones.
 IFileOps*& InstalledFileOps() {
     static IFileOps* ops = nullptr;
@@ -106,7 +98,15 @@ bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps
         return false;
     };
 
-    const std::string target = ResolveTarget(NativePath(path));
+    const std::string target = NativePath(path);
+    // A link at the target is not followed: the write would land wherever
+    // it points, out of the job as well. (The rename itself replaces a link
+    // put there meanwhile, never the file it names.)
+    struct stat entry {};
+    if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        errno = ELOOP;
+        return fail(eReplaceStep::Open);
+    }
     // A rename would replace a file the user made read-only; refuse it as an
     // open for writing would. Nor does it replace a device, a named pipe or
     // a folder by a regular file.

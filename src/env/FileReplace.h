@@ -52,7 +52,8 @@ enum class eReplaceStep : int {
 // failure the temporary file is removed and an existing file at `path` is
 // left as it was. A target that exists but may not be written, or that is no
 // regular file (a device, a named pipe, a folder), is refused.
-// A target that is a symbolic link is written through the link. True on success;
+// A target that is a symbolic link is refused (ELOOP) and left as it is: a
+// caller that means to write through a link resolves it first. True on success;
 // on failure `error`, when given, receives the system error of the step that
 // failed (EIO when the step set none), and `failedStep` that step.
 bool ReplaceFileContent(const std::string& path, std::string_view text, IFileOps* ops = nullptr,

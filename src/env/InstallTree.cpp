@@ -247,6 +247,12 @@ int DefaultLayoutVariant(int productCode) {
     }
 }
 
+const char* InstallRootVariable(int productCode) {
+    if (!IsProduct(productCode) || productCode == kVantrixProduct) return "";
+    if (productCode == 0 || productCode == 20 || productCode == 21) return "HVX_HOME";
+    return productCode == kTelmoPathProduct ? "TELMO_PATH" : "KVR_HOME";
+}
+
 std::string JobFolderOf(const std::string& jobPath) {
     const std::string native = NativePath(jobPath);
     const size_t lastSeparator = native.rfind('/');

@@ -57,10 +57,12 @@ std::optional<std::string> GetProductDirectory(int productCode, int installCateg
 
 // The existing directory of `kind` (eJobDirKind) in the folder of the existing
 // job path, with subdirectory `subIndex` (-1 for none; 0 to 2 for kinds 5 and
-// 6, 0 or 1 for kinds 8 and 9; ignored for the other kinds). Nothing when the
-// job path is empty, does not exist or has no separator, when kind or
-// sub-index is not valid, or when the directory does not exist.
+// 6, 0 or 1 for kinds 8 and 9; ignored for the other kinds). A bare file name
+// is a job in the working directory (JobFolderOf). Nothing when the job path
+// is empty or does not exist, when kind or sub-index is not valid, or when
+// the directory does not exist.
 //   /jobs/board/board.pcb, 0, -1 -> /jobs/board/Config
+//   board.pcb, 0, -1             -> $PWD/Config
 std::optional<std::string> GetJobDirectory(const std::string& jobPath, int kind, int subIndex);
 
 namespace qm {
@@ -79,6 +81,11 @@ int DefaultLayoutVariant(int productCode);
 // a message when it found none (empty when no install root is set).
 std::optional<std::string> GetProductDirectory(int productCode, int installCategory, int layoutVariant,
                                                std::string& lookedFor);
+
+// The environment variable that names the installation of a product:
+// "KVR_HOME", "HVX_HOME" or "TELMO_PATH"; empty for product 5, found through
+// the registry, and for a code that is no product.
+const char* InstallRootVariable(int productCode);
 
 // The folder of a job path, without a trailing separator: a bare file name
 // lies in the working directory.

@@ -70,10 +70,16 @@ CJobLock::eResult CJobLock::Take(const std::string& configDir, double waitSecond
     if (fd < 0 && NothingWritable(errno))
         fd = ::openat(dirFd, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openError = errno;
+    // O_NOFOLLOW refuses a link with ELOOP, whose text speaks of "levels of
+    // symbolic links": say what the file is.
+    struct stat link {};
+    const bool isLink = fd < 0 && openError == ELOOP &&
+                        ::fstatat(dirFd, kLockFileName, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(link.st_mode);
     ::close(dirFd);
     if (fd < 0) {
         if (NothingWritable(openError)) return eResult::Unlocked;
-        errorText_ = std::strerror(openError);
+        errorText_ = isLink ? LoadString(kStrEnvLockIsLink) : std::strerror(openError);
         return eResult::Failed;
     }
     struct stat st {};

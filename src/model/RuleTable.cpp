@@ -42,7 +42,7 @@ bool CRuleTable::FindAndPromote(int row, int col, double value, bool& moved) {
 
 void CRuleTable::Push(RuleCell& cell, double value, int col) {
     // The oldest value's slot becomes current, which drops the oldest value.
-    cell.slot = static_cast<double>(cell.Index(2));
+    cell.slot = cell.Index(2);
     cell.value[cell.Index(0)] = value;
     if (value != kRuleEmpty) columnUsed[static_cast<size_t>(col)] = 1;
 }
@@ -71,7 +71,7 @@ void CRuleTable::ClearAll() {
             std::swap(cell.value[s], cell.value[o]);
             std::swap(cell.value[o], cell.value[p]);
         } else {
-            cell.slot = static_cast<double>(o);
+            cell.slot = o;
             cell.value[o] = kRuleEmpty;
         }
     }

@@ -27,10 +27,10 @@ inline constexpr bool IsFilledValue(double v) {
 // value[(slot + 2) % 3].
 struct RuleCell {
     double value[3] = {kRuleEmpty, kRuleEmpty, kRuleEmpty};
-    double slot = 0.0;  // holds 0, 1 or 2
+    int slot = 0;  // 0, 1 or 2
 
     int Index(int offset) const {
-        const int i = static_cast<int>(slot) + offset;
+        const int i = slot + offset;
         return i < 3 ? i : i - 3;
     }
     double Current() const { return value[Index(0)]; }

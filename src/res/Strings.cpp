@@ -21,6 +21,7 @@ constexpr StringEntry kStringTable[] = {
 #include "res/strings/dialog.inc"
 #include "res/strings/engines.inc"
 #include "res/strings/env.inc"
+#include "res/strings/fabjob.inc"
 #include "res/strings/kicad.inc"
 #include "res/strings/model.inc"
 #include "res/strings/report.inc"

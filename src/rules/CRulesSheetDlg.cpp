@@ -63,8 +63,7 @@ void CRulesSheetDlg::SetTables(const RuleTableSet& set) {
     tables[qm::kPageSoldermask] = set.soldermask;
     tables[qm::kPageSilkscreen] = set.silkscreen;
     tables[qm::kPageSolderpaste] = set.solderpaste;
-    before = {};
-    unstored = {};
+    committed = {};
 }
 
 CRuleTable* CRulesSheetDlg::Table(eRulePage page) const {
@@ -98,8 +97,6 @@ qm::CRuleGridPage& CRulesSheetDlg::Page(eRulePage page) {
 bool CRulesSheetDlg::SetRuleValue(eRulePage page, double value, int row, int col) {
     CRuleTable* table = Table(page);
     if (!table) return false;
-    // A table waiting to be put back by Cancel keeps the edit too.
-    if (unstored[page]) unstored[page]->Set(value, row, col, false);
     const bool changed = table->Set(value, row, col, false);
     if (changed) rulesChanged = 1;
     return changed;
@@ -115,6 +112,7 @@ void CRulesSheetDlg::DoDataExchange(CDataExchange* pDX) {
 
 int CRulesSheetDlg::OnInitDialog() {
     g_currentSheet = this;
+    KeepCommitted();
     SetApplicationId(qm::kHelpAppId);
     HVXDialog::OnInitDialog();
     rulesChanged = 0;
@@ -133,12 +131,8 @@ int CRulesSheetDlg::OnInitDialog() {
     // larger window gives.
     AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
-    CRect placement;
-    if (GetStoredPlacement(IDD, &placement)) {
-        // Through the anchors, so the controls take a stored larger size.
-        ResizeTo(placement.Width(), placement.Height());
-        MoveWindow(placement, false);
-    }
+    // Through the anchors, so the controls take a stored larger size.
+    RestorePlacement(IDD);
     return 1;
 }
 
@@ -170,27 +164,36 @@ bool CRulesSheetDlg::PreTranslateMessage(MSG* msg) {
 // OK, Apply, Cancel
 
 void CRulesSheetDlg::ClearTables() {
-    for (eRulePage page : kStoreOrder) {
-        CRuleTable* table = Table(page);
-        if (!table) continue;
-        // What a stopped commit left unstored is still the last sound content.
-        before[page] = unstored[page] ? *unstored[page] : *table;
-        table->ClearAll();
-    }
+    for (eRulePage page : kStoreOrder)
+        if (CRuleTable* table = Table(page)) table->ClearAll();
 }
 
-void CRulesSheetDlg::KeepUnstored(size_t firstUnstored) {
-    for (size_t i = firstUnstored; i < std::size(kStoreOrder); ++i) {
-        const eRulePage page = kStoreOrder[i];
-        if (before[page]) unstored[page] = before[page];
+void CRulesSheetDlg::KeepCommitted() {
+    for (eRulePage page : kStoreOrder) {
+        if (const CRuleTable* table = Table(page))
+            committed[page] = *table;
+        else
+            committed[page].reset();
     }
+    committedOptions = *options_;
+}
+
+void CRulesSheetDlg::TakeBackCommitted() {
+    for (eRulePage page : kStoreOrder) {
+        CRuleTable* table = Table(page);
+        if (table && committed[page]) *table = *committed[page];
+        committed[page].reset();
+    }
+    *options_ = committedOptions;
 }
 
 void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     commitFailed[page] = 1;
     tabSheet.SetActivePage(&Page(page));
-    qm::ShowMessage(qm::eMsgKind::Plain,
-                    qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)}));
+    // The page, and where on it: the rule and the layer or side.
+    std::string text = qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)});
+    if (const std::string place = Page(page).OrderErrorPlace(); !place.empty()) text += "\n" + place;
+    qm::ShowMessage(qm::eMsgKind::Plain, text);
     // Once the message is closed the user sees where the error is.
     if (IsWindowCreated()) Page(page).ShowOrderError();
 }
@@ -199,8 +202,7 @@ bool CRulesSheetDlg::Commit() {
     commitFailed.fill(0);
     if (!IsWindowCreated()) return false;
 
-    for (size_t i = 0; i < std::size(kStoreOrder); ++i) {
-        const eRulePage page = kStoreOrder[i];
+    for (eRulePage page : kStoreOrder) {
         if (page == qm::kPagePlane && IsTelmo()) continue;
         bool changed = false;
         const bool stored = Page(page).StoreGrid(&changed);
@@ -208,21 +210,16 @@ bool CRulesSheetDlg::Commit() {
         if (!stored) {
             commitFailed[page] = 1;
             tabSheet.SetActivePage(&Page(page));
-            KeepUnstored(i);
             return false;
         }
-        unstored[page].reset();
         if (page == qm::kPagePlane) {
             if (!planePage.TestOrder()) {
                 ReportOrderError(page);
-                KeepUnstored(i + 1);
                 return false;
             }
             Options().plane.CommitChoices();
         }
     }
-    before = {};
-
     for (eRulePage page : kTestOrder) {
         if (!Page(page).TestOrder()) {
             ReportOrderError(page);
@@ -232,43 +229,21 @@ bool CRulesSheetDlg::Commit() {
     return true;
 }
 
-void CRulesSheetDlg::RollBack(eRulePage page) {
-    Page(page).RollBack();
-}
-
 void CRulesSheetDlg::OnOK() {
     ClearTables();
     if (!Commit()) return;
+    KeepCommitted();
     if (rulesChanged && owner) owner->SetSchemeChanged(true);
     OnCancel();
 }
 
 void CRulesSheetDlg::OnApply() {
     ClearTables();
-    Commit();
+    if (Commit()) KeepCommitted();
 }
 
 void CRulesSheetDlg::OnCancel() {
-    auto takeBack = [&](eRulePage page) {
-        CRuleTable* table = Table(page);
-        if (table && unstored[page]) {
-            *table = *unstored[page];
-        } else if (commitFailed[page]) {
-            RollBack(page);
-        }
-        unstored[page].reset();
-        before[page].reset();
-    };
-    for (eRulePage page : kRemoveOrder) takeBack(page);
     if (!IsTelmo()) {
-        takeBack(qm::kPagePlane);
-        PlanePageOptions& legs = Options().plane;
-        if (!legs.twoLegCommitted.empty() && !legs.fourLegCommitted.empty()) {
-            legs.RestoreCommittedChoices();
-            // The scheme is written from the texts: they follow the choices
-            // back, or a cancelled count would be saved.
-            legs.TakeChoicesAsTexts();
-        }
         planePage.ClearGrid();
         tabSheet.RemovePage(&planePage);
     }
@@ -276,6 +251,9 @@ void CRulesSheetDlg::OnCancel() {
         Page(page).ClearGrid();
         tabSheet.RemovePage(&Page(page));
     }
+    // After the pages are gone, so that nothing they hand over on leaving
+    // outlives the Cancel.
+    TakeBackCommitted();
     commitFailed.fill(0);
     EndDialog(IDCANCEL);
 }

@@ -3,8 +3,9 @@
 //
 // Cell edits on the pages go straight into the rule tables; OK and Apply
 // clear every table, read every grid cell of every page again into the
-// tables and test the order of the values; Cancel takes back what a failed
-// OK or Apply left in the tables of the pages it flagged.
+// tables and test the order of the values; Cancel takes every table and
+// every page option back to what they held when the sheet opened or at the
+// last OK or Apply that went through, so nothing typed before is lost.
 //
 // The main dialog creates the sheet once and reuses it at every opening:
 //
@@ -86,10 +87,6 @@ public:
     // False at the first unreadable text or the first page out of order; the
     // user has been told and that page is flagged.
     bool Commit();
-    // Empties the triples (and the Silkscreen sizes pair) of `page` whose
-    // current values are not in order, as Cancel does for a flagged page.
-    void RollBack(qm::eRulePage page);
-
     // A cell edit of `page`: `Set` without force, noting a change in
     // rulesChanged. Returns what `Set` returned.
     bool SetRuleValue(qm::eRulePage page, double value, int row, int col);
@@ -140,17 +137,16 @@ private:
     bool TestPageOrder(qm::eRulePage page);
     void ReportOrderError(qm::eRulePage page);
     void ClearTables();
-    void KeepUnstored(size_t firstUnstored);
+    // What Cancel goes back to: the tables and options as the sheet opened
+    // or as the last commit that went through left them.
+    void KeepCommitted();
+    void TakeBackCommitted();
 
     std::array<CRuleTable*, qm::kRulePageNum> tables{};
     std::array<qm::HeadingMap, qm::kRulePageNum> headingMaps;
     std::array<int, qm::kRulePageNum> commitFailed{};
     PageOptions pageOptions;
     PageOptions* options_ = &pageOptions;
-    // A commit that stops early leaves the tables it did not store emptied.
-    // `before` holds each table as it was when OK or Apply cleared it;
-    // `unstored` what a stopped commit did not store, which Cancel puts back
-    // (with the cell edits made since) instead of leaving it empty.
-    std::array<std::optional<CRuleTable>, qm::kRulePageNum> before;
-    std::array<std::optional<CRuleTable>, qm::kRulePageNum> unstored;
+    std::array<std::optional<CRuleTable>, qm::kRulePageNum> committed;
+    PageOptions committedOptions;
 };

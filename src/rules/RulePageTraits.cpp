@@ -33,13 +33,13 @@ constexpr ExamplePicture kSolderpastePictures[] = {
 };
 
 constexpr RulePageDifferences kDifferences[kRulePageNum] = {
-    // page            width  invalid  expand  chars  pad    collapsed  pairs            sizes  pictures
-    {kPageSignal,      40,    169,     45,     5.5,   true,  40,        kPairsByMin,     false, kSignalPictures},
-    {kPagePlane,       40,    170,     45,     6.0,   false, 40,        kTriplesOnly,    false, kPlanePictures},
-    {kPageDrill,       42,    171,     45,     7.0,   false, 42,        kPairsByDefault, false, kDrillPictures},
-    {kPageSoldermask,  48,    172,     50,     6.0,   false, 48,        kPairsByMin,     false, kSoldermaskPictures},
-    {kPageSilkscreen,  45,    173,     50,     6.0,   false, 45,        kPairsByDefault, true,  kSilkscreenPictures},
-    {kPageSolderpaste, 40,    249,     45,     6.0,   false, 40,        kTriplesOnly,    false, kSolderpastePictures},
+    // page            width  invalid  expand  chars  pad    collapsed  pairs            pictures
+    {kPageSignal,      40,    169,     45,     5.5,   true,  40,        kPairsByMin,     kSignalPictures},
+    {kPagePlane,       40,    170,     45,     6.0,   false, 40,        kTriplesOnly,    kPlanePictures},
+    {kPageDrill,       42,    171,     45,     7.0,   false, 42,        kPairsByDefault, kDrillPictures},
+    {kPageSoldermask,  48,    172,     50,     6.0,   false, 48,        kPairsByMin,     kSoldermaskPictures},
+    {kPageSilkscreen,  45,    173,     50,     6.0,   false, 45,        kPairsByDefault, kSilkscreenPictures},
+    {kPageSolderpaste, 40,    249,     45,     6.0,   false, 40,        kTriplesOnly,    kSolderpastePictures},
 };
 // clang-format on
 

@@ -41,8 +41,6 @@ struct RulePageDifferences {
     int collapsedWidth;
 
     ePairRule pairs;
-    // Cancel empties the Silkscreen sizes pair when only its maximum is set.
-    bool rollBackSizesPair;
 
     std::span<const ExamplePicture> pictures;
 };

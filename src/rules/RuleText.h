@@ -23,7 +23,6 @@ bool ReadRuleMeasure(const std::string& text, eDesignUnits designUnits, eBaseUni
 bool ReadRuleCell(const std::string& text, eRulePage page, int column, eDesignUnits designUnits,
                   eBaseUnits baseUnits, unsigned messageId, std::string& normalised, double& value);
 
-
 // The text of `value` for an option list: the value written with "%f" and
 // read back silently; " " (one blank) when that fails. Nothing (false) for a
 // value below 0.

@@ -285,6 +285,14 @@ Status FileWriteFailure(const std::string& path, eReplaceStep step, int error) {
     return Status(message, {path, SystemErrorText(error)}).InFile(path).WithSystemError(error);
 }
 
+// A scheme file may be a link (the dialog refuses one that leads out of the
+// job): the file it names is replaced, and the link stays.
+static std::string WriteTarget(const std::string& path) {
+    if (!IsSymbolicLink(path)) return path;
+    const std::string resolved = ResolvedPath(path);
+    return resolved.empty() ? path : resolved;
+}
+
 int WriteSchemeFile(const std::string& directory, const std::string& fileName, const std::string& schemeName,
                     SchemeLocation location, const SchemeSource& source, IFileOps* ops, Status* status) {
     const std::string path = SchemePath(directory, fileName);
@@ -296,7 +304,8 @@ int WriteSchemeFile(const std::string& directory, const std::string& fileName, c
     }
     int error = 0;
     eReplaceStep step = eReplaceStep::Open;
-    if (!ReplaceFileContent(path, FormatScheme(source, schemeName, location), ops, &error, &step)) {
+    if (!ReplaceFileContent(WriteTarget(path), FormatScheme(source, schemeName, location), ops, &error,
+                            &step)) {
         if (status) *status = FileWriteFailure(path, step, error);
         return 0;
     }

@@ -108,10 +108,12 @@ TEST_F(RunCommandTest, ValidationMessagesEndTheRunWithStatus3) {
         {{"--select", "all"}, "Please select at least 1 analyses"},  // nor ticks anything
         {{"--analyses", "SOLDERMASK_PROXIMITY", "--select", "2,3"},  // outer-layer analysis,
          "Please select either layer 1 or layer 4"},                 // inner layers only
-        {{"--analyses", "1", "--select", "1", "--e2e-limit", "0"},   // limit refused on leaving
-         "Enter a valid positive integer between 1 and 1000000"},    // the box
+        {
+            {"--analyses", "1", "--select", "1", "--e2e-limit", "0"},  // limit refused on leaving
+            "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element "
+            "analysis\"."},  // the box
         {{"--analyses", "1", "--select", "1", "--samenet-limit", "2000000"},
-         "Enter a valid positive integer between 1 and 1000000"},
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."},
     };
     for (const Case& c : cases) {
         CliResult r = Run(c.args);
@@ -195,6 +197,11 @@ TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
         if (std::string(c.asked) == "killed") {
             EXPECT_EQ(report["engine"]["signal"], SIGKILL);
             EXPECT_EQ(report["engine"]["exitStatus"], nullptr);
+            // The text output says why the run failed.
+            CliResult plain = Run({"--e2e-limit", c.e2eLimit, "--no"});
+            EXPECT_EQ(plain.status, 4);
+            EXPECT_NE(plain.err.find("The engine was killed by signal 9 (SIGKILL)."), std::string::npos)
+                << plain.err;
         }
     }
 }
@@ -315,6 +322,68 @@ TEST_F(RunCommandTest, RunsTheSchemeNamedOnTheCommandLine) {
                          "There is no product scheme 'Nowhere'. The scheme list holds: Local: (Final DFF), "
                          "System: Board House"))
         << missing.err;
+}
+
+// A scheme of the previous run deleted by hand: the run warns, runs the job's
+// default scheme as the dialog does, and ends by the engine's result; so do
+// the runs after it.
+TEST_F(RunCommandTest, ASchemeOfThePreviousRunThatIsGoneFallsBackToTheDefault) {
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);  // a default that can run
+    const fs::path local = Config() / "ab.dfm";
+    CliResult made = Cli({"new", "--layers", "4", "--units", "mm", "--name", "ab", "--analyses", "1,2",
+                          "--select", "1", "-o", local.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(Run({"--scheme", "ab"}).status, 0);
+    fs::remove(local);
+
+    const std::string warning =
+        "The scheme 'Local: ab' of the previous run no longer exists.  Using defaults.";
+    for (int run = 1; run <= 2; ++run) {
+        CliResult r = Run({"--json"});
+        ASSERT_EQ(r.status, 0) << run << r.out << r.err;
+        const json report = json::parse(r.out);
+        EXPECT_EQ(report["result"], "no-hazards") << run;
+        EXPECT_EQ(report["scheme"]["name"], "(Final DFF)") << run;
+        EXPECT_TRUE(report["engine"]["ran"].get<bool>()) << run;
+        // Said once, at the first run after the scheme went.
+        EXPECT_EQ(report["warnings"], run == 1 ? json::array({warning}) : json::array()) << run;
+        CheckAgainstSchema(report, json::parse(ReadAll(QM_RUN_SCHEMA_PATH)), "after a gone scheme");
+    }
+    fs::remove(RunParameters());  // the previous run again names a scheme that is gone
+    ASSERT_EQ(Run({"--scheme", "(Final DFF)"}).status, 0);
+    CliResult plain = Run({});
+    EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+}
+
+// --yes answers the question of a Local scheme, never the overwrite of a
+// System scheme the installation shares; that takes its own option.
+TEST_F(RunCommandTest, ASystemSchemeIsOverwrittenOnlyWhenAskedByName) {
+    const fs::path system = dir_ / "kvr/etc/config/korlan/KiCad Checks.dfm";
+    CliResult made = Cli({"new", "--layers", "4", "--units", "mm", "--location", "product", "--name",
+                          "KiCad Checks", "--analyses", "all", "--select", "all", "-o", system.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string installed = ReadAll(system);
+    const std::vector<std::string> narrowed = {
+        "--scheme", "KiCad Checks", "--location", "product", "--analyses", "1", "--yes"};
+
+    CliResult refused = Run(narrowed);
+    EXPECT_EQ(refused.status, 2) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "into the System scheme 'KiCad Checks' of the installation"))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "--overwrite-system-scheme")) << refused.err;
+    EXPECT_EQ(ReadAll(system), installed);
+    EXPECT_FALSE(Contains(refused.out, "demo engine")) << refused.out;
+
+    // As it is saved the scheme runs with --yes alone.
+    EXPECT_EQ(Run({"--scheme", "KiCad Checks", "--location", "product", "--yes"}).status, 0);
+    EXPECT_EQ(ReadAll(system), installed);
+
+    std::vector<std::string> asked = narrowed;
+    asked.push_back("--overwrite-system-scheme");
+    CliResult overwritten = Run(asked);
+    EXPECT_EQ(overwritten.status, 0) << overwritten.out << overwritten.err;
+    EXPECT_NE(ReadAll(system), installed);
+    EXPECT_TRUE(Contains(overwritten.out, "Analyses ticked: 1 of 24")) << overwritten.out;
 }
 
 // The demo engine runs only on a scheme it can read; anything else is a

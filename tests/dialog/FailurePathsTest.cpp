@@ -310,7 +310,9 @@ TEST_F(FailurePathsTest, AFailedSaveStopsTheRunBeforeTheEngine) {
         EXPECT_EQ(Backend().Texts(eMsgKind::Error),
                   std::vector<std::string>{WriteError(job->ConfigDir() + "/" + c.failing,
                                                       "Input/output error", FailingOps::Step::Sync)});
-        EXPECT_EQ(dlg->LastRun().saveFailure, Backend().Texts(eMsgKind::Error).front());
+        const auto errors = Backend().Texts(eMsgKind::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(dlg->LastRun().saveFailure, errors.front());
         EXPECT_EQ(Slurp(job->ConfigDir() + "/" + c.failing), before);
         EXPECT_EQ(dlg->Settings().schemeChanged, c.changed);
     }
@@ -330,7 +332,8 @@ TEST_F(FailurePathsTest, EnterInALimitBoxValidatesBeforeTheRun) {
     ASSERT_TRUE(User().PressKey(CQuillmarkDlg::kIdSameNetLimit, VK_RETURN));
     EXPECT_EQ(runner.runs.size(), 1u) << "no second run";
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
-              std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
+              std::vector<std::string>{
+                  "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."});
 }
 
 // --- the scheme of the previous run ----------------------------------------

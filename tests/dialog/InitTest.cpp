@@ -2,6 +2,7 @@
 // closing it, as a user meets it.
 #include <filesystem>
 
+#include "SavedEnvironment.h"
 #include "dialog/InitFixture.h"
 #include "dialog/MainDialogControls.h"
 #include "platform/jobdb/CWorvel.h"
@@ -40,11 +41,13 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
     EXPECT_FALSE(dlg->Settings().schemeChanged);
     EXPECT_TRUE(Backend().Transcript().empty());
 
-    // Conductive layers in number order; the user layer is not listed.
+    // Conductive layers in number order under the names the job database
+    // gives them (a job without names shows numbers: see the rules sheet's
+    // test below); the user layer is not listed.
     ASSERT_EQ(LayerList(*dlg).GetItemCount(), 3);
-    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Layer 1");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "Layer 2 Plane");
-    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Layer 3");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(0, 0), "Top");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(1, 0), "GND Plane");
+    EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Bottom");
     EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
     EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);
@@ -245,6 +248,82 @@ TEST_F(InitTest, FailedInitialisationEndsTheDialogWithCodeZero) {
     }
 }
 
+// A user who never set the variable is told which one to set.
+TEST_F(InitTest, AnInstallationVariableNotSetIsNamed) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* productSwitch;
+        const char* variable;
+    };
+    for (const Case& c :
+         {Case{"-KORLAN", "KVR_HOME"}, Case{"-GRISTOVAN", "KVR_HOME"}, Case{"-TELMO", "HVX_HOME"}}) {
+        SavedEnvironment env;
+        for (const char* v : {"KVR_HOME", "HVX_HOME"}) env.Set(v, "");
+        ResetInstallRoots();
+        Backend().ClearTranscript();
+        Open(c.productSwitch);
+        EXPECT_TRUE(dlg->HasEnded());
+        EXPECT_EQ(Backend().Texts(eMsgKind::Error),
+                  std::vector<std::string>{
+                      "No system scheme folder was found for the product switch '" +
+                      std::string(c.productSwitch) + "': " + c.variable + " is not set. Set " + c.variable +
+                      " to the folder of the engine installation (the guide's \"The "
+                      "installation tree\" shows what it holds) and open the dialog again."});
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        env.RestoreAll();
+        ResetInstallRoots();
+    }
+}
+
+// The dialog reopens where the user left it, held to the screens there are
+// now: a place on a screen that is gone comes back onto the one there is.
+TEST_F(InitTest, ReopensWhereTheUserLeftItOnTheScreensThereAre) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* why;
+        CRect left;  // where the user left the window
+        std::vector<CRect> screens;
+        CRect reopened;
+    };
+    OpenReady();
+    const int w = dlg->GetWindowRect().Width(), h = dlg->GetWindowRect().Height();
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    const Case cases[] = {
+        {"no screens known", CRect(300, 200, 300 + w, 200 + h), {}, CRect(300, 200, 300 + w, 200 + h)},
+        {"on the screen",
+         CRect(300, 200, 300 + w, 200 + h),
+         {CRect(0, 0, 1920, 1080)},
+         CRect(300, 200, 300 + w, 200 + h)},
+        {"on a second screen that is gone",
+         CRect(2500, 300, 2500 + w, 300 + h),
+         {CRect(0, 0, 1920, 1080)},
+         CRect(1920 - w, 300, 1920, 300 + h)},
+        {"on the second of two",
+         CRect(2500, 300, 2500 + w, 300 + h),
+         {CRect(0, 0, 1920, 1080), CRect(1920, 0, 3840, 1080)},
+         CRect(2500, 300, 2500 + w, 300 + h)},
+        {"above the top of a smaller screen",
+         CRect(10, -400, 10 + w, -400 + h),
+         {CRect(0, 25, 1600, 900)},
+         CRect(10, 25, 10 + w, 25 + h)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Backend().SetScreenAreas({});
+        OpenReady();
+        dlg->MoveWindow(c.left);  // as the user's drag ends
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        Backend().SetScreenAreas(c.screens);
+        OpenReady();
+        EXPECT_EQ(dlg->GetWindowRect(), c.reopened);
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
 TEST_F(InitTest, SyncWithDrcWindowsGone) {
     WriteJob(Signals(2));
     OpenReady();
@@ -254,8 +333,8 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     CQuillmarkApp::syncData none;
     dlg->Sync(none);
     const std::vector<std::string> once{
-        "\"Use DRC windows\" was checked, but no DRC windows are defined.\n"
-        "The setting was changed to \"Within the board outline\"."};
+        "\"Use DRC Window\" was checked, but no DRC windows are defined.\n"
+        "The setting was changed to \"Entire design\"."};
     EXPECT_EQ(Backend().Texts(eMsgKind::Plain), once);
     EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::EntireDesign);
     EXPECT_EQ(User().Check(1002), BST_CHECKED);

@@ -95,15 +95,19 @@ TEST_F(JobLockTest, ALockFileThatIsNoRegularFileIsRefused) {
     struct Case {
         const char* why;
         void (*make)(const std::string& lockPath, const std::string& outside);
+        const char* error;  // the reason given
     };
     const Case cases[] = {
         {"a link to a file elsewhere",
          [](const std::string& lock, const std::string& outside) {
              std::filesystem::create_symlink(outside, lock);
-         }},
-        {"a named pipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0644); }},
+         },
+         "it is a symbolic link"},
+        {"a named pipe", [](const std::string& lock, const std::string&) { ::mkfifo(lock.c_str(), 0644); },
+         "it is not a regular file"},
         {"a folder",
-         [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); }},
+         [](const std::string& lock, const std::string&) { std::filesystem::create_directory(lock); },
+         "Is a directory"},
     };
     const std::string outside = tree.Path("notes.txt");
     for (const Case& c : cases) {
@@ -116,7 +120,7 @@ TEST_F(JobLockTest, ALockFileThatIsNoRegularFileIsRefused) {
         alarm(60);  // an open that waits on the pipe ends the test here
         EXPECT_EQ(lock.Take(Config(), 0), eResult::Failed);
         alarm(0);
-        EXPECT_FALSE(lock.ErrorText().empty());
+        EXPECT_EQ(lock.ErrorText(), c.error);
         std::ifstream in(outside);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, "someone else's notes\n");

@@ -2,7 +2,7 @@
 // it reports per analysis, layer and severity equal what KiCad's DRC finds
 // when run directly with the same constraints at each threshold, and the
 // exit status, the result file and the dialog's result line follow the
-// engine contract. Skipped where KiCad's Python module is missing.
+// engine contract. Skipped where KiCad's kicad-cli is missing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,17 +44,25 @@ const json& Schema() {
 
 bool HaveKicad() {
     static const bool have = [] {
+        // In a TMPDIR of its own: KiCad leaves its instance lock there.
         const fs::path dir = fs::temp_directory_path();
-        CliRun r = ExecCaught(dir, "/usr/bin/python3", {"-c", "import pcbnew"});
+        CliRun r = ExecCaught(dir, "/bin/sh",
+                              {"-c",
+                               "d=$(mktemp -d) && TMPDIR=$d /usr/bin/kicad-cli version; s=$?; rm -rf \"$d\"; "
+                               "exit $s"});
         return r.status == 0 && fs::is_directory(kDemos);
     }();
     return have;
 }
 
-#define REQUIRE_KICAD()                                                                                  \
-    if (!HaveKicad())                                                                                    \
-    GTEST_SKIP() << "KiCad 6's Python module pcbnew (/usr/bin/python3) or the demo boards are missing: " \
-                    "install the Debian packages kicad and kicad-demos"
+#define REQUIRE_KICAD()                                                                                 \
+    if (!HaveKicad())                                                                                   \
+    GTEST_SKIP() << "KiCad 9's kicad-cli (/usr/bin/kicad-cli) or the demo boards are missing: install " \
+                    "the Debian packages kicad and kicad-demos (on Debian 12 from bookworm-backports)"
+
+// The violation types of the rules these tests write.
+constexpr const char* kCodes[] = {"clearance",     "track_width",        "hole_to_hole", "hole_clearance",
+                                  "annular_width", "drill_out_of_range", "silk_overlap"};
 
 // One rule of a test scheme and the KiCad rule the test writes for it by
 // hand: the reference the engine's own translation is compared with.
@@ -97,8 +106,9 @@ public:
         if (b.projectIgnoresAll) {
             fs::path project = src;
             json pro = json::parse(ReadAll(project.replace_extension(".kicad_pro").string()));
-            for (const char* code : {"clearance", "hole_near_hole", "annular_width", "silk_over_copper",
-                                     "track_width", "hole_clearance", "drill_out_of_range"})
+            for (auto& [code, severity] : pro["board"]["design_settings"]["rule_severities"].items())
+                severity = "ignore";
+            for (const char* code : kCodes)
                 pro["board"]["design_settings"]["rule_severities"][code] = "ignore";
             fs::path copy = boardPath_;
             std::ofstream(copy.replace_extension(".kicad_pro").string()) << pro.dump(2);
@@ -152,54 +162,91 @@ std::string Mm(double v, eDesignUnits units) {
     return std::to_string(ConvertDesignUnits(v, units, kDesUnitMM, kBaseUnitNanometer)) + "mm";
 }
 
-// Hazards per "KEYWORD row severity" as KiCad finds them in a direct run
-// with the same constraints at the loosest thresholds, each measured value
-// classified here: below Severe severe, below Moderate moderate, below
-// Warning a warning, compared at the report's 0.1 micrometre.
-std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b, const fs::path& board) {
-    auto steps = [&](double v, eDesignUnits u) {
-        return std::llround(ConvertDesignUnits(v, u, kDesUnitMM, kBaseUnitNanometer) * 10000);
-    };
-    std::string dru = "(version 1)\n";
-    int i = 0;
-    for (const TestRule& r : b.rules) {
-        std::ostringstream rule;
-        rule << "(rule \"r" << i++ << "\" " << r.kicad << " (min " << Mm(r.warning, b.units) << ")))\n";
-        dru += rule.str();
-    }
-    if (b.holeSevere >= 0) {
-        std::ostringstream rule;
-        rule << "(rule \"hole\" (constraint hole_size (min " << Mm(b.holeWarning, b.units) << ")))\n";
-        dru += rule.str();
-    }
-    const fs::path folder = root / "reference";
+// KiCad's report limit of one violation type in one check.
+constexpr int kKicadReportLimit = 199;
+
+// kicad-cli's JSON report of a copy of `board` checked with the rules `dru`
+// and the demo's own project, every type these tests use at "error".
+json KicadReport(const fs::path& folder, const fs::path& board, const std::string& dru) {
     fs::create_directories(folder);
-    std::ofstream((folder / "rules.txt").string()) << dru;
-    CliRun r = ExecCaught(folder, "/usr/bin/python3",
-                          {std::string(QM_SOURCE_DIR_TESTS) + "/kicad_oracle.py", board.string(),
-                           (folder / "rules.txt").string(), folder.string()});
+    const fs::path copy = folder / board.filename();
+    fs::copy_file(board, copy, fs::copy_options::overwrite_existing);
+    fs::path rules = copy, project = copy,
+             demoProject = fs::path(kDemos) / board.parent_path().filename() / board.filename();
+    std::ofstream(rules.replace_extension(".kicad_dru").string()) << dru;
+    json pro = json::object();
+    if (fs::exists(demoProject.replace_extension(".kicad_pro")))
+        pro = json::parse(ReadAll(demoProject.string()));
+    for (const char* code : kCodes) pro["board"]["design_settings"]["rule_severities"][code] = "error";
+    pro["board"]["design_settings"]["drc_exclusions"] = json::array();
+    std::ofstream(project.replace_extension(".kicad_pro").string()) << pro.dump(2);
+    // KiCad leaves its instance lock in TMPDIR: the reference's own.
+    CliRun r = ExecCaught(folder, "/usr/bin/env",
+                          {"TMPDIR=" + folder.string(), "/usr/bin/kicad-cli", "pcb", "drc", "--format",
+                           "json", "--severity-all", "--units", "mm", "--all-track-errors", "-o",
+                           (folder / "report.json").string(), copy.string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    const json values = json::parse(r.out, nullptr, false);
-    std::map<std::string, int> out;
-    auto classify = [&](const std::string& key, const char* rule, double s, double m, double w) {
-        if (!values.contains(rule)) return;
-        for (double v : values[rule]) {
-            const long long x = std::llround(v * 10000);
-            const char* severity = x < steps(s, b.units)   ? "severe"
-                                   : x < steps(m, b.units) ? "moderate"
-                                   : x < steps(w, b.units) ? "warning"
-                                                           : nullptr;
-            if (severity) ++out[key + " " + severity];
+    return json::parse(ReadAll((folder / "report.json").string()), nullptr, false);
+}
+
+// The rule named in a violation's description: "(rule 'r3' ..." or
+// "(r3 clearance ...".
+std::string RuleNamed(const std::string& description) {
+    static const std::regex named(R"(\((?:rule ')?(r[0-9]+|hole)['\s])");
+    std::smatch m;
+    return std::regex_search(description, m, named) ? m[1].str() : std::string();
+}
+
+// Hazards per "KEYWORD row severity" as KiCad finds them in direct runs
+// with the same constraints, one run per threshold: what the Severe run
+// finds is severe, what the Moderate run finds beyond it moderate, what
+// the Warning run finds beyond that a warning. No count of a run may reach
+// KiCad's report limit, or the reference itself would be short.
+std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b, const fs::path& board) {
+    // "KEYWORD row" per rule name, and the rule counts of each run.
+    std::map<std::string, std::string> keyOf;
+    std::map<std::string, int> perRun[3];
+    for (int level = 0; level < 3; ++level) {
+        // The board's own limits of these constraints are silenced, so that
+        // they neither count nor use up KiCad's report limit.
+        std::string dru = "(version 1)\n";
+        for (const char* c : {"clearance", "track_width", "hole_to_hole", "hole_clearance", "annular_width",
+                              "hole_size", "silk_clearance"})
+            dru += std::string("(rule \"board_") + c + "\" (severity ignore) (constraint " + c +
+                   " (min 0mm)))\n";
+        int i = 0;
+        for (const TestRule& r : b.rules) {
+            const std::string name = "r" + std::to_string(i++);
+            keyOf[name] = std::string(r.keyword) + " " + std::to_string(r.allLayers ? 0 : r.row);
+            const double limit = level == 0 ? r.severe : level == 1 ? r.moderate : r.warning;
+            dru += "(rule \"" + name + "\" " + r.kicad + " (min " + Mm(limit, b.units) + ")))\n";
         }
-    };
-    i = 0;
-    for (const TestRule& t : b.rules) {
-        const std::string rule = std::string("r").append(std::to_string(i++));
-        classify(std::string(t.keyword) + " " + std::to_string(t.allLayers ? 0 : t.row), rule.c_str(),
-                 t.severe, t.moderate, t.warning);
+        if (b.holeSevere >= 0) {
+            keyOf["hole"] = "MINIMUM_HOLE_SIZE 0";
+            const double limit = level == 0 ? b.holeSevere : level == 1 ? b.holeModerate : b.holeWarning;
+            dru += "(rule \"hole\" (constraint hole_size (min " + Mm(limit, b.units) + ")))\n";
+        }
+        const json report = KicadReport(root / ("reference-" + std::to_string(level)), board, dru);
+        std::map<std::string, int> perType;
+        for (const json& v : report["violations"]) {
+            ++perType[v["type"].get<std::string>()];
+            // The hole rule is the only one of its type (KiCad names a via's
+            // hole minimum after the board, not the rule).
+            const std::string rule =
+                v["type"] == "drill_out_of_range" ? std::string("hole") : RuleNamed(v["description"]);
+            if (!rule.empty()) ++perRun[level][rule];
+        }
+        for (const auto& [type, n] : perType)
+            EXPECT_LT(n, kKicadReportLimit) << type << " in the reference run";
     }
-    if (b.holeSevere >= 0)
-        classify("MINIMUM_HOLE_SIZE 0", "hole", b.holeSevere, b.holeModerate, b.holeWarning);
+    std::map<std::string, int> out;
+    for (const auto& [rule, key] : keyOf) {
+        const int severe = perRun[0][rule], moderate = perRun[1][rule], warning = perRun[2][rule];
+        if (severe) out[key + " severe"] += severe;
+        if (moderate > severe) out[key + " moderate"] += moderate - severe;
+        if (warning > std::max(severe, moderate))
+            out[key + " warning"] += warning - std::max(severe, moderate);
+    }
     return out;
 }
 
@@ -228,35 +275,36 @@ const Board kEcc83 = {
     {1, 2, 13, 14, 22},
     {
         {"TRACE_TO_TRACE", kPageSignal, 2, 2, 1.0, 1.1, 1.2,
-         "(layer \"B.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Track'\") (constraint clearance"},
+         "(layer \"B.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Track' || "
+         "B.Type == 'Graphic')\") (constraint clearance"},
         {"HOLE_TO_HOLE", kPageDrill, 2, 1, 2.5, 2.7, 3.0, "(constraint hole_to_hole", true},
         {"PTH_TO_PAD_ANNULAR", kPageDrill, 17, 1, 0.45, 0.502, 0.6,
          "(condition \"A.Type == 'Pad'\") (constraint annular_width", true},
         {"SILKSCREEN_TO_PTH_PAD_TOP", kPageSilkscreen, 17, 1, 0.1, 0.2, 0.3,
-         "(layer \"F.SilkS\") (condition \"A.Pad_Type == 'Through-hole' || B.Pad_Type == 'Through-hole'\") "
-         "(constraint silk_clearance"},
+         "(condition \"(A.Layer == 'F.Silkscreen' || B.Layer == 'F.Silkscreen') && "
+         "(A.Pad_Type == 'Through-hole' || B.Pad_Type == 'Through-hole')\") (constraint silk_clearance"},
     },
 };
 const Board kColdfire = {
     "kit-dev-coldfire-xilinx_5213/kit-dev-coldfire-xilinx_5213.kicad_pcb",
     kDesUnitTh,
-    {1, 14, 15, 22},
+    {1, 14, 22},
     {
-        {"TRACE_TO_TRACE", kPageSignal, 2, 1, 7, 9, 10.5,
-         "(layer \"F.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Track'\") (constraint clearance"},
-        {"TRACE_TO_TRACE", kPageSignal, 2, 4, 7, 9, 10.5,
-         "(layer \"B.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Track'\") (constraint clearance"},
-        {"TRACE_TO_PAD", kPageSignal, 5, 1, 7, 9, 10.5,
-         "(layer \"F.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Pad'\") (constraint clearance"},
-        {"VIA_TO_PAD_ANNULAR", kPageDrill, 23, 1, 5, 8, 10,
+        {"TRACE_TO_TRACE", kPageSignal, 2, 1, 6, 7, 8,
+         "(layer \"F.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Track' || "
+         "B.Type == 'Graphic')\") (constraint clearance"},
+        {"TRACE_TO_TRACE", kPageSignal, 2, 4, 6, 7, 8,
+         "(layer \"B.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Track' || "
+         "B.Type == 'Graphic')\") (constraint clearance"},
+        {"TRACE_TO_PAD", kPageSignal, 5, 1, 6, 7, 8,
+         "(layer \"F.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Pad' || "
+         "B.Type == 'Via')\") (constraint clearance"},
+        {"VIA_TO_PAD_ANNULAR", kPageDrill, 23, 1, 5, 6, 8,
          "(condition \"A.Type == 'Via'\") (constraint annular_width", true},
-        {"SILKSCREEN_TO_SMD_PAD_TOP", kPageSilkscreen, 20, 1, 3, 6, 8.5,
-         "(layer \"F.SilkS\") (condition \"A.Pad_Type == 'SMD' || B.Pad_Type == 'SMD'\") (constraint "
-         "silk_clearance"},
+        {"SILKSCREEN_TO_SMD_PAD_TOP", kPageSilkscreen, 20, 1, 2, 3, 4,
+         "(condition \"(A.Layer == 'F.Silkscreen' || B.Layer == 'F.Silkscreen') && "
+         "(A.Pad_Type == 'SMD' || B.Pad_Type == 'SMD')\") (constraint silk_clearance"},
     },
-    20,
-    30,
-    35,
 };
 
 // A folder and board name with a blank, in microns.
@@ -266,9 +314,11 @@ const Board kSonde = {
     {1, 13, 14},
     {
         {"TRACE_TO_TRACE", kPageSignal, 2, 2, 500, 535, 600,
-         "(layer \"B.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Track'\") (constraint clearance"},
+         "(layer \"B.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Track' || "
+         "B.Type == 'Graphic')\") (constraint clearance"},
         {"TRACE_TO_PAD", kPageSignal, 5, 1, 500, 535, 600,
-         "(layer \"F.Cu\") (condition \"A.Type == 'Track' && B.Type == 'Pad'\") (constraint clearance"},
+         "(layer \"F.Cu\") (condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Pad' || "
+         "B.Type == 'Via')\") (constraint clearance"},
         {"PTH_TO_CONDUCTIVE", kPageDrill, 5, 2, 500, 550, 600,
          "(layer \"B.Cu\") (condition \"!(A.Pad_Type == 'NPTH, mechanical' || B.Pad_Type == 'NPTH, "
          "mechanical')\") "
@@ -360,6 +410,26 @@ INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadEngineRun,
                                                                : "ecc83_project_ignores_all";
                          });
 
+// KiCad reports at most 199 violations of one type in one check: a board
+// with more holes than that under the limit gets every one, counted here
+// from the board file itself.
+TEST_F(KicadEngineRun, EveryHoleUnderTheLimitBeyondKicadsReportLimit) {
+    REQUIRE_KICAD();
+    Board b{"pic_programmer/pic_programmer.kicad_pcb", kDesUnitMM, {15}, {}, 10, 11, 12};
+    KicadJob job(root_, b, 2);
+    const std::string settings = job.WriteSettings();
+    CliRun run = job.RunEngine(settings);
+    const json report = job.Report();
+    ASSERT_EQ(report["status"], "hazards") << report["reason"];
+    const std::string text = ReadAll(job.BoardPath().string());
+    const std::regex drill(R"(\(drill )");
+    const int holes = static_cast<int>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), drill), std::sregex_iterator()));
+    ASSERT_GT(holes, kKicadReportLimit);
+    EXPECT_EQ(EngineCounts(report), (std::map<std::string, int>{{"MINIMUM_HOLE_SIZE 0 severe", holes}}));
+    EXPECT_EQ(run.status, -128);
+}
+
 // Thresholds nothing on the board breaks: status 0, a report that lists what
 // was checked, and no result file left from an earlier run.
 TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
@@ -377,8 +447,19 @@ TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
     EXPECT_EQ(report["hazardCount"], 0);
     // Trace widths is ticked but this scheme sets no width: not checked, not passed.
     EXPECT_EQ(report["checked"].size(), b.analyses.size() - 1);
-    ASSERT_EQ(report["notChecked"].size(), 1u);
-    EXPECT_EQ(report["notChecked"][0]["analysis"], 2);
+    // Drill proximity is checked in part: KiCad has no measure for a
+    // non-plated hole's gap to a trace or to the outline.
+    std::map<int, std::vector<std::string>> notChecked;
+    for (const json& n : report["notChecked"]) notChecked[n["analysis"]] = n["rules"];
+    EXPECT_EQ(notChecked[2], std::vector<std::string>{});
+    EXPECT_EQ(notChecked[13], (std::vector<std::string>{"NPTH_TO_TRACE", "NPTH_TO_CONTOUR"}));
+    EXPECT_TRUE(notChecked.count(22));
+    for (const json& c : report["checked"]) EXPECT_EQ(c["inPart"], notChecked.count(c["analysis"]) == 1) << c;
+    const std::string text = ReadAll(job.LogFile("DrcDffReport.txt").string());
+    EXPECT_NE(text.find("13 Drill Proximity (checked in part)"), std::string::npos) << text;
+    EXPECT_NE(text.find("NPTH_TO_TRACE, NPTH_TO_CONTOUR"), std::string::npos) << text;
+    ASSERT_EQ(report["counts"].size(), report["checked"].size());
+    EXPECT_EQ(report["counts"][0]["severe"], 0);
     EXPECT_FALSE(fs::exists(job.LogFile("DrcDffResult.txt")));
 }
 
@@ -432,32 +513,35 @@ TEST_F(KicadEngineRun, AStopWhileKicadChecksFailsInOrder) {
 TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
     KicadJob job(root_, kEcc83, 2);
     const std::string settings = job.WriteSettings();
+    // A kicad-cli of KiCad 9 for its version, that then runs `check`.
+    auto fakeKicad = [&](const std::string& check) {
+        const fs::path fake = root_ / "fake-kicad-cli";
+        std::ofstream(fake.string()) << "#!/bin/sh\n[ \"$1\" = version ] && [ \"" << check
+                                     << "\" != 'echo 7.0.11' ] && { echo 9.0.8; exit 0; }\n"
+                                     << check << "\n";
+        fs::permissions(fake, fs::perms::owner_all);
+        env_.Set("QM_KICAD_CLI", fake.string());
+    };
     struct Case {
         const char* name;
         std::function<void()> arrange;
         const char* reason;
     } cases[] = {
-        {"KiCad missing", [&] { env_.Set("QM_KICAD_PYTHON", "/nonexistent/python3"); },
-         "KiCad's check cannot be run with '/nonexistent/python3'"},
-        {"pcbnew missing",
+        {"KiCad missing", [&] { env_.Set("QM_KICAD_CLI", "/nonexistent/kicad-cli"); },
+         "KiCad's checker '/nonexistent/kicad-cli' cannot be run (No such file or directory): install KiCad "
+         "9 "
+         "(Debian package kicad"},
+        {"KiCad too old", [&] { fakeKicad("echo 7.0.11"); },
+         "is KiCad 7.0.11: this engine needs kicad-cli of KiCad 8"},
+        {"KiCad killed", [&] { fakeKicad("kill -9 $$"); }, "ended by signal 9"},
+        {"KiCad hangs",
          [&] {
-             const fs::path fake = root_ / "python-without-pcbnew";
-             std::ofstream(fake.string())
-                 << "#!/bin/sh\nexec /usr/bin/python3 -c \"import sys; sys.modules['pcbnew'] = None; "
-                    "sys.argv = sys.argv[1:]; exec(open(sys.argv[0]).read())\" \"$@\"\n";
-             fs::permissions(fake, fs::perms::owner_all);
-             env_.Set("QM_KICAD_PYTHON", fake.string());
+             fakeKicad("exec sleep 30");
+             env_.Set("QM_KICAD_TIMEOUT", "1");
          },
-         "pcbnew cannot be loaded"},
-        {"KiCad killed",
-         [&] {
-             const fs::path fake = root_ / "python-killed";
-             std::ofstream(fake.string()) << "#!/bin/sh\nkill -9 $$\n";
-             fs::permissions(fake, fs::perms::owner_all);
-             env_.Set("QM_KICAD_PYTHON", fake.string());
-         },
-         "ended by signal 9"},
-        {"board our reader refuses",
+         "KiCad's check did not finish in 1 s"},
+        {"KiCad leaves no report", [&] { fakeKicad("exit 0"); }, "it left no readable report"},
+        {"board whose layer list is cut short",
          [&] {
              std::ofstream(job.BoardPath().string())
                  << "(kicad_pcb (version 20211014) (generator pcbnew)\n  (layers\n";
@@ -469,7 +553,7 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
              text = text.substr(0, text.find_last_of(')')) + "  (bogus_item 1)\n)\n";
              std::ofstream(job.BoardPath().string()) << text;
          },
-         "KiCad cannot load the board: Unknown token 'bogus_item'"},
+         "KiCad's check failed: Failed to load board"},
         {"board layers differ from the job",
          [&] {
              fs::copy_file(fs::path(kDemos) / kColdfire.path, job.BoardPath(),
@@ -490,7 +574,8 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case starts from the sound job.
-        env_.Set("QM_KICAD_PYTHON", "/usr/bin/python3");
+        env_.Set("QM_KICAD_CLI", "/usr/bin/kicad-cli");
+        env_.Set("QM_KICAD_TIMEOUT", "");
         fs::copy_file(fs::path(kDemos) / kEcc83.path, job.BoardPath(), fs::copy_options::overwrite_existing);
         job.WriteSettings();
         const bool needsKicad = std::string(c.name).find("KiCad cannot") != std::string::npos;

@@ -1,59 +1,21 @@
 // The KiCad engine's own logic without KiCad: the rules it plans from a
-// scheme, the classification of measured values, the reading of KiCad's
-// text report and the exit status of a hazard count.
+// scheme, the grading of violations by the limit levels that find them,
+// the reading of KiCad's JSON report and the board's copper stack, and the
+// exit status of a hazard count.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "BoardStack.h"
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadEngine.h"
 #include "KicadRules.h"
 #include "scheme/SchemeJob.h"
+#include "units/NumberText.h"
 
 namespace qm::kicad {
 namespace {
-
-TEST(KicadClassify, MinimumTripleAndPairAtTheirLimits) {
-    const Thresholds triple{3, 4, 5, -1, -1};
-    struct Case {
-        double value;
-        bool hazard;
-        eSeverity severity;
-        double limit;
-    } cases[] = {
-        {2.9, true, eSeverity::Severe, 3},    {3.0, true, eSeverity::Moderate, 4},
-        {3.99, true, eSeverity::Moderate, 4}, {4.0, true, eSeverity::Warning, 5},
-        {5.0, false, eSeverity::Warning, -1}, {7.0, false, eSeverity::Warning, -1},
-    };
-    for (const Case& c : cases) {
-        const Verdict v = Classify(triple, eLimitKind::Triple, c.value, 0.0001);
-        EXPECT_EQ(v.hazard, c.hazard) << c.value;
-        if (c.hazard) {
-            EXPECT_EQ(v.severity, c.severity) << c.value;
-            EXPECT_EQ(v.limit, c.limit) << c.value;
-        }
-    }
-    // Only Severe set: it is the one limit; empty steps are skipped.
-    EXPECT_TRUE(Classify({3, -1, -1, -1, -1}, eLimitKind::Triple, 2, 0.0001).hazard);
-    EXPECT_EQ(Classify({-1, -1, 5, -1, -1}, eLimitKind::Triple, 1, 0.0001).severity, eSeverity::Warning);
-    // A value equal to a limit at the report's resolution passes it.
-    EXPECT_FALSE(Classify({0.127, -1, -1, -1, -1}, eLimitKind::Triple, 0.12700004, 0.0001).hazard);
-
-    // KiCad is asked at the loosest limit, even of a hand-written triple out of order.
-    EXPECT_EQ(LoosestMinimum(triple), 5);
-    EXPECT_EQ(LoosestMinimum({3, 4, -1, -1, -1}), 4);
-    EXPECT_EQ(LoosestMinimum({6, -1, 5, -1, -1}), 6);
-    EXPECT_EQ(LoosestMinimum({-1, -1, -1, -1, -1}), -1);
-
-    const Thresholds pair{-1, -1, -1, 10, 25};
-    EXPECT_TRUE(Classify(pair, eLimitKind::Pair, 9, 0.0001).hazard);
-    EXPECT_EQ(Classify(pair, eLimitKind::Pair, 9, 0.0001).limit, 10);
-    EXPECT_FALSE(Classify(pair, eLimitKind::Pair, 10, 0.0001).hazard);
-    EXPECT_FALSE(Classify(pair, eLimitKind::Pair, 25, 0.0001).hazard);
-    EXPECT_EQ(Classify(pair, eLimitKind::Pair, 26, 0.0001).limit, 25);
-    EXPECT_FALSE(Classify({-1, -1, -1, -1, 25}, eLimitKind::Pair, 1, 0.0001).hazard);
-}
 
 TEST(KicadStatus, HazardCountsAsTheProcessLeavesThem) {
     const std::pair<long long, int> cases[] = {{0, 0},     {1, 255},   {5, 251},
@@ -62,51 +24,123 @@ TEST(KicadStatus, HazardCountsAsTheProcessLeavesThem) {
 }
 
 TEST(KicadReport, ReadsViolationsRulesValuesAndItems) {
-    const char* report =
-        "** Drc report for /tmp/x/board.kicad_pcb **\n"
-        "** Created on 2026-12-18 20:23:07 **\n"
-        "\n"
-        "** Found 3 DRC violations **\n"
-        "[clearance]: Clearance violation (rule QM_TRACE_TO_TRACE_L2 clearance 1.2000 mm; actual 1.1050 "
-        "mm)\r\n"
-        "    Rule: QM_TRACE_TO_TRACE_L2; Severity: error\n"
-        "    @(132.0800 mm, 114.4224 mm): Track [Net-(C2-Pad1)] on bottom_cu, length 2.3284 mm\n"
-        "    @(-3.5 mm, 0.0000 mm): Track [Net-(R1-Pad1)] on bottom_cu, length 6.9850 mm\n"
-        "[silk_over_copper]: Silkscreen clipped by solder mask\n"
-        "    Rule: board setup constraints silk; Severity: warning\n"
-        "    @(121.2850 mm, 136.5250 mm): Line on Edge.Cuts\n"
-        "[silk_overlap]: Silkscreen overlap (QM_X clearance 0.5000 mm; actual 0.3174 mm)\n"
-        "    Rule: QM_X; Severity: error\n"
-        "\n"
-        "** Found 1 unconnected pads **\n"
-        "[unconnected_items]: Missing connection between items\n"
-        "    Local override; Severity: error\n"
-        "    @(1.0000 mm, 2.0000 mm): Pad 1 of U1\n"
-        "** End of Report **\n";
-    std::vector<DrcViolation> v;
-    ASSERT_TRUE(ParseDrcReport(report, v));
-    ASSERT_EQ(v.size(), 4u);
+    const char* report = R"json({"$schema": "https://schemas.kicad.org/drc.v1.json", "coordinate_units": "mm",
+      "kicad_version": "9.0.8", "source": "b.kicad_pcb", "unconnected_items": [], "schematic_parity": [],
+      "violations": [
+        {"type": "clearance", "severity": "error",
+         "description": "Clearance violation (rule 'QM_TRACE_TO_TRACE_L2' clearance 1.2000 mm; actual 1.1050 mm)",
+         "items": [{"description": "Track [Net-(C2-Pad1)] on bottom_cu, length 2.3284 mm",
+                    "pos": {"x": 132.08, "y": 114.4224}, "uuid": "u1"},
+                   {"description": "Via [GND] on F.Cu - B.Cu", "pos": {"x": -3.5, "y": 0}, "uuid": "u2"}]},
+        {"type": "silk_overlap", "severity": "warning",
+         "description": "Silkscreen overlap (QM_X clearance 0.5000 mm; actual 0.3174 mm)",
+         "items": [{"description": "Segment of C1 on F.Silkscreen", "pos": {"x": 1, "y": 2}, "uuid": "u3"},
+                   {"description": "PTH pad 2 [GND] of C1", "pos": {"x": 1, "y": 2}, "uuid": "u4"}]},
+        {"type": "track_width", "severity": "error",
+         "description": "Track width (board setup constraints min width 0.5000 mm; actual 0.3500 mm)",
+         "items": [{"description": "Track [/VCC] on bottom_layer, length 4.5300 mm", "pos": {"x": 0, "y": 0}}]},
+        {"type": "lib_footprint_issues", "severity": "warning",
+         "description": "The current configuration does not include the footprint library 'x'.",
+         "items": [{"description": "Footprint C1", "pos": {"x": 0, "y": 0}, "uuid": "u5"}]}
+      ]})json";
+    DrcReport r;
+    ASSERT_TRUE(ParseDrcReport(report, r));
+    EXPECT_EQ(r.kicadVersion, "9.0.8");
+    ASSERT_EQ(r.violations.size(), 4u);
+    const std::vector<DrcViolation>& v = r.violations;
     EXPECT_EQ(v[0].code, "clearance");
     EXPECT_EQ(v[0].rule, "QM_TRACE_TO_TRACE_L2");
     ASSERT_TRUE(v[0].hasActual);
     EXPECT_DOUBLE_EQ(v[0].actual, 1.105);
     ASSERT_EQ(v[0].items.size(), 2u);
     EXPECT_DOUBLE_EQ(v[0].items[1].x, -3.5);
-    EXPECT_EQ(v[0].items[1].description, "Track [Net-(R1-Pad1)] on bottom_cu, length 6.9850 mm");
-    EXPECT_FALSE(v[1].hasActual);
-    EXPECT_EQ(v[1].rule, "board setup constraints silk");
-    EXPECT_EQ(v[2].rule, "QM_X");
-    EXPECT_DOUBLE_EQ(v[2].actual, 0.3174);
-    EXPECT_EQ(v[3].rule, "");
-    EXPECT_EQ(v[3].items.size(), 1u);
+    EXPECT_EQ(v[0].items[1].uuid, "u2");
+    EXPECT_EQ(v[1].rule, "QM_X");
+    EXPECT_DOUBLE_EQ(v[1].actual, 0.3174);
+    EXPECT_EQ(v[2].rule, "");  // KiCad names none of the engine's rules
+    EXPECT_DOUBLE_EQ(v[2].actual, 0.35);
+    EXPECT_FALSE(v[3].hasActual);
+    EXPECT_EQ(r.perCode.at("clearance"), 1);
 
-    std::vector<DrcViolation> none;
-    EXPECT_FALSE(ParseDrcReport("Traceback (most recent call last):\n", none));
-    // A cut report, or one with fewer violations than KiCad counted, is not read as complete.
-    EXPECT_FALSE(ParseDrcReport("** Drc report for x **\n[cut", none));
-    EXPECT_FALSE(ParseDrcReport("** Drc report for x **\n** Found 2 DRC violations **\n[a]: b\n", none));
-    EXPECT_TRUE(
-        ParseDrcReport("** Drc report for x **\n** Found 0 DRC violations **\n** End of Report **\n", none));
+    DrcReport none;
+    for (const char* bad : {"Traceback (most recent call last):\n", "{\"violations\": [", "[1, 2]",
+                            R"({"coordinate_units": "in", "violations": []})",
+                            R"({"violations": [{"type": 5}]})", R"({"violations": [7]})"})
+        EXPECT_FALSE(ParseDrcReport(bad, none)) << bad;
+    EXPECT_TRUE(ParseDrcReport(R"({"coordinate_units": "mm", "violations": []})", none));
+}
+
+// What each item's description says of it, in the forms KiCad 9 writes.
+TEST(KicadReport, ItemDescriptionsNameNetFootprintPadAndLayer) {
+    struct Case {
+        const char* description;
+        const char *kind, *net, *footprint, *pad, *layer;
+    } cases[] = {
+        {"PTH pad 1 [/pic_sockets/VCC_PIC] of U6", "pad", "/pic_sockets/VCC_PIC", "U6", "1", ""},
+        {"PTH pad [<no net>] of P3", "pad", "", "P3", "", ""},
+        {"NPTH pad of P102", "pad", "", "P102", "", ""},
+        {"SMD pad A3 [GND] of U1 on F.Cu", "pad", "GND", "U1", "A3", "F.Cu"},
+        {"Track [/PC-DATA-IN] on bottom_layer, length 8.8900 mm", "track", "/PC-DATA-IN", "", "",
+         "bottom_layer"},
+        {"Via [/CLOCK-RB6] on top_layer - bottom_layer", "via", "/CLOCK-RB6", "", "", "top_layer"},
+        {"Blind/Buried Via [GND] on In1.Cu - B.Cu", "via", "GND", "", "", "In1.Cu"},
+        {"Zone [GND] on bottom_layer, priority 0", "zone", "GND", "", "", "bottom_layer"},
+        {"Segment of P3 on F.Silkscreen", "graphic", "", "P3", "", "F.Silkscreen"},
+        {"Segment on Edge.Cuts", "graphic", "", "", "", "Edge.Cuts"},
+        {"Segment [Net-(P3-P1)] on bottom_cu", "graphic", "Net-(P3-P1)", "", "", "bottom_cu"},
+        {"PCB text 'XYZ' on bottom_cu", "text", "", "", "", "bottom_cu"},
+        {"Reference field of U6", "text", "", "U6", "", ""},
+        {"Footprint C1", "footprint", "", "C1", "", ""},
+    };
+    for (const Case& c : cases) {
+        DrcItem i;
+        i.description = c.description;
+        ReadItemDescription(i);
+        EXPECT_EQ(i.kind, c.kind) << c.description;
+        EXPECT_EQ(i.net, c.net) << c.description;
+        EXPECT_EQ(i.footprint, c.footprint) << c.description;
+        EXPECT_EQ(i.pad, c.pad) << c.description;
+        EXPECT_EQ(i.layer, c.layer) << c.description;
+    }
+}
+
+// The copper stack from the board's head, in the forms of KiCad 5 to 9.
+TEST(KicadStack, CopperLayersInTheOrderOfTheList) {
+    const char* kicad9 =
+        "(kicad_pcb\n\t(version 20241229)\n\t(generator \"pcbnew\")\n\t(general\n\t\t(thickness 1.6)\n\t)\n"
+        "\t(paper \"A4\")\n\t(layers\n\t\t(0 \"F.Cu\" signal \"top_copper\")\n\t\t(4 \"In1.Cu\" power)\n"
+        "\t\t(6 \"In2.Cu\" mixed \"L3 (mixed)\")\n\t\t(2 \"B.Cu\" signal)\n\t\t(9 \"F.Adhes\" user "
+        "\"F.Adhesive\")\n"
+        "\t)\n\t(setup\n";
+    std::vector<StackLayer> stack;
+    std::string error;
+    ASSERT_TRUE(ReadBoardStackText(kicad9, "b.kicad_pcb", stack, error)) << error;
+    std::vector<std::string> seen;
+    for (const StackLayer& l : stack) seen.push_back(l.canonical + "/" + l.kind + "/" + l.Shown());
+    EXPECT_EQ(seen, (std::vector<std::string>{"F.Cu/signal/top_copper", "In1.Cu/power/In1.Cu",
+                                              "In2.Cu/mixed/L3 (mixed)", "B.Cu/signal/B.Cu"}));
+    const char* kicad5 =
+        "(kicad_pcb (version 20171130) (host pcbnew 5.1.5)\n  (general (thickness 1.6))\n"
+        "  (layers\n    (0 F.Cu signal)\n    (31 B.Cu signal hide)\n    (32 B.Adhes user)\n  )\n";
+    ASSERT_TRUE(ReadBoardStackText(kicad5, "b.kicad_pcb", stack, error)) << error;
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_EQ(stack[1].Shown(), "B.Cu");
+
+    const std::pair<const char*, const char*> broken[] = {
+        {"(kicad_pcb (version 20241229)\n  (layers\n", "b.kicad_pcb:2: "},
+        {"(kicad_pcb (version 20241229)\n (general (a 1))\n)\n",
+         "b.kicad_pcb:3: the board has no layer list"},
+        {"(module x)\n", "b.kicad_pcb:1: not a KiCad board"},
+        {"(kicad_pcb\n (layers\n  (0 \"F.Cu\" signal)\n  (2 \"F.Cu\" signal)\n ))", "b.kicad_pcb:4: "},
+        {"(kicad_pcb\n (layers\n  (0 \"F.Cu\" wire)\n ))",
+         "b.kicad_pcb:3: a copper layer of an unknown type"},
+        {"(kicad_pcb\n (layers\n  (9 \"F.Adhes\" user)\n ))", "b.kicad_pcb:2: the board has no copper layer"},
+        {"", "b.kicad_pcb:1: not a KiCad board"},
+    };
+    for (const auto& [text, message] : broken) {
+        EXPECT_FALSE(ReadBoardStackText(text, "b.kicad_pcb", stack, error)) << text;
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    }
 }
 
 // A four-layer job in thousandths of an inch with a few rules set.
@@ -142,24 +176,67 @@ TEST(KicadPlan, RulesFollowTicksLayersAndThresholds) {
                                                "QM_TRACE_WIDTHS_L3@In2.Cu", "QM_TRACE_WIDTHS_L4@B.Cu",
                                                "QM_HOLE_TO_HOLE@", "QM_SILKSCREEN_TO_CONTOUR_BTM@B.SilkS"}));
     EXPECT_EQ(plan.checked, (std::vector<int>{1, 2, 13, 22}));
-    ASSERT_EQ(plan.notChecked.size(), 2u);
-    EXPECT_EQ(plan.notChecked[0].analysis, 3);
-    EXPECT_EQ(plan.notChecked[1].analysis, 24);
+    // Not checked at all: 3 and 24; in part: 13 and 22, with the rules KiCad cannot measure.
+    std::vector<std::string> notChecked;
+    for (const NotChecked& n : plan.notChecked) {
+        std::string rules;
+        for (const std::string& r : n.rules) rules += " " + r;
+        notChecked.push_back(std::to_string(n.analysis) + rules);
+    }
+    EXPECT_EQ(notChecked,
+              (std::vector<std::string>{"3", "13 NPTH_TO_TRACE NPTH_TO_CONTOUR",
+                                        "22 SILKSCREEN_TO_NPTH SILKSCREEN_TO_PTH SILKSCREEN_TO_MISC_PAD "
+                                        "SILKSCREEN_TO_SOLDERMASK SILKSCREEN_TO_VIA_HOLE",
+                                        "24"}));
+    EXPECT_TRUE(plan.Partly(13));
+    EXPECT_FALSE(plan.Partly(1));
     // Holes pierce every layer: the strictest selected layer's threshold.
     EXPECT_EQ(plan.rules[6].limits.severe, 12);
 
-    const std::string dru = FormatKicadRules(plan, kDesUnitTh);
-    EXPECT_NE(dru.find("(rule \"QM_TRACE_TO_TRACE_L1\" (layer \"F.Cu\") (condition \"A.Type == 'Track' && "
-                       "B.Type == 'Track'\") (constraint clearance (min 0.127000mm)))"),
+    // One run per limit level: each rule at that level's limit, after the
+    // rules that lift the board's own limits of the same constraints.
+    const std::string severe = FormatKicadRules(plan, kDesUnitTh, 0);
+    const std::string moderate = FormatKicadRules(plan, kDesUnitTh, 1);
+    const std::string warning = FormatKicadRules(plan, kDesUnitTh, 2);
+    const char* trace =
+        "(condition \"(A.Type == 'Track' || A.Type == 'Graphic') && (B.Type == 'Track' || "
+        "B.Type == 'Graphic')\") (constraint clearance";
+    EXPECT_NE(severe.find(std::string("(rule \"QM_TRACE_TO_TRACE_L1\" (layer \"F.Cu\") ") + trace +
+                          " (min 0.076200mm)))"),
               std::string::npos)
-        << dru;
-    EXPECT_NE(dru.find("\"QM_TRACE_TO_TRACE_L3\" (layer \"In2.Cu\") (condition \"A.Type == 'Track' && "
-                       "B.Type == 'Track'\") (constraint clearance (min 0.101600mm))"),
+        << severe;
+    EXPECT_NE(moderate.find(std::string("\"QM_TRACE_TO_TRACE_L3\" (layer \"In2.Cu\") ") + trace +
+                            " (min 0.101600mm))"),
               std::string::npos);
-    EXPECT_NE(dru.find("(constraint track_width (min 0.254000mm) (max 0.635000mm))"), std::string::npos);
-    EXPECT_NE(dru.find("(rule \"QM_HOLE_TO_HOLE\" (constraint hole_to_hole (min 0.304800mm)))"),
+    EXPECT_NE(warning.find("\"QM_TRACE_TO_TRACE_L4\""), std::string::npos);
+    EXPECT_EQ(warning.find("\"QM_TRACE_TO_TRACE_L3\""), std::string::npos);  // no Warning there
+    // A pair is checked once, in the Severe run.
+    EXPECT_NE(severe.find("(constraint track_width (min 0.254000mm) (max 0.635000mm))"), std::string::npos);
+    EXPECT_EQ(moderate.find("track_width (min 0.254"), std::string::npos);
+    EXPECT_NE(severe.find("(rule \"QM_HOLE_TO_HOLE\" (constraint hole_to_hole (min 0.304800mm)))"),
               std::string::npos);
-    EXPECT_EQ(dru.rfind("(version 1)\n", 0), 0u);
+    // Silkscreen is checked on the copper it meets: its side is a condition.
+    EXPECT_NE(warning.find("(rule \"QM_SILKSCREEN_TO_CONTOUR_BTM\" (condition \"(A.Layer == 'B.SilkS' || "
+                           "B.Layer == 'B.SilkS') && (A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts')\")"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(
+        severe.rfind(
+            "(version 1)\n(rule \"QM_BOARD_clearance\" (severity ignore) (constraint clearance (min 0mm)))\n",
+            0),
+        0u)
+        << severe;
+    EXPECT_LT(severe.find("QM_BOARD_track_width"), severe.find("QM_TRACE_TO_TRACE_L1"));
+
+    // A band of the board narrows every rule of a run.
+    std::vector<const PlannedRule*> one = {&plan.rules[6]};
+    EXPECT_EQ(FormatKicadRules(one, kDesUnitTh, 0, Region{true, -5, 12.5}),
+              "(version 1)\n(rule \"QM_BOARD_hole_to_hole\" (severity ignore) (constraint hole_to_hole (min "
+              "0mm)))\n"
+              "(rule \"QM_HOLE_TO_HOLE\" (condition \"(((A.Type == 'Track' || A.Type == 'Graphic') && "
+              "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && A.Type != "
+              "'Graphic' && A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
+              "hole_to_hole (min 0.304800mm)))\n");
 }
 
 TEST(KicadPlan, TickedButUnmeasurableOrEmptyIsNotChecked) {
@@ -174,33 +251,56 @@ TEST(KicadPlan, TickedButUnmeasurableOrEmptyIsNotChecked) {
     ASSERT_EQ(plan.notChecked.size(), 3u);
 }
 
-TEST(KicadHazards, OnlyTheEnginesOwnRulesAndCodesCount) {
+// A hazard's severity is the strictest level whose run finds it: the same
+// items, rule and code; the board's own rules and other codes are not the
+// engine's; a violation found twice in one level (two bands) counts once.
+TEST(KicadHazards, GradedByTheStrictestLevelThatFindsThem) {
     PlannedJob p;
     p.job.settings.analyses[1] = true;
+    p.job.settings.analyses[2] = true;
     p.job.settings.SelectLayer(2, true);
     const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
-    auto violation = [](const char* code, const char* rule, double actual) {
+    auto violation = [](const char* code, const char* rule, double actual, std::vector<std::string> uuids,
+                        const char* layer = "In1.Cu") {
         DrcViolation v;
         v.code = code;
         v.rule = rule;
         v.hasActual = true;
         v.actual = actual;
+        for (const std::string& u : uuids) {
+            DrcItem i;
+            i.uuid = u;
+            i.layer = layer;
+            v.items.push_back(i);
+        }
         return v;
     };
-    // mm: 3 th = 0.0762, 4 th = 0.1016, 5 th = 0.127
-    const std::vector<DrcViolation> found = {
-        violation("clearance", "QM_TRACE_TO_TRACE_L2", 0.05),       // severe
-        violation("clearance", "QM_TRACE_TO_TRACE_L2", 0.1),        // moderate
-        violation("clearance", "QM_TRACE_TO_TRACE_L2", 0.127),      // equal to Warning: passes
-        violation("clearance", "netclass 'Default'", 0.01),         // the board's own rule
-        violation("hole_clearance", "QM_TRACE_TO_TRACE_L2", 0.01),  // another code
+    const char* tt = "QM_TRACE_TO_TRACE_L2";
+    std::vector<CheckResult> results = {
+        // m-n at the Severe level is within its limit: a stricter limit of the board's found it.
+        {0, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.09, {"m", "n"})}},
+        {1,
+         {violation("clearance", tt, 0.05, {"b", "a"}), violation("clearance", tt, 0.1, {"c", "d"}),
+          violation("clearance", "netclass 'Default'", 0.01, {"e", "f"}),
+          violation("hole_clearance", tt, 0.01, {"g", "h"}), violation("clearance", tt, 0.09, {"n", "m"})}},
+        // The Warning level in two bands that both see the pair c-d.
+        {2, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.1, {"c", "d"})}},
+        {2, {violation("clearance", tt, 0.1, {"d", "c"}), violation("clearance", tt, 0.12, {"i", "j"})}},
+        // KiCad names a track width minimum after no rule of the engine's: the layer tells.
+        {0,
+         {violation("track_width", "", 0.2, {"k"}, "inner one"),
+          violation("track_width", "", 0.2, {"l"}, "B.Cu")}},
     };
-    const std::vector<Hazard> hazards = CollectHazards(plan, found, kDesUnitTh);
-    ASSERT_EQ(hazards.size(), 2u);
-    EXPECT_EQ(hazards[0].severity, eSeverity::Severe);
+    const std::vector<Hazard> hazards = CollectHazards(plan, results, kDesUnitTh, {{"inner one", "In1.Cu"}});
+    std::vector<std::string> seen;
+    for (const Hazard& h : hazards)
+        seen.push_back(h.rule->name + " " + SeverityWord(h.severity) + " " + h.violation.items[0].uuid + " " +
+                       FormatG(h.limit));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "QM_TRACE_TO_TRACE_L2 severe a 3", "QM_TRACE_TO_TRACE_L2 moderate c 4",
+                        "QM_TRACE_TO_TRACE_L2 moderate n 4", "QM_TRACE_TO_TRACE_L2 warning i 5",
+                        "QM_TRACE_WIDTHS_L2 severe k 10"}));
     EXPECT_NEAR(hazards[0].measured, 0.05 / 0.0254, 1e-9);
-    EXPECT_EQ(hazards[0].limit, 3);
-    EXPECT_EQ(hazards[1].severity, eSeverity::Moderate);
 }
 
 TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
@@ -209,14 +309,14 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     p.job.settings.SelectLayer(1, true);
     const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
     const std::string project =
-        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "silk_overlap": "ignore"},)"
+        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "courtyards_overlap": "ignore"},)"
         R"( "drc_exclusions": ["clearance|1|2|a|b"], "rules": {"min_clearance": 0.2}}}, "meta": {"version": 1}})";
     const std::optional<std::string> copy = ProjectForCheck(project, plan);
     ASSERT_TRUE(copy);
     const nlohmann::json j = nlohmann::json::parse(*copy);
     const nlohmann::json& d = j["board"]["design_settings"];
     EXPECT_EQ(d["rule_severities"]["clearance"], "error");
-    EXPECT_EQ(d["rule_severities"]["silk_overlap"], "ignore");  // not the engine's
+    EXPECT_EQ(d["rule_severities"]["courtyards_overlap"], "ignore");  // not the engine's
     EXPECT_TRUE(d["drc_exclusions"].empty());
     EXPECT_EQ(d["rules"]["min_clearance"], 0.2);
     EXPECT_EQ(j["meta"]["version"], 1);

@@ -33,7 +33,7 @@ TEST_F(CliHostileTest, RunsOnHostileJobFolders) {
                  << RunParameters((t.dir / "outside/evil.dfm").string(), "USER");
          },
          {},
-         3,  // the batch tool stops on the dialog's warning
+         0,  // warned of, and the job's default scheme runs, as in the dialog
          "evil.dfm' of the previous run no longer exists.  Using defaults."},
         {"run-parameters naming a job scheme above Config",
          [](CliHostileTest& t) {
@@ -41,7 +41,7 @@ TEST_F(CliHostileTest, RunsOnHostileJobFolders) {
                  << RunParameters("../../outside/evil", "JOB");
          },
          {},
-         3,
+         0,
          "Using defaults."},
         {"a scheme name with separators on the command line",
          [](CliHostileTest&) {},

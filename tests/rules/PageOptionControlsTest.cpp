@@ -75,6 +75,7 @@ TEST_F(RulesSheetTest, IgnoreTeardropsFollowsTheBox) {
         EXPECT_EQ(sheet.Options().signal.ignoreTeardrops, 0);
         d.Click(IDCANCEL);
     });
+    EXPECT_EQ(sheet.Options().signal.ignoreTeardrops, 1);  // Cancel takes the click back
 }
 
 TEST_F(RulesSheetTest, TieLegsCommittedByOkAndTakenBackByCancel) {

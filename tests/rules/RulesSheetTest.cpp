@@ -57,45 +57,107 @@ TEST_F(RulesSheetTest, OkOnAnEmptySheetChangesNothing) {
     for (int col = 2; col <= 47; ++col) EXPECT_EQ(tables.Soldermask().ColumnUsed(col), 0) << col;
 }
 
-TEST_F(RulesSheetTest, CellEditThenCancelKeepsTheEditAndLeavesTheSchemeUnmarked) {
+TEST_F(RulesSheetTest, CellEditThenCancelTakesTheEditBackAndLeavesTheSchemeUnmarked) {
     LoadDefaultRules();
     Open([&](CDialogDriver& d) {
         EXPECT_EQ(Driver(kPageSignal).Edit(2, 3, "3.5"), eGridAction::Done);
         EXPECT_EQ(sheet.rulesChanged, 1);
         d.Click(IDCANCEL);
     });
-    EXPECT_EQ(tables.Signal().Current(2, 3), 3.5);
+    EXPECT_EQ(tables.Signal().Current(2, 3), 4.0);
     EXPECT_EQ(owner.calls, 0);
 }
 
-TEST_F(RulesSheetTest, TripleOutOfOrderIsReportedAndCancelEmptiesIt) {
+// A refused OK followed by Cancel: every value of every page is back as the
+// sheet opened, the refused group, the groups beside it and edits on other
+// pages alike, and the next opening shows them.
+TEST_F(RulesSheetTest, CancelAfterARefusedOkBringsBackEveryOpenedValue) {
+    struct Edit {
+        eRulePage page;
+        int row, col;
+        const char* text;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Edit> edits;
+        eRulePage refused;
+    };
+    const Case cases[] = {
+        {"a triple equal at its start",
+         {{kPageSignal, 1, 2, "5"}, {kPageSignal, 1, 3, "5"}, {kPageSignal, 1, 4, "6"}},
+         kPageSignal},
+        {"a triple equal at its end",
+         {{kPageSignal, 1, 2, "3"}, {kPageSignal, 1, 3, "5"}, {kPageSignal, 1, 4, "5"}},
+         kPageSignal},
+        {"the triple of the report, beside an ordered edit",
+         {{kPageSignal, 1, 2, "6"}, {kPageSignal, 2, 3, "2.5"}, {kPageDrill, 1, 2, "2"}},
+         kPageSignal},
+        {"a maximum-only sizes pair beside a complete one, and a refused triple",
+         {{kPageSilkscreen, 1, 32, ""}, {kPageSilkscreen, 2, 33, "6"}, {kPageSilkscreen, 2, 2, "9"}},
+         kPageSilkscreen},
+        {"a Drill registration triple out of order",
+         {{kPageDrill, 2, 27, "9"}, {kPageSoldermask, 1, 2, "1"}},
+         kPageDrill},
+    };
+    LoadDefaultRules();
+    // The reference: the default values as a fresh set of tables holds them.
+    RuleTables opened(kLayers, kDesUnitTh, kBaseUnitNanometer, false);
+    LoadDefaults(opened.Set(), false);
+    for (const Case& c : cases) {
+        Open([&](CDialogDriver& d) {
+            for (const Edit& e : c.edits) {
+                ShowTab(d, e.page);
+                EXPECT_EQ(Driver(e.page).Edit(e.row, e.col, e.text), eGridAction::Done) << c.why;
+            }
+            d.Click(IDOK);
+            EXPECT_FALSE(sheet.HasEnded()) << c.why;
+            EXPECT_TRUE(sheet.CommitFailed(c.refused)) << c.why;
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(owner.calls, 0) << c.why;
+        for (eRulePage page :
+             {kPageSignal, kPagePlane, kPageDrill, kPageSoldermask, kPageSilkscreen, kPageSolderpaste}) {
+            const CRuleTable& now = *TableOf(tables.Set(), page);
+            const CRuleTable& then = *TableOf(opened.Set(), page);
+            for (int row = 1; row <= now.Rows(); ++row)
+                for (int col = 2; col <= now.Cols(); ++col)
+                    ASSERT_EQ(now.Current(row, col), then.Current(row, col))
+                        << c.why << ": " << RulePage(page).title << " " << row << "/" << col;
+        }
+        Open([&](CDialogDriver& d) {
+            for (const Edit& e : c.edits) {
+                ShowTab(d, e.page);
+                EXPECT_EQ(Grid(e.page).GetItem(e.row, e.col),
+                          RuleValueText(TableOf(opened.Set(), e.page)->Current(e.row, e.col), kDesUnitTh,
+                                        kBaseUnitNanometer))
+                    << c.why;
+            }
+            d.Click(IDCANCEL);
+        });
+    }
+}
+
+TEST_F(RulesSheetTest, TripleOutOfOrderIsReportedAndTheOtherTablesStored) {
     LoadDefaultRules();
     Open([&](CDialogDriver& d) {
         GridDriver g = Driver(kPageSignal);
         g.Edit(1, 2, "5");
         g.Edit(1, 3, "4");
         g.Edit(1, 4, "3");
-        g.Edit(3, 13, "");  // an incomplete but ordered triple: 4, 5 on row 3 stays
         d.Click(IDOK);
         EXPECT_FALSE(sheet.HasEnded());
         EXPECT_TRUE(sheet.CommitFailed(kPageSignal));
         EXPECT_EQ(Messages(eMsgKind::Plain),
                   std::vector<std::string>{
-                      "An incorrect value sequence exists in the 'Signal' tab. Please revise."});
+                      "An incorrect value sequence exists in the 'Signal' tab. Please revise.\n"
+                      "The first values out of order are those of 'Proximity Trace-Trace' on "
+                      "'TOP'."});
         // Every table was stored before the order tests.
         EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
         d.Click(IDCANCEL);
     });
     EXPECT_EQ(owner.calls, 0);
-    const CRuleTable& s = tables.Signal();
-    for (int col = 2; col <= 4; ++col) EXPECT_EQ(s.Current(1, col), kRuleEmpty) << col;
-    // Earlier values stay remembered in the cells.
-    EXPECT_EQ(s.Previous(1, 2), kRuleEmpty);
-    EXPECT_EQ(s.Current(2, 2), 3.0);  // other rows untouched
-    EXPECT_EQ(s.Current(1, 5), 3.0);  // other triples untouched
-    EXPECT_EQ(s.Current(3, 13), kRuleEmpty);
-    EXPECT_EQ(s.Current(3, 14), 4.0);
-    EXPECT_EQ(s.Current(3, 15), 5.0);
+    EXPECT_EQ(tables.Signal().Current(1, 2), 3.0);
 }
 
 TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
@@ -103,13 +165,14 @@ TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
         eRulePage page;
         int row, col;
         const char* tab;
+        const char* where;  // the rule and the row the message names
     };
     const Case cases[] = {
-        {kPagePlane, 1, 3, "Plane"},
-        {kPageDrill, 2, 27, "Drill"},  // registration Moderate above Maximum
-        {kPageSoldermask, 2, 46, "Soldermask"},
-        {kPageSilkscreen, 1, 32, "Silkscreen"},  // sizes minimum above maximum
-        {kPageSolderpaste, 2, 5, "Solderpaste"},
+        {kPagePlane, 1, 3, "Plane", "'Proximity Plane-Plane' on 'TOP'"},
+        {kPageDrill, 2, 27, "Drill", "'Registration PTH' on 'INNER'"},  // registration Moderate above Maximum
+        {kPageSoldermask, 2, 46, "Soldermask", "'Sliver Ratio Based Mask' on 'Bottom'"},
+        {kPageSilkscreen, 1, 32, "Silkscreen", "'Sizes' on 'Top'"},  // sizes minimum above maximum
+        {kPageSolderpaste, 2, 5, "Solderpaste", "'Proximity Solderpaste-Solderpaste' on 'Bottom'"},
     };
     LoadDefaultRules();
     for (const Case& c : cases) {
@@ -141,8 +204,9 @@ TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
             EXPECT_TRUE(sheet.HasEnded()) << c.tab;
         });
         EXPECT_EQ(Messages(eMsgKind::Plain),
-                  std::vector<std::string>{"An incorrect value sequence exists in the '" +
-                                           std::string(c.tab) + "' tab. Please revise."});
+                  std::vector<std::string>{
+                      "An incorrect value sequence exists in the '" + std::string(c.tab) +
+                      "' tab. Please revise.\nThe first values out of order are those of " + c.where + "."});
     }
 }
 
@@ -193,7 +257,7 @@ TEST_F(RulesSheetTest, CancelAfterAStoppedCommitPutsBackWhatWasNotStored) {
         g.PressKey('V', kCtrl);
         d.Click(IDOK);
         ASSERT_EQ(tables.Soldermask().Current(1, 2), kRuleEmpty);
-        // An edit made meanwhile on a page the commit did not reach stays.
+        // An edit made meanwhile on a page the commit did not reach goes too.
         ShowTab(d, kPageSilkscreen);
         Driver(kPageSilkscreen).Edit(2, 33, "6");
         d.Click(IDCANCEL);
@@ -202,21 +266,27 @@ TEST_F(RulesSheetTest, CancelAfterAStoppedCommitPutsBackWhatWasNotStored) {
     EXPECT_EQ(tables.Drill().Current(1, 2), 3.0);
     EXPECT_EQ(tables.Drill().Current(3, 31), 5.0);
     EXPECT_EQ(tables.Soldermask().Current(1, 2), 3.0);
-    EXPECT_EQ(tables.Silkscreen().Current(2, 33), 6.0);
+    EXPECT_EQ(tables.Silkscreen().Current(2, 33), 4.0);
     EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
 }
 
-TEST_F(RulesSheetTest, ApplyCommitsAndStaysOpen) {
+TEST_F(RulesSheetTest, ApplyCommitsAndStaysOpenAndCancelGoesBackToIt) {
     LoadDefaultRules();
     Open([&](CDialogDriver& d) {
         Driver(kPageSignal).Edit(1, 11, "12");
         d.Click(CRulesSheetDlg::kApplyId);
         EXPECT_FALSE(sheet.HasEnded());
         EXPECT_EQ(tables.Signal().Current(1, 11), 12.0);
+        // After the Apply: an edit and a refused Apply, both cancelled.
+        Driver(kPageSignal).Edit(1, 11, "14");
+        Driver(kPageSignal).Edit(2, 2, "9");
+        d.Click(CRulesSheetDlg::kApplyId);
+        EXPECT_TRUE(sheet.CommitFailed(kPageSignal));
         d.Click(IDCANCEL);
     });
     EXPECT_EQ(owner.calls, 0);  // only OK marks the scheme
     EXPECT_EQ(tables.Signal().Current(1, 11), 12.0);
+    EXPECT_EQ(tables.Signal().Current(2, 2), 3.0);
 }
 
 TEST_F(RulesSheetTest, CloseBoxActsAsCancelAndTheSheetOpensAgain) {

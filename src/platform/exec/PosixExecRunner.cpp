@@ -1,14 +1,17 @@
 #include "platform/exec/PosixExecRunner.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "res/Strings.h"
 
@@ -28,30 +31,53 @@ std::string CannotRun(const std::string& program, const std::string& reason) {
     return FormatString(kStrExecCannotRun, {program, reason});
 }
 
-// Restores default dispositions and an empty mask in the child: a host that
-// ignores SIGPIPE or blocks SIGINT must not pass that on to the engine.
-class SpawnAttributes {
-public:
-    SpawnAttributes() {
-        ok_ = posix_spawnattr_init(&attr_) == 0;
-        if (!ok_) return;
-        sigset_t all, none;
-        sigfillset(&all);
-        sigemptyset(&none);
-        ok_ = posix_spawnattr_setsigdefault(&attr_, &all) == 0 &&
-              posix_spawnattr_setsigmask(&attr_, &none) == 0 &&
-              posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
-    }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+// The stop signals a run passes on to the engine: a user who ends the front
+// end (Ctrl+C, a closed terminal, a session that logs out, `kill`) ends the
+// check with it, instead of leaving an engine that later overwrites the next
+// run's reports.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-    bool ok() const { return ok_; }
-    const posix_spawnattr_t* get() const { return &attr_; }
+// How long an engine has to end after a stop signal was passed on, before
+// its whole process group is killed.
+constexpr int kStopGraceMilliseconds = 10 * 1000;
+
+volatile sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    if (!g_stopSignal) g_stopSignal = signal;
+}
+
+// Catches the stop signals for the length of one run and puts the caller's
+// dispositions back. A signal the caller ignores stays ignored (`nohup`).
+class StopSignalCatcher {
+public:
+    StopSignalCatcher() {
+        g_stopSignal = 0;
+        for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+            struct sigaction current;
+            installed_[i] = false;
+            if (sigaction(kStopSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+            struct sigaction catcher;
+            std::memset(&catcher, 0, sizeof catcher);
+            catcher.sa_handler = OnStopSignal;
+            sigemptyset(&catcher.sa_mask);
+            catcher.sa_flags = 0;  // no SA_RESTART: a blocking wait must wake up
+            installed_[i] = sigaction(kStopSignals[i], &catcher, &previous_[i]) == 0;
+        }
+    }
+    ~StopSignalCatcher() { Restore(); }
+    StopSignalCatcher(const StopSignalCatcher&) = delete;
+    StopSignalCatcher& operator=(const StopSignalCatcher&) = delete;
+
+    void Restore() {
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+        std::fill(std::begin(installed_), std::end(installed_), false);
+    }
 
 private:
-    posix_spawnattr_t attr_;
-    bool ok_ = false;
+    struct sigaction previous_[std::size(kStopSignals)];
+    bool installed_[std::size(kStopSignals)];
 };
 
 int StatusFromWait(int wstatus) {
@@ -60,17 +86,64 @@ int StatusFromWait(int wstatus) {
     return 255;
 }
 
-// Waits for `pid`; with a pump installed, polls so the pump runs meanwhile.
-bool WaitFor(pid_t pid, int& wstatus) {
+long long NowMilliseconds() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// In the child between fork and exec: only async-signal-safe calls. The
+// engine leads a process group of its own, so that a stop reaches everything
+// it started; it is sent SIGTERM when the front end dies; it gets the default
+// signal dispositions and an empty mask, whatever the host has set for
+// itself (a host that ignores SIGPIPE or blocks SIGINT must not pass that on).
+[[noreturn]] void ExecChild(const char* program, char* const argv[], pid_t parent, int errorPipe) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    int error = 0;
+    if (getppid() != parent) _exit(127);  // the front end died before the line above
+    struct sigaction standard;
+    std::memset(&standard, 0, sizeof standard);
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, argv, environ);
+    error = errno;
+    ssize_t written = write(errorPipe, &error, sizeof error);
+    (void)written;
+    _exit(127);
+}
+
+// Waits until `pid` has ended, without reaping it, so that its process group
+// can still be named safely. With a pump installed, polls so the pump runs
+// meanwhile. A stop signal caught meanwhile is passed on to the engine's
+// group, which is killed when it has not ended within the grace period.
+bool WaitForEnd(pid_t pid) {
     const ExecPump& pump = GetExecPump();
+    int passedOn = 0;
+    long long killAt = 0;
     for (;;) {
-        pid_t r = waitpid(pid, &wstatus, pump ? WNOHANG : 0);
-        if (r == pid) return true;
-        if (r < 0) {
+        if (g_stopSignal && !passedOn) {
+            passedOn = g_stopSignal;
+            kill(-pid, passedOn);
+            killAt = NowMilliseconds() + kStopGraceMilliseconds;
+        }
+        if (passedOn && killAt && NowMilliseconds() >= killAt) {
+            kill(-pid, SIGKILL);
+            killAt = 0;
+        }
+        siginfo_t info;
+        std::memset(&info, 0, sizeof info);
+        const int options = WEXITED | WNOWAIT | (pump || passedOn ? WNOHANG : 0);
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, options) != 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        pump();
+        if (info.si_pid == pid) return true;
+        if (pump) pump();
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
@@ -92,18 +165,55 @@ ExecResult PosixExecRunner::Run(const ExecRequest& request) {
     for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    SpawnAttributes attr;
-    if (!attr.ok()) return NotStarted(CannotRun(program, std::strerror(ENOMEM)));
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) return NotStarted(CannotRun(program, std::strerror(errno)));
 
-    pid_t pid = 0;
-    int err = posix_spawn(&pid, program.c_str(), nullptr, attr.get(), argv.data(), environ);
-    if (err != 0) return NotStarted(CannotRun(program, std::strerror(err)));
+    StopSignalCatcher catcher;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) ExecChild(program.c_str(), argv.data(), parent, errorPipe[1]);
+    const int forkError = errno;
+    close(errorPipe[1]);
+    if (pid < 0) {
+        close(errorPipe[0]);
+        return NotStarted(CannotRun(program, std::strerror(forkError)));
+    }
+    setpgid(pid, pid);  // also here, so that no stop can come before it
 
+    // An exec that failed in the child says why through the pipe; one that
+    // worked closes the pipe unwritten.
+    int execError = 0;
+    ssize_t got;
+    do {
+        got = read(errorPipe[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+    close(errorPipe[0]);
+
+    const bool ended = WaitForEnd(pid);
+    const int waitError = errno;
+    // Whatever the engine left running in its group ends with it.
+    kill(-pid, SIGKILL);
     int wstatus = 0;
-    if (!WaitFor(pid, wstatus)) {
+    pid_t reaped;
+    do {
+        reaped = waitpid(pid, &wstatus, 0);
+    } while (reaped < 0 && errno == EINTR);
+    const int reapError = ended ? errno : waitError;
+
+    const int stopSignal = g_stopSignal;
+    catcher.Restore();
+    if (stopSignal) {
+        // The front end was asked to stop: now that the engine and all it
+        // started have ended, it stops as it was asked to, by the caller's
+        // own handling of the signal.
+        raise(stopSignal);
+    }
+    if (got == static_cast<ssize_t>(sizeof execError) && execError != 0)
+        return NotStarted(CannotRun(program, std::strerror(execError)));
+    if (!ended || reaped != pid) {
         // The host reaps children itself (SIGCHLD ignored) or lost this one:
         // the outcome is unknown, so the run did not succeed.
-        return NotStarted(FormatString(kStrExecWaitFailed, {program, std::strerror(errno)}));
+        return NotStarted(FormatString(kStrExecWaitFailed, {program, std::strerror(reapError)}));
     }
     ExecResult r;
     r.started = true;

@@ -1,4 +1,4 @@
-// The real runner: posix_spawn and waitpid, no shell, no threads.
+// The real runner: fork, exec and waitpid, no shell, no threads.
 #pragma once
 
 #include "platform/exec/ExecRunner.h"
@@ -16,7 +16,13 @@ public:
     // executable counts as not started (checked before spawning, because a
     // failed exec in the child may otherwise surface only as exit status 127).
     // The child gets the default signal dispositions and an empty signal mask,
-    // whatever the host has set for itself.
+    // whatever the host has set for itself. It leads a process group of its
+    // own and is sent SIGTERM when the thread that started it dies (a front
+    // end killed outright). While it runs, SIGTERM, SIGINT and SIGHUP (those
+    // the caller does not ignore) are passed on to its group, which is killed
+    // if it has not ended 10 s later; once it has ended, the signal is raised
+    // again under the caller's own disposition. Whatever the engine leaves
+    // running in its group is killed when it ends.
     ExecResult Run(const ExecRequest& request) override;
 };
 

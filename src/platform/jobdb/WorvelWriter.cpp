@@ -103,6 +103,19 @@ bool Fill(sqlite3* db, const WorvelJobData& data) {
     return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// SQLite calls a full disk "database or disk is full" and a failed write
+// "disk I/O error": the system's own text says what to do about it.
+std::string WriteFailure(sqlite3* db, int rc) {
+    if (!db) return sqlite3_errstr(rc);
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_FULL) return std::strerror(ENOSPC);
+    const int system = sqlite3_system_errno(db);
+    if (system != 0 &&
+        (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_PERM || code == SQLITE_READONLY))
+        return std::strerror(system);
+    return sqlite3_errmsg(db);
+}
+
 }  // namespace
 
 int WriteWorvelDatabase(const std::string& path, const WorvelJobData& data, std::string* error) {
@@ -120,8 +133,7 @@ int WriteWorvelDatabase(const std::string& path, const WorvelJobData& data, std:
         Database db;
         int rc =
             sqlite3_open_v2(temp.c_str(), &db.handle(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK || !Fill(db.get(), data) || !db.close())
-            why = db.get() ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+        if (rc != SQLITE_OK || !Fill(db.get(), data) || !db.close()) why = WriteFailure(db.get(), rc);
     }
     if (!why.empty()) {
         std::remove(temp.c_str());

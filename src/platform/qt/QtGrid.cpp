@@ -164,7 +164,8 @@ public:
         : QTableView(parent), peer_(&peer), frozen_(frozen) {}
     bool IsFrozen() const { return frozen_; }
     // Moves the focus to the dialog's next or previous control.
-    void LeaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
+    // (The view's own handling would move its current cell instead.)
+    void LeaveByTab(bool next) { QWidget::focusNextPrevChild(next); }
     void Unhook() override {
         peer_ = nullptr;
         if (auto* d = dynamic_cast<GridDelegate*>(itemDelegate())) d->Unhook();
@@ -292,6 +293,11 @@ public:
             GridDriver(grid_).PressKey(VK_DOWN);
         } else if (e->key() == Qt::Key_F2) {
             OpenEditor(row, col, nullptr);
+        } else if (e->key() == Qt::Key_Space && grid_.GetItemKind(row, col) == HVXGridCtrl::kCheckBoxCell) {
+            // Space ticks the current row's box, as a click on it does.
+            const HWND h = grid_.GetSafeHwnd();
+            GridDriver(grid_).Tick(row, col);
+            if (FromHandle(h)) Refresh(false);
         } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
                    !(e->modifiers() & Qt::ControlModifier)) {
             const QString typed = e->text();
@@ -328,6 +334,11 @@ public:
         if (row < 1 || col < 1) return false;
         const int first = std::min(frozenCount_ + 1, grid_.GetColumnCount());
         auto shown = [&](int r, int c) { return grid_.GetRowHeight(r) > 0 && grid_.GetColumnWidth(c) > 0; };
+        // A list of one column (the analyses, the groups) is one stop: Tab
+        // goes on to the next control, the arrows move in it.
+        int columns = 0;
+        for (int c = first; c <= grid_.GetColumnCount(); ++c) columns += grid_.GetColumnWidth(c) > 0;
+        if (columns <= 1) return false;
         int r = row, c = col;
         for (;;) {
             c += forward ? 1 : -1;
@@ -742,6 +753,7 @@ public:
             list_->setWindowFlags(Qt::Popup);
             list_->setProperty("qmOwnKeys", true);
             list_->installEventFilter(&listWatch_);
+            list_->installEventFilter(&listEscape_);
             QObject::connect(list_, &QListWidget::itemClicked, Life(),
                              [this](QListWidgetItem* item) { Pick(list_->row(item)); });
             QObject::connect(list_, &QListWidget::itemActivated, Life(),
@@ -756,6 +768,8 @@ public:
         list_->setGeometry(QRect(v->viewport()->mapToGlobal(r.bottomLeft()),
                                  QSize(std::max(r.width(), 60), rowH * shown + 2 * list_->frameWidth())));
         list_->show();
+        // A press anywhere else closes it, whichever window has the mouse.
+        qApp->installEventFilter(&pressElsewhere_);
         list_->setFocus(Qt::PopupFocusReason);
         if (list_->count() > 0) list_->setCurrentRow(0);
     }
@@ -769,6 +783,7 @@ public:
     }
     // The list closed without a pick: Escape or a click elsewhere.
     void ListClosed() {
+        qApp->removeEventFilter(&pressElsewhere_);
         GridDriver driver(grid_);
         if (driver.IsDroppedDown()) driver.CloseDropDown(false);
     }
@@ -819,6 +834,28 @@ private:
         }
         GridPeer& peer;
     };
+    // Closes the list of recent values without a pick: Escape in the list,
+    // or a mouse press outside it.
+    class ListCloser : public QObject {
+    public:
+        ListCloser(GridPeer& p, bool escape) : peer(p), escape_(escape) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            QListWidget* list = peer.list_;
+            if (!list || !list->isVisible()) return false;
+            if (escape_ && e->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                list->hide();
+                return true;  // the dialog does not hear it
+            }
+            if (!escape_ && e->type() == QEvent::MouseButtonPress) {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (w && w != list && !list->isAncestorOf(w)) list->hide();
+            }
+            return false;
+        }
+        GridPeer& peer;
+        bool escape_;
+    };
     // Calls `then` once the events in hand are handled, after each event of
     // one type on the watched object.
     class EventWatch : public QObject {
@@ -859,6 +896,8 @@ private:
     QListWidget* list_ = nullptr;
     EditorKeys editorKeys_{*this};
     EventWatch listWatch_{QEvent::Hide, [this] { ListClosed(); }};
+    ListCloser listEscape_{*this, true};
+    ListCloser pressElsewhere_{*this, false};
     EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
 };
 
@@ -878,7 +917,7 @@ void GridView::keyPressEvent(QKeyEvent* e) {
 bool GridView::focusNextPrevChild(bool next) {
     // Tab moves between the cells; past the last one it leaves the grid.
     if (peer_ && !frozen_ && hasFocus() && peer_->TabMove(next)) return true;
-    return QTableView::focusNextPrevChild(next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 GridPeer* PeerOf(HVXGridCtrl& grid) {
@@ -889,6 +928,10 @@ GridPeer* PeerOf(HVXGridCtrl& grid) {
 
 std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent) {
     return std::make_unique<GridPeer>(grid, parent);
+}
+
+void CommitGridEdit(HVXGridCtrl& grid) {
+    if (GridPeer* peer = PeerOf(grid)) peer->CloseEditor(true);
 }
 
 GridSpot GridCellSpot(HVXGridCtrl& grid, int row, int col, eCellPart part) {

@@ -149,10 +149,12 @@ public:
     std::function<void(int item, unsigned flags)> onClick;
     std::function<void(int item)> onDoubleClick;
     std::function<void(int delta, unsigned flags)> onStep;
+    std::function<void()> onToggle;
     void Unhook() override {
         onClick = nullptr;
         onDoubleClick = nullptr;
         onStep = nullptr;
+        onToggle = nullptr;
     }
 
 protected:
@@ -177,7 +179,12 @@ protected:
             onStep(e->key() == Qt::Key_Up ? -1 : 1, Flags(e->modifiers()));
             return;
         }
-        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_A) return;  // no selection by the widget
+        // Space ticks or unticks the current item, as Ctrl+click does.
+        if (e->key() == Qt::Key_Space && !(e->modifiers() & Qt::AltModifier)) {
+            if (onToggle) onToggle();
+            return;
+        }
+        if (e->key() == Qt::Key_A) return;  // no selection by the widget
         QTreeWidget::keyPressEvent(e);
     }
 };
@@ -436,6 +443,15 @@ public:
             IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) { w.UserDoubleClickItem(item); });
             if (FromHandle(h)) SyncSelection();
         };
+        tree->onToggle = [this, h] {
+            IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) {
+                auto* t = static_cast<ListWidget*>(widget_.data());
+                const int at = t->currentIndex().isValid() ? t->currentIndex().row() : 0;
+                if (at < w.GetItemCount() && w.UserClickItem(at, MK_CONTROL) && FromHandle(h))
+                    t->setCurrentItem(t->topLevelItem(at), 0, QItemSelectionModel::NoUpdate);
+            });
+            if (FromHandle(h)) SyncSelection();
+        };
         tree->onStep = [this, h](int delta, unsigned flags) {
             IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) {
                 auto* t = static_cast<ListWidget*>(widget_.data());
@@ -500,6 +516,20 @@ private:
     HVXListCtrl& list_;
 };
 
+// A tab title with a mnemonic (Alt+letter picks the tab): its first letter
+// that no tab before it took.
+QString WithMnemonic(QString title, QString& taken) {
+    title.replace('&', "&&");
+    for (int i = 0; i < title.size(); ++i) {
+        const QChar c = title[i].toLower();
+        if (!c.isLetter() || taken.contains(c) || (i > 0 && title[i - 1] == '&')) continue;
+        taken += c;
+        title.insert(i, '&');
+        break;
+    }
+    return title;
+}
+
 class SheetPeer : public QtPeer {
 public:
     SheetPeer(HVXNVTabCtrlSheet& s, QWidget* parent) : QtPeer(s, new SheetWidget(parent)), sheet_(s) {
@@ -533,8 +563,9 @@ protected:
         {
             SyncScope scope(*this);
             while (bar_->count() > sheet_.GetPageCount()) bar_->removeTab(bar_->count() - 1);
+            QString taken;
             for (int i = 0; i < sheet_.GetPageCount(); ++i) {
-                const QString title = PlainText(sheet_.GetPageTitle(i));
+                const QString title = WithMnemonic(PlainText(sheet_.GetPageTitle(i)), taken);
                 if (i < bar_->count())
                     bar_->setTabText(i, title);
                 else
@@ -715,6 +746,22 @@ void CollectShortfalls(CWnd& wnd, std::vector<Shortfall>& out) {
     }
 }
 
+// The widgets Tab stops at, in the order of the controls in their
+// templates (a tab sheet's tabs, then its pages' controls): the order the
+// controls stand in on the screen, whatever order their widgets were made in.
+void CollectTabStops(CWnd& wnd, std::vector<QWidget*>& out) {
+    for (CWnd* child : wnd.GetChildren()) {
+        auto* peer = dynamic_cast<QtPeer*>(child->GetPeer());
+        if (QWidget* w = peer ? peer->Widget() : nullptr) {
+            if (w->focusPolicy() & Qt::TabFocus) out.push_back(w);
+            for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if ((part->focusPolicy() & Qt::TabFocus) && !part->property(kHandleProperty).isValid())
+                    out.push_back(part);
+        }
+        CollectTabStops(*child, out);
+    }
+}
+
 int ShortfallOf(CWnd& wnd) {
     auto* peer = dynamic_cast<QtPeer*>(wnd.GetPeer());
     return peer ? peer->HeightShortfall() : 0;
@@ -726,6 +773,9 @@ void DialogPeer::FitOpening() {
     if (fitted_ || !widget_ || !widget_->isWindow()) return;
     fitted_ = true;
     HVXDialog& d = Dialog();
+    std::vector<QWidget*> stops;
+    CollectTabStops(d, stops);
+    for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
     const CRect start = d.GetWindowRect();
     // A stored placement sized the window: the user's size wins.
     if (QSize(start.Width(), start.Height()) != madeSize_) return;

@@ -111,6 +111,9 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd);
 
 // The grid's peer (QtGrid.cpp).
 std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent);
+// Ends an open edit in a cell of `grid`, its text going through the
+// validation as when the user leaves the cell.
+void CommitGridEdit(HVXGridCtrl& grid);
 
 // Converts a template control's rectangle from dialog units to pixels with
 // the metrics of the dialog's font (QtLayout.cpp).

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableView>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,40 @@ TEST_F(QtGridTest, DropDownListIsFilledByTheCallbackAndPicked) {
     Key(qt::GridDropDownList(dlg.grid), Qt::Key_Escape);
     EXPECT_EQ(dlg.grid.GetItem(3, kComboCol), "15");
     EXPECT_TRUE(Log().empty());
+}
+
+// The list of recent values closes without a pick on Escape and on a click
+// elsewhere; the cell keeps its text and the dialog stays open.
+TEST_F(QtGridTest, DropDownListClosesOnEscapeAndOnAClickElsewhere) {
+    struct Case {
+        const char* how;
+        std::function<void(QWidget* list)> close;
+    };
+    const Case cases[] = {
+        {"Escape", [](QWidget* list) { Key(list, Qt::Key_Escape); }},
+        {"a click on another cell", [&](QWidget*) { ClickSpot(At(1, kTextCol)); }},
+        {"a click on the dialog",
+         [&](QWidget*) {
+             QWidget* window = qt::WidgetOf(dlg);
+             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                               QPoint(window->width() - 5, window->height() - 5));
+             QtTestSession::Settle();
+         }},
+    };
+    for (const Case& c : cases) {
+        ClickSpot(At(2, kComboCol, qt::eCellPart::DropButton));
+        QWidget* list = qt::GridDropDownList(dlg.grid);
+        ASSERT_NE(list, nullptr) << c.how;
+        c.close(list);
+        EXPECT_EQ(qt::GridDropDownList(dlg.grid), nullptr) << c.how;
+        EXPECT_EQ(dlg.grid.GetItem(2, kComboCol), "20") << c.how;
+        EXPECT_TRUE(dlg.IsWindowCreated() && !dlg.HasEnded()) << c.how;
+        // Closed, it opens again at once.
+        ClickSpot(At(3, kComboCol, qt::eCellPart::DropButton));
+        ASSERT_NE(qt::GridDropDownList(dlg.grid), nullptr) << c.how;
+        Key(qt::GridDropDownList(dlg.grid), Qt::Key_Escape);
+        Log();
+    }
 }
 
 TEST_F(QtGridTest, DraggingAColumnEdgeCallsTheColumnTrack) {

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "dialog/RunScenario.h"
+#include "model/Catalogue.h"
 #include "platform/qt/QtPeers.h"
 #include "platform/qt/QtTestSupport.h"
 #include "platform/toolkit/HVXFileDialog.h"
@@ -306,7 +307,9 @@ private:
                     const int tcol = s.page->TableColumn(c);
                     if (tcol < 2 || tcol > table->Cols() || r > table->Rows()) continue;
                     texts.assign(3, std::string());
-                    const int index = table->Choices(r, tcol, texts);
+                    // Ratios, angles and counts are shown without units.
+                    const int index =
+                        table->Choices(r, tcol, texts, qm::IsUnitlessColumn(s.page->Traits().page, tcol));
                     EXPECT_EQ(texts[static_cast<size_t>(index)], s.cells[r - 1][c - 2])
                         << "page " << s.page->PageId() << " row " << r << " column " << c;
                 }
