@@ -337,7 +337,7 @@ void Table(std::string& h, const HazardReport& r, const std::vector<ReportPictur
             const Hazard& z = r.hazards[i];
             const int n = i + 1;
             const std::string place =
-                z.Place() ? Num(z.Place()->x) + ", " + Num(z.Place()->y) : std::string();
+                z.Place() ? FormatC("%.3f, %.3f", z.Place()->x, z.Place()->y) : std::string();
             h += "<tr class=\"h s" + std::to_string(static_cast<int>(z.severity)) + "\" id=\"h" +
                  std::to_string(n) + "\" data-n=\"" + std::to_string(n) + "\" data-sev=\"" +
                  std::to_string(static_cast<int>(z.severity)) + "\" data-an=\"" + std::to_string(z.analysis) +
