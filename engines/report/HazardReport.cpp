@@ -126,7 +126,9 @@ AnalysisNote ReadNote(const json& o) {
     n.analysis = Int(o, "analysis");
     n.name = Text(o, "name");
     n.reason = Text(o, "reason");
-    n.count = Count(o, "count");
+    if (auto r = o.find("rules"); r != o.end() && r->is_array())
+        for (const json& k : *r)
+            if (k.is_string()) n.rules.push_back(k.get<std::string>());
     return n;
 }
 
@@ -238,6 +240,13 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     if (auto n = j.find("notes"); n != j.end() && n->is_array())
         for (const json& e : *n)
             if (e.is_string()) report.notes.push_back(e.get<std::string>());
+    EachObject(j, "counts", skipped, [&](const json& o) {
+        AnalysisCount c;
+        c.analysis = Int(o, "analysis");
+        c.name = Text(o, "name");
+        for (int s = 0; s < 3; ++s) c.n[s] = Count(o, SeverityWord(static_cast<eSeverity>(s))).value_or(0);
+        report.counts.push_back(c);
+    });
     EachObject(j, "hazards", skipped,
                [&](const json& o) { report.hazards.push_back(ReadHazard(o, skipped)); });
     return true;

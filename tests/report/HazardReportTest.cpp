@@ -25,7 +25,8 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
       "job": "/j/b.kicad_pcb", "board": "/j/b.kicad_pcb", "settingsFile": "/j/Config/DrcDffParameters.dat",
       "units": "TH", "kicadVersion": "9.0.8", "hazardCount": 2, "notes": ["no project file", 3],
       "checked": [{"analysis": 1, "name": "Trace Width"}],
-      "notChecked": [{"analysis": 13, "name": "Annular Ring", "reason": "no threshold"}],
+      "notChecked": [{"analysis": 13, "name": "Annular Ring", "reason": "no threshold", "rules": ["NPTH_TO_PAD_ANNULAR"]}],
+      "counts": [{"analysis": 1, "name": "Trace Width", "severe": 7972, "moderate": 0, "warning": 38}],
       "hazards": [
         {"analysis": 1, "analysisName": "Trace Width", "keyword": "TW", "severity": "severe", "layer": 2,
          "layerName": "In1.Cu", "side": null, "measured": 7.874, "limit": 10, "positionMm": {"x": 10.5, "y": -3},
@@ -48,6 +49,10 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
     ASSERT_EQ(r.notChecked.size(), 1u);
     EXPECT_EQ(r.notChecked[0].reason, "no threshold");
     EXPECT_EQ(r.notes, std::vector<std::string>{"no project file"});
+    EXPECT_EQ(r.notChecked[0].rules, std::vector<std::string>{"NPTH_TO_PAD_ANNULAR"});
+    ASSERT_EQ(r.counts.size(), 1u);
+    EXPECT_EQ(r.counts[0].n[0], 7972);
+    EXPECT_EQ(r.counts[0].n[2], 38);
     ASSERT_EQ(r.hazards.size(), 2u);
     const auto& a = r.hazards[0];
     EXPECT_EQ(a.severity, eSeverity::Severe);
