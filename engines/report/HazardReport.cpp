@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "env/PathUtil.h"
+#include "env/RegularFile.h"
 #include "units/NumberText.h"
 
 namespace qm::report {
@@ -253,18 +255,19 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
 }
 
 bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    // A report is text an engine wrote; a named pipe or a device in its
+    // place must not hang the window or the command that reads it.
+    constexpr long long kMaxReportBytes = 1LL << 30;
+    std::string text;
+    const RegularFileStatus read = ReadRegularFile(path, kMaxReportBytes, text);
+    if (!read.Ok()) {
+        error = path + ": cannot be read" +
+                (read.fault == eRegularFileFault::NotRegular ? std::string(": not a regular file")
+                 : read.fault == eRegularFileFault::TooLarge ? std::string(": larger than 1 GB")
+                                                             : ": " + std::string(std::strerror(read.error)));
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    if (!ParseHazardReport(s.str(), report, error)) {
+    if (!ParseHazardReport(text, report, error)) {
         error = path + ": " + error;
         return false;
     }

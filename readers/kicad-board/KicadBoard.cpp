@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "env/RegularFile.h"
 #include "kicad-board/SExpr.h"
 #include "res/Strings.h"
 #include "units/NumberText.h"
@@ -434,43 +435,23 @@ namespace {
 // gets its whole size.
 bool ReadRegularFilePrefix(const std::string& path, long long maxBytes, long long prefixBytes,
                            std::string& text, long long& size, std::string& error) {
-    // O_NONBLOCK: opening a named pipe does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+    const RegularFileStatus s = qm::ReadRegularFile(path, maxBytes, text, prefixBytes);
+    size = s.size;
+    switch (s.fault) {
+        case eRegularFileFault::None:
+            return true;
+        case eRegularFileFault::NotRegular:
+            error = LoadString(kStrKicadNotRegular);
+            break;
+        case eRegularFileFault::TooLarge:
+            error = FormatString(kStrKicadTooLarge, {s.size, maxBytes});
+            break;
+        case eRegularFileFault::CannotOpen:
+        case eRegularFileFault::CannotRead:
+            error = std::strerror(s.error);
+            break;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = LoadString(kStrKicadNotRegular);
-        ok = false;
-    } else if (st.st_size > maxBytes) {
-        error = FormatString(kStrKicadTooLarge, {static_cast<long long>(st.st_size), maxBytes});
-        ok = false;
-    }
-    if (ok) {
-        size = st.st_size;
-        const long long want = prefixBytes > 0 && prefixBytes < size ? prefixBytes : size;
-        text.assign(static_cast<size_t>(want), '\0');
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) break;  // the file shrank meanwhile
-            done += static_cast<size_t>(n);
-        }
-        text.resize(done);
-    }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 // KiCad writes the header and (layers ...) in the first few kilobytes.

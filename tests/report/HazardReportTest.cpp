@@ -1,9 +1,11 @@
 // The reader of the engine's hazard report: every field optional, nothing
 // counted as complete that is not.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "env/TempTree.h"
 #include "report/HazardReport.h"
 
 namespace {
@@ -143,6 +145,13 @@ TEST(HazardReport, TextThatIsNoJsonObjectIsRefused) {
     std::string error;
     EXPECT_FALSE(qm::report::ReadHazardReportFile("/nonexistent/LogFiles/DrcDffReport.json", r, error));
     EXPECT_NE(error.find("/nonexistent/LogFiles/DrcDffReport.json"), std::string::npos) << error;
+
+    // A named pipe in the report's place is refused at once, not waited on.
+    qm::test::TempTree tree;
+    const std::string pipe = tree.Root() + "/DrcDffReport.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_FALSE(qm::report::ReadHazardReportFile(pipe, r, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(HazardReport, TheJobsReportLiesInItsLogFiles) {
