@@ -498,6 +498,7 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextZonesAsSaved,
     kStrKicadEngineCannotLoad,
     kStrKicadEngineNotPlaced,
+    kStrKicadEngineProjectTooLarge,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,

@@ -463,6 +463,25 @@ TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
     EXPECT_FALSE(fs::exists(job.LogFile("DrcDffResult.txt")));
 }
 
+// A project KiCad could not be given (nested beyond any KiCad writes) is
+// left out of the check, and the report says so.
+TEST_F(KicadEngineRun, AnUnusableProjectIsLeftOutWithANote) {
+    REQUIRE_KICAD();
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    fs::path project = job.BoardPath();
+    std::ofstream(project.replace_extension(".kicad_pro").string())
+        << "{\"a\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+    job.RunEngine(settings);
+    const json report = job.Report();
+    CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["status"], "hazards") << report["reason"];
+    ASSERT_EQ(report["notes"].size(), 1u);
+    EXPECT_NE(report["notes"][0].get<std::string>().find("cannot be used (it is not a JSON object"),
+              std::string::npos)
+        << report["notes"][0];
+}
+
 // The dialog's result line from a real run: "N hazards found!" under the
 // hazard limit, "Hazard limit exceeded!" above it.
 TEST_F(KicadEngineRun, TheDialogShowsTheCountOrTheLimit) {
