@@ -258,6 +258,12 @@ double HalvingPoint(const Region& region, const std::vector<const DrcViolation*>
     return xs[xs.size() / 2];
 }
 
+// A layer in words: "'top_cu' (signal)".
+std::string LayerWords(const std::string& name, bool plane) {
+    return "'" + name + "' (" + LoadString(plane ? kStrKicadEngineWordPlane : kStrKicadEngineWordSignal) +
+           ")";
+}
+
 // The kicad-cli version line ("9.0.8"), its major number in `major`.
 bool ReadVersion(const std::string& text, std::string& version, int& major) {
     std::istringstream lines(text);
@@ -332,6 +338,20 @@ int Run::Execute() {
     if (static_cast<int>(stack.copper.size()) != layerCount)
         return Fail(FormatString(kStrKicadEngineLayerMismatch,
                                  {layerCount, static_cast<int>(stack.copper.size()), board.string()}));
+    // Layer by layer, the job's name and kind are the board's: a board whose
+    // layers were renamed, reordered or changed between signal and plane
+    // since the import is not checked with the job's settings.
+    for (int n = 1; n <= layerCount; ++n) {
+        const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
+        int type = -1;
+        job.layers[static_cast<size_t>(n - 1)].GetType(type);
+        const bool jobPlane = type == kWorvelLayerPlane;
+        const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
+        if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
+            return Fail(FormatString(
+                kStrKicadEngineStackDiffers,
+                {n, LayerWords(onBoard.name, onBoard.IsPlane()), LayerWords(jobName, jobPlane)}));
+    }
     std::vector<std::string> copperLayers;
     std::map<std::string, std::string> shownLayers;  // the name KiCad shows: the canonical one
     for (const BoardLayer& layer : stack.copper) {

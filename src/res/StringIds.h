@@ -499,6 +499,8 @@ enum eQmStringId : unsigned {
     kStrKicadEngineCannotLoad,
     kStrKicadEngineNotPlaced,
     kStrKicadEngineProjectTooLarge,
+    kStrKicadEngineWordPlane,
+    kStrKicadEngineWordSignal,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,
