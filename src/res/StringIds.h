@@ -505,6 +505,9 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextZonesAsSaved,
     kStrKicadEngineCannotLoad,
     kStrKicadEngineNotPlaced,
+    kStrKicadEngineProjectTooLarge,
+    kStrKicadEngineWordPlane,
+    kStrKicadEngineWordSignal,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,
