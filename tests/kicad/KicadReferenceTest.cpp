@@ -4,12 +4,6 @@
 // hazard is as severe as the strictest limit at which KiCad reports it. The
 // KiCad rules are written here from the mapping of scheme rules to KiCad
 // constraints, not by the engine's code. Skipped where KiCad 9 is missing.
-//
-// The engine's answer on the board made for the purpose (DISABLED_ below)
-// needs an engine that refills zones before the check and places each
-// hazard at its fault; run it with
-//   build/tests/kicad/kicad_KicadReferenceTest --gtest_also_run_disabled_tests
-// and drop the prefix once the engine does both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -440,7 +434,7 @@ double DistanceToSegment(double px, double py, const Fault& f) {
 // Each fault of the made board is one hazard of the engine, with its
 // severity, its measured value, its position within 0.1 mm of the middle of
 // the gap (of the overlap, for the silkscreen) and the footprint of its pad.
-TEST(KicadReferenceBoard, DISABLED_EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
+TEST(KicadReferenceBoard, EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
     REQUIRE_KICAD9();
     TempTree tree;
     const EngineJob job = MakeJob(tree.Root(), kFaults);
