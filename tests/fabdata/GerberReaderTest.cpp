@@ -257,6 +257,9 @@ TEST(GerberReader, NestedBlocksStopAtTheBoundOnObjects) {
     ASSERT_EQ(errors.size(), 1u) << Errors(errors);
     EXPECT_NE(errors[0].message.find("more than 100000 graphical objects (the bound)"), std::string::npos)
         << Errors(errors);
+    // Level 6 (lines 73 to 85) holds 10^5 objects after its first flash of
+    // level 5; its second flash, on line 76, is the one refused.
+    EXPECT_EQ(errors[0].where.line, 76);
     EXPECT_LE(image.objects.size(), limits.maxObjects);
 }
 
