@@ -249,10 +249,11 @@ bool IsFabricationSet(const std::string& path) {
     return fs::is_directory(path, ec) || EqualsNoCase(ext, ".gbrjob") || EqualsNoCase(ext, ".zip");
 }
 
-int RunFabImport(const std::string& source, std::optional<int> units) {
+int RunFabImport(const std::string& source, std::optional<int> units, double wait) {
     qm::fab::FabImportRequest request;
     request.source = source;
     request.units = units;
+    request.lockWaitSeconds = wait;
     const qm::fab::FabImportResult r = qm::fab::ImportFabJob(request);
     for (const std::string& note : r.notes) PrintLine(stderr, note);
     using Outcome = qm::fab::eFabImportOutcome;
@@ -308,7 +309,7 @@ int RunImport(const ImportOptions& o) {
             return kExitUsage;
         }
     }
-    if (IsFabricationSet(o.board)) return RunFabImport(o.board, request.units);
+    if (IsFabricationSet(o.board)) return RunFabImport(o.board, request.units, o.wait);
     const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
     for (const std::string& note : r.notes) PrintLine(stderr, note);
     switch (r.outcome) {

@@ -63,6 +63,7 @@ Status LoadFabJob(const std::string& jobPath, FabJob& out) {
     fs::path path = fs::absolute(jobPath, ec).lexically_normal();
     if (ec) path = jobPath;
     const std::string file = path.string();
+    if (path.extension() != kFabJobExtension) return Status(kStrFabJobNotFabJob, {file}).InFile(file);
     std::string text;
     if (Status st = ReadFabFile(file, text, kMaxJobFileBytes); !st.Ok()) return st;
     json doc;

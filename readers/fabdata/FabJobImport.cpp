@@ -40,32 +40,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
-// The first `bytes` of a regular file (no size refusal: only the head is read).
-Status ReadHead(const std::string& path, std::string& text, size_t bytes) {
-    text.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        return Status(kStrFabCannotOpen, {SystemErrorText(err)}).InFile(path).WithSystemError(err);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Status(kStrFabNotRegular).InFile(path);
-    }
-    text.resize(std::min(bytes, static_cast<size_t>(st.st_size)));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    text.resize(done);
-    ::close(fd);
-    return {};
-}
-
 // One file of the set while the import works it out.
 struct SetFile {
     FabFileInfo info;
@@ -117,7 +91,7 @@ Status ExtractZip(const std::string& zipPath, const fs::path& dest, const FabZip
     std::string text;
     int err = 0;
     // Only a regular file is opened (a pipe or device is refused first).
-    if (Status st = ReadHead(zipPath, text, 0); !st.Ok()) return st;
+    if (Status st = ReadFabFileHead(zipPath, text, 0); !st.Ok()) return st;
     zip_t* za = zip_open(zipPath.c_str(), ZIP_RDONLY, &err);
     if (!za) {
         zip_error_t ze;
@@ -288,7 +262,7 @@ Status ReadSet(const SetPlace& place, const GerberJob* jobFile, std::vector<SetF
     for (const fs::path& p : paths) {
         const std::string path = p.string();
         std::string head;
-        if (Status st = ReadHead(path, head, kHeadBytes); !st.Ok()) return st;
+        if (Status st = ReadFabFileHead(path, head, kHeadBytes); !st.Ok()) return st;
         SetFile f;
         IdentifyFabText(head, path, f.info);
         if (f.info.kind == eFabFileKind::Unknown || f.info.kind == eFabFileKind::GerberJob) {
@@ -461,6 +435,15 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
         return Refused(r, st);
     std::vector<SetFile*> copper, others;
     for (SetFile& f : files) (f.info.function == "Copper" ? copper : others).push_back(&f);
+    if (copper.empty()) {
+        // A board's folder given for the board: say how to import the board.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(place.folder, ec))
+            if (e.path().extension() == ".kicad_pcb")
+                return Refused(
+                    r, Status(kStrFabImportBoardFolder, {e.path().filename().string(), e.path().string()})
+                           .InFile(place.folder.string()));
+    }
     if (Status st = OrderCopper(copper, place.folder.string(), r.copperFrom); !st.Ok()) return Refused(r, st);
     if (place.jobFile && jobFile.layerNumber && *jobFile.layerNumber != static_cast<int>(copper.size()))
         return Refused(
@@ -477,7 +460,14 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
     r.databasePath = (folder / "Layout" / "Worvel.wvl").string();
     const std::string sourcePath = ImportSourcePath(r.databasePath);
     const std::string jobName = fs::path(r.jobPath).filename().string();
-    if (auto source = ReadImportSource(sourcePath); source && *source != jobName) {
+    std::string sourceProblem;
+    const std::optional<std::string> source = ReadImportSource(sourcePath, sourceProblem);
+    if (!sourceProblem.empty()) {
+        r.outcome = eFabImportOutcome::Refused;
+        r.error = FormatString(kStrImportSourceUnreadable, {sourcePath, sourceProblem});
+        return r;
+    }
+    if (source && *source != jobName) {
         r.outcome = eFabImportOutcome::Refused;
         r.error = FormatString(kStrFabImportOtherJob, {folder.string(), *source});
         return r;
@@ -513,7 +503,7 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
     std::string error;
     if (!CreateJobFolders(folder.string(), error)) return Failed(r, error);
     CJobLock lock;
-    switch (lock.Take((folder / "Config").string(), 0)) {
+    switch (lock.Take((folder / "Config").string(), request.lockWaitSeconds)) {
         case CJobLock::eResult::Taken:
         case CJobLock::eResult::Unlocked:
             break;

@@ -30,8 +30,9 @@ enum class eFabImportOutcome {
 };
 
 struct FabImportRequest {
-    std::string source;        // FOLDER, FILE.gbrjob or FILE.zip
-    std::optional<int> units;  // eDesignUnits; without it the files' units (a re-import keeps the job's)
+    std::string source;          // FOLDER, FILE.gbrjob or FILE.zip
+    std::optional<int> units;    // eDesignUnits; without it the files' units (a re-import keeps the job's)
+    double lockWaitSeconds = 0;  // how long to wait for a job another program has open
 };
 
 // Bounds of a zip archive's extraction.

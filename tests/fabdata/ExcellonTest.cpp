@@ -180,6 +180,7 @@ TEST(Excellon, PlatingFromAttributesCommentsAndName) {
 TEST(Excellon, RefusalsNameTheLine) {
     ExcellonLimits small;
     small.maxItems = 3;
+    small.maxTools = 2;
     struct Case {
         const char* text;
         int line;
@@ -199,10 +200,18 @@ TEST(Excellon, RefusalsNameTheLine) {
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR9999999X1.0\n", 7, "repeat"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR5X1.0\n", 7, "More than 3"},
         {"M48\nMETRIC\nT1C0\n%\n", 3, "greater than zero"},
+        {"M48\nMETRIC\nT1C1.0\nT2C1.0\nT1C2.0\nT3C1.0\n%\n", 6, "More than 2 tools"},
         {"M48\nMETRIC\nT1\n%\n", 3, "without its diameter"},
         {"M48\nMETRIC,QZ\n%\n", 2, "METRIC or INCH"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nG01X1.0Y1.0\n", 6, "outside rout mode"},
     };
+    const std::string longLine = "M48\nMETRIC\nT1C1\n%\nT1\nX1.0Y1.0" + std::string(5000, ' ') + "\n";
+    {
+        ExcellonFile f;
+        Status st = ReadExcellonText(longLine, "bad.drl", f);
+        EXPECT_EQ(st.Line(), 6);
+        EXPECT_NE(st.Text().find("longer than 4096"), std::string::npos) << st.Located();
+    }
     for (const Case& c : cases) {
         std::string text(c.text, std::char_traits<char>::length(c.text));
         if (std::string(c.says) == "NUL") text = std::string("M48\nMETRIC\nT1C1\n%\nT1\nX1\0Y1\n", 27);

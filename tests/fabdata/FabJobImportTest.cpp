@@ -105,7 +105,8 @@ std::vector<std::string> KicadCopper(const std::string& board) {
 
 TEST_F(FabJobImport, KicadDemoSetsHaveKicadsCopperStack) {
     REQUIRE_KICAD();
-    for (const char* demo : {"video/video.kicad_pcb", "ecc83/ecc83-pp_v2.kicad_pcb"}) {
+    for (const char* demo : {"video/video.kicad_pcb", "ecc83/ecc83-pp_v2.kicad_pcb",
+                             "kit-dev-coldfire-xilinx_5213/kit-dev-coldfire-xilinx_5213.kicad_pcb"}) {
         SCOPED_TRACE(demo);
         const std::string board = std::string(kDemos) + "/" + demo;
         const fs::path dir = root_ / fs::path(demo).stem();
@@ -189,6 +190,23 @@ TEST_F(FabJobImport, PlainNamesOrderTheCopper) {
             if (f.copperIndex > 0) copper.push_back(fs::path(f.path).filename().string());
         EXPECT_EQ(copper, c.copper) << dir;
     }
+
+    // Without --units the job takes the units of its copper files; importing
+    // again after a file went lists what changed.
+    const std::string inch = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\nX10000Y10000D03*\nM02*\n";
+    for (const char* f : {"in/b.gtl", "in/b.gbl", "in/b.gts"}) Write(f, inch);
+    test::CliRun first = Cli({"job", "import", (root_ / "in").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("Design units: in\n"), std::string::npos) << first.out;
+    fs::remove(root_ / "in/b.gts");
+    test::CliRun again = Cli({"job", "import", (root_ / "in").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "Job updated from the fabrication data: " + (root_ / "in/in.fabjob").string() +
+                             "\n  User layer removed: Top Soldermask\n");
+    FabJob job;
+    ASSERT_TRUE(LoadFabJob((root_ / "in/in.fabjob").string(), job).Ok());
+    EXPECT_EQ(job.files.size(), 2u);
+    EXPECT_EQ(job.unitsName, "in");
 }
 
 TEST_F(FabJobImport, RefusalsSayWhatAndLeaveNothing) {
@@ -265,7 +283,7 @@ TEST_F(FabJobImport, PipesLinksLocksAndOtherJobs) {
     fs::create_directories(root_ / "open/Config");
     CJobLock lock;
     ASSERT_EQ(lock.Take((root_ / "open/Config").string(), 0), CJobLock::eResult::Taken);
-    test::CliRun held = Cli({"job", "import", (root_ / "open").string()});
+    test::CliRun held = Cli({"job", "import", (root_ / "open").string(), "--wait", "0"});
     EXPECT_EQ(held.status, 2);
     EXPECT_NE(held.err.find("is open in"), std::string::npos) << held.err;
     EXPECT_FALSE(fs::exists(root_ / "open/Layout/Worvel.wvl"));
