@@ -1,5 +1,4 @@
 #include "fabdata/GerberReader.h"
-#include "env/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
