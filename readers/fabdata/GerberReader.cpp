@@ -1,5 +1,4 @@
 #include "fabdata/GerberReader.h"
-#include "env/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -606,7 +605,7 @@ private:
                 for (size_t k = first; k < last; ++k) {
                     GerberObject o = image_.objects[k];
                     MoveObject(o, d);
-                    Account(o);
+                    Account(o, sr.line);
                     image_.objects.push_back(o);
                 }
             }
@@ -934,13 +933,14 @@ private:
                 o.transform = InternTransform({t.a * inner.a + t.b * inner.c, t.a * inner.b + t.b * inner.d,
                                                t.c * inner.a + t.d * inner.c, t.c * inner.b + t.d * inner.d});
             }
-            Account(o);
+            Account(o, line);
             image_.objects.push_back(o);
         }
     }
 
-    // Counts the vertices the object's polygons will have, against the bound.
-    void Account(const GerberObject& o) {
+    // Counts the vertices the object's polygons will have, against the bound;
+    // a refusal names `line`, where the copy was asked for (or the object's own).
+    void Account(const GerberObject& o, int line = 0) {
         size_t n = 0;
         if (o.kind == eGerberObjectKind::kRegion) {
             n = o.count;
@@ -967,7 +967,7 @@ private:
         }
         vertices_ += n;
         if (vertices_ > limits_.maxVertices)
-            Bound(o.line,
+            Bound(line ? line : o.line,
                   "more than " + std::to_string(limits_.maxVertices) +
                       " polygon vertices in all objects (the bound of the work one file may ask for)");
     }

@@ -65,8 +65,9 @@ const AreaCase kAreaCases[] = {
      "trailing-zero coordinates in inches; a rectangle drawing a line sweeps its whole outline"},
     {"deprecated.gbr",
      kPi* std::pow(0.05 * kInch, 2) + (2 * 0.02 + 0.5 * 0.02) * kInch* kInch +
-         kPi* std::pow(0.01 * kInch, 2) - std::pow(0.01 * kInch, 2) * (1 - kPi / 4),
-     "G70, G90, G54, harmless image commands, an offset, and a coordinate that repeats D01",
+         kPi* std::pow(0.01 * kInch, 2) - std::pow(0.01 * kInch, 2) * (1 - kPi / 4) +
+         (0.2 * 0.02 * kInch * kInch + kPi * std::pow(0.01 * kInch, 2)),
+     "G70, G90, G91, G54, harmless image commands, an offset, and a coordinate that repeats D01",
      "deprecated_expanded.gbr"},
     {"region_holes.gbr", (100 - 16) + 4 + kPi * 25 / 2, "a cut-in hole, two contours, an arc edge"},
     {"polarity_clear.gbr", 100 - kPi * 4 + 4, "LPC clears what is below, LPD draws again"},
@@ -257,6 +258,9 @@ TEST(GerberReader, NestedBlocksStopAtTheBoundOnObjects) {
     ASSERT_EQ(errors.size(), 1u) << Errors(errors);
     EXPECT_NE(errors[0].message.find("more than 100000 graphical objects (the bound)"), std::string::npos)
         << Errors(errors);
+    // Level 6 (lines 73 to 85) holds 10^5 objects after its first flash of
+    // level 5; its second flash, on line 76, is the one refused.
+    EXPECT_EQ(errors[0].where.line, 76);
     EXPECT_LE(image.objects.size(), limits.maxObjects);
 }
 
