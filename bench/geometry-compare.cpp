@@ -8,11 +8,17 @@
 // and their time.
 #include <geos_c.h>
 
+// Boost 1.74's envelope code trips GCC 12's maybe-uninitialized warning
+// inside Boost itself at -O2; the warning is silenced for its headers only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#pragma GCC diagnostic pop
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -131,7 +137,16 @@ void RunBoost(const std::vector<qm::fab::FabRing>& rings) {
     const double build = Seconds(t0);
     t0 = Clock::now();
     std::vector<std::pair<Box, size_t>> boxes;
-    for (size_t i = 0; i < polygons.size(); ++i) boxes.emplace_back(bg::return_envelope<Box>(polygons[i]), i);
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const Point& p : polygons[i].outer()) {
+            x0 = std::min(x0, p.x());
+            y0 = std::min(y0, p.y());
+            x1 = std::max(x1, p.x());
+            y1 = std::max(y1, p.y());
+        }
+        boxes.emplace_back(Box(Point(x0, y0), Point(x1, y1)), i);
+    }
     bgi::rtree<std::pair<Box, size_t>, bgi::rstar<16>> tree(boxes.begin(), boxes.end());
     long pairs = 0;
     std::vector<std::pair<Box, size_t>> near;

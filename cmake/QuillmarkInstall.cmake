@@ -13,7 +13,7 @@
 #                                             system schemes, and DrcDff.exe as a
 #                                             link to libexec/quillmark/DrcDff.exe
 #   share/quillmark/kicad/kvr/                the KiCad engine's installation
-#                                             (KVR_HOME): DrcDff.exe
+#                                             (KVR_HOME): DrcDff.exe, kicad_positions.py
 #                                             and the system schemes
 #
 # Included once from the top-level CMakeLists.txt after every target is defined.
@@ -157,6 +157,7 @@ endif()
 if(TARGET qm_kicad_installation AND QM_KICAD_KVR_HOME)
   set(qm_kicad_dir ${CMAKE_INSTALL_DATADIR}/quillmark/kicad/kvr)
   install(PROGRAMS $<TARGET_FILE:qm_kicad_drcdff> DESTINATION ${qm_kicad_dir}/common/linux64/bin)
+  install(FILES ${PROJECT_SOURCE_DIR}/engines/kicad/kicad_positions.py DESTINATION ${qm_kicad_dir}/common/linux64/bin)
   install(DIRECTORY "${QM_KICAD_KVR_HOME}/etc/config/korlan/" DESTINATION ${qm_kicad_dir}/etc/config/korlan
           FILES_MATCHING PATTERN "*.dfm")
 endif()

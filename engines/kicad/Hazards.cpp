@@ -93,14 +93,14 @@ bool Covers(const PlannedRule& r, const DrcItem& item, const std::map<std::strin
 const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
                           const std::map<std::string, std::string>& layers) {
     for (const PlannedRule& r : plan.rules)
-        if (r.name == v.rule) return v.code == r.def->code ? &r : nullptr;
+        if (r.name == v.rule) return RaisesCode(*r.def, v.code) ? &r : nullptr;
     // KiCad names a minimum it took from the engine's rule after the board
     // ("board setup constraints") for track widths and via holes: of one
     // item, it is the engine's rule of that code that covers the item.
     if (v.items.size() != 1 || !v.rule.empty()) return nullptr;
     const PlannedRule* found = nullptr;
     for (const PlannedRule& r : plan.rules) {
-        if (r.def->code != v.code || !Covers(r, v.items[0], layers)) continue;
+        if (!RaisesCode(*r.def, v.code) || !Covers(r, v.items[0], layers)) continue;
         if (found) return nullptr;  // more than one: not known which
         found = &r;
     }
@@ -193,6 +193,7 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
     j["settingsFile"] = f.settingsFile.empty() ? ordered_json(nullptr) : ordered_json(f.settingsFile);
     j["units"] = SchemeUnitsWord(f.units);
     j["kicadVersion"] = f.kicadVersion.empty() ? ordered_json(nullptr) : ordered_json(f.kicadVersion);
+    j["zones"] = f.zonesRefilled ? "refilled" : "as-saved";
     j["hazardCount"] = static_cast<long long>(hazards.size());
     ordered_json checked = ordered_json::array(), notChecked = ordered_json::array();
     if (plan) {
@@ -233,7 +234,10 @@ std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std:
         e["measured"] = h.measured;
         e["limit"] = h.limit;
         ordered_json pos = nullptr;
-        if (!h.violation.items.empty()) pos = {{"x", h.violation.items[0].x}, {"y", h.violation.items[0].y}};
+        if (h.placed)
+            pos = {{"x", h.x}, {"y", h.y}};
+        else if (!h.violation.items.empty())
+            pos = {{"x", h.violation.items[0].x}, {"y", h.violation.items[0].y}};
         e["positionMm"] = pos;
         e["kicadCode"] = h.violation.code;
         e["kicadRule"] = r.name;
@@ -276,6 +280,7 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
     line(FormatString(kStrKicadEngineTextBoard, {f.board}));
     if (!f.settingsFile.empty()) line(FormatString(kStrKicadEngineTextSettings, {f.settingsFile}));
     if (!f.kicadVersion.empty()) line(FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}));
+    line(LoadString(f.zonesRefilled ? kStrKicadEngineTextZonesRefilled : kStrKicadEngineTextZonesAsSaved));
     if (!f.notes.empty()) {
         line(LoadString(kStrKicadEngineTextNotes));
         for (const std::string& note : f.notes) line(note, "  ");

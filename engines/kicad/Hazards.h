@@ -21,6 +21,11 @@ struct Hazard {
     double measured = 0.0;   // job units
     double limit = 0.0;      // job units
     DrcViolation violation;  // positions in mm
+    // The place of the fault (mm): the closest approach of the two items;
+    // unset, the first item's place as KiCad gives it.
+    bool placed = false;
+    double x = 0.0;
+    double y = 0.0;
 };
 
 // What one of KiCad's checks found for its rules at one limit level.
@@ -67,6 +72,7 @@ struct RunFacts {
     double kicadCheckSeconds = 0.0;       // the seconds of every check added up
     int checks = 0;                       // how many checks KiCad ran
     std::vector<std::string> notes;       // what the run left out, in words
+    bool zonesRefilled = false;           // zones refilled before the check, else checked as saved
 };
 
 // The JSON report (docs/kicad-report.schema.json) and the readable one.

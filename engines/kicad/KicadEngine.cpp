@@ -21,13 +21,13 @@
 #include <system_error>
 #include <vector>
 
-#include "BoardStack.h"
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadRules.h"
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
+#include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
 #include "scheme/EngineCommandLine.h"
@@ -121,6 +121,9 @@ private:
     int Finish(const RulePlan& plan, const std::vector<Hazard>& hazards);
     bool WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure);
     void SetResultFile(long long hazards);
+    // Places the hazards of two items at their closest approach on `board`.
+    void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+                      std::vector<Hazard>& hazards);
 
     EngineArgs args_;
     const EngineEnvironment& env_;
@@ -146,6 +149,44 @@ void Run::SetResultFile(long long hazards) {
     if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
 }
 
+void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+                       std::vector<Hazard>& hazards) {
+    // Of two items: the closest approach, from the board's geometry.
+    nlohmann::json requests = nlohmann::json::array();
+    std::vector<Hazard*> asked;
+    for (Hazard& h : hazards) {
+        const std::vector<DrcItem>& items = h.violation.items;
+        if (items.size() != 2 || items[0].uuid.empty() || items[1].uuid.empty()) continue;
+        const KicadCheckDef& def = *h.rule->def;
+        const bool holes = std::string_view(def.constraint).find("hole") != std::string_view::npos;
+        requests.push_back(
+            {items[0].uuid, items[1].uuid,
+             def.scope == eScope::Layer ? nlohmann::json(h.rule->kicadLayer) : nlohmann::json(nullptr),
+             holes});
+        asked.push_back(&h);
+    }
+    if (asked.empty()) return;
+    const std::string in = folder + "/places.json", out = folder + "/placed.json",
+                      log = folder + "/places.log";
+    if (!ReplaceFileContent(in, requests.dump())) return;
+    const Outcome o =
+        RunAll({{{env_.python, env_.positions, board, in, out}, log, folder}}, 1, timeout).front();
+    const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
+    if (o.status != 0 || !answers.is_array() || answers.size() != asked.size()) {
+        std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+        if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+        facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
+        return;
+    }
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const nlohmann::json& a = answers[i];
+        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number()) continue;
+        asked[i]->placed = true;
+        asked[i]->x = a[0].get<double>();
+        asked[i]->y = a[1].get<double>();
+    }
+}
+
 int Run::Fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     SetResultFile(0);
@@ -164,6 +205,27 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
         FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
     return StatusForHazards(count);
 }
+
+// Refills every zone of the board named by the first argument, in place,
+// with KiCad's own zone filler. Exit status 3: no pcbnew, 4: KiCad cannot
+// load the board, 5: it cannot save it; the reason on standard error.
+constexpr const char* kRefillZones =
+    "import sys\n"
+    "try:\n"
+    "    import pcbnew\n"
+    "except Exception as e:\n"
+    "    sys.stderr.write(\"KiCad's Python module pcbnew cannot be loaded (%s)\\n\" % e)\n"
+    "    sys.exit(3)\n"
+    "try:\n"
+    "    board = pcbnew.LoadBoard(sys.argv[1])\n"
+    "except Exception as e:\n"
+    "    board = None\n"
+    "if board is None:\n"
+    "    sys.exit(4)\n"
+    "pcbnew.ZONE_FILLER(board).Fill(board.Zones())\n"
+    "if not board.Save(sys.argv[1]):\n"
+    "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
+    "    sys.exit(5)\n";
 
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check, so a count that reaches it may be short.
@@ -260,18 +322,18 @@ int Run::Execute() {
     }
 
     // The board's own copper stack, read from its head: it must be the job's.
-    std::vector<StackLayer> stack;
-    std::string stackError;
-    if (!ReadBoardStack(board.string(), stack, stackError))
-        return Fail(FormatString(kStrKicadEngineBoardUnreadable, {stackError}));
-    if (static_cast<int>(stack.size()) != layerCount)
+    KicadBoard stack;
+    BoardError boardError;
+    if (!ReadKicadBoardFile(board.string(), stack, boardError, eBoardRead::Stack))
+        return Fail(FormatString(kStrKicadEngineBoardUnreadable, {boardError.Text()}));
+    if (static_cast<int>(stack.copper.size()) != layerCount)
         return Fail(FormatString(kStrKicadEngineLayerMismatch,
-                                 {layerCount, static_cast<int>(stack.size()), board.string()}));
+                                 {layerCount, static_cast<int>(stack.copper.size()), board.string()}));
     std::vector<std::string> copperLayers;
     std::map<std::string, std::string> shownLayers;  // the name KiCad shows: the canonical one
-    for (const StackLayer& layer : stack) {
+    for (const BoardLayer& layer : stack.copper) {
         copperLayers.push_back(layer.canonical);
-        shownLayers[layer.Shown()] = layer.canonical;
+        shownLayers[layer.name] = layer.canonical;
     }
 
     const RulePlan plan = PlanRules({scheme.settings, scheme.tables.Set(), scheme.pages, copperLayers});
@@ -293,12 +355,38 @@ int Run::Execute() {
     // the board's project beside each. The project carries the board's net
     // classes; its severities and exclusions are set so that none of the
     // engine's violations is dropped. A board without one gets one.
+    const int parallel =
+        static_cast<int>(EnvNumber("QM_KICAD_JOBS", static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN))));
+    const double timeout = EnvNumber("QM_KICAD_TIMEOUT", kDefaultTimeoutSeconds);
     const fs::path master = fs::path(folder.Path()) / board.filename();
     std::error_code ec;
     fs::copy_file(board, master, ec);
     if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
     fs::path project = board;
     project.replace_extension(".kicad_pro");
+    // Zones are checked as KiCad's Design Rules Checker dialog checks them:
+    // refilled first (its Python module's zone filler, on the copy), unless
+    // the engine is told to check them as saved.
+    facts_.zonesRefilled = !env_.zonesAsSaved;
+    if (facts_.zonesRefilled) {
+        if (std::error_code linkError; fs::exists(project)) {
+            fs::copy_file(project, master.parent_path() / project.filename(), linkError);
+        }
+        const std::string fillLog = folder.Path() + "/refill.log";
+        const Outcome fill =
+            RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder.Path()}}, 1, timeout)
+                .front();
+        fs::remove(master.parent_path() / project.filename(), ec);
+        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+        if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+        if (fill.status == 4)
+            return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
+        if (fill.status != 0) {
+            std::string why = fill.status < 0 ? fill.how : LastLine(ReadWholeFile(fillLog));
+            if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
+            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
+        }
+    }
     std::optional<std::string> projectText;
     if (fs::exists(fs::symlink_status(project))) {
         std::string why;
@@ -319,9 +407,6 @@ int Run::Execute() {
             if (InLevel(r, level)) c.rules.push_back(&r);
         if (!c.rules.empty()) pending.push_back(c);
     }
-    const int parallel =
-        static_cast<int>(EnvNumber("QM_KICAD_JOBS", static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN))));
-    const double timeout = EnvNumber("QM_KICAD_TIMEOUT", kDefaultTimeoutSeconds);
     std::vector<CheckResult> results;
     const auto kicadStart = std::chrono::steady_clock::now();
     for (int round = 0; !pending.empty(); ++round) {
@@ -391,7 +476,7 @@ int Run::Execute() {
             for (const std::string& code : cut) {
                 std::vector<const PlannedRule*> rules;
                 for (const PlannedRule* r : check.rules)
-                    if (r->def->code == code) rules.push_back(r);
+                    if (RaisesCode(*r->def, code)) rules.push_back(r);
                 if (rules.size() > 1) {
                     for (const PlannedRule* r : rules)
                         next.push_back({check.level, {r}, check.region, check.halvings});
@@ -414,7 +499,9 @@ int Run::Execute() {
         pending = std::move(next);
     }
     facts_.kicadSeconds = Seconds(kicadStart);
-    return Finish(plan, CollectHazards(plan, results, facts_.units, shownLayers));
+    std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
+    PlaceHazards(master.string(), folder.Path(), timeout, hazards);
+    return Finish(plan, hazards);
 }
 
 }  // namespace

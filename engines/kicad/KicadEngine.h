@@ -10,7 +10,10 @@
 // KiCad's checker is kicad-cli (KiCad 8 or later), run once per limit level
 // that the scheme sets, side by side (QM_KICAD_JOBS at once, by default one
 // per core), each run stopped after QM_KICAD_TIMEOUT seconds (by default
-// kDefaultTimeoutSeconds).
+// kDefaultTimeoutSeconds). Zones are refilled on the private copy first,
+// as KiCad's Design Rules Checker dialog does, with KiCad's Python module
+// (QM_KICAD_PYTHON names the interpreter); QM_KICAD_ZONES=as-saved checks
+// them as saved.
 #pragma once
 
 #include <string>
@@ -19,7 +22,10 @@ namespace qm::kicad {
 
 // What a run needs from outside; tests point these elsewhere.
 struct EngineEnvironment {
-    std::string kicadCli = "kicad-cli";  // KiCad's command-line program; looked up on PATH without a '/'
+    std::string kicadCli = "kicad-cli";       // KiCad's command-line program; looked up on PATH without a '/'
+    std::string python = "/usr/bin/python3";  // the interpreter that has KiCad's module pcbnew
+    bool zonesAsSaved = false;                // check zones as saved instead of refilled
+    std::string positions;                    // kicad_positions.py: places each hazard at its fault
 };
 
 // The exit status of the engine contract: 0 no hazards, -1 to -127 that

@@ -48,7 +48,7 @@ constexpr KicadCheckDef kChecks[] = {
     {15, "MINIMUM_HOLE_SIZE", kPageDrill, 0, eLimitKind::Triple, eScope::Board, "hole_size", nullptr,
      "drill_out_of_range", "every drilled hole"},
     {22, "SILKSCREEN_TO_CONTOUR", kPageSilkscreen, 2, eLimitKind::Triple, eScope::Side, "silk_clearance",
-     "A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts'", "silk_overlap",
+     "A.Layer == 'Edge.Cuts' || B.Layer == 'Edge.Cuts'", "silk_overlap silk_edge_clearance",
      "between silkscreen and the board outline"},
     {22, "SILKSCREEN_TO_NPTH_PAD", kPageSilkscreen, 14, eLimitKind::Triple, eScope::Side, "silk_clearance",
      QM_PAD_TYPE("NPTH, mechanical"), "silk_overlap", "between silkscreen and a non-plated pad"},
@@ -139,6 +139,15 @@ const NotChecked* RulePlan::Partly(int analysis) const {
     for (const NotChecked& n : notChecked)
         if (n.analysis == analysis && !n.rules.empty()) return &n;
     return nullptr;
+}
+
+bool RaisesCode(const KicadCheckDef& def, std::string_view code) {
+    const std::string_view codes = def.codes;
+    for (size_t at = codes.find(code); at != std::string_view::npos; at = codes.find(code, at + 1)) {
+        const size_t end = at + code.size();
+        if ((at == 0 || codes[at - 1] == ' ') && (end == codes.size() || codes[end] == ' ')) return true;
+    }
+    return false;
 }
 
 std::span<const KicadCheckDef> KicadChecks() {
@@ -325,7 +334,12 @@ std::optional<std::string> ProjectForCheck(const std::string& project, const Rul
     if (!design.is_object()) design = nlohmann::ordered_json::object();
     nlohmann::ordered_json& severities = design["rule_severities"];
     if (!severities.is_object()) severities = nlohmann::ordered_json::object();
-    for (const PlannedRule& r : plan.rules) severities[r.def->code] = "error";
+    for (const PlannedRule& r : plan.rules)
+        for (std::string_view codes = r.def->codes; !codes.empty();) {
+            const size_t blank = codes.find(' ');
+            severities[std::string(codes.substr(0, blank))] = "error";
+            codes.remove_prefix(blank == std::string_view::npos ? codes.size() : blank + 1);
+        }
     design["drc_exclusions"] = nlohmann::ordered_json::array();
     return j.dump(2) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Catalogue.h"
@@ -40,9 +41,12 @@ struct KicadCheckDef {
     eScope scope;
     const char* constraint;  // KiCad constraint
     const char* condition;   // KiCad condition; nullptr for none
-    const char* code;        // the violation code KiCad raises for it
+    const char* codes;       // the violation codes KiCad raises for it, separated by blanks
     const char* condDoc;     // the condition in words (guide and report)
 };
+
+// Whether KiCad raises violation `code` for `def`.
+bool RaisesCode(const KicadCheckDef& def, std::string_view code);
 
 // Every scheme rule the engine checks, in the order its rules are written.
 std::span<const KicadCheckDef> KicadChecks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "env/PathUtil.h"
+#include "env/RegularFile.h"
 #include "units/NumberText.h"
 
 namespace qm::report {
@@ -126,7 +128,9 @@ AnalysisNote ReadNote(const json& o) {
     n.analysis = Int(o, "analysis");
     n.name = Text(o, "name");
     n.reason = Text(o, "reason");
-    n.count = Count(o, "count");
+    if (auto r = o.find("rules"); r != o.end() && r->is_array())
+        for (const json& k : *r)
+            if (k.is_string()) n.rules.push_back(k.get<std::string>());
     return n;
 }
 
@@ -238,24 +242,32 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     if (auto n = j.find("notes"); n != j.end() && n->is_array())
         for (const json& e : *n)
             if (e.is_string()) report.notes.push_back(e.get<std::string>());
+    EachObject(j, "counts", skipped, [&](const json& o) {
+        AnalysisCount c;
+        c.analysis = Int(o, "analysis");
+        c.name = Text(o, "name");
+        for (int s = 0; s < 3; ++s) c.n[s] = Count(o, SeverityWord(static_cast<eSeverity>(s))).value_or(0);
+        report.counts.push_back(c);
+    });
     EachObject(j, "hazards", skipped,
                [&](const json& o) { report.hazards.push_back(ReadHazard(o, skipped)); });
     return true;
 }
 
 bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    // A report is text an engine wrote; a named pipe or a device in its
+    // place must not hang the window or the command that reads it.
+    constexpr long long kMaxReportBytes = 1LL << 30;
+    std::string text;
+    const RegularFileStatus read = ReadRegularFile(path, kMaxReportBytes, text);
+    if (!read.Ok()) {
+        error = path + ": cannot be read" +
+                (read.fault == eRegularFileFault::NotRegular ? std::string(": not a regular file")
+                 : read.fault == eRegularFileFault::TooLarge ? std::string(": larger than 1 GB")
+                                                             : ": " + std::string(std::strerror(read.error)));
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    if (!ParseHazardReport(s.str(), report, error)) {
+    if (!ParseHazardReport(text, report, error)) {
         error = path + ": " + error;
         return false;
     }

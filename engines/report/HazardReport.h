@@ -82,7 +82,14 @@ struct AnalysisNote {
     int analysis = 0;
     std::string name;
     std::string reason;              // why it was not checked (for the not-checked list)
-    std::optional<long long> count;  // a count of the engine's own, where it gives one
+    std::vector<std::string> rules;  // of an analysis checked in part, the rules that were not
+};
+
+// The engine's own count of an analysis's hazards by severity.
+struct AnalysisCount {
+    int analysis = 0;
+    std::string name;
+    long long n[3] = {};  // severe, moderate, warning
 };
 
 struct HazardReport {
@@ -99,7 +106,8 @@ struct HazardReport {
     std::optional<double> engineSeconds;
     std::vector<AnalysisNote> checked;
     std::vector<AnalysisNote> notChecked;
-    std::vector<std::string> notes;  // what the run left out and why, in the engine's words
+    std::vector<std::string> notes;     // what the run left out and why, in the engine's words
+    std::vector<AnalysisCount> counts;  // empty when the engine gives none
     std::vector<Hazard> hazards;
     int skippedEntries = 0;  // list entries that were no objects
 

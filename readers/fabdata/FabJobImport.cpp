@@ -466,7 +466,14 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
     r.databasePath = (folder / "Layout" / "Worvel.wvl").string();
     const std::string sourcePath = ImportSourcePath(r.databasePath);
     const std::string jobName = fs::path(r.jobPath).filename().string();
-    if (auto source = ReadImportSource(sourcePath); source && *source != jobName) {
+    std::string sourceProblem;
+    const std::optional<std::string> source = ReadImportSource(sourcePath, sourceProblem);
+    if (!sourceProblem.empty()) {
+        r.outcome = eFabImportOutcome::Refused;
+        r.error = FormatString(kStrImportSourceUnreadable, {sourcePath, sourceProblem});
+        return r;
+    }
+    if (source && *source != jobName) {
         r.outcome = eFabImportOutcome::Refused;
         r.error = FormatString(kStrFabImportOtherJob, {folder.string(), *source});
         return r;

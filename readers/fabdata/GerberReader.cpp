@@ -1,4 +1,5 @@
 #include "fabdata/GerberReader.h"
+#include "env/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,10 +12,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
+#include "env/RegularFile.h"
 #include "fabdata/Aperture.h"
 #include "fabdata/Macro.h"
 
@@ -1039,20 +1042,15 @@ bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<Fab
                     const GerberLimits& limits) {
     image = GerberImage{};
     image.file = path;
-    // O_NONBLOCK: opening a named pipe must not wait for a writer; nothing is
-    // read before the descriptor is known to be a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Refuse(errors, path, std::string("cannot open the file: ") + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    int fd = -1;
+    const RegularFileStatus opened = OpenRegularFile(path, std::numeric_limits<long long>::max(), fd);
+    if (opened.fault == eRegularFileFault::NotRegular)
         return Refuse(errors, path,
                       "not a regular file (a folder, a named pipe, a device or a link to one): "
                       "only regular files are read");
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
+    if (!opened.Ok())
+        return Refuse(errors, path, std::string("cannot open the file: ") + std::strerror(opened.error));
+    const size_t size = static_cast<size_t>(opened.size);
     if (size == 0) {
         ::close(fd);
         return ReadGerberText({}, path, image, errors, limits);

@@ -500,6 +500,11 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextRulesNotChecked,
     kStrKicadEngineTextRulesLine,
     kStrKicadEngineTextCountLine,
+    kStrKicadEngineCannotRefill,
+    kStrKicadEngineTextZonesRefilled,
+    kStrKicadEngineTextZonesAsSaved,
+    kStrKicadEngineCannotLoad,
+    kStrKicadEngineNotPlaced,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,

@@ -313,7 +313,8 @@ TEST_F(JobImportTest, HostileJobFoldersAreRefusedWithoutHanging) {
          },
          {},
          3,
-         "Worvel.source, which names the board the job was imported from, cannot be read: not a regular "
+         "Worvel.source, which names the board or the data the job was imported from, cannot be read: not a "
+         "regular "
          "file"},
         {"the marker links to a device",
          [](const fs::path& job, const fs::path&) {

@@ -455,6 +455,32 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
     }
 
+    // A database the user may not read: the dialog and job show say so. As
+    // root every file is readable, so the commands then run as nobody
+    // (through util-linux's setpriv).
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0) {
+        const fs::path db = dir_ / "board/Layout/Worvel.wvl";
+        std::vector<std::string> prefix;
+        if (::geteuid() == 0) {
+            prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QMCLI_PATH};
+            for (const auto& e : fs::recursive_directory_iterator(dir_))
+                fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+            fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
+        }
+        fs::permissions(db, fs::perms::none);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", (dir_ / "board/board.pcb").string(), "--yes"},
+              std::vector<std::string>{"job", "show", (dir_ / "board/board.pcb").string()}}) {
+            std::vector<std::string> all = prefix;
+            all.insert(all.end(), args.begin(), args.end());
+            CliResult r = prefix.empty() ? Cli(args) : qm::test::ExecCaught(dir_, "/usr/bin/setpriv", all);
+            EXPECT_TRUE(Contains(r.err, "Worvel.wvl")) << r.err;
+            EXPECT_NE(r.status, 0) << args[0];
+            EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
+        }
+        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+    }
+
     // No database, no installation: the dialog's own messages.
     fs::rename(dir_ / "board/Layout/Worvel.wvl", dir_ / "board/Layout/Worvel.old");
     CliResult noDatabase = Run({});

@@ -21,8 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDemos = "/usr/share/kicad/demos";
-constexpr const char* kLayers =
-    "F.Cu,In1.Cu,In2.Cu,B.Cu,F.Mask,B.Mask,F.SilkS,B.SilkS,F.Paste,B.Paste,Edge.Cuts";
+// Every layer a board may have; kicad-cli leaves out the inner layers a board lacks.
+std::string Layers() {
+    std::string layers = "F.Cu";
+    for (int i = 1; i <= 30; ++i) layers += ",In" + std::to_string(i) + ".Cu";
+    return layers + ",B.Cu,F.Mask,B.Mask,F.SilkS,B.SilkS,F.Paste,B.Paste,Edge.Cuts";
+}
 
 std::vector<std::string> Boards() {
     const char* which = std::getenv("QM_GERBER_BOARDS");
@@ -54,7 +58,7 @@ TEST(GerberDemoBoards, EveryLayerIsDrawnAsGerbvDrawsIt) {
         }
         qm::test::TempTree tmp;
         const std::string out = tmp.MakeDir("gerbers");
-        const std::string cmd = "kicad-cli pcb export gerbers -o " + Quoted(out) + " -l " + kLayers + " " +
+        const std::string cmd = "kicad-cli pcb export gerbers -o " + Quoted(out) + " -l " + Layers() + " " +
                                 Quoted(board) + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::vector<std::string> files;

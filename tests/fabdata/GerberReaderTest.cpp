@@ -86,6 +86,8 @@ const AreaCase kAreaCases[] = {
      "expressions, variables, primitives 1, 4, 5, 7, 20, 21, exposure off, rotation", "macros_evaluated.gbr"},
     {"block_transformed.gbr", 2 + 2 + 0.5, "a block's own rotation composed with each flash's, scaling too",
      "block_transformed_expanded.gbr"},
+    {"macro_line_breaks.gbr", 50, "line breaks inside a macro's numbers are no separators (10 x 10 / 2)",
+     "macro_line_breaks_joined.gbr"},
     {"transforms.gbr", 1 + 4 + 3 + 1, "LS scales the area, LM and LR keep it; the region is untouched",
      "transforms_expanded.gbr"},
 };

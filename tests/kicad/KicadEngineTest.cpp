@@ -541,6 +541,8 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
          },
          "KiCad's check did not finish in 1 s"},
         {"KiCad leaves no report", [&] { fakeKicad("exit 0"); }, "it left no readable report"},
+        {"zones cannot be refilled", [&] { env_.Set("QM_KICAD_PYTHON", "/nonexistent/python3"); },
+         "KiCad's zone refill with '/nonexistent/python3' failed: No such file or directory"},
         {"board whose layer list is cut short",
          [&] {
              std::ofstream(job.BoardPath().string())
@@ -553,7 +555,7 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
              text = text.substr(0, text.find_last_of(')')) + "  (bogus_item 1)\n)\n";
              std::ofstream(job.BoardPath().string()) << text;
          },
-         "KiCad's check failed: Failed to load board"},
+         "KiCad's check failed: KiCad cannot load the board"},
         {"board layers differ from the job",
          [&] {
              fs::copy_file(fs::path(kDemos) / kColdfire.path, job.BoardPath(),
@@ -576,6 +578,7 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
         // Each case starts from the sound job.
         env_.Set("QM_KICAD_CLI", "/usr/bin/kicad-cli");
         env_.Set("QM_KICAD_TIMEOUT", "");
+        env_.Set("QM_KICAD_PYTHON", "");
         fs::copy_file(fs::path(kDemos) / kEcc83.path, job.BoardPath(), fs::copy_options::overwrite_existing);
         job.WriteSettings();
         const bool needsKicad = std::string(c.name).find("KiCad cannot") != std::string::npos;

@@ -5,11 +5,11 @@
 // KiCad rules are written here from the mapping of scheme rules to KiCad
 // constraints, not by the engine's code. Skipped where KiCad 9 is missing.
 //
-// The comparisons with the engine (DISABLED_ below) need the engine that
-// drives KiCad 9's kicad-cli, grades by KiCad's runs at each limit, refills
-// zones and places each hazard at its fault; run them with
+// The engine's answer on the board made for the purpose (DISABLED_ below)
+// needs an engine that refills zones before the check and places each
+// hazard at its fault; run it with
 //   build/tests/kicad/kicad_KicadReferenceTest --gtest_also_run_disabled_tests
-// and drop the prefix once that engine is the one built here.
+// and drop the prefix once the engine does both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,9 +161,8 @@ const Board kBoards[] = {
     {"pic_programmer", kDemos / "pic_programmer/pic_programmer.kicad_pcb", {"F.Cu", "B.Cu"}, kPicProgrammer},
     {"sonde_xilinx", kDemos / "sonde xilinx/sonde xilinx.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
     {"video", kDemos / "video/video.kicad_pcb", {"F.Cu", "In1.Cu", "In2.Cu", "B.Cu"}, kVideo},
-    {"faults", kData / "faults.kicad_pcb", {"F.Cu", "B.Cu"}, kMade},
 };
-const Board& kFaults = kBoards[4];
+const Board kFaults = {"faults", kData / "faults.kicad_pcb", {"F.Cu", "B.Cu"}, kMade};
 
 // One KiCad rule: its name carries the scheme keyword and row, "qm_KEYWORD_ROW".
 struct KicadRule {
@@ -348,9 +347,9 @@ protected:
     fs::path root_ = tree_.Root();
 };
 
-// The hazards the engine reports, per scheme rule, layer or side and
-// severity, are KiCad's own at each limit.
-TEST_P(KicadReference, DISABLED_EngineHazardsEqualKicadsRunsAtEachLimit) {
+// On KiCad's demo boards the hazards the engine reports, per scheme rule,
+// layer or side and severity, are KiCad's own at each limit.
+TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     REQUIRE_KICAD9();
     const Board& b = *GetParam();
     const EngineJob job = MakeJob(root_, b);
@@ -358,7 +357,7 @@ TEST_P(KicadReference, DISABLED_EngineHazardsEqualKicadsRunsAtEachLimit) {
     EXPECT_EQ(EngineCounts(report), KicadAtEachLimit(root_, b, b.path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, KicadReference, ::testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
                              std::vector<const Board*> all;
                              for (const Board& b : kBoards) all.push_back(&b);
                              return all;

@@ -1,12 +1,10 @@
 // The KiCad engine's own logic without KiCad: the rules it plans from a
 // scheme, the grading of violations by the limit levels that find them,
-// the reading of KiCad's JSON report and the board's copper stack, and the
-// exit status of a hazard count.
+// the reading of KiCad's JSON report, and the exit status of a hazard count.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "BoardStack.h"
 #include "DrcReport.h"
 #include "Hazards.h"
 #include "KicadEngine.h"
@@ -104,45 +102,6 @@ TEST(KicadReport, ItemDescriptionsNameNetFootprintPadAndLayer) {
     }
 }
 
-// The copper stack from the board's head, in the forms of KiCad 5 to 9.
-TEST(KicadStack, CopperLayersInTheOrderOfTheList) {
-    const char* kicad9 =
-        "(kicad_pcb\n\t(version 20241229)\n\t(generator \"pcbnew\")\n\t(general\n\t\t(thickness 1.6)\n\t)\n"
-        "\t(paper \"A4\")\n\t(layers\n\t\t(0 \"F.Cu\" signal \"top_copper\")\n\t\t(4 \"In1.Cu\" power)\n"
-        "\t\t(6 \"In2.Cu\" mixed \"L3 (mixed)\")\n\t\t(2 \"B.Cu\" signal)\n\t\t(9 \"F.Adhes\" user "
-        "\"F.Adhesive\")\n"
-        "\t)\n\t(setup\n";
-    std::vector<StackLayer> stack;
-    std::string error;
-    ASSERT_TRUE(ReadBoardStackText(kicad9, "b.kicad_pcb", stack, error)) << error;
-    std::vector<std::string> seen;
-    for (const StackLayer& l : stack) seen.push_back(l.canonical + "/" + l.kind + "/" + l.Shown());
-    EXPECT_EQ(seen, (std::vector<std::string>{"F.Cu/signal/top_copper", "In1.Cu/power/In1.Cu",
-                                              "In2.Cu/mixed/L3 (mixed)", "B.Cu/signal/B.Cu"}));
-    const char* kicad5 =
-        "(kicad_pcb (version 20171130) (host pcbnew 5.1.5)\n  (general (thickness 1.6))\n"
-        "  (layers\n    (0 F.Cu signal)\n    (31 B.Cu signal hide)\n    (32 B.Adhes user)\n  )\n";
-    ASSERT_TRUE(ReadBoardStackText(kicad5, "b.kicad_pcb", stack, error)) << error;
-    ASSERT_EQ(stack.size(), 2u);
-    EXPECT_EQ(stack[1].Shown(), "B.Cu");
-
-    const std::pair<const char*, const char*> broken[] = {
-        {"(kicad_pcb (version 20241229)\n  (layers\n", "b.kicad_pcb:2: "},
-        {"(kicad_pcb (version 20241229)\n (general (a 1))\n)\n",
-         "b.kicad_pcb:3: the board has no layer list"},
-        {"(module x)\n", "b.kicad_pcb:1: not a KiCad board"},
-        {"(kicad_pcb\n (layers\n  (0 \"F.Cu\" signal)\n  (2 \"F.Cu\" signal)\n ))", "b.kicad_pcb:4: "},
-        {"(kicad_pcb\n (layers\n  (0 \"F.Cu\" wire)\n ))",
-         "b.kicad_pcb:3: a copper layer of an unknown type"},
-        {"(kicad_pcb\n (layers\n  (9 \"F.Adhes\" user)\n ))", "b.kicad_pcb:2: the board has no copper layer"},
-        {"", "b.kicad_pcb:1: not a KiCad board"},
-    };
-    for (const auto& [text, message] : broken) {
-        EXPECT_FALSE(ReadBoardStackText(text, "b.kicad_pcb", stack, error)) << text;
-        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
-    }
-}
-
 // A four-layer job in thousandths of an inch with a few rules set.
 struct PlannedJob {
     SchemeJob job{4, kDesUnitTh, kBaseUnitNanometer, "-KORLAN"};
@@ -237,6 +196,29 @@ TEST(KicadPlan, RulesFollowTicksLayersAndThresholds) {
               "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && A.Type != "
               "'Graphic' && A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
               "hole_to_hole (min 0.304800mm)))\n");
+}
+
+// KiCad 9 reports silkscreen at the outline under two codes, and no other
+// code that merely contains one.
+TEST(KicadPlan, EachCheckKnowsTheCodesKicadRaisesForIt) {
+    auto check = [](const char* keyword) {
+        for (const KicadCheckDef& d : KicadChecks())
+            if (std::string(d.keyword) == keyword) return d;
+        ADD_FAILURE() << keyword;
+        return KicadChecks()[0];
+    };
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"SILKSCREEN_TO_CONTOUR", "silk_overlap", true},
+        {"SILKSCREEN_TO_CONTOUR", "silk_edge_clearance", true},
+        {"SILKSCREEN_TO_CONTOUR", "silk_edge", false},
+        {"SILKSCREEN_TO_PTH_PAD", "silk_edge_clearance", false},
+        {"TRACE_TO_TRACE", "clearance", true},
+        {"PTH_TO_CONDUCTIVE", "clearance", false},
+        {"MINIMUM_HOLE_SIZE", "drill_out_of_range", true},
+        {"HOLE_TO_HOLE", "hole_to_hole", true},
+    };
+    for (const auto& [keyword, code, raises] : cases)
+        EXPECT_EQ(RaisesCode(check(keyword), code), raises) << keyword << " " << code;
 }
 
 TEST(KicadPlan, TickedButUnmeasurableOrEmptyIsNotChecked) {

@@ -776,13 +776,8 @@ void DialogPeer::FitOpening() {
     std::vector<QWidget*> stops;
     CollectTabStops(d, stops);
     for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
-    const CRect start = d.GetWindowRect();
     // A stored placement sized the window: the user's size wins.
-    if (QSize(start.Width(), start.Height()) != madeSize_) return;
-    std::vector<Shortfall> wanting;
-    CollectShortfalls(d, wanting);
-    if (wanting.empty()) return;
-
+    const bool placed = QSize(d.GetWindowRect().Width(), d.GetWindowRect().Height()) != madeSize_;
     QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect avail = screen->availableGeometry();
@@ -790,6 +785,12 @@ void DialogPeer::FitOpening() {
     // height is the style's guess.
     const int frame = widget_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget_);
     const int tallest = std::max(avail.height() - frame, 0);
+    FitScreen(avail, frame);
+    if (placed) return;
+    const CRect start = d.GetWindowRect();
+    std::vector<Shortfall> wanting;
+    CollectShortfalls(d, wanting);
+    if (wanting.empty()) return;
     if (start.Height() >= tallest) return;
 
     SyncScope scope(*this);
@@ -830,6 +831,30 @@ void DialogPeer::FitOpening() {
         if (left <= 0 || height >= tallest) break;
         height = std::min(height + left, tallest);
     }
+}
+
+void DialogPeer::FitScreen(const QRect& avail, int frame) {
+    // A window larger than the screen (a high scale factor, a small screen)
+    // is held to it, frame included: its anchored controls give up the room,
+    // grids and lists scroll, and the buttons at its edges stay in reach.
+    HVXDialog& d = Dialog();
+    const CRect now = d.GetWindowRect();
+    // The window manager's borders are not known before the first showing:
+    // a few pixels each side are kept for them.
+    constexpr int kBorder = 4;
+    const int most = std::max(avail.width() - 2 * kBorder, 1),
+              tallest = std::max(avail.height() - frame - kBorder, 1);
+    if (now.Width() <= most && now.Height() <= tallest && avail.contains(QRect(now.left, now.top, 1, 1)))
+        return;
+    const int w = std::min(now.Width(), most), h = std::min(now.Height(), tallest);
+    // A window without anchors cannot give up room: it keeps its size.
+    if (widget_->minimumSize() == widget_->maximumSize() && (w != now.Width() || h != now.Height())) return;
+    SyncScope scope(*this);
+    widget_->setMinimumSize(std::min(widget_->minimumWidth(), w), std::min(widget_->minimumHeight(), h));
+    const int left = std::clamp(now.left, avail.left() + kBorder, avail.left() + avail.width() - kBorder - w);
+    const int top = std::clamp(now.top, avail.top() + frame,
+                               std::max(avail.top() + avail.height() - h, avail.top() + frame));
+    d.SetOpeningRect(CRect(left, top, left + w, top + h));
 }
 
 void DialogPeer::SyncText() {

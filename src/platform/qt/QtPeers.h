@@ -88,6 +88,9 @@ public:
     // just enough, up to the screen's height. A window already sized (a
     // stored placement) keeps its size; once per window.
     void FitOpening();
+    // Holds a window larger than the screen area `avail` (less the title
+    // bar, `frame`) to it, and one placed off it back onto it.
+    void FitScreen(const QRect& avail, int frame);
     // The size the window had when it was made (the template's, in pixels).
     void SetMadeSize(QSize size) { madeSize_ = size; }
 
