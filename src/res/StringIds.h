@@ -592,6 +592,7 @@ enum eQmStringId : unsigned {
     kStrFabImportBoardFolder,
     kStrExcTooManyTools,
     kStrExcLineTooLong,
+    kStrFabImportSourceChanged,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,
