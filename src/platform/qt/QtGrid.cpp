@@ -218,6 +218,9 @@ public:
         QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged,
                          frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
         view_->setFocusPolicy(Qt::StrongFocus);
+        // A scroll bar that comes or goes resizes the viewport: the frozen
+        // columns follow, or rows would show through under the bar.
+        view_->viewport()->installEventFilter(&viewportWatch_);
         Refresh(true);
     }
     ~GridPeer() override {
@@ -918,6 +921,7 @@ private:
     ListCloser listEscape_{*this, true};
     ListCloser pressElsewhere_{*this, false};
     EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
+    EventWatch viewportWatch_{QEvent::Resize, [this] { PlaceFrozen(); }};
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {
