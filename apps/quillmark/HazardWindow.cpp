@@ -295,10 +295,7 @@ void HazardWindow::UpdateCounts() {
                         .arg(qm::report::SeverityTitle(static_cast<qm::report::eSeverity>(s)))
                         .arg(c.n[s]);
     text += QString("   \u2014 %1 of %2 shown").arg(model_->ShownOrder().size()).arg(report_.hazards.size());
-    if (report_.Incomplete())
-        text += QString("; the report lists %1 of %2 hazards")
-                    .arg(report_.hazards.size())
-                    .arg(report_.TotalHazards());
+    if (report_.Incomplete()) text += ". " + Q(report_.IncompleteText());
     counts_->setText(text);
     QString notes;
     for (const std::string& n : report_.notes) notes += (notes.isEmpty() ? "" : "\n") + Q(n);
