@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -346,7 +347,12 @@ bool HazardWindow::SaveHtml(const QString& path, std::string& error) {
     QTemporaryDir scratch;
     qm::report::HtmlFacts facts;
     facts.reportFile = reportPath_;
-    facts.ended = report_.finished;
+    facts.ended = !report_.finished.empty() ? report_.finished
+                                            : QFileInfo(Q(reportPath_))
+                                                  .lastModified()
+                                                  .toUTC()
+                                                  .toString("yyyy-MM-dd HH:mm:ss 'UTC'")
+                                                  .toStdString();
     const std::vector<qm::report::ReportPicture> pictures = qm::report::MakeReportPictures(
         report_, scratch.isValid() ? boardPath_ : std::string(), scratch.path().toStdString(), facts.notes);
     const std::string page = qm::report::FormatHtmlReport(report_, facts, pictures);

@@ -199,7 +199,8 @@ void Summary(std::string& h, const HazardReport& r, const HtmlFacts& f) {
     };
     h += "<table class=\"summary\">\n";
     row("Board", r.board.empty() ? r.job : r.board);
-    row("Scheme", r.settingsFile);
+    row("Scheme", f.scheme);
+    row("Settings", r.settingsFile);
     row("Engine", r.engine);
     row("KiCad", r.kicadVersion);
     row("Run ended", f.ended);
