@@ -264,12 +264,7 @@ struct EngineJob {
 EngineJob MakeJob(const fs::path& root, const Board& b) {
     EngineJob job;
     job.dir = root / "a job";
-    std::string spec;
-    for (size_t n = 1; n <= b.copper.size(); ++n) spec += (n > 1 ? ",S:L" : "S:L") + std::to_string(n);
-    CliRun made =
-        ExecCaught(root, QMCLI_PATH, {"job", "create", job.dir.string(), "--units", "mm", "--layers", spec});
-    EXPECT_EQ(made.status, 0) << made.err;
-    fs::remove(job.dir / "job.pcb");
+    fs::create_directories(job.dir);
     job.board = job.dir / b.path.filename();
     fs::copy_file(b.path, job.board);
     fs::path project = b.path;
@@ -277,6 +272,10 @@ EngineJob MakeJob(const fs::path& root, const Board& b) {
         fs::path copy = job.board;
         fs::copy_file(project, copy.replace_extension(".kicad_pro"));
     }
+    // The job as a designer makes it: the engine checks the board's stack
+    // against the job's, names included.
+    CliRun made = ExecCaught(root, QMCLI_PATH, {"job", "import", job.board.string(), "--units", "mm"});
+    EXPECT_EQ(made.status, 0) << made.err;
 
     const int layers = static_cast<int>(b.copper.size());
     SchemeJob scheme(layers, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
