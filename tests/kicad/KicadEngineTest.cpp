@@ -214,7 +214,9 @@ std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b,
                    " (min 0mm)))\n";
         int i = 0;
         for (const TestRule& r : b.rules) {
-            const std::string name = "r" + std::to_string(i++);
+            // Appended, not "r" + ...: GCC 12 at -O3 warns falsely on that form.
+            std::string name = "r";
+            name += std::to_string(i++);
             keyOf[name] = std::string(r.keyword) + " " + std::to_string(r.allLayers ? 0 : r.row);
             const double limit = level == 0 ? r.severe : level == 1 ? r.moderate : r.warning;
             dru += "(rule \"" + name + "\" " + r.kicad + " (min " + Mm(limit, b.units) + ")))\n";
