@@ -8,7 +8,8 @@
 # one core (taskset -c 0; the engine with QM_KICAD_JOBS=1). Printed per board
 # and mode, medians in seconds: kicad-cli, the engine, their ratio, and how
 # many checks KiCad ran for the engine (one per limit level, more where a
-# rule was split to stay under KiCad's report limit).
+# rule was split to stay under KiCad's report limit). MODES="all" or "one"
+# runs one of the two modes only.
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [BOARD...]}" && pwd)"
 runs="${2:-3}"
@@ -37,7 +38,7 @@ for board in "${boards[@]}"; do
   "$cli" job import "$dir/$name.kicad_pcb" --units mm >/dev/null
   mkdir -p "$dir/Config"
   cp "$kvr/etc/config/korlan/KiCad Checks.dfm" "$dir/Config/DrcDffParameters.dat"
-  for mode in all one; do
+  for mode in ${MODES:-all one}; do
     pin=()
     jobs=()
     if [ "$mode" = one ]; then pin=(taskset -c 0); jobs=(QM_KICAD_JOBS=1); fi

@@ -233,8 +233,11 @@ constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check, so a count that reaches it may be short.
 constexpr int kReportLimit = 199;
-// How often a rule's band of the board is halved before the engine gives up.
-constexpr int kMostHalvings = 12;
+// How often a rule's band of the board is cut before the engine gives up,
+// into how many bands, and the narrowest band it cuts (mm).
+constexpr int kMostCuts = 8;
+constexpr int kBandsPerCut = 4;
+constexpr double kNarrowestBand = 0.01;
 constexpr double kOpenEnd = 1.0e6;  // mm: a band's open end
 
 // One of KiCad's checks: some rules at one limit level on a band of the board.
@@ -242,20 +245,26 @@ struct Check {
     int level = 0;
     std::vector<const PlannedRule*> rules;
     Region region;
-    int halvings = 0;
+    int cuts = 0;
 };
 
-// Where to halve `region` for a rule whose violations `found` reached the
-// limit: at the median of their items' places inside it.
-double HalvingPoint(const Region& region, const std::vector<const DrcViolation*>& found) {
+// The bands `region` is cut into for a rule that reached the limit in it:
+// kBandsPerCut of equal width over the part of it where the checks so far
+// saw items (`seenLo` to `seenHi`, mm), its open ends kept. Empty when that
+// part is too narrow to cut.
+std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi) {
     const double lo = region.bounded ? region.lo : -kOpenEnd, hi = region.bounded ? region.hi : kOpenEnd;
-    std::vector<double> xs;
-    for (const DrcViolation* v : found)
-        for (const DrcItem& i : v->items)
-            if (i.x >= lo && i.x < hi) xs.push_back(i.x);
-    if (xs.empty()) return (lo + hi) / 2;
-    std::nth_element(xs.begin(), xs.begin() + static_cast<long>(xs.size() / 2), xs.end());
-    return xs[xs.size() / 2];
+    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
+    if (!(to - from > kNarrowestBand)) return {};
+    std::vector<Region> bands;
+    double start = lo;
+    for (int k = 1; k < kBandsPerCut; ++k) {
+        const double cut = from + (to - from) * k / kBandsPerCut;
+        bands.push_back({true, start, cut});
+        start = cut;
+    }
+    bands.push_back({true, start, hi});
+    return bands;
 }
 
 // A layer in words: "'top_cu' (signal)".
@@ -435,6 +444,7 @@ int Run::Execute() {
         if (!c.rules.empty()) pending.push_back(c);
     }
     std::vector<CheckResult> results;
+    double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
     const auto kicadStart = std::chrono::steady_clock::now();
     for (int round = 0; !pending.empty(); ++round) {
         std::vector<Process> processes;
@@ -487,6 +497,11 @@ int Run::Execute() {
             DrcReport report;
             if (!ParseDrcReport(ReadWholeFile((dirs[i] / "report.json").string()), report))
                 return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
+            for (const DrcViolation& v : report.violations)
+                for (const DrcItem& item : v.items) {
+                    seenLo = std::min(seenLo, item.x);
+                    seenHi = std::max(seenHi, item.x);
+                }
             fs::remove_all(dirs[i], ec);
             const Check& check = pending[i];
             CheckResult result;
@@ -506,21 +521,18 @@ int Run::Execute() {
                     if (RaisesCode(*r->def, code)) rules.push_back(r);
                 if (rules.size() > 1) {
                     for (const PlannedRule* r : rules)
-                        next.push_back({check.level, {r}, check.region, check.halvings});
+                        next.push_back({check.level, {r}, check.region, check.cuts});
                     continue;
                 }
                 if (rules.empty()) continue;  // not the engine's
-                std::vector<const DrcViolation*> found;
-                for (const DrcViolation& v : report.violations)
-                    if (v.code == code) found.push_back(&v);
-                const double lo = check.region.bounded ? check.region.lo : -kOpenEnd;
-                const double hi = check.region.bounded ? check.region.hi : kOpenEnd;
-                const double mid = HalvingPoint(check.region, found);
-                if (check.halvings >= kMostHalvings || !(mid > lo && mid < hi))
+                const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
+                if (check.cuts >= kMostCuts || bands.empty()) {
+                    const double width =
+                        check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
                     return Fail(FormatString(kStrKicadEngineIncomplete,
-                                             {kReportLimit, rules[0]->name, FormatG(hi - lo)}));
-                next.push_back({check.level, rules, {true, lo, mid}, check.halvings + 1});
-                next.push_back({check.level, rules, {true, mid, hi}, check.halvings + 1});
+                                             {kReportLimit, rules[0]->name, FormatG(width)}));
+                }
+                for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
             }
         }
         pending = std::move(next);
