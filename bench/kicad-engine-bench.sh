@@ -1,58 +1,66 @@
 #!/usr/bin/env bash
-# The KiCad engine's time per board beside KiCad's own check time.
+# The KiCad engine's whole run beside KiCad's own check of the untouched board.
 #   bench/kicad-engine-bench.sh BUILD_DIR [RUNS] [BOARD.kicad_pcb ...]
-# Each board is copied into a job of its own (in a temporary folder) and
-# checked RUNS times (default 5) with the system scheme "KiCad Checks" of the
-# engine's installation tree; the engine's report gives the times of each
-# run. Printed per board, medians in seconds: the whole engine run, the KiCad
-# process (Python, pcbnew, loading and checking), KiCad's check alone, and the
-# engine's overhead (everything outside the KiCad process: reading the job and
-# the scheme, the rules file, the copy, the classification and the reports)
-# with its share of the check time.
+# Each board is imported into a job of its own (in a temporary folder) and
+# checked RUNS times (default 3) with the system scheme "KiCad Checks" of the
+# engine's installation tree, alternating with `kicad-cli pcb drc` of a plain
+# copy of the board (with its project). Both are timed on every core and on
+# one core (taskset -c 0; the engine with QM_KICAD_JOBS=1). Printed per board
+# and mode, medians in seconds: kicad-cli, the engine, their ratio, and how
+# many checks KiCad ran for the engine (one per limit level, more where a
+# rule was split to stay under KiCad's report limit).
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [BOARD...]}" && pwd)"
-runs="${2:-5}"
+runs="${2:-3}"
 shift $(( $# >= 2 ? 2 : 1 ))
 boards=("$@")
 if [ ${#boards[@]} -eq 0 ]; then
-  boards=(/usr/share/kicad/demos/ecc83/ecc83-pp.kicad_pcb
-          /usr/share/kicad/demos/pic_programmer/pic_programmer.kicad_pcb
-          /usr/share/kicad/demos/kit-dev-coldfire-xilinx_5213/kit-dev-coldfire-xilinx_5213.kicad_pcb
-          /usr/share/kicad/demos/video/video.kicad_pcb)
+  boards=(/usr/share/kicad/demos/video/video.kicad_pcb /usr/share/kicad/demos/vme-wren/vme-wren.kicad_pcb)
 fi
 cli="$build/apps/quillmark-cli/quillmark-cli"
 kvr="$build/engines/kicad/kvr"
 engine="$kvr/common/linux64/bin/DrcDff.exe"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 
-printf '%-34s %8s %8s %8s %9s %8s %7s\n' board tracks engine kicad check overhead share
+now() { date +%s.%N; }
+
+printf '%-22s %-9s %9s %9s %7s %7s\n' board cores kicad-cli engine ratio checks
 for board in "${boards[@]}"; do
   name="$(basename "$board" .kicad_pcb)"
-  read -r layers tracks < <(/usr/bin/python3 -c "
-import sys, pcbnew
-b = pcbnew.LoadBoard(sys.argv[1])
-print(len(list(b.GetEnabledLayers().CuStack())), len(b.GetTracks()))" "$board" 2>/dev/null)
-  spec=""
-  for ((n = 1; n <= layers; n++)); do spec="${spec:+$spec,}S:L$n"; done
-  dir="$scratch/$name"
-  "$cli" job create "$dir" --units mm --layers "$spec" >/dev/null
-  cp "$board" "$dir/"
+  project="${board%.kicad_pcb}.kicad_pro"
+  dir="$scratch/job-$name" plain="$scratch/plain-$name"
+  mkdir -p "$dir" "$plain"
+  cp "$board" "$dir/" && cp "$board" "$plain/"
+  [ -f "$project" ] && cp "$project" "$dir/" && cp "$project" "$plain/"
+  "$cli" job import "$dir/$name.kicad_pcb" --units mm >/dev/null
+  mkdir -p "$dir/Config"
   cp "$kvr/etc/config/korlan/KiCad Checks.dfm" "$dir/Config/DrcDffParameters.dat"
-  : >"$scratch/times"
-  for ((i = 0; i < runs; i++)); do
-    "$engine" -rcl -p "$dir/$name.kicad_pcb" -scheme "$dir/Config/DrcDffParameters.dat" >/dev/null || true
-    /usr/bin/python3 -c "
+  for mode in all one; do
+    pin=()
+    jobs=()
+    if [ "$mode" = one ]; then pin=(taskset -c 0); jobs=(QM_KICAD_JOBS=1); fi
+    : >"$scratch/times"
+    for ((i = 0; i < runs; i++)); do
+      t0=$(now)
+      "${pin[@]}" kicad-cli pcb drc --format json --severity-all --units mm -o "$plain/report.json" \
+        "$plain/$name.kicad_pcb" >/dev/null 2>&1 || true
+      t1=$(now)
+      env "${jobs[@]}" "${pin[@]}" "$engine" -rcl -p "$dir/$name.kicad_pcb" \
+        -scheme "$dir/Config/DrcDffParameters.dat" >/dev/null 2>&1 || true
+      t2=$(now)
+      checks=$(/usr/bin/python3 -c "
 import json, sys
-t = json.load(open(sys.argv[1]))['timing']
-print(t['engineSeconds'], t['kicadSeconds'], t['kicadCheckSeconds'], t['engineSeconds'] - t['kicadSeconds'])" \
-      "$dir/LogFiles/DrcDffReport.json" >>"$scratch/times"
-  done
-  /usr/bin/python3 - "$scratch/times" "$name" "$tracks" <<'PY'
+print(json.load(open(sys.argv[1]))['timing']['kicadChecks'])" "$dir/LogFiles/DrcDffReport.json")
+      echo "$t0 $t1 $t2 $checks" >>"$scratch/times"
+    done
+    /usr/bin/python3 - "$scratch/times" "$name" "$mode" <<'PY'
 import statistics, sys
 rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
-med = [statistics.median(c) for c in zip(*rows)]
-print("%-34s %8s %8.3f %8.3f %8.3f %9.4f %6.1f%%" % (sys.argv[2], sys.argv[3], med[0], med[1], med[2], med[3],
-                                                    100 * med[3] / med[2]))
+kicad = statistics.median(r[1] - r[0] for r in rows)
+engine = statistics.median(r[2] - r[1] for r in rows)
+print("%-22s %-9s %9.2f %9.2f %7.2f %7d" % (sys.argv[2], sys.argv[3], kicad, engine, engine / kicad, rows[-1][3]))
 PY
+  done
 done

@@ -246,7 +246,8 @@ struct ImportOptions {
 bool IsFabricationSet(const std::string& path) {
     std::error_code ec;
     const std::string ext = fs::path(path).extension().string();
-    return fs::is_directory(path, ec) || EqualsNoCase(ext, ".gbrjob") || EqualsNoCase(ext, ".zip");
+    return fs::is_directory(path, ec) || EqualsNoCase(ext, ".gbrjob") || EqualsNoCase(ext, ".zip") ||
+           EqualsNoCase(ext, qm::fab::kFabJobExtension);
 }
 
 int RunFabImport(const std::string& source, std::optional<int> units, double wait) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -295,10 +296,7 @@ void HazardWindow::UpdateCounts() {
                         .arg(qm::report::SeverityTitle(static_cast<qm::report::eSeverity>(s)))
                         .arg(c.n[s]);
     text += QString("   \u2014 %1 of %2 shown").arg(model_->ShownOrder().size()).arg(report_.hazards.size());
-    if (report_.Incomplete())
-        text += QString("; the report lists %1 of %2 hazards")
-                    .arg(report_.hazards.size())
-                    .arg(report_.TotalHazards());
+    if (report_.Incomplete()) text += ". " + Q(report_.IncompleteText());
     counts_->setText(text);
     QString notes;
     for (const std::string& n : report_.notes) notes += (notes.isEmpty() ? "" : "\n") + Q(n);
@@ -349,7 +347,12 @@ bool HazardWindow::SaveHtml(const QString& path, std::string& error) {
     QTemporaryDir scratch;
     qm::report::HtmlFacts facts;
     facts.reportFile = reportPath_;
-    facts.ended = report_.finished;
+    facts.ended = !report_.finished.empty() ? report_.finished
+                                            : QFileInfo(Q(reportPath_))
+                                                  .lastModified()
+                                                  .toUTC()
+                                                  .toString("yyyy-MM-dd HH:mm:ss 'UTC'")
+                                                  .toStdString();
     const std::vector<qm::report::ReportPicture> pictures = qm::report::MakeReportPictures(
         report_, scratch.isValid() ? boardPath_ : std::string(), scratch.path().toStdString(), facts.notes);
     const std::string page = qm::report::FormatHtmlReport(report_, facts, pictures);

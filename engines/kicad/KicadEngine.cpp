@@ -227,6 +227,9 @@ constexpr const char* kRefillZones =
     "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
     "    sys.exit(5)\n";
 
+// A board project is a few kilobytes; a larger file is left out unread.
+constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
+
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check, so a count that reaches it may be short.
 constexpr int kReportLimit = 199;
@@ -253,6 +256,12 @@ double HalvingPoint(const Region& region, const std::vector<const DrcViolation*>
     if (xs.empty()) return (lo + hi) / 2;
     std::nth_element(xs.begin(), xs.begin() + static_cast<long>(xs.size() / 2), xs.end());
     return xs[xs.size() / 2];
+}
+
+// A layer in words: "'top_cu' (signal)".
+std::string LayerWords(const std::string& name, bool plane) {
+    return "'" + name + "' (" + LoadString(plane ? kStrKicadEngineWordPlane : kStrKicadEngineWordSignal) +
+           ")";
 }
 
 // The kicad-cli version line ("9.0.8"), its major number in `major`.
@@ -329,6 +338,20 @@ int Run::Execute() {
     if (static_cast<int>(stack.copper.size()) != layerCount)
         return Fail(FormatString(kStrKicadEngineLayerMismatch,
                                  {layerCount, static_cast<int>(stack.copper.size()), board.string()}));
+    // Layer by layer, the job's name and kind are the board's: a board whose
+    // layers were renamed, reordered or changed between signal and plane
+    // since the import is not checked with the job's settings.
+    for (int n = 1; n <= layerCount; ++n) {
+        const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
+        int type = -1;
+        job.layers[static_cast<size_t>(n - 1)].GetType(type);
+        const bool jobPlane = type == kWorvelLayerPlane;
+        const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
+        if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
+            return Fail(FormatString(
+                kStrKicadEngineStackDiffers,
+                {n, LayerWords(onBoard.name, onBoard.IsPlane()), LayerWords(jobName, jobPlane)}));
+    }
     std::vector<std::string> copperLayers;
     std::map<std::string, std::string> shownLayers;  // the name KiCad shows: the canonical one
     for (const BoardLayer& layer : stack.copper) {
@@ -364,19 +387,34 @@ int Run::Execute() {
     if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
     fs::path project = board;
     project.replace_extension(".kicad_pro");
+    std::optional<std::string> projectText;
+    if (fs::exists(fs::symlink_status(project))) {
+        std::string why;
+        if (!::IsRegularFile(project.string()))
+            why = LoadString(kStrKicadEngineProjectNotFile);
+        else if (fs::file_size(project, ec) > kMostProjectBytes || ec)
+            why = LoadString(kStrKicadEngineProjectTooLarge);
+        else if (!(projectText = ProjectForCheck(ReadWholeFile(project.string()), plan)))
+            why = LoadString(kStrKicadEngineProjectNotJson);
+        if (!why.empty())
+            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
+    }
+    if (!projectText) projectText = ProjectForCheck("{}", plan);
     // Zones are checked as KiCad's Design Rules Checker dialog checks them:
     // refilled first (its Python module's zone filler, on the copy), unless
     // the engine is told to check them as saved.
     facts_.zonesRefilled = !env_.zonesAsSaved;
     if (facts_.zonesRefilled) {
-        if (std::error_code linkError; fs::exists(project)) {
-            fs::copy_file(project, master.parent_path() / project.filename(), linkError);
-        }
+        // With the project as KiCad's checks get it: one that cannot be used
+        // is no more given to the zone filler than to the checker.
+        fs::path masterProject = master;
+        masterProject.replace_extension(".kicad_pro");
+        if (!ReplaceFileContent(masterProject.string(), *projectText))
+            return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
         const std::string fillLog = folder.Path() + "/refill.log";
         const Outcome fill =
             RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder.Path()}}, 1, timeout)
                 .front();
-        fs::remove(master.parent_path() / project.filename(), ec);
         if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
         if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
         if (fill.status == 4)
@@ -387,17 +425,6 @@ int Run::Execute() {
             return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
         }
     }
-    std::optional<std::string> projectText;
-    if (fs::exists(fs::symlink_status(project))) {
-        std::string why;
-        if (!::IsRegularFile(project.string()))
-            why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (!(projectText = ProjectForCheck(ReadWholeFile(project.string()), plan)))
-            why = LoadString(kStrKicadEngineProjectNotJson);
-        if (!why.empty())
-            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
-    }
-    if (!projectText) projectText = ProjectForCheck("{}", plan);
 
     std::vector<Check> pending;
     for (int level = 0; level < kLevels; ++level) {

@@ -325,7 +325,91 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level
     return FormatKicadRules(rules, units, level, Region{});
 }
 
+namespace {
+
+// KiCad 9's violation types that carry none of the engine's rules (found by
+// experiment: ignoring them leaves every engine hazard as it is on the demo
+// boards). The engine's own types are set to "error" after these.
+constexpr const char* kOtherViolationTypes[] = {"connection_width",
+                                                "copper_edge_clearance",
+                                                "copper_sliver",
+                                                "courtyards_overlap",
+                                                "creepage",
+                                                "diff_pair_gap_out_of_range",
+                                                "diff_pair_uncoupled_length_too_long",
+                                                "duplicate_footprints",
+                                                "extra_footprint",
+                                                "footprint",
+                                                "footprint_filters_mismatch",
+                                                "footprint_symbol_mismatch",
+                                                "footprint_type_mismatch",
+                                                "hole_near_hole",
+                                                "holes_co_located",
+                                                "invalid_outline",
+                                                "isolated_copper",
+                                                "item_on_disabled_layer",
+                                                "items_not_allowed",
+                                                "length_out_of_range",
+                                                "lib_footprint_issues",
+                                                "lib_footprint_mismatch",
+                                                "malformed_courtyard",
+                                                "microvia_drill_out_of_range",
+                                                "mirrored_text_on_front_layer",
+                                                "missing_courtyard",
+                                                "missing_footprint",
+                                                "net_conflict",
+                                                "nonmirrored_text_on_back_layer",
+                                                "npth_inside_courtyard",
+                                                "overlapping_pads",
+                                                "padstack",
+                                                "pth_inside_courtyard",
+                                                "silk_over_copper",
+                                                "skew_out_of_range",
+                                                "solder_mask_bridge",
+                                                "starved_thermal",
+                                                "text_height",
+                                                "text_on_edge_cuts",
+                                                "text_thickness",
+                                                "through_hole_pad_without_hole",
+                                                "too_many_vias",
+                                                "track_angle",
+                                                "track_dangling",
+                                                "track_segment_length",
+                                                "tracks_crossing",
+                                                "unconnected_items",
+                                                "unresolved_variable",
+                                                "via_dangling",
+                                                "zone_has_empty_net",
+                                                "zones_intersect",
+                                                "shorting_items"};
+
+// Whether JSON text nests arrays and objects at most `most` deep: a project
+// nested deeper is none that KiCad writes, and is not parsed at all.
+bool NestsWithin(std::string_view text, int most) {
+    int depth = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > most) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan) {
+    if (!NestsWithin(project, kMostProjectNesting)) return std::nullopt;
     nlohmann::ordered_json j = nlohmann::ordered_json::parse(project, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     nlohmann::ordered_json& board = j["board"];
@@ -334,6 +418,10 @@ std::optional<std::string> ProjectForCheck(const std::string& project, const Rul
     if (!design.is_object()) design = nlohmann::ordered_json::object();
     nlohmann::ordered_json& severities = design["rule_severities"];
     if (!severities.is_object()) severities = nlohmann::ordered_json::object();
+    // A reduced check: KiCad's other tests are set to "ignore", so that it
+    // spends its time on the engine's rules only; then the engine's own
+    // types are set to "error".
+    for (const char* other : kOtherViolationTypes) severities[other] = "ignore";
     for (const PlannedRule& r : plan.rules)
         for (std::string_view codes = r.def->codes; !codes.empty();) {
             const size_t blank = codes.find(' ');

@@ -129,7 +129,9 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level
 // The board's project file (".kicad_pro", JSON) as the private copy gets it:
 // every violation code of `plan` at severity "error" and no exclusions, so
 // that a project which ignores or excludes a kind of violation cannot hide
-// the engine's own hazards. Nothing when `project` is not a JSON object.
+// the engine's own hazards. Nothing when `project` is not a JSON object,
+// or nests deeper than kMostProjectNesting.
+inline constexpr int kMostProjectNesting = 64;
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
 
 }  // namespace qm::kicad

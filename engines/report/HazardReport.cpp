@@ -213,6 +213,16 @@ bool HazardReport::Incomplete() const {
     return skippedEntries > 0 || (hazardCount && *hazardCount > static_cast<long long>(hazards.size()));
 }
 
+std::string HazardReport::IncompleteText() const {
+    if (!Incomplete()) return std::string();
+    std::string t = "The report lists " + std::to_string(hazards.size());
+    if (hazardCount && *hazardCount > static_cast<long long>(hazards.size()))
+        t += " of " + std::to_string(*hazardCount);
+    t += " hazards";
+    if (skippedEntries) t += "; " + std::to_string(skippedEntries) + " entries of it could not be read";
+    return t + ".";
+}
+
 bool ParseHazardReport(std::string_view text, HazardReport& report, std::string& error) {
     report = HazardReport();
     const json j = json::parse(text.begin(), text.end(), nullptr, false);

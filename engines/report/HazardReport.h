@@ -119,6 +119,10 @@ struct HazardReport {
     // True when the list holds fewer hazards than the engine counted, or
     // entries were skipped.
     bool Incomplete() const;
+    // What a view says of an incomplete report ("The report lists 1 of
+    // 8010 hazards; 2 entries of it could not be read."); empty when it is
+    // complete.
+    std::string IncompleteText() const;
 };
 
 // Reads the report text. False with `error` when it is not a JSON object.

@@ -199,7 +199,8 @@ void Summary(std::string& h, const HazardReport& r, const HtmlFacts& f) {
     };
     h += "<table class=\"summary\">\n";
     row("Board", r.board.empty() ? r.job : r.board);
-    row("Scheme", r.settingsFile);
+    row("Scheme", f.scheme);
+    row("Settings", r.settingsFile);
     row("Engine", r.engine);
     row("KiCad", r.kicadVersion);
     row("Run ended", f.ended);
@@ -459,11 +460,7 @@ std::string FormatHtmlReport(const HazardReport& r, const HtmlFacts& f,
          Esc(board) + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<h1>Hazards</h1>\n";
     Summary(h, r, f);
     if (r.Incomplete())
-        h += "<p class=\"note\">The report lists " + std::to_string(r.hazards.size()) + " of " +
-             std::to_string(r.TotalHazards()) + " hazards" +
-             (r.skippedEntries ? ", and " + std::to_string(r.skippedEntries) + " entries could not be read"
-                               : "") +
-             ": the table is not complete.</p>\n";
+        h += "<p class=\"note\">" + Esc(r.IncompleteText()) + " The table is not complete.</p>\n";
     for (const std::string& n : r.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     for (const std::string& n : f.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     Counts(h, r);

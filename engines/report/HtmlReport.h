@@ -29,6 +29,7 @@ std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const 
 
 struct HtmlFacts {
     std::string reportFile;          // where the report was read
+    std::string scheme;              // the scheme the run used, as the setup names it; empty when unknown
     std::string ended;               // when the run ended, for the summary
     std::vector<std::string> notes;  // shown under the summary
 };

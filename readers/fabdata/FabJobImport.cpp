@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "env/FileReplace.h"
 #include "env/JobLock.h"
@@ -23,6 +24,7 @@
 #include "units/UConvert.h"
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace qm::fab {
 
@@ -183,7 +185,7 @@ Status PlaceOf(const std::string& source, const FabZipLimits& limits, SetPlace& 
     if (ec) path = source;
     if (!path.has_filename()) path = path.parent_path();
     const fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) return Status(kStrFabImportMissing, {path.string()}).InFile(path.string());
+    if (!fs::exists(st)) return Status(kStrFabImportMissing).InFile(path.string());
     if (fs::is_directory(st)) {
         place.folder = path;
         place.madeFrom = path.filename().string() + "/";
@@ -204,6 +206,10 @@ Status PlaceOf(const std::string& source, const FabZipLimits& limits, SetPlace& 
         return {};
     }
     const std::string name = path.filename().string();
+    if (EndsWithNoCase(name, kFabJobExtension)) {
+        // The job path of an earlier import: its folder again.
+        return PlaceOf(path.parent_path().string(), limits, place);
+    }
     if (EndsWithNoCase(name, ".gbrjob")) {
         place.folder = path.parent_path();
         place.jobFile = path;
@@ -527,6 +533,11 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
                                                       fs::path(f.path).filename().string()}));
             }
         }
+        const json oldDoc = json::parse(oldText, nullptr, false);
+        const std::string oldFrom =
+            oldDoc.is_object() ? oldDoc.value("madeFrom", std::string()) : std::string();
+        if (hadJobFile && !oldFrom.empty() && oldFrom != place.madeFrom)
+            r.changes.push_back(FormatString(kStrFabImportSourceChanged, {oldFrom, place.madeFrom}));
         if (r.changes.empty() && hadJobFile && oldText == jobText) {
             r.outcome = eFabImportOutcome::Unchanged;
             return r;

@@ -505,6 +505,9 @@ enum eQmStringId : unsigned {
     kStrKicadEngineTextZonesAsSaved,
     kStrKicadEngineCannotLoad,
     kStrKicadEngineNotPlaced,
+    kStrKicadEngineProjectTooLarge,
+    kStrKicadEngineWordPlane,
+    kStrKicadEngineWordSignal,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,
@@ -589,6 +592,7 @@ enum eQmStringId : unsigned {
     kStrFabImportBoardFolder,
     kStrExcTooManyTools,
     kStrExcLineTooLong,
+    kStrFabImportSourceChanged,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,

@@ -134,11 +134,17 @@ TEST(ExcellonGerbv, KicadDrillFilesAsGerbvDrawsThem) {
     // Not "--excellon-oval-format route": gerbv 2.9 does not draw routed
     // slots (it reports M16 as unsupported); ExcellonTest holds those against
     // the same slots written as G85.
-    for (const char* options : {"", "-u in --excellon-zeros-format suppressleading",
-                                "--excellon-zeros-format suppresstrailing --excellon-separate-th"}) {
-        const std::string dir = tree.MakeDir("d" + std::to_string(std::hash<std::string>()(options) % 1000));
-        const std::string cmd =
-            "kicad-cli pcb export drill -o '" + dir + "/' " + options + " '" + board + "' >/dev/null 2>&1";
+    const struct {
+        const char* dir;
+        const char* options;
+    } variants[] = {{"decimal", ""},
+                    {"inch", "-u in --excellon-zeros-format suppressleading"},
+                    {"separate", "--excellon-zeros-format suppresstrailing --excellon-separate-th"}};
+    for (const auto& v : variants) {
+        const std::string dir = tree.MakeDir(v.dir);
+        std::string cmd = "kicad-cli pcb export drill -o '";
+        cmd.append(dir).append("/' ").append(v.options).append(" '").append(board).append(
+            "' >/dev/null 2>&1");
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().extension() == ".drl") ExpectAsGerbv(e.path().string(), tree.Root());

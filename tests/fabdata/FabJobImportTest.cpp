@@ -302,6 +302,14 @@ TEST_F(FabJobImport, ZipArchives) {
     // An archive of one folder: the set is that folder.
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "Job imported: " + (root_ / "set/gerbers/gerbers.fabjob").string());
+    // The folder imported again: the job now comes from the folder, and its
+    // job path names it as well.
+    const std::string jobPath = (root_ / "set/gerbers/gerbers.fabjob").string();
+    test::CliRun folder = Cli({"job", "import", (root_ / "set/gerbers").string()});
+    EXPECT_EQ(folder.out, "Job updated from the fabrication data: " + jobPath +
+                              "\n  Imported from: set.zip -> gerbers/\n");
+    test::CliRun byJobPath = Cli({"job", "import", jobPath});
+    EXPECT_EQ(byJobPath.out, "Job up to date, nothing changed: " + jobPath + "\n") << byJobPath.err;
     // A second import of the archive would extract over the first.
     test::CliRun again = Cli({"job", "import", (root_ / "set.zip").string()});
     EXPECT_EQ(again.status, 3);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "HazardWindow.h"
@@ -199,6 +200,22 @@ TEST_F(HazardWindowTest, NextAndPreviousStepThroughTheHazardsShown) {
     for (size_t i = 0; i < order.size() + 2; ++i) window_->Next();
     EXPECT_EQ(window_->Selected(), order.back()) << "the last stays the last";
     EXPECT_EQ(window_->Board()->Current(), order.back());
+}
+
+TEST_F(HazardWindowTest, SaveReportWritesThePageOrSaysWhyNot) {
+    std::string error;
+    const QString page = QString::fromStdString(tree_.Path("page.html"));
+    ASSERT_TRUE(window_->SaveHtml(page, error)) << error;
+    std::ifstream in(page.toStdString());
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 1; i <= kHazards; ++i)
+        EXPECT_NE(html.find("<tr class=\"h s" + std::to_string(FixtureAt(i - 1).severity) + "\" id=\"h" +
+                            std::to_string(i) + "\""),
+                  std::string::npos)
+            << i;
+    const QString missing = QString::fromStdString(tree_.Path("no/such/folder/page.html"));
+    EXPECT_FALSE(window_->SaveHtml(missing, error));
+    EXPECT_NE(error.find("no/such/folder/page.html"), std::string::npos) << error;
 }
 
 TEST_F(HazardWindowTest, AReportThatCannotBeReadIsSaidSo) {

@@ -92,17 +92,15 @@ class KicadJob {
 public:
     KicadJob(const fs::path& root, const Board& b, int layers) : board_(b), layers_(layers) {
         dir_ = root / "job";
-        std::string spec;
-        for (int n = 1; n <= layers; ++n)
-            spec += std::string(spec.empty() ? "" : ",") + "S:L" + std::to_string(n);
-        CliRun made =
-            ExecCaught(root, QMCLI_PATH,
-                       {"job", "create", dir_.string(), "--units", kUnitWords[b.units], "--layers", spec});
-        EXPECT_EQ(made.status, 0) << made.err;
-        fs::remove(dir_ / "job.pcb");
+        fs::create_directories(dir_);
         const fs::path src = fs::path(kDemos) / b.path;
         boardPath_ = dir_ / src.filename();
         fs::copy_file(src, boardPath_);
+        CliRun made = ExecCaught(root, QMCLI_PATH,
+                                 {"job", "import", boardPath_.string(), "--units", kUnitWords[b.units]});
+        EXPECT_EQ(made.status, 0) << made.err;
+        fs::create_directories(dir_ / "Config");
+        fs::create_directories(dir_ / "LogFiles");
         if (b.projectIgnoresAll) {
             fs::path project = src;
             json pro = json::parse(ReadAll(project.replace_extension(".kicad_pro").string()));
@@ -463,6 +461,25 @@ TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {
     EXPECT_FALSE(fs::exists(job.LogFile("DrcDffResult.txt")));
 }
 
+// A project KiCad could not be given (nested beyond any KiCad writes) is
+// left out of the check, and the report says so.
+TEST_F(KicadEngineRun, AnUnusableProjectIsLeftOutWithANote) {
+    REQUIRE_KICAD();
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    fs::path project = job.BoardPath();
+    std::ofstream(project.replace_extension(".kicad_pro").string())
+        << "{\"a\": " << std::string(100000, '[') << std::string(100000, ']') << "}";
+    job.RunEngine(settings);
+    const json report = job.Report();
+    CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["status"], "hazards") << report["reason"];
+    ASSERT_EQ(report["notes"].size(), 1u);
+    EXPECT_NE(report["notes"][0].get<std::string>().find("cannot be used (it is not a JSON object"),
+              std::string::npos)
+        << report["notes"][0];
+}
+
 // The dialog's result line from a real run: "N hazards found!" under the
 // hazard limit, "Hazard limit exceeded!" above it.
 TEST_F(KicadEngineRun, TheDialogShowsTheCountOrTheLimit) {
@@ -513,6 +530,12 @@ TEST_F(KicadEngineRun, AStopWhileKicadChecksFailsInOrder) {
 TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
     KicadJob job(root_, kEcc83, 2);
     const std::string settings = job.WriteSettings();
+    auto replaceInBoard = [&](const std::string& from, const std::string& to) {
+        std::string text = ReadAll(job.BoardPath().string());
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        std::ofstream(job.BoardPath().string()) << text.replace(at, from.size(), to);
+    };
     // A kicad-cli of KiCad 9 for its version, that then runs `check`.
     auto fakeKicad = [&](const std::string& check) {
         const fs::path fake = root_ / "fake-kicad-cli";
@@ -562,6 +585,13 @@ TEST_F(KicadEngineRun, FailuresAreFailedWithTheirReason) {
                            fs::copy_options::overwrite_existing);
          },
          "The job has 2 conductive layers but the board has 4"},
+        {"a layer renamed since the import",
+         [&] { replaceInBoard("(2 \"B.Cu\" signal \"bottom_cu\")", "(2 \"B.Cu\" signal \"GND_layer\")"); },
+         "layer 2 is 'GND_layer' (signal) on the board but 'bottom_cu' (signal) in the job; import the board "
+         "again"},
+        {"a layer made a plane since the import",
+         [&] { replaceInBoard("(2 \"B.Cu\" signal \"bottom_cu\")", "(2 \"B.Cu\" power \"bottom_cu\")"); },
+         "layer 2 is 'bottom_cu' (plane) on the board but 'bottom_cu' (signal) in the job"},
         {"settings unreadable",
          [&] { std::ofstream(settings) << ".VERSION \"01.00\"\n.NOT_A_KEYWORD YES\n"; },
          "does not read cleanly"},

@@ -4,12 +4,6 @@
 // hazard is as severe as the strictest limit at which KiCad reports it. The
 // KiCad rules are written here from the mapping of scheme rules to KiCad
 // constraints, not by the engine's code. Skipped where KiCad 9 is missing.
-//
-// The engine's answer on the board made for the purpose (DISABLED_ below)
-// needs an engine that refills zones before the check and places each
-// hazard at its fault; run it with
-//   build/tests/kicad/kicad_KicadReferenceTest --gtest_also_run_disabled_tests
-// and drop the prefix once the engine does both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,12 +264,7 @@ struct EngineJob {
 EngineJob MakeJob(const fs::path& root, const Board& b) {
     EngineJob job;
     job.dir = root / "a job";
-    std::string spec;
-    for (size_t n = 1; n <= b.copper.size(); ++n) spec += (n > 1 ? ",S:L" : "S:L") + std::to_string(n);
-    CliRun made =
-        ExecCaught(root, QMCLI_PATH, {"job", "create", job.dir.string(), "--units", "mm", "--layers", spec});
-    EXPECT_EQ(made.status, 0) << made.err;
-    fs::remove(job.dir / "job.pcb");
+    fs::create_directories(job.dir);
     job.board = job.dir / b.path.filename();
     fs::copy_file(b.path, job.board);
     fs::path project = b.path;
@@ -283,6 +272,10 @@ EngineJob MakeJob(const fs::path& root, const Board& b) {
         fs::path copy = job.board;
         fs::copy_file(project, copy.replace_extension(".kicad_pro"));
     }
+    // The job as a designer makes it: the engine checks the board's stack
+    // against the job's, names included.
+    CliRun made = ExecCaught(root, QMCLI_PATH, {"job", "import", job.board.string(), "--units", "mm"});
+    EXPECT_EQ(made.status, 0) << made.err;
 
     const int layers = static_cast<int>(b.copper.size());
     SchemeJob scheme(layers, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
@@ -440,7 +433,7 @@ double DistanceToSegment(double px, double py, const Fault& f) {
 // Each fault of the made board is one hazard of the engine, with its
 // severity, its measured value, its position within 0.1 mm of the middle of
 // the gap (of the overlap, for the silkscreen) and the footprint of its pad.
-TEST(KicadReferenceBoard, DISABLED_EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
+TEST(KicadReferenceBoard, EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
     REQUIRE_KICAD9();
     TempTree tree;
     const EngineJob job = MakeJob(tree.Root(), kFaults);

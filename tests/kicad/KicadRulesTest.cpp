@@ -307,6 +307,11 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
                   *ProjectForCheck("{}", plan))["board"]["design_settings"]["rule_severities"]["clearance"],
               "error");
     EXPECT_FALSE(ProjectForCheck("not json", plan));
+    // Nested beyond any project KiCad writes: left out, not parsed (a
+    // string may hold brackets).
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(ProjectForCheck("{\"a\": " + deep + "}", plan));
+    EXPECT_TRUE(ProjectForCheck("{\"a\": \"" + std::string(200, '[') + "\"}", plan));
     EXPECT_FALSE(ProjectForCheck("[1, 2]", plan));
 }
 

@@ -35,8 +35,7 @@ with open(rules_files[0], encoding="utf-8") as f:
     text = f.read()
     own_rules = set(re.findall(r'\(rule "([^"]+)"', text))
     # KiCad 9 names "board setup constraints" for a via whose hole breaks a
-    # custom hole_size rule; with the board's own minima set to none (below)
-    # such a violation is the board-wide hole rule's.
+    # custom hole_size rule: such a violation is the board-wide hole rule's.
     hole_rule = re.search(r'\(rule "([^"]+)"[^\n]*\(constraint hole_size', text)
 
 # The rule a violation names: "(rule 'qm_x' min 0.1 mm; ...)", or for
@@ -63,13 +62,6 @@ def private_copy(step, rules):
                                     "silk_over_copper", "silk_edge_clearance"]:
         severities[code] = "error"
     design["drc_exclusions"] = []
-    # The board's own minima name themselves in KiCad's report in place of a
-    # rule of the same or a looser value: set to none, they leave every
-    # violation to the rule it breaks.
-    minima = design.setdefault("rules", {})
-    for key in ("min_clearance", "min_hole_clearance", "min_hole_to_hole", "min_through_hole_diameter",
-                "min_track_width", "min_via_annular_width", "min_silk_clearance", "min_copper_edge_clearance"):
-        minima[key] = 0.0
     with open(os.path.join(where, name + ".kicad_pro"), "w", encoding="utf-8") as f:
         json.dump(settings, f, indent=2)
     return copy, os.path.join(where, "report.json")
@@ -102,7 +94,7 @@ TYPES = {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_
          "drill_out_of_range", "silk_overlap", "silk_over_copper", "silk_edge_clearance"}
 
 capped = []
-seen = []  # per run: Counter of (rule, items) -> times reported
+seen = []  # per run: Counter of (rule, type, items) -> times reported
 version = None
 for step, report, proc in runs:
     _, err = proc.communicate()
@@ -111,7 +103,7 @@ for step, report, proc in runs:
     with open(report, encoding="utf-8") as f:
         r = json.load(f)
     version = r.get("kicad_version")
-    by_type = collections.defaultdict(collections.Counter)
+    count = collections.Counter()
     ours = set()
     for v in r["violations"]:
         m = RULE.search(v["description"])
@@ -121,14 +113,14 @@ for step, report, proc in runs:
         if rule not in own_rules:
             continue
         ours.add(v["type"])
-        by_type[(rule, tuple(sorted(i["uuid"] for i in v["items"])))][v["type"]] += 1
+        count[(rule, v["type"], tuple(sorted(i["uuid"] for i in v["items"])))] += 1
     types = collections.Counter(v["type"] for v in r["violations"])
     capped += ["%s run: %d %s" % (step, n, t) for t, n in sorted(types.items())
                if n >= REPORT_LIMIT and t in TYPES | ours]
-    # Two of KiCad's tests may report one pair for one rule (a silkscreen
-    # line across the outline is both clipped by the edge and an overlap):
-    # that is one hazard, so a pair counts as often as one test reports it.
-    seen.append(collections.Counter({key: max(types.values()) for key, types in by_type.items()}))
+    # Each report is one hazard, as in the engine's reports: KiCad may report
+    # one pair more than once, e.g. a silkscreen line across the outline is
+    # both clipped by the edge and a silkscreen overlap.
+    seen.append(count)
 
 # A pair reported n times at the Severe limit is n severe hazards; what the
 # Moderate run reports beyond them is moderate, the Warning run's rest warnings.

@@ -115,22 +115,25 @@ TEST(HazardReport, AListShorterThanTheCountIsIncomplete) {
         const char* text;
         long long total;
         size_t listed;
-        bool incomplete;
+        const char* said;  // empty: complete
     };
     const Case cases[] = {
-        {R"({"hazardCount": 3, "hazards": [{}, {}, {}]})", 3, 3, false},
-        {R"({"hazards": [{}, {}]})", 2, 2, false},
-        {R"({"hazardCount": 8010, "hazards": [{}]})", 8010, 1, true},
-        {R"({"hazardCount": 2, "hazards": [{}, 7]})", 2, 1, true},
-        {R"({"hazards": [{"items": [{}, "x"]}]})", 1, 1, true},
-        {R"({"hazardCount": -4, "hazards": []})", 0, 0, false},
-        {R"({"hazards": {"0": {}}})", 0, 0, false},
+        {R"({"hazardCount": 3, "hazards": [{}, {}, {}]})", 3, 3, ""},
+        {R"({"hazards": [{}, {}]})", 2, 2, ""},
+        {R"({"hazardCount": 8010, "hazards": [{}]})", 8010, 1, "The report lists 1 of 8010 hazards."},
+        {R"({"hazardCount": 2, "hazards": [{}, 7]})", 2, 1,
+         "The report lists 1 of 2 hazards; 1 entries of it could not be read."},
+        {R"({"hazards": [{"items": [{}, "x"]}]})", 1, 1,
+         "The report lists 1 hazards; 1 entries of it could not be read."},
+        {R"({"hazardCount": -4, "hazards": []})", 0, 0, ""},
+        {R"({"hazards": {"0": {}}})", 0, 0, ""},
     };
     for (const Case& c : cases) {
         const HazardReport r = Parse(c.text);
         EXPECT_EQ(r.TotalHazards(), c.total) << c.text;
         EXPECT_EQ(r.hazards.size(), c.listed) << c.text;
-        EXPECT_EQ(r.Incomplete(), c.incomplete) << c.text;
+        EXPECT_EQ(r.Incomplete(), *c.said != 0) << c.text;
+        EXPECT_EQ(r.IncompleteText(), c.said) << c.text;
     }
 }
 

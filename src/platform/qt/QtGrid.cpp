@@ -141,6 +141,21 @@ public:
         if (!grid_) return;
         QStyledItemDelegate::paint(p, option, index);
         const int row = index.row() + 1, col = index.column() + 1;
+        // A grid that shows no current cell (a list of ticks) still shows
+        // the keyboard where it is while it has the focus: Space ticks there.
+        if (!grid_->HasCurrentCellFrame() && row == grid_->GetCurrentRow() && col == grid_->GetCurrentCol() &&
+            option.widget && option.widget->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.rect = option.rect.adjusted(1, 1, -1, -1);
+            focus.palette = option.palette;
+            focus.state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            focus.backgroundColor = option.palette.color(QPalette::Base);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, option.widget);
+            p->save();
+            p->setPen(QPen(option.palette.color(QPalette::Highlight), 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            p->restore();
+        }
         if (grid_->GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
             !(option.state & QStyle::State_HasFocus))
             return;
@@ -203,6 +218,9 @@ public:
         QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged,
                          frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
         view_->setFocusPolicy(Qt::StrongFocus);
+        // A scroll bar that comes or goes resizes the viewport: the frozen
+        // columns follow, or rows would show through under the bar.
+        view_->viewport()->installEventFilter(&viewportWatch_);
         Refresh(true);
     }
     ~GridPeer() override {
@@ -232,6 +250,10 @@ public:
                 break;
             case eGridChange::CurrentCell:
                 SyncCurrent();
+                // The keyboard's place is drawn by the cells (with or without
+                // the current cell's frame): the old and the new one repaint.
+                view_->viewport()->update();
+                if (frozen_->isVisible()) frozen_->viewport()->update();
                 break;
             case eGridChange::Tip:
                 ShowTip();
@@ -899,6 +921,7 @@ private:
     ListCloser listEscape_{*this, true};
     ListCloser pressElsewhere_{*this, false};
     EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
+    EventWatch viewportWatch_{QEvent::Resize, [this] { PlaceFrozen(); }};
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {

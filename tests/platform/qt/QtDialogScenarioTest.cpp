@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -80,6 +81,12 @@ TEST_F(QtMainDialogTest, SpaceTicksAndTabWalksTheDialog) {
     Key(analyses, Qt::Key_Down);
     const int row = Grid(1023).GetCurrentRow();
     ASSERT_GE(row, 1);
+    // The analyses show no current cell, but the keyboard's place shows.
+    const QImage before = analyses->grab().toImage();
+    Key(analyses, Qt::Key_Down);
+    EXPECT_NE(analyses->grab().toImage(), before) << "Down moved nothing one can see";
+    Key(analyses, Qt::Key_Up);
+    ASSERT_EQ(Grid(1023).GetCurrentRow(), row);
     Key(analyses, Qt::Key_Space);
     EXPECT_TRUE(dlg->IsAnalysisTicked(row));
     Key(analyses, Qt::Key_Space);

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 
 #include "dialog/RunScenario.h"
 #include "platform/qt/QtPeers.h"
@@ -63,6 +65,17 @@ TEST_F(QtScaledRulesSheet, FitsTheScreenWithOkCancelAndApplyInReach) {
     LoadDefaultRules();
     InModalLoop([&] {
         ExpectFits(sheet, {IDOK, IDCANCEL, CRulesSheetDlg::kApplyId, ID_HELP, CRulesSheetDlg::kTabControlId});
+        // The row names, laid over the grid's left edge, end where its rows
+        // end: above the horizontal scroll bar a smaller grid shows.
+        QtTestSession::Settle();
+        auto* view = qobject_cast<QTableView*>(qt::WidgetOf(sheet.Page(kPageSignal).grid));
+        ASSERT_NE(view, nullptr);
+        auto* names = view->findChild<QTableView*>();
+        ASSERT_NE(names, nullptr);
+        ASSERT_TRUE(names->isVisible());
+        const int rowsEnd = view->viewport()->geometry().bottom();
+        EXPECT_LE(names->geometry().bottom(), rowsEnd)
+            << "scroll bar " << view->horizontalScrollBar()->isVisible();
         sheet.EndDialog(IDCANCEL);
     });
     sheet.DoModal();
