@@ -58,6 +58,13 @@ void PrintErrors(const std::vector<qm::fab::FabError>& errors, const std::string
 }
 
 int ReadFileImage(const DrawOptions& o, std::vector<qm::fab::GerberImage>& images) {
+    if (EndsWithNoCase(o.file, qm::fab::kFabJobExtension)) {
+        std::fprintf(stderr,
+                     "Error: %s is a job: name the layer to draw with --layer N or --layer NAME "
+                     "('quillmark-cli job show %s' lists them).\n",
+                     o.file.c_str(), o.file.c_str());
+        return kExitUsage;
+    }
     if (o.withOutline || o.withHoles) {
         std::fprintf(
             stderr,

@@ -136,6 +136,8 @@ TEST(DrawCommand, RefusalsSayWhatIsWrong) {
          "more than the bound of 60000 pixels a side"},
         {"draw '" + tmp.Path("none.gbr") + "' -o '" + tmp.Path("o.png") + "'", 2, "cannot open the file"},
         {"draw '" + good + "' --with-holes -o '" + tmp.Path("o.png") + "'", 2, "take a job and its --layer"},
+        {"draw '" + tmp.Path("b.fabjob") + "' -o '" + tmp.Path("o.png") + "'", 2,
+         "is a job: name the layer to draw with --layer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
