@@ -267,6 +267,23 @@ std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi
     return bands;
 }
 
+// How many of KiCad's checks run at once by default: one per core, as many
+// as the memory available holds (KiCad takes about 40 times the board
+// file's size, seen with the largest demo board), at least one.
+long ChecksAtOnce(std::uintmax_t boardBytes) {
+    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kb = 0;
+    while (meminfo >> key >> kb)
+        if (key == "MemAvailable:") {
+            const double perCheck = 40.0 * static_cast<double>(boardBytes) + 200.0 * 1024 * 1024;
+            const long fit = static_cast<long>(static_cast<double>(kb) * 1024 / perCheck);
+            return std::clamp(fit, 1L, cores);
+        }
+    return cores;
+}
+
 // A layer in words: "'top_cu' (signal)".
 std::string LayerWords(const std::string& name, bool plane) {
     return "'" + name + "' (" + LoadString(plane ? kStrKicadEngineWordPlane : kStrKicadEngineWordSignal) +
@@ -387,11 +404,11 @@ int Run::Execute() {
     // the board's project beside each. The project carries the board's net
     // classes; its severities and exclusions are set so that none of the
     // engine's violations is dropped. A board without one gets one.
-    const int parallel =
-        static_cast<int>(EnvNumber("QM_KICAD_JOBS", static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN))));
+    std::error_code ec;
+    const int parallel = static_cast<int>(
+        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
     const double timeout = EnvNumber("QM_KICAD_TIMEOUT", kDefaultTimeoutSeconds);
     const fs::path master = fs::path(folder.Path()) / board.filename();
-    std::error_code ec;
     fs::copy_file(board, master, ec);
     if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
     fs::path project = board;

@@ -9,11 +9,10 @@
 //
 // KiCad's checker is kicad-cli (KiCad 8 or later), run once per limit level
 // that the scheme sets, side by side (QM_KICAD_JOBS at once, by default one
-// per core), each run stopped after QM_KICAD_TIMEOUT seconds (by default
-// kDefaultTimeoutSeconds). Zones are refilled on the private copy first,
-// as KiCad's Design Rules Checker dialog does, with KiCad's Python module
-// (QM_KICAD_PYTHON names the interpreter); QM_KICAD_ZONES=as-saved checks
-// them as saved.
+// per core as far as the memory available holds them), each run stopped after QM_KICAD_TIMEOUT seconds (by
+// default kDefaultTimeoutSeconds). Zones are refilled on the private copy first, as KiCad's Design Rules
+// Checker dialog does, with KiCad's Python module (QM_KICAD_PYTHON names the interpreter);
+// QM_KICAD_ZONES=as-saved checks them as saved.
 #pragma once
 
 #include <string>
