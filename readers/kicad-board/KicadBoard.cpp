@@ -459,11 +459,6 @@ constexpr long long kStackPrefixBytes = 256 * 1024;
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error) {
-    long long size = 0;
-    return ReadRegularFilePrefix(path, maxBytes, 0, text, size, error);
-}
-
 bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error,
                         eBoardRead scope) {
     board = KicadBoard();

@@ -464,6 +464,7 @@ enum eQmStringId : unsigned {
     kStrKicadEngineNoReport,
     kStrKicadEngineLayerMismatch,
     kStrKicadEngineCannotWriteReport,
+    kStrKicadEngineLogFilesOutside,
     kStrKicadEngineDone,
     kStrKicadEngineNotMeasurable,
     kStrKicadEngineNoThresholds,

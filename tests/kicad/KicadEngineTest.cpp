@@ -482,6 +482,43 @@ TEST_F(KicadEngineRun, AnUnusableProjectIsLeftOutWithANote) {
         << report["notes"][0];
 }
 
+// A named pipe in the project's place is left out like any unusable
+// project; the run neither waits on it nor stops.
+TEST_F(KicadEngineRun, AProjectThatIsAPipeIsLeftOutWithoutWaiting) {
+    REQUIRE_KICAD();
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    fs::path project = job.BoardPath();
+    project.replace_extension(".kicad_pro");
+    fs::remove(project);
+    ASSERT_EQ(::mkfifo(project.c_str(), 0644), 0);
+    job.RunEngine(settings);
+    const json report = job.Report();
+    EXPECT_EQ(report["status"], "hazards") << report["reason"];
+    ASSERT_EQ(report["notes"].size(), 1u);
+    EXPECT_NE(report["notes"][0].get<std::string>().find("it is not a regular file"), std::string::npos)
+        << report["notes"][0];
+}
+
+// A LogFiles that links out of the job is refused before anything is
+// written or removed through it.
+TEST_F(KicadEngineRun, ALogFilesThatLinksOutOfTheJobIsRefused) {
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    const fs::path logFiles = job.BoardPath().parent_path() / "LogFiles";
+    const fs::path outside = root_ / "elsewhere";
+    fs::create_directories(outside);
+    std::ofstream((outside / "DrcDffResult.txt").string()) << "someone else's file\n";
+    fs::remove_all(logFiles);
+    fs::create_directory_symlink(outside, logFiles);
+    CliRun r = job.RunEngine(settings);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("links out of the job's folder"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll((outside / "DrcDffResult.txt").string()), "someone else's file\n");
+    EXPECT_FALSE(fs::exists(outside / "DrcDffReport.json"));
+    EXPECT_FALSE(fs::exists(outside / "DrcDffReport.txt"));
+}
+
 // The dialog's result line from a real run: "N hazards found!" under the
 // hazard limit, "Hazard limit exceeded!" above it.
 TEST_F(KicadEngineRun, TheDialogShowsTheCountOrTheLimit) {
