@@ -329,6 +329,7 @@ std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std:
             {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis), Keyword(r), LayerText(f, r)}));
         line(FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}),
              "    ");
+        if (h.placed) line(FormatString(kStrKicadEngineTextFault, {FormatF(h.x), FormatF(h.y)}), "    ");
         for (const DrcItem& i : h.violation.items)
             line(FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}), "    ");
     }

@@ -274,14 +274,14 @@ std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi
 long ChecksAtOnce(std::uintmax_t boardBytes) {
     const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    long long kb = 0;
-    while (meminfo >> key >> kb)
-        if (key == "MemAvailable:") {
+    for (std::string line; std::getline(meminfo, line);) {
+        long long kb = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld kB", &kb) == 1) {
             const double perCheck = 40.0 * static_cast<double>(boardBytes) + 200.0 * 1024 * 1024;
             const long fit = static_cast<long>(static_cast<double>(kb) * 1024 / perCheck);
             return std::clamp(fit, 1L, cores);
         }
+    }
     return cores;
 }
 

@@ -509,6 +509,7 @@ enum eQmStringId : unsigned {
     kStrKicadEngineProjectTooLarge,
     kStrKicadEngineWordPlane,
     kStrKicadEngineWordSignal,
+    kStrKicadEngineTextFault,
     // the Excellon and Gerber job file readers and the job import from
     // fabrication data (readers/fabdata/): 47500-47799
     kStrFabJobFirst = 47500,

@@ -268,6 +268,29 @@ int Total(const std::map<std::string, int>& counts) {
     return n;
 }
 
+// The straight tracks of a board file by uuid: start, end and width (mm).
+struct Segment {
+    double x0, y0, x1, y1, width;
+};
+std::map<std::string, Segment> Segments(const std::string& board) {
+    static const std::regex segment(
+        R"(\(segment\s+\(start ([-0-9.]+) ([-0-9.]+)\)\s+\(end ([-0-9.]+) ([-0-9.]+)\)\s+\(width ([0-9.]+)\)[^]*?\(uuid \"([^"]+)\"\))");
+    std::map<std::string, Segment> out;
+    const std::string text = ReadAll(board);
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), segment); m != std::sregex_iterator(); ++m)
+        out[(*m)[6]] = {std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), std::stod((*m)[4]),
+                        std::stod((*m)[5])};
+    return out;
+}
+
+// How far a point is from a track's copper: from its centre line, less
+// half its width.
+double FromCopper(double x, double y, const Segment& s) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy)) - s.width / 2;
+}
+
 // Small demo boards with thresholds chosen so that every severity occurs.
 const Board kEcc83 = {
     "ecc83/ecc83-pp.kicad_pcb",
@@ -378,6 +401,27 @@ TEST_P(KicadEngineRun, HazardsEqualKicadsOwnCountsAndTheStatusSaysHowMany) {
         EXPECT_EQ(run.status, -128);
         EXPECT_EQ(ReadAll(job.LogFile("DrcDffResult.txt").string()),
                   "hazards " + std::to_string(total) + "\n");
+    }
+    // A gap between two straight tracks is placed at its middle, within 0.1 mm.
+    const std::map<std::string, Segment> segments = Segments(job.BoardPath().string());
+    int placed = 0;
+    for (const json& h : report["hazards"]) {
+        if (h["keyword"] != "TRACE_TO_TRACE" || h["items"].size() != 2) continue;
+        const auto first = segments.find(h["items"][0]["uuid"].get<std::string>());
+        const auto second = segments.find(h["items"][1]["uuid"].get<std::string>());
+        if (first == segments.end() || second == segments.end()) continue;  // an arc or a copper graphic
+        // In the middle of the gap: as far from either copper, the two
+        // distances together the gap KiCad measured (within 0.1 mm).
+        const double x = h["positionMm"]["x"], y = h["positionMm"]["y"];
+        const double da = FromCopper(x, y, first->second), db = FromCopper(x, y, second->second);
+        const double gap =
+            ConvertDesignUnits(h["measured"].get<double>(), b.units, kDesUnitMM, kBaseUnitNanometer);
+        EXPECT_LE(std::abs(da - db), 0.1) << h["kicadText"] << " at " << h["positionMm"];
+        EXPECT_NEAR(da + db, gap, 0.1) << h["kicadText"] << " at " << h["positionMm"];
+        ++placed;
+    }
+    if (std::string(b.rules[0].keyword) == "TRACE_TO_TRACE") {
+        EXPECT_GT(placed, 0);
     }
     // Positions in mm and items come with each hazard; the readable report lists them all.
     for (const json& h : report["hazards"]) {
