@@ -323,6 +323,7 @@ enum eQmStringId : unsigned {
     kStrRunUnexpected,
     kStrRunEngineLookupHint,
     kStrRunEngineKilled,
+    kStrRunEngineWaiting,
     kStrRunNoResult,
     kStrRunShownMessage,
     kStrRunShownQuestion,

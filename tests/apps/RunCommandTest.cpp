@@ -108,10 +108,9 @@ TEST_F(RunCommandTest, ValidationMessagesEndTheRunWithStatus3) {
         {{"--select", "all"}, "Please select at least 1 analyses"},  // nor ticks anything
         {{"--analyses", "SOLDERMASK_PROXIMITY", "--select", "2,3"},  // outer-layer analysis,
          "Please select either layer 1 or layer 4"},                 // inner layers only
-        {
-            {"--analyses", "1", "--select", "1", "--e2e-limit", "0"},  // limit refused on leaving
-            "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element "
-            "analysis\"."},  // the box
+        {{"--analyses", "1", "--select", "1", "--e2e-limit", "0"},   // limit refused on leaving
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element "
+         "analysis\"."},  // the box
         {{"--analyses", "1", "--select", "1", "--samenet-limit", "2000000"},
          "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."},
     };
@@ -208,6 +207,20 @@ TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
 
 // What an engine leaves in the result file is believed only as the contract
 // gives it: the whole file one line "hazards N", N at least 128.
+// A check that takes a while says what the command waits for; a short one
+// says nothing.
+TEST_F(RunCommandTest, ALongCheckSaysWhatTheRunWaitsFor) {
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    EXPECT_EQ(Run({"--no"}).err.find("Waiting for the check engine"), std::string::npos);
+    fs::remove(Engine());
+    std::ofstream(Engine()) << "#!/bin/sh\nsleep 6\nexit 0\n";
+    fs::permissions(Engine(), fs::perms::owner_all);
+    CliResult r = Run({"--no"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Waiting for the check engine to finish: it has run for 5 s"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
     ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
     fs::remove(Engine());
