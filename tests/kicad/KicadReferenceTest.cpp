@@ -347,7 +347,28 @@ TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     const Board& b = *GetParam();
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
-    EXPECT_EQ(EngineCounts(report), KicadAtEachLimit(root_, b, b.path));
+    const auto reference = KicadAtEachLimit(root_, b, b.path);
+    EXPECT_EQ(EngineCounts(report), reference);
+
+    // A board project that sets every kind of violation to "ignore" (an
+    // ordinary Board Setup choice) must hide nothing from the engine.
+    fs::path project = job.board;
+    project.replace_extension(".kicad_pro");
+    json pro = json::object();
+    if (fs::exists(project)) {
+        std::ifstream in(project.string());
+        pro = json::parse(in, nullptr, false);
+        ASSERT_FALSE(pro.is_discarded()) << project;
+    }
+    json& severities = pro["board"]["design_settings"]["rule_severities"];
+    for (const char* code : {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_width",
+                             "drill_out_of_range", "silk_overlap", "silk_over_copper", "silk_edge_clearance",
+                             "copper_edge_clearance", "via_diameter", "lib_footprint_issues"})
+        severities[code] = "ignore";
+    for (auto& [code, severity] : severities.items()) severity = "ignore";
+    std::ofstream(project.string()) << pro.dump(2);
+    const json ignoring = RunEngine(job);
+    EXPECT_EQ(EngineCounts(ignoring), reference) << "with a project that ignores every violation";
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
