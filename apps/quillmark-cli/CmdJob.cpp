@@ -15,13 +15,18 @@
 //     brings its database up to date with the board and lists what changed.
 //     The board file is only read.
 //
+//   job import FOLDER | FILE.gbrjob | FILE.zip [--units in|mm|um|th]
+//     makes a set of fabrication data (Gerber and Excellon files) a job in its
+//     folder (a zip is extracted into a new folder beside it); the job path
+//     is FOLDER/FOLDER.fabjob, the job file naming each layer's file.
+//
 //   job show JOBPATH
 //     reads the work copy Work/Layout_Temp/Worvel.wvl when there is one, else
 //     Layout/Worvel.wvl, and lists the layers in number order.
 //
 // Exit status: 0 done; 1 the database had problems (it cannot be read, or a
 // layer record is skipped, as the component skips it); 2 usage or I/O error;
-// 3 (import) the board is refused: not a KiCad board, a version this reader
+// 3 (import) the board or the fabrication data is refused: not a KiCad board, a version this reader
 // does not read, or a damaged file.
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@
 
 #include "CliText.h"
 #include "Commands.h"
+#include "fabdata/FabJobImport.h"
 #include "kicad-board/JobImport.h"
 #include "platform/jobdb/JobDatabaseRead.h"
 #include "platform/jobdb/WorvelWriter.h"
@@ -236,6 +242,60 @@ struct ImportOptions {
     double wait = 10;  // seconds to wait for the job's lock
 };
 
+// job import of fabrication data: a folder, a Gerber job file or a zip.
+bool IsFabricationSet(const std::string& path) {
+    std::error_code ec;
+    const std::string ext = fs::path(path).extension().string();
+    return fs::is_directory(path, ec) || EqualsNoCase(ext, ".gbrjob") || EqualsNoCase(ext, ".zip") ||
+           EqualsNoCase(ext, qm::fab::kFabJobExtension);
+}
+
+int RunFabImport(const std::string& source, std::optional<int> units, double wait) {
+    qm::fab::FabImportRequest request;
+    request.source = source;
+    request.units = units;
+    request.lockWaitSeconds = wait;
+    const qm::fab::FabImportResult r = qm::fab::ImportFabJob(request);
+    for (const std::string& note : r.notes) PrintLine(stderr, note);
+    using Outcome = qm::fab::eFabImportOutcome;
+    switch (r.outcome) {
+        case Outcome::Refused:
+            PrintLine(stderr, r.error);
+            return kExitRefused;
+        case Outcome::Failed:
+            PrintLine(stderr, r.error);
+            return kExitUsage;
+        case Outcome::Unchanged:
+            PrintLine(stdout, qm::FormatString(kStrFabImportUnchanged, {r.jobPath}));
+            return kExitOk;
+        case Outcome::Updated:
+            PrintLine(stdout, qm::FormatString(kStrFabImportUpdated, {r.jobPath}));
+            for (const std::string& change : r.changes) PrintLine(stdout, "  " + change);
+            return kExitOk;
+        case Outcome::Created:
+            break;
+    }
+    PrintLine(stdout, qm::FormatString(kStrImportCreated, {r.jobPath}));
+    PrintLine(stdout, qm::FormatString(kStrFabImportOrderedFrom, {r.copperFrom}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {r.job.unitsName}));
+    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(r.data.layers.size())}));
+    const auto fileOf = [&](size_t i) { return fs::path(r.job.files[i].path).filename().string(); };
+    for (size_t i = 0; i < r.data.layers.size(); ++i) {
+        const qm::WorvelLayerRecord& l = r.data.layers[i];
+        const unsigned kind = l.type == kWorvelLayerPlane ? kStrJobPlane : kStrJobSignal;
+        PrintLine(stdout, qm::FormatString(kStrFabImportLayerLine,
+                                           {*l.number, qm::LoadString(kind), l.name, fileOf(i)}));
+    }
+    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(r.data.userLayers.size())}));
+    for (size_t u = 0; u < r.data.userLayers.size(); ++u) {
+        const size_t i = r.data.layers.size() + u;
+        const qm::WorvelUserLayerRecord& l = r.data.userLayers[u];
+        PrintLine(stdout, qm::FormatString(kStrFabImportUserLine,
+                                           {*l.number, *l.name, r.job.files[i].function, fileOf(i)}));
+    }
+    return kExitOk;
+}
+
 int RunImport(const ImportOptions& o) {
     qm::kicad::ImportRequest request;
     request.boardPath = o.board;
@@ -250,6 +310,7 @@ int RunImport(const ImportOptions& o) {
             return kExitUsage;
         }
     }
+    if (IsFabricationSet(o.board)) return RunFabImport(o.board, request.units, o.wait);
     const qm::kicad::ImportResult r = qm::kicad::ImportKicadJob(request);
     for (const std::string& note : r.notes) PrintLine(stderr, note);
     switch (r.outcome) {

@@ -27,6 +27,7 @@
 #include "report/HazardReport.h"
 #include "report/HtmlReport.h"
 #include "res/Strings.h"
+#include "scheme/SchemeReader.h"
 
 namespace qmcli {
 namespace {
@@ -94,6 +95,14 @@ int RunReport(const ReportOptions& o) {
     qm::report::HtmlFacts facts;
     facts.reportFile = reportPath;
     facts.ended = report.finished.empty() ? ModifiedText(reportPath) : report.finished;
+    // The scheme as the setup's list names it, from the run's parameters.
+    qm::RunParameters run;
+    if (!report.settingsFile.empty() && qm::ReadRunParametersFile(report.settingsFile, run) &&
+        !run.schemeName.empty()) {
+        static const char* const kLocations[] = {"Local", "System", "User"};
+        facts.scheme =
+            std::string(kLocations[static_cast<int>(run.schemeLocation) % 3]) + ": " + run.schemeName;
+    }
     std::vector<qm::report::ReportPicture> pictures;
     {
         ScratchFolder scratch;

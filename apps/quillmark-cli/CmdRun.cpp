@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -508,7 +509,23 @@ void RunSession::Drive(CQuillmarkDlg& dlg) {
     }
 
     auto* process = dynamic_cast<CButton*>(dlg.GetDlgItem(CQuillmarkDlg::kIdProcess));
-    if (!process || !process->UserClick()) {
+    // A long check says what the command is waiting for, a few seconds in
+    // and then every minute, so that a run that seems stuck is not taken
+    // for a hang of its own.
+    const auto started = std::chrono::steady_clock::now();
+    long long nextNote = 5;
+    const qm::ExecPump oldPump = qm::SetExecPump([&] {
+        const long long seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                .count();
+        if (seconds < nextNote) return;
+        std::fprintf(stderr, "%s\n", qm::FormatString(kStrRunEngineWaiting, {seconds}).c_str());
+        std::fflush(stderr);
+        nextNote = seconds < 60 ? 60 : seconds + 60;
+    });
+    const bool clicked = process && process->UserClick();
+    qm::SetExecPump(oldPump);
+    if (!clicked) {
         Stop(kRunSetup, qm::FormatString(kStrRunControlRefused, {CQuillmarkDlg::kIdProcess}));
         Capture(dlg);
         return;

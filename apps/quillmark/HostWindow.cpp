@@ -1,7 +1,10 @@
 #include "HostWindow.h"
 
+#include "ElidedLabel.h"
+
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QMessageBox>
+#include <filesystem>
+
+#include "HazardWindow.h"
 #include "platform/toolkit/HVXDialog.h"
+#include "report/HazardReport.h"
 
 namespace {
 
@@ -21,15 +29,20 @@ QString Now() {
     return QDateTime::currentDateTime().toString("HH:mm:ss");
 }
 
+// The KiCad board of a job opened from its board file; empty otherwise.
+std::string KicadBoardOf(const std::string& jobPath) {
+    return std::filesystem::path(jobPath).extension() == ".kicad_pcb" ? jobPath : std::string();
+}
+
 }  // namespace
 
 HostWindow::HostWindow(const HostOptions& options) : options_(options), app_(nullptr) {
     g_window = this;
     setWindowTitle("Quillmark host");
     auto* form = new QFormLayout;
-    auto* job = new QLabel(QString::fromStdString(options.jobPath));
-    job->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow("Job:", job);
+    // A long path is elided in the middle, whole in the tip: the window
+    // stays on the screen, its close box in reach.
+    form->addRow("Job:", new ElidedLabel(QString::fromStdString(options.jobPath)));
     form->addRow("Product:", new QLabel(QString::fromStdString(options.productSwitch)));
     form->addRow("Base units:", new QLabel(options.baseUnits == kBaseUnitNanometer ? "1 nm" : "10 nm"));
     form->addRow("Dialog:", new QLabel(options.modal ? "modal" : "modeless"));
@@ -40,6 +53,8 @@ HostWindow::HostWindow(const HostOptions& options) : options_(options), app_(nul
     openButton_ = new QPushButton("DFF Setup...");
     frontButton_ = new QPushButton("Bring to front");
     frontButton_->setEnabled(false);
+    hazardsButton_ = new QPushButton("Hazards...");
+    hazardsButton_->setToolTip("The hazards of the last run, listed and shown on the board");
     log_ = new QPlainTextEdit;
     log_->setReadOnly(true);
     log_->setMinimumSize(460, 160);
@@ -47,6 +62,7 @@ HostWindow::HostWindow(const HostOptions& options) : options_(options), app_(nul
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openButton_);
     buttons->addWidget(frontButton_);
+    buttons->addWidget(hazardsButton_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -58,6 +74,8 @@ HostWindow::HostWindow(const HostOptions& options) : options_(options), app_(nul
 
     connect(openButton_, &QPushButton::clicked, this, [this] { OpenSetup(); });
     connect(frontButton_, &QPushButton::clicked, this, [this] { app_.PopToFront(); });
+    connect(hazardsButton_, &QPushButton::clicked, this, [this] { ShowHazards(); });
+    hazardsButton_->setEnabled(std::filesystem::exists(qm::report::JobReportPath(options.jobPath)));
     connect(drcBox_, &QCheckBox::toggled, this, [this](bool on) {
         CQuillmarkApp::syncData data;
         data.nDrcWindows = on ? 1 : 0;
@@ -77,6 +95,24 @@ HostWindow::~HostWindow() {
 
 void HostWindow::Log(const QString& line) {
     log_->appendPlainText(Now() + "  " + line);
+}
+
+void HostWindow::ShowHazards() {
+    const std::string path = qm::report::JobReportPath(options_.jobPath);
+    delete hazards_;
+    hazards_ = new HazardWindow(this);
+    hazards_->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::string error;
+    if (!hazards_->Open(path, KicadBoardOf(options_.jobPath), error)) {
+        delete hazards_;
+        hazards_ = nullptr;
+        Log(QString::fromStdString("Hazards: " + error));
+        QMessageBox::warning(this, "Hazards", QString::fromStdString(error));
+        return;
+    }
+    hazards_->show();
+    hazards_->raise();
+    Log(QString("Hazards: %1 listed").arg(hazards_->Report().hazards.size()));
 }
 
 void HostWindow::OpenSetup() {
@@ -115,6 +151,7 @@ int HostWindow::OnPreOK() {
     const bool veto = g_window->vetoBox_->isChecked();
     g_window->Log(veto ? "pre-OK callback: run vetoed" : "pre-OK callback: run may go on");
     g_window->vetoBox_->setChecked(false);
+    g_window->runStarted_ = QDateTime::currentSecsSinceEpoch();
     return veto ? 0 : 1;
 }
 
@@ -129,6 +166,25 @@ void HostWindow::OnOK() {
         const int shown = g_window->app_.SetDisplayText(text);
         g_window->Log(shown ? "SetDisplayText: shown" : "SetDisplayText: no same-net analysis ticked");
     }
+    // A report this run wrote, with hazards: offered once the run's callback is over.
+    const std::string report = qm::report::JobReportPath(g_window->options_.jobPath);
+    const QFileInfo written(QString::fromStdString(report));
+    if (!written.exists()) return;
+    g_window->hazardsButton_->setEnabled(true);
+    if (written.lastModified().toSecsSinceEpoch() + 1 < g_window->runStarted_) return;  // an older run's
+    qm::report::HazardReport r;
+    std::string error;
+    if (!qm::report::ReadHazardReportFile(report, r, error) || r.TotalHazards() == 0) return;
+    HostWindow* w = g_window;
+    QTimer::singleShot(0, w, [w, n = r.TotalHazards()] {
+        auto* box =
+            new QMessageBox(QMessageBox::Question, "Hazards",
+                            QString("The run found %1 hazards. Show them in the hazard window?").arg(n),
+                            QMessageBox::Yes | QMessageBox::No, w);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::accepted, w, [w] { w->ShowHazards(); });
+        box->open();
+    });
 }
 
 void HostWindow::OnClose() {

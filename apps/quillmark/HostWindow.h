@@ -29,6 +29,8 @@ public:
     // Opens the DFF setup (modeless unless --modal).
     void OpenSetup();
     void Log(const QString& line);
+    // Opens the hazard window on the job's report.
+    void ShowHazards();
 
 private:
     static int OnPreOK();
@@ -41,6 +43,9 @@ private:
     int runs_ = 0;
     QPushButton* openButton_;
     QPushButton* frontButton_;
+    QPushButton* hazardsButton_;
+    class HazardWindow* hazards_ = nullptr;
+    long long runStarted_ = 0;  // when the last run began, seconds since the epoch
     QCheckBox* drcBox_;
     QCheckBox* vetoBox_;
     QPlainTextEdit* log_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EngineInstallation.h"
+#include "HazardWindow.h"
 #include "HostWindow.h"
 #include "Screenshots.h"
 #include "kicad-board/JobImport.h"
@@ -32,7 +33,8 @@ void Usage(std::FILE* out) {
                  "  --product SWITCH    -KORLAN (default), -TELMO or -GRISTOVAN\n"
                  "  --base-units UNITS  nm (default) or 10nm\n"
                  "  --modal             run the dialog modally instead of beside the host\n"
-                 "  --drc-windows       the design has DRC windows\n");
+                 "  --drc-windows       the design has DRC windows\n"
+                 "  --hazards           only the hazard window, on the job's last report\n");
 }
 
 bool IsKicadBoard(const std::string& path) {
@@ -123,6 +125,7 @@ std::string FindEngineInstallation(const HostOptions& options, bool& missing) {
 int main(int argc, char** argv) {
     HostOptions options;
     bool demo = false;
+    bool hazardsOnly = false;
     std::string screenshots;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -154,6 +157,8 @@ int main(int argc, char** argv) {
             options.modal = true;
         } else if (arg == "--screenshots") {
             screenshots = value();  // for the documentation: see scripts/screenshots
+        } else if (arg == "--hazards") {
+            hazardsOnly = true;
         } else if (arg == "--drc-windows") {
             options.drcWindows = 1;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
@@ -200,6 +205,17 @@ int main(int argc, char** argv) {
 
     qm::CQtSession session(argc, argv);
     QApplication::setApplicationName("quillmark");
+    if (hazardsOnly) {
+        HazardWindow hazards;
+        std::string error;
+        const bool board = std::filesystem::path(options.jobPath).extension() == ".kicad_pcb";
+        if (!hazards.Open(qm::report::JobReportPath(options.jobPath), board ? options.jobPath : "", error)) {
+            std::fprintf(stderr, "quillmark: %s\n", error.c_str());
+            return 2;
+        }
+        hazards.show();
+        return session.Exec();
+    }
     std::vector<std::string> importLines;
     if (IsKicadBoard(options.jobPath) && !PrepareKicadJob(options.jobPath, importLines)) return 2;
     HostWindow window(options);

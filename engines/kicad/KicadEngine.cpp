@@ -27,6 +27,7 @@
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
+#include "env/RegularFile.h"
 #include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
@@ -315,15 +316,20 @@ bool ReadVersion(const std::string& text, std::string& version, int& major) {
 }
 
 std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
-    std::error_code ec;
     std::optional<std::string> projectText;
     if (fs::exists(fs::symlink_status(project))) {
-        std::string why;
-        if (!::IsRegularFile(project.string()))
+        std::string why, text;
+        // Read once, as a regular file only: a named pipe in the project's
+        // place must not stop the run.
+        const RegularFileStatus read =
+            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
+        if (read.fault == eRegularFileFault::NotRegular)
             why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (fs::file_size(project, ec) > kMostProjectBytes || ec)
+        else if (read.fault == eRegularFileFault::TooLarge)
             why = LoadString(kStrKicadEngineProjectTooLarge);
-        else if (!(projectText = ProjectForCheck(ReadWholeFile(project.string()), plan)))
+        else if (!read.Ok())
+            why = std::strerror(read.error);
+        else if (!(projectText = ProjectForCheck(text, plan)))
             why = LoadString(kStrKicadEngineProjectNotJson);
         if (!why.empty())
             facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
@@ -478,9 +484,19 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
     {
+        // A LogFiles that links out of the job would have the reports, and
+        // the removal of an old result file, happen elsewhere.
+        const fs::path logFiles = jobDir / "LogFiles";
         std::error_code ec;
-        fs::create_directories(jobDir / "LogFiles", ec);
-        if (!ec) logDir_ = (jobDir / "LogFiles").string();
+        if (fs::is_symlink(fs::symlink_status(logFiles, ec))) {
+            const std::string real = ResolvedPath(logFiles.string());
+            if (real.empty() || !IsPathInside(real, ResolvedPath(jobDir.string())))
+                return Fail(FormatString(
+                    kStrKicadEngineLogFilesOutside,
+                    {logFiles.string(), real.empty() ? fs::read_symlink(logFiles, ec).string() : real}));
+        }
+        fs::create_directories(logFiles, ec);
+        if (!ec) logDir_ = logFiles.string();
     }
     if (logDir_.empty())
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));

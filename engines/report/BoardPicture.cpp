@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "env/RegularFile.h"
+#include "kicad-board/KicadBoard.h"
 #include "kicad-board/SExpr.h"
 #include "units/NumberText.h"
 
@@ -86,14 +88,11 @@ bool OnEdgeCuts(const SNode& item) {
 
 bool ReadBoardLayout(const std::string& path, BoardLayout& layout, std::string& error) {
     layout = BoardLayout();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadRegularFile(path, kicad::kMaxBoardFileBytes, text).Ok()) {
         error = path + ": cannot be read";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string text = s.str();
     SNode root;
     kicad::SExprError e;
     auto keep = [](std::string_view head) { return head == "layers" || head.substr(0, 3) == "gr_"; };
@@ -127,9 +126,9 @@ std::string FindKicadCli() {
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/kicad-cli";
+        // An empty entry is the working folder.
+        const std::string candidate =
+            (end > start ? dirs.substr(start, end - start) : std::string(1, '.')) + "/kicad-cli";
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "env/InstallTree.h"
+#include "env/PathUtil.h"
+#include "env/RegularFile.h"
 #include "units/NumberText.h"
 
 namespace qm::report {
@@ -124,7 +128,9 @@ AnalysisNote ReadNote(const json& o) {
     n.analysis = Int(o, "analysis");
     n.name = Text(o, "name");
     n.reason = Text(o, "reason");
-    n.count = Count(o, "count");
+    if (auto r = o.find("rules"); r != o.end() && r->is_array())
+        for (const json& k : *r)
+            if (k.is_string()) n.rules.push_back(k.get<std::string>());
     return n;
 }
 
@@ -207,6 +213,16 @@ bool HazardReport::Incomplete() const {
     return skippedEntries > 0 || (hazardCount && *hazardCount > static_cast<long long>(hazards.size()));
 }
 
+std::string HazardReport::IncompleteText() const {
+    if (!Incomplete()) return std::string();
+    std::string t = "The report lists " + std::to_string(hazards.size());
+    if (hazardCount && *hazardCount > static_cast<long long>(hazards.size()))
+        t += " of " + std::to_string(*hazardCount);
+    t += " hazards";
+    if (skippedEntries) t += "; " + std::to_string(skippedEntries) + " entries of it could not be read";
+    return t + ".";
+}
+
 bool ParseHazardReport(std::string_view text, HazardReport& report, std::string& error) {
     report = HazardReport();
     const json j = json::parse(text.begin(), text.end(), nullptr, false);
@@ -233,24 +249,35 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     int& skipped = report.skippedEntries;
     EachObject(j, "checked", skipped, [&](const json& o) { report.checked.push_back(ReadNote(o)); });
     EachObject(j, "notChecked", skipped, [&](const json& o) { report.notChecked.push_back(ReadNote(o)); });
+    if (auto n = j.find("notes"); n != j.end() && n->is_array())
+        for (const json& e : *n)
+            if (e.is_string()) report.notes.push_back(e.get<std::string>());
+    EachObject(j, "counts", skipped, [&](const json& o) {
+        AnalysisCount c;
+        c.analysis = Int(o, "analysis");
+        c.name = Text(o, "name");
+        for (int s = 0; s < 3; ++s) c.n[s] = Count(o, SeverityWord(static_cast<eSeverity>(s))).value_or(0);
+        report.counts.push_back(c);
+    });
     EachObject(j, "hazards", skipped,
                [&](const json& o) { report.hazards.push_back(ReadHazard(o, skipped)); });
     return true;
 }
 
 bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    // A report is text an engine wrote; a named pipe or a device in its
+    // place must not hang the window or the command that reads it.
+    constexpr long long kMaxReportBytes = 1LL << 30;
+    std::string text;
+    const RegularFileStatus read = ReadRegularFile(path, kMaxReportBytes, text);
+    if (!read.Ok()) {
+        error = path + ": cannot be read" +
+                (read.fault == eRegularFileFault::NotRegular ? std::string(": not a regular file")
+                 : read.fault == eRegularFileFault::TooLarge ? std::string(": larger than 1 GB")
+                                                             : ": " + std::string(std::strerror(read.error)));
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    if (!ParseHazardReport(s.str(), report, error)) {
+    if (!ParseHazardReport(text, report, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -258,9 +285,12 @@ bool ReadHazardReportFile(const std::string& path, HazardReport& report, std::st
 }
 
 std::string JobReportPath(const std::string& jobPath) {
-    std::string folder = JobFolderOf(jobPath);
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder + "LogFiles/DrcDffReport.json";
+    // The job folder: the design file's folder, the working folder for a bare name.
+    const std::filesystem::path job(NativePath(jobPath));
+    std::filesystem::path folder = job.parent_path();
+    std::error_code ec;
+    if (folder.empty()) folder = std::filesystem::current_path(ec);
+    return (folder / "LogFiles" / "DrcDffReport.json").string();
 }
 
 std::string ValueText(const std::optional<double>& v) {
@@ -283,6 +313,18 @@ std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards) {
         if (h.box) out->Add(*h.box);
     }
     return out;
+}
+
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards) {
+    std::vector<RuleGroup> groups;
+    std::map<std::pair<int, std::string>, size_t> index;
+    for (size_t i = 0; i < hazards.size(); ++i) {
+        const Hazard& h = hazards[i];
+        auto [it, added] = index.try_emplace({h.analysis, h.keyword}, groups.size());
+        if (added) groups.push_back({h.analysis, h.analysisName, h.keyword, {}});
+        groups[it->second].hazards.push_back(static_cast<int>(i));
+    }
+    return groups;
 }
 
 }  // namespace qm::report

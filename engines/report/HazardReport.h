@@ -82,7 +82,14 @@ struct AnalysisNote {
     int analysis = 0;
     std::string name;
     std::string reason;              // why it was not checked (for the not-checked list)
-    std::optional<long long> count;  // a count of the engine's own, where it gives one
+    std::vector<std::string> rules;  // of an analysis checked in part, the rules that were not
+};
+
+// The engine's own count of an analysis's hazards by severity.
+struct AnalysisCount {
+    int analysis = 0;
+    std::string name;
+    long long n[3] = {};  // severe, moderate, warning
 };
 
 struct HazardReport {
@@ -99,6 +106,8 @@ struct HazardReport {
     std::optional<double> engineSeconds;
     std::vector<AnalysisNote> checked;
     std::vector<AnalysisNote> notChecked;
+    std::vector<std::string> notes;     // what the run left out and why, in the engine's words
+    std::vector<AnalysisCount> counts;  // empty when the engine gives none
     std::vector<Hazard> hazards;
     int skippedEntries = 0;  // list entries that were no objects
 
@@ -110,6 +119,10 @@ struct HazardReport {
     // True when the list holds fewer hazards than the engine counted, or
     // entries were skipped.
     bool Incomplete() const;
+    // What a view says of an incomplete report ("The report lists 1 of
+    // 8010 hazards; 2 entries of it could not be read."); empty when it is
+    // complete.
+    std::string IncompleteText() const;
 };
 
 // Reads the report text. False with `error` when it is not a JSON object.
@@ -134,5 +147,15 @@ SeverityCounts CountBySeverity(const std::vector<Hazard>& hazards);
 
 // The extent of every hazard's place and box; empty when none has one.
 std::optional<BoxMm> HazardExtent(const std::vector<Hazard>& hazards);
+
+// The hazards of one rule, as views group them: the analysis and the rule
+// keyword; in the order of their first hazard.
+struct RuleGroup {
+    int analysis = 0;
+    std::string analysisName;
+    std::string keyword;
+    std::vector<int> hazards;  // indexes, in the report's order
+};
+std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
 
 }  // namespace qm::report

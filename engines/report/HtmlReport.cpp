@@ -29,7 +29,8 @@ table{border-collapse:collapse}td,th{padding:3px 8px;text-align:left;vertical-al
 #hazards{width:100%;margin-top:4px}#hazards thead th{cursor:pointer;border-bottom:2px solid #999;user-select:none;
 white-space:nowrap}#hazards thead th[data-dir=asc]::after{content:" \25B2"}#hazards thead th[data-dir=desc]::after{content:" \25BC"}
 tr.grp td{background:#eef2f7;font-weight:600;border-top:1px solid #c9d3e0;cursor:pointer}
-tbody.folded tr.h{display:none}tr.h td{border-bottom:1px solid #eee}tr.h.current td{background:#fff9c4}
+tbody.folded tr.h{display:none}tr.h td{border-bottom:1px solid #eee;white-space:nowrap}
+tr.h td.c-items{white-space:normal;min-width:12em;max-width:24em;overflow-wrap:anywhere}tr.h.current td{background:#fff9c4}
 button.fold{border:0;background:none;font-size:12px;width:18px;cursor:pointer}
 tbody.folded button.fold::before{content:"\25B6"}tbody:not(.folded) button.fold::before{content:"\25BC"}
 figure{margin:16px 0;border:1px solid #ccc;display:inline-block;vertical-align:top;max-width:100%}
@@ -198,7 +199,8 @@ void Summary(std::string& h, const HazardReport& r, const HtmlFacts& f) {
     };
     h += "<table class=\"summary\">\n";
     row("Board", r.board.empty() ? r.job : r.board);
-    row("Scheme", r.settingsFile);
+    row("Scheme", f.scheme);
+    row("Settings", r.settingsFile);
     row("Engine", r.engine);
     row("KiCad", r.kicadVersion);
     row("Run ended", f.ended);
@@ -213,12 +215,25 @@ void Summary(std::string& h, const HazardReport& r, const HtmlFacts& f) {
 
 void Counts(std::string& h, const HazardReport& r) {
     const SeverityCounts total = CountBySeverity(r.hazards);
+    // The engine's own counts where it gives them (they hold when its list
+    // is cut short), else those of the list.
     std::map<int, std::pair<std::string, SeverityCounts>> byAnalysis;
-    for (const Hazard& z : r.hazards) {
-        auto& e = byAnalysis[z.analysis];
-        if (e.first.empty()) e.first = z.analysisName;
-        ++e.second.n[static_cast<int>(z.severity)];
+    if (!r.counts.empty()) {
+        for (const AnalysisCount& c : r.counts) {
+            auto& e = byAnalysis[c.analysis];
+            e.first = c.name;
+            for (int s = 0; s < 3; ++s) e.second.n[s] += c.n[s];
+        }
+    } else {
+        for (const Hazard& z : r.hazards) {
+            auto& e = byAnalysis[z.analysis];
+            if (e.first.empty()) e.first = z.analysisName;
+            ++e.second.n[static_cast<int>(z.severity)];
+        }
     }
+    SeverityCounts all;
+    for (const auto& [a, e] : byAnalysis)
+        for (int s = 0; s < kSeverityCount; ++s) all.n[s] += e.second.n[s];
     h += "<h2>Counts</h2>\n<table class=\"counts\"><tr><th>Analysis</th>";
     for (int s = 0; s < kSeverityCount; ++s)
         if (s < kSeverityCount - 1 || total.n[s])
@@ -235,7 +250,7 @@ void Counts(std::string& h, const HazardReport& r) {
         h += "<td class=\"num\">" + std::to_string(all) + "</td></tr>\n";
     };
     for (const auto& [a, e] : byAnalysis) line(AnalysisLabel(a, e.first), e.second);
-    line("All analyses", total);
+    line("All analyses", all);
     h += "</table>\n";
     if (!r.checked.empty()) {
         h += "<p>Checked: ";
@@ -245,9 +260,13 @@ void Counts(std::string& h, const HazardReport& r) {
     }
     if (!r.notChecked.empty()) {
         h += "<p>Not checked (never counted as passed):</p>\n<ul>\n";
-        for (const AnalysisNote& n : r.notChecked)
+        for (const AnalysisNote& n : r.notChecked) {
+            std::string rules;
+            for (const std::string& k : n.rules) rules += (rules.empty() ? "" : ", ") + k;
             h += "<li>" + Esc(AnalysisLabel(n.analysis, n.name)) +
+                 (rules.empty() ? "" : " (" + Esc(rules) + ")") +
                  (n.reason.empty() ? "" : ": " + Esc(n.reason)) + "</li>\n";
+        }
         h += "</ul>\n";
     }
 }
@@ -319,7 +338,7 @@ void Table(std::string& h, const HazardReport& r, const std::vector<ReportPictur
             const Hazard& z = r.hazards[i];
             const int n = i + 1;
             const std::string place =
-                z.Place() ? Num(z.Place()->x) + ", " + Num(z.Place()->y) : std::string();
+                z.Place() ? FormatC("%.3f, %.3f", z.Place()->x, z.Place()->y) : std::string();
             h += "<tr class=\"h s" + std::to_string(static_cast<int>(z.severity)) + "\" id=\"h" +
                  std::to_string(n) + "\" data-n=\"" + std::to_string(n) + "\" data-sev=\"" +
                  std::to_string(static_cast<int>(z.severity)) + "\" data-an=\"" + std::to_string(z.analysis) +
@@ -369,18 +388,6 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
 }
 
 }  // namespace
-
-std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards) {
-    std::vector<RuleGroup> groups;
-    std::map<std::pair<int, std::string>, size_t> index;
-    for (size_t i = 0; i < hazards.size(); ++i) {
-        const Hazard& h = hazards[i];
-        auto [it, added] = index.try_emplace({h.analysis, h.keyword}, groups.size());
-        if (added) groups.push_back({h.analysis, h.analysisName, h.keyword, {}});
-        groups[it->second].hazards.push_back(static_cast<int>(i));
-    }
-    return groups;
-}
 
 std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const std::string& board,
                                               const std::string& scratch, std::vector<std::string>& notes) {
@@ -453,11 +460,8 @@ std::string FormatHtmlReport(const HazardReport& r, const HtmlFacts& f,
          Esc(board) + "</title>\n<style>" + kStyle + "</style></head>\n<body>\n<h1>Hazards</h1>\n";
     Summary(h, r, f);
     if (r.Incomplete())
-        h += "<p class=\"note\">The report lists " + std::to_string(r.hazards.size()) + " of " +
-             std::to_string(r.TotalHazards()) + " hazards" +
-             (r.skippedEntries ? ", and " + std::to_string(r.skippedEntries) + " entries could not be read"
-                               : "") +
-             ": the table is not complete.</p>\n";
+        h += "<p class=\"note\">" + Esc(r.IncompleteText()) + " The table is not complete.</p>\n";
+    for (const std::string& n : r.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     for (const std::string& n : f.notes) h += "<p class=\"note\">" + Esc(n) + "</p>\n";
     Counts(h, r);
     h += "<h2>Hazards</h2>\n";

@@ -29,21 +29,12 @@ std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const 
 
 struct HtmlFacts {
     std::string reportFile;          // where the report was read
+    std::string scheme;              // the scheme the run used, as the setup names it; empty when unknown
     std::string ended;               // when the run ended, for the summary
     std::vector<std::string> notes;  // shown under the summary
 };
 
 std::string FormatHtmlReport(const HazardReport& report, const HtmlFacts& facts,
                              const std::vector<ReportPicture>& pictures);
-
-// The hazards of one rule, as views group them: the analysis and the rule
-// keyword; in the order of their first hazard.
-struct RuleGroup {
-    int analysis = 0;
-    std::string analysisName;
-    std::string keyword;
-    std::vector<int> hazards;  // indexes, in the report's order
-};
-std::vector<RuleGroup> GroupByRule(const std::vector<Hazard>& hazards);
 
 }  // namespace qm::report

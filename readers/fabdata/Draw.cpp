@@ -129,7 +129,13 @@ std::string DrawGerberRaster(const GerberImage& image, const DrawWindow& window,
     out.window = window;
     out.pixelMm = p;
     out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
-    const double cx0 = window.low.x + p / 2, cy0 = window.high.y - p / 2;
+    DrawGerberOnto(image, out);
+    return {};
+}
+
+void DrawGerberOnto(const GerberImage& image, DrawRaster& out) {
+    const double p = out.pixelMm;
+    const double cx0 = out.window.low.x + p / 2, cy0 = out.window.high.y - p / 2;
     ScanFill image8(out.pixels.data(), out.width, out.height, cx0, cy0, p);
     std::vector<GerberContour> contours;
     std::vector<uint8_t> scratch;
@@ -162,7 +168,6 @@ std::string DrawGerberRaster(const GerberImage& image, const DrawWindow& window,
                 if (scratch[static_cast<size_t>(r) * sw + c])
                     out.pixels[static_cast<size_t>(row0 + r) * out.width + col0 + c] = value;
     }
-    return {};
 }
 
 namespace {
@@ -235,7 +240,7 @@ void AppendPath(std::string& s, const FabRing& ring) {
 }
 }  // namespace
 
-std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window) {
+std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const DrawWindow& window) {
     const double w = window.high.x - window.low.x, h = window.high.y - window.low.y;
     std::string s =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
@@ -261,43 +266,47 @@ std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window) {
     s += "\" fill=\"#fff\"/>\n<g transform=\"scale(1,-1)\">\n";
     std::vector<GerberContour> contours;
     size_t masks = 0;
-    for (const GerberObject& o : image.objects) {
-        GerberObjectContours(image, o, contours);
-        if (contours.empty()) continue;
-        const char* fill = o.dark ? "#000" : "#fff";
-        const bool plain =
-            std::all_of(contours.begin(), contours.end(), [](const GerberContour& c) { return c.dark; });
-        if (plain) {
-            // Each ring is filled on its own, as one path would let rings of
-            // opposite turn cancel where they overlap.
-            for (const GerberContour& c : contours) {
-                s += "<path fill=\"";
-                s += fill;
-                s += "\" d=\"";
-                AppendPath(s, c.ring);
-                s += "\"/>\n";
+    for (const GerberImage* one : images) {
+        const GerberImage& image = *one;
+        for (const GerberObject& o : image.objects) {
+            GerberObjectContours(image, o, contours);
+            if (contours.empty()) continue;
+            const char* fill = o.dark ? "#000" : "#fff";
+            const bool plain =
+                std::all_of(contours.begin(), contours.end(), [](const GerberContour& c) { return c.dark; });
+            if (plain) {
+                // Each ring is filled on its own, as one path would let rings of
+                // opposite turn cancel where they overlap.
+                for (const GerberContour& c : contours) {
+                    s += "<path fill=\"";
+                    s += fill;
+                    s += "\" d=\"";
+                    AppendPath(s, c.ring);
+                    s += "\"/>\n";
+                }
+                continue;
             }
-            continue;
+            std::string id = "m";
+            id += std::to_string(masks++);
+            s += "<mask id=\"" + id +
+                 "\" maskUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\">";
+            for (const GerberContour& c : contours) {
+                s += c.dark ? "<path fill=\"#fff\" d=\"" : "<path fill=\"#000\" d=\"";
+                AppendPath(s, c.ring);
+                s += "\"/>";
+            }
+            FabPoint low, high;
+            Box(contours, low, high);
+            s += "</mask>\n<rect mask=\"url(#" + id + ")\" fill=\"" + fill + "\" x=\"";
+            AppendNumber(s, low.x);
+            s += "\" y=\"";
+            AppendNumber(s, low.y);
+            s += "\" width=\"";
+            AppendNumber(s, high.x - low.x);
+            s += "\" height=\"";
+            AppendNumber(s, high.y - low.y);
+            s += "\"/>\n";
         }
-        const std::string id = "m" + std::to_string(masks++);
-        s += "<mask id=\"" + id +
-             "\" maskUnits=\"userSpaceOnUse\" x=\"-1e6\" y=\"-1e6\" width=\"2e6\" height=\"2e6\">";
-        for (const GerberContour& c : contours) {
-            s += c.dark ? "<path fill=\"#fff\" d=\"" : "<path fill=\"#000\" d=\"";
-            AppendPath(s, c.ring);
-            s += "\"/>";
-        }
-        FabPoint low, high;
-        Box(contours, low, high);
-        s += "</mask>\n<rect mask=\"url(#" + id + ")\" fill=\"" + fill + "\" x=\"";
-        AppendNumber(s, low.x);
-        s += "\" y=\"";
-        AppendNumber(s, low.y);
-        s += "\" width=\"";
-        AppendNumber(s, high.x - low.x);
-        s += "\" height=\"";
-        AppendNumber(s, high.y - low.y);
-        s += "\"/>\n";
     }
     s += "</g>\n</svg>\n";
     return s;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fabdata/Excellon.h"
 #include "fabdata/GerberImage.h"
 
 namespace qm::fab {
@@ -37,11 +38,25 @@ bool DrawImageWindow(const GerberImage& image, DrawWindow& window);
 // center is. Returns an empty string, or why it cannot be drawn.
 std::string DrawGerberRaster(const GerberImage& image, const DrawWindow& window, double dpi, DrawRaster& out);
 
+// Draws one more image onto a raster made by DrawGerberRaster (the same
+// window and resolution): an outline over a layer, holes punched through it.
+void DrawGerberOnto(const GerberImage& image, DrawRaster& raster);
+
+// The holes and slots of a drill file as an image: a flash of a circle of
+// the hole's diameter at each hole, each slot drawn with that circle along
+// its path; every object dark, or clear (`dark` false) to punch the holes
+// through the images drawn before it.
+GerberImage DrillImage(const ExcellonFile& drill, bool dark);
+
 // The raster as the bytes of an 8-bit grey PNG: dark pixels black, the rest
 // white; empty when the compression fails.
 std::string DrawPngBytes(const DrawRaster& raster);
 
-// The image as SVG on `window`, millimetres as the user unit: dark black on white.
-std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window);
+// The images as SVG on `window`, one over the other, millimetres as the user
+// unit: dark black on white.
+std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const DrawWindow& window);
+inline std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window) {
+    return DrawGerberSvg(std::vector<const GerberImage*>{&image}, window);
+}
 
 }  // namespace qm::fab

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "fabdata/FabLayers.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 // A coordinate or a tool size longer than this is no number a drill file writes.
 constexpr size_t kMaxNumberChars = 24;
+// No command of a drill file needs a longer line.
+constexpr size_t kMaxLineChars = 4096;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -92,6 +95,7 @@ private:
     std::string pendingFunction_;  // a TA.AperFunction comment for the next tool
     std::optional<DrillSlot> path_;
     size_t items_ = 0;
+    std::unordered_map<int, size_t> toolIndex_;  // tool number to its place in out_.tools
 };
 
 void Reader::SetUnits(bool metric) {
@@ -103,9 +107,8 @@ void Reader::SetUnits(bool metric) {
 }
 
 const DrillTool* Reader::CurrentTool() const {
-    for (const DrillTool& t : out_.tools)
-        if (t.number == tool_) return &t;
-    return nullptr;
+    auto it = toolIndex_.find(tool_);
+    return it == toolIndex_.end() ? nullptr : &out_.tools[it->second];
 }
 
 ePlating Reader::PlatingOf(const DrillTool* tool) const {
@@ -203,15 +206,18 @@ Status Reader::AddHole(FabPoint p) {
 }
 
 Status Reader::AddSegment(const DrillSegment& seg) {
+    if (!path_) return Error(kStrExcPlungeNotRouting);
     if (++items_ > limits_.maxItems)
         return Error(kStrExcTooManyItems, {static_cast<long long>(limits_.maxItems)});
     path_->path.push_back(seg);
     return {};
 }
 
+// Ends the slot being routed, if any; the tool is then up.
 void Reader::EndPath() {
     if (path_ && !path_->path.empty()) out_.slots.push_back(std::move(*path_));
     path_.reset();
+    if (mode_ == eMode::RoutDown) mode_ = eMode::RoutUp;
 }
 
 // A G01/G02/G03 move with the tool down; `rest` holds the coordinates and,
@@ -369,11 +375,12 @@ Status Reader::ToolWord(std::string_view s, bool inHeader) {
         std::vector<std::string> f = SplitAttributeFields(pendingFunction_);
         t.plating = f.empty() ? ePlating::Unknown : PlatingOfFunction(f[0]);
         pendingFunction_.clear();
-        auto same = std::find_if(out_.tools.begin(), out_.tools.end(),
-                                 [&](const DrillTool& d) { return d.number == number; });
-        if (same != out_.tools.end()) {
-            *same = std::move(t);
+        if (auto same = toolIndex_.find(number); same != toolIndex_.end()) {
+            out_.tools[same->second] = std::move(t);
         } else {
+            if (out_.tools.size() >= limits_.maxTools)
+                return Error(kStrExcTooManyTools, {static_cast<long long>(limits_.maxTools)});
+            toolIndex_[number] = out_.tools.size();
             out_.tools.push_back(std::move(t));
         }
         if (inHeader) return {};
@@ -586,6 +593,8 @@ Status Reader::Run(std::string_view text) {
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
         ++line_;
+        if (raw.size() > kMaxLineChars)
+            return Error(kStrExcLineTooLong, {static_cast<long long>(kMaxLineChars)});
         if (raw.find('\0') != std::string_view::npos) return Error(kStrExcBinary);
         std::string_view s = Trim(raw);
         if (s.empty()) continue;

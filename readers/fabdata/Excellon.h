@@ -83,6 +83,7 @@ struct ExcellonFile {
 struct ExcellonLimits {
     size_t maxItems = 10'000'000;  // holes plus slot segments
     int maxRepeat = 1'000'000;     // copies of one R command
+    size_t maxTools = 10'000;      // tools defined
 };
 
 // Reads Excellon text; `file` names it in errors and decides the plating of a

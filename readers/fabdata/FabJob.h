@@ -26,8 +26,17 @@ struct FabJob {
     std::vector<FabLayerFile> files;  // copper top to bottom, then the others
 };
 
+// The job path of a job made from fabrication data is its job file
+// "<folder>/<folder name>.fabjob" in the data folder: a small JSON file that
+// `job import` writes beside "Layout/Worvel.wvl", naming each layer's file.
+inline constexpr const char* kFabJobExtension = ".fabjob";
+
 // Reads the fabrication data of the job at jobPath (what `job import` made).
 qm::Status LoadFabJob(const std::string& jobPath, FabJob& out);
+
+// The job file's text for `job` (file paths written relative to its data
+// folder); `madeFrom` names what the job was imported from.
+std::string FabJobText(const FabJob& job, const std::string& madeFrom);
 
 // The file of a layer named by its 1-based number in `files` or by its name
 // (ASCII case-insensitive); nullptr when there is none.

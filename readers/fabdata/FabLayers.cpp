@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <limits>
 
+#include "env/RegularFile.h"
 #include "fabdata/Excellon.h"
 
 namespace qm::fab {
@@ -206,40 +209,36 @@ int NumberBetween(std::string_view name, std::string_view prefix, std::string_vi
 
 }  // namespace
 
+namespace {
+
+// A file larger than `maxBytes` is refused, unless `headOnly`, when its
+// first `maxBytes` are read.
+Status ReadRegular(const std::string& path, std::string& text, size_t maxBytes, bool headOnly) {
+    const long long bound = static_cast<long long>(std::min<size_t>(maxBytes, size_t{1} << 62));
+    const RegularFileStatus s = ReadRegularFile(
+        path, headOnly ? std::numeric_limits<long long>::max() : bound, text, headOnly ? bound : 0);
+    switch (s.fault) {
+        case eRegularFileFault::None:
+            return {};
+        case eRegularFileFault::NotRegular:
+            return Status(kStrFabNotRegular).InFile(path);
+        case eRegularFileFault::TooLarge:
+            return Status(kStrFabTooLarge, {static_cast<long long>(maxBytes >> 20)}).InFile(path);
+        case eRegularFileFault::CannotOpen:
+        case eRegularFileFault::CannotRead:
+            break;
+    }
+    return Status(kStrFabCannotOpen, {SystemErrorText(s.error)}).InFile(path).WithSystemError(s.error);
+}
+
+}  // namespace
+
 Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes) {
-    text.clear();
-    // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        return Status(kStrFabCannotOpen, {SystemErrorText(err)}).InFile(path).WithSystemError(err);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Status(kStrFabNotRegular).InFile(path);
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return Status(kStrFabTooLarge, {static_cast<long long>(maxBytes >> 20)}).InFile(path);
-    }
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            text.clear();
-            return Status(kStrFabCannotOpen, {SystemErrorText(err)}).InFile(path).WithSystemError(err);
-        }
-        if (n == 0) break;  // the file shrank while it was read
-        done += static_cast<size_t>(n);
-    }
-    text.resize(done);
-    ::close(fd);
-    return {};
+    return ReadRegular(path, text, maxBytes, false);
+}
+
+Status ReadFabFileHead(const std::string& path, std::string& text, size_t bytes) {
+    return ReadRegular(path, text, bytes, true);
 }
 
 std::vector<std::string> SplitAttributeFields(std::string_view value) {

@@ -24,6 +24,10 @@ inline constexpr size_t kMaxFabFileBytes = size_t{512} << 20;
 // `maxBytes` bytes.
 Status ReadFabFile(const std::string& path, std::string& text, size_t maxBytes = kMaxFabFileBytes);
 
+// Reads the first `bytes` of the file `path` (regular files only, as
+// ReadFabFile), whatever its size.
+Status ReadFabFileHead(const std::string& path, std::string& text, size_t bytes);
+
 enum class eFabFileKind { Unknown, Gerber, Excellon, GerberJob };
 
 // How a file's layer was worked out.

@@ -41,7 +41,10 @@ struct FabError {
 // "file:line: message", or "file: message" when no line applies.
 inline std::string FormatFabError(const FabError& e) {
     std::string text = e.where.file;
-    if (e.where.line > 0) text += ":" + std::to_string(e.where.line);
+    if (e.where.line > 0) {
+        text += ':';
+        text += std::to_string(e.where.line);
+    }
     return text + ": " + e.message;
 }
 

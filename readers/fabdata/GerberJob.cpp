@@ -92,7 +92,9 @@ Status ReadGerberJobText(std::string_view text, const std::string& file, GerberJ
     try {
         doc = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
-        return Status(kStrJobFileNotJson).InFile(file).AtLine(LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0));
+        return Status(kStrJobFileNotJson)
+            .InFile(file)
+            .AtLine(LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0));
     }
     if (!doc.is_object()) return Status(kStrJobFileNotJobFile).InFile(file);
     Walker w(file);

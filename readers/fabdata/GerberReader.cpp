@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
+#include "env/RegularFile.h"
 #include "fabdata/Aperture.h"
 #include "fabdata/Macro.h"
 
@@ -56,6 +59,12 @@ std::string Quote(std::string_view s) {
     return out + "'";
 }
 
+std::string WholeNumber(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+}
+
 bool ParseDouble(std::string_view s, double& v) {
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
@@ -87,11 +96,14 @@ std::string Join(const std::vector<std::string_view>& parts, size_t from) {
 class GerberReader {
 public:
     GerberReader(std::string_view text, const std::string& fileName, GerberImage& image,
-                 std::vector<FabError>& errors)
-        : text_(text), file_(fileName), image_(image), errors_(errors) {}
+                 std::vector<FabError>& errors, const GerberLimits& limits)
+        : text_(text), file_(fileName), image_(image), errors_(errors), limits_(limits) {}
 
     void Read() {
         image_.file = file_;
+        // About one object for every 40 bytes of a typical layer, to spare the
+        // copies of a growing table on large files.
+        image_.objects.reserve(std::min(limits_.maxObjects, text_.size() / 40));
         try {
             Scan();
             if (!ended_) Error(line_, "the file ends without M02 (end of file): it may be truncated");
@@ -292,7 +304,8 @@ private:
         if (!ok)
             return Error(
                 line, "OF" + std::string(arg) + ": " + Quote(arg) + " where AnB n (an offset) was expected");
-        offset_ = {a * ToMm(), b * ToMm()};
+        // In the file's units, which a later G70 or G71 may still set.
+        offset_ = {a, b};
     }
 
     void SetUnits(eFabUnits u) {
@@ -492,15 +505,25 @@ private:
             if (parts.size() > 1) a.pinNumber = parts[1];
             if (parts.size() > 2) a.pinFunction = Join(parts, 2);
         }
-        auto& list = image_.attributes;
-        auto found = std::find(list.begin(), list.end(), a);
-        if (found == list.end()) {
-            list.push_back(std::move(a));
-            found = list.end() - 1;
+        // Files name thousands of nets: the sets are found by a key, not by search.
+        std::string key;
+        for (const std::string* f :
+             {&a.aperFunction, &a.net, &a.component, &a.pinComponent, &a.pinNumber, &a.pinFunction}) {
+            key += *f;
+            key += '\x1f';
+        }
+        auto [it, added] =
+            attributeIndex_.try_emplace(std::move(key), static_cast<int32_t>(image_.attributes.size()));
+        if (added) {
+            if (image_.attributes.size() == 1 && image_.attributes[0] == a) {
+                it->second = 0;
+            } else {
+                image_.attributes.push_back(std::move(a));
+            }
         }
         cachedAttrVersion_ = attrVersion_;
         cachedAttrAperture_ = aperture;
-        cachedAttr_ = static_cast<int32_t>(found - list.begin());
+        cachedAttr_ = it->second;
         return cachedAttr_;
     }
 
@@ -552,9 +575,9 @@ private:
         if (!ok)
             return Error(line, "SR" + std::string(arg) + ": " + Quote(arg) +
                                    " where XnYnIdJd (repeats of 1 or more, steps) was expected");
-        if (x * y > static_cast<double>(kMaxGerberObjects))
-            Bound(line, "a step and repeat of " + std::to_string(x * y) + " copies, more than the bound of " +
-                            std::to_string(kMaxGerberObjects) + " objects");
+        if (x * y > static_cast<double>(limits_.maxObjects))
+            Bound(line, "a step and repeat of " + WholeNumber(x * y) + " copies, more than the bound of " +
+                            std::to_string(limits_.maxObjects) + " objects");
         sr.x = static_cast<long>(x);
         sr.y = static_cast<long>(y);
         sr.i *= ToMm();
@@ -570,10 +593,10 @@ private:
         stepRepeat_.open = false;
         const size_t first = sr.first, last = image_.objects.size();
         const size_t copies = static_cast<size_t>(sr.x) * static_cast<size_t>(sr.y);
-        if ((last - first) * copies + first > kMaxGerberObjects)
+        if ((last - first) * copies + first > limits_.maxObjects)
             Bound(sr.line, "a step and repeat of " + std::to_string(copies) + " copies of " +
                                std::to_string(last - first) + " objects, more than the bound of " +
-                               std::to_string(kMaxGerberObjects) + " objects");
+                               std::to_string(limits_.maxObjects) + " objects");
         (void)line;
         for (long iy = 0; iy < sr.y; ++iy)
             for (long ix = 0; ix < sr.x; ++ix) {
@@ -582,6 +605,7 @@ private:
                 for (size_t k = first; k < last; ++k) {
                     GerberObject o = image_.objects[k];
                     MoveObject(o, d);
+                    Account(o, sr.line);
                     image_.objects.push_back(o);
                 }
             }
@@ -592,7 +616,7 @@ private:
         o.end = {o.end.x + d.x, o.end.y + d.y};
         o.center = {o.center.x + d.x, o.center.y + d.y};
         if (o.kind == eGerberObjectKind::kRegion) {
-            if (image_.points.size() + o.count > kMaxGerberRegionPoints) PointBound(o.line);
+            if (image_.points.size() + o.count > limits_.maxRegionPoints) PointBound(o.line);
             const size_t from = image_.points.size();
             for (uint32_t i = 0; i < o.count; ++i) {
                 const FabPoint p = image_.points[o.first + i];
@@ -603,7 +627,7 @@ private:
     }
 
     [[noreturn]] void PointBound(int line) {
-        Bound(line, "more than " + std::to_string(kMaxGerberRegionPoints) + " region points (the bound)");
+        Bound(line, "more than " + std::to_string(limits_.maxRegionPoints) + " region points (the bound)");
     }
 
     // ---- operations -------------------------------------------------------
@@ -763,11 +787,11 @@ private:
         }
     }
 
-    FabPoint Placed(FabPoint p) const { return {p.x + offset_.x, p.y + offset_.y}; }
+    FabPoint Placed(FabPoint p) const { return {p.x + offset_.x * ToMm(), p.y + offset_.y * ToMm()}; }
 
     GerberObject& Emit(eGerberObjectKind kind, int aperture, int line) {
-        if (image_.objects.size() >= kMaxGerberObjects)
-            Bound(line, "more than " + std::to_string(kMaxGerberObjects) + " graphical objects (the bound)");
+        if (image_.objects.size() >= limits_.maxObjects)
+            Bound(line, "more than " + std::to_string(limits_.maxObjects) + " graphical objects (the bound)");
         GerberObject& o = image_.objects.emplace_back();
         o.kind = kind;
         o.dark = dark_;
@@ -813,6 +837,7 @@ private:
             if (a.kind == eApertureKind::kBlock) return FlashBlock(a.block, Placed(target), line);
             GerberObject& o = Emit(eGerberObjectKind::kFlash, aperture_, line);
             o.start = o.end = o.center = Placed(target);
+            Account(o);
             return;
         }
         if (interpolation_ == eInterpolation::kLinear) {
@@ -823,6 +848,7 @@ private:
             GerberObject& o = Emit(eGerberObjectKind::kLine, aperture_, line);
             o.start = Placed(point_);
             o.end = Placed(target);
+            Account(o);
             return;
         }
         if (a.kind != eApertureKind::kCircle)
@@ -835,6 +861,7 @@ private:
         o.end = Placed(target);
         o.center = Placed(c);
         o.ccw = ccw;
+        Account(o);
     }
 
     void RegionOperation(int d, FabPoint target, FabPoint ij, int line, std::string_view w) {
@@ -855,7 +882,7 @@ private:
             AppendArcPoints(Placed(point_), Placed(target), Placed(ArcCenter(target, ij, ccw)), ccw,
                             contour_);
         }
-        if (contour_.size() > kMaxGerberRegionPoints) PointBound(line);
+        if (contour_.size() > limits_.maxRegionPoints) PointBound(line);
     }
 
     void CloseContour(int line) {
@@ -864,11 +891,12 @@ private:
             contour_.front().y == contour_.back().y)
             contour_.pop_back();
         if (contour_.size() >= 3) {
-            if (image_.points.size() + contour_.size() > kMaxGerberRegionPoints) PointBound(contourLine_);
+            if (image_.points.size() + contour_.size() > limits_.maxRegionPoints) PointBound(contourLine_);
             GerberObject& o = Emit(eGerberObjectKind::kRegion, -1, contourLine_);
             o.first = static_cast<uint32_t>(image_.points.size());
             o.count = static_cast<uint32_t>(contour_.size());
             image_.points.insert(image_.points.end(), contour_.begin(), contour_.end());
+            Account(o);
         }
         contour_.clear();
     }
@@ -877,10 +905,11 @@ private:
     // mirroring, rotation and scaling around the block's origin, then moved;
     // with clear polarity every object's polarity is toggled.
     void FlashBlock(int block, FabPoint at, int line) {
-        const GerberTransform& t = image_.transforms[transform_];
+        // A copy: interning the composed transformations may move the table.
+        const GerberTransform t = image_.transforms[transform_];
         const size_t n = image_.blocks[block].size();
-        if (image_.objects.size() + n > kMaxGerberObjects)
-            Bound(line, "an aperture block flash that makes more than " + std::to_string(kMaxGerberObjects) +
+        if (image_.objects.size() + n > limits_.maxObjects)
+            Bound(line, "an aperture block flash that makes more than " + std::to_string(limits_.maxObjects) +
                             " graphical objects (the bound)");
         for (size_t k = 0; k < n; ++k) {
             GerberObject o = image_.blocks[block][k];
@@ -894,18 +923,53 @@ private:
             if (t.Mirrors()) o.ccw = !o.ccw;
             if (!dark_) o.dark = !o.dark;
             if (o.kind == eGerberObjectKind::kRegion) {
-                if (image_.points.size() + o.count > kMaxGerberRegionPoints) PointBound(line);
+                if (image_.points.size() + o.count > limits_.maxRegionPoints) PointBound(line);
                 const size_t from = image_.points.size();
                 for (uint32_t i = 0; i < o.count; ++i)
                     image_.points.push_back(place(image_.points[o.first + i]));
                 o.first = static_cast<uint32_t>(from);
             } else {
-                const GerberTransform& inner = image_.transforms[o.transform];
+                const GerberTransform inner = image_.transforms[o.transform];
                 o.transform = InternTransform({t.a * inner.a + t.b * inner.c, t.a * inner.b + t.b * inner.d,
                                                t.c * inner.a + t.d * inner.c, t.c * inner.b + t.d * inner.d});
             }
+            Account(o, line);
             image_.objects.push_back(o);
         }
+    }
+
+    // Counts the vertices the object's polygons will have, against the bound;
+    // a refusal names `line`, where the copy was asked for (or the object's own).
+    void Account(const GerberObject& o, int line = 0) {
+        size_t n = 0;
+        if (o.kind == eGerberObjectKind::kRegion) {
+            n = o.count;
+        } else {
+            const GerberAperture& a = image_.apertures[o.aperture];
+            const GerberTransform& t = image_.transforms[o.transform];
+            const double r = a.diameter / 2 * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+            const size_t circle = static_cast<size_t>(ArcChordCount(r, 2 * std::numbers::pi)) + 8;
+            if (shapeVertices_.size() <= static_cast<size_t>(o.aperture))
+                shapeVertices_.resize(o.aperture + 1, -1);
+            long long& shape = shapeVertices_[o.aperture];
+            if (shape < 0) {
+                shape = 0;
+                for (const GerberContour& c : a.shape) shape += static_cast<long long>(c.ring.size());
+            }
+            if (o.kind == eGerberObjectKind::kFlash) n = static_cast<size_t>(shape);
+            if (o.kind == eGerberObjectKind::kLine)
+                n = a.kind == eApertureKind::kCircle ? circle : 2 * static_cast<size_t>(shape);
+            if (o.kind == eGerberObjectKind::kArc) {
+                const double radius = std::hypot(o.start.x - o.center.x, o.start.y - o.center.y) +
+                                      std::hypot(o.end.x - o.center.x, o.end.y - o.center.y);
+                n = 2 * static_cast<size_t>(ArcChordCount(radius + r, 2 * std::numbers::pi)) + 3 * circle;
+            }
+        }
+        vertices_ += n;
+        if (vertices_ > limits_.maxVertices)
+            Bound(line ? line : o.line,
+                  "more than " + std::to_string(limits_.maxVertices) +
+                      " polygon vertices in all objects (the bound of the work one file may ask for)");
     }
 
     void Finish(int line) {
@@ -918,6 +982,7 @@ private:
     const std::string& file_;
     GerberImage& image_;
     std::vector<FabError>& errors_;
+    const GerberLimits& limits_;
     std::string scratch_;
     int line_ = 1;
     bool ended_ = false;
@@ -947,49 +1012,56 @@ private:
     long attrVersion_ = 0, cachedAttrVersion_ = -1;
     int cachedAttrAperture_ = -2;
     int32_t cachedAttr_ = 0;
+    size_t vertices_ = 0;
+    std::vector<long long> shapeVertices_;
+    std::unordered_map<std::string, int32_t> attributeIndex_;
 };
 
 }  // namespace
 
+namespace {
+// A refusal of the whole file, before any line of it is read.
+bool Refuse(std::vector<FabError>& errors, const std::string& path, std::string message) {
+    FabError e;
+    e.where.file = path;
+    e.message = std::move(message);
+    errors.push_back(std::move(e));
+    return false;
+}
+}  // namespace
+
 bool ReadGerberText(std::string_view text, const std::string& fileName, GerberImage& image,
-                    std::vector<FabError>& errors) {
+                    std::vector<FabError>& errors, const GerberLimits& limits) {
     const size_t before = errors.size();
     image = GerberImage{};
-    GerberReader(text, fileName, image, errors).Read();
+    GerberReader(text, fileName, image, errors, limits).Read();
     return errors.size() == before;
 }
 
-bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<FabError>& errors) {
+bool ReadGerberFile(const std::string& path, GerberImage& image, std::vector<FabError>& errors,
+                    const GerberLimits& limits) {
     image = GerberImage{};
     image.file = path;
-    // O_NONBLOCK: opening a named pipe must not wait for a writer; nothing is
-    // read before the descriptor is known to be a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        errors.push_back({{path, 0}, std::string("cannot open the file: ") + std::strerror(errno)});
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errors.push_back({{path, 0},
-                          "not a regular file (a folder, a named pipe, a device or a link to one): "
-                          "only regular files are read"});
-        return false;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
+    int fd = -1;
+    const RegularFileStatus opened = OpenRegularFile(path, std::numeric_limits<long long>::max(), fd);
+    if (opened.fault == eRegularFileFault::NotRegular)
+        return Refuse(errors, path,
+                      "not a regular file (a folder, a named pipe, a device or a link to one): "
+                      "only regular files are read");
+    if (!opened.Ok())
+        return Refuse(errors, path, std::string("cannot open the file: ") + std::strerror(opened.error));
+    const size_t size = static_cast<size_t>(opened.size);
     if (size == 0) {
         ::close(fd);
-        return ReadGerberText({}, path, image, errors);
+        return ReadGerberText({}, path, image, errors, limits);
     }
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
-        errors.push_back({{path, 0}, std::string("cannot read the file: ") + std::strerror(errno)});
-        return false;
+        return Refuse(errors, path, std::string("cannot read the file: ") + std::strerror(errno));
     }
     (void)::madvise(map, size, MADV_SEQUENTIAL);
-    const bool ok = ReadGerberText({static_cast<const char*>(map), size}, path, image, errors);
+    const bool ok = ReadGerberText({static_cast<const char*>(map), size}, path, image, errors, limits);
     ::munmap(map, size);
     return ok;
 }

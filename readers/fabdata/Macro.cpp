@@ -25,7 +25,8 @@ public:
         if (text_.empty()) return "an empty expression where a number or an expression was expected";
         std::string error = Expr(0);
         if (error.empty() && pos_ != text_.size())
-            error = "'" + std::string(text_.substr(pos_, 1)) + "' where an operator was expected";
+            error =
+                std::string("'") + std::string(text_.substr(pos_, 1)) + "' where an operator was expected";
         return error;
     }
 
@@ -86,7 +87,7 @@ private:
         double v = 0;
         const auto r = std::from_chars(text_.data() + begin, text_.data() + pos_, v);
         if (begin == pos_ || r.ec != std::errc() || r.ptr != text_.data() + pos_)
-            return "'" + std::string(text_.substr(begin, 1)) + "' where a number was expected";
+            return std::string("'") + std::string(text_.substr(begin, 1)) + "' where a number was expected";
         out_.items.push_back({MacroExpr::eOp::kNumber, v});
         return {};
     }
@@ -236,7 +237,8 @@ std::string ParseApertureMacro(std::string_view body, ApertureMacro& out, int& l
                 std::from_chars(text.data() + 1, text.data() + (eq == std::string::npos ? 1 : eq), n);
             if (eq == std::string::npos || eq == 1 || r.ptr != text.data() + eq || n < 1 ||
                 n > kMaxMacroVariable)
-                return "'" + text.substr(0, 40) + "' where a variable definition $n=expression was expected";
+                return std::string("'") + text.substr(0, 40) +
+                       "' where a variable definition $n=expression was expected";
             st.variable = static_cast<int>(n);
             st.args.emplace_back();
             std::string error = ExprReader(std::string_view(text).substr(eq + 1), st.args.back()).Read();
@@ -248,7 +250,7 @@ std::string ParseApertureMacro(std::string_view body, ApertureMacro& out, int& l
         int code = -1;
         const auto r = std::from_chars(text.data(), text.data() + std::min(comma, text.size()), code);
         if (r.ec != std::errc() || r.ptr != text.data() + std::min(comma, text.size()))
-            return "'" + text.substr(0, 40) +
+            return std::string("'") + text.substr(0, 40) +
                    "' where a primitive code or a variable definition was expected";
         if (code == 6)
             return "the moire primitive (6), which is deprecated and not supported; draw it with circles and "
@@ -294,7 +296,8 @@ std::string EvaluateApertureMacro(const ApertureMacro& macro, const std::vector<
     for (const MacroStatement& st : macro.statements) {
         if (st.primitive == 0) {
             const double v = Evaluate(st.args[0], vars);
-            if (!std::isfinite(v)) return "$" + std::to_string(st.variable) + " is not a finite number";
+            if (!std::isfinite(v))
+                return std::string("$") + std::to_string(st.variable) + " is not a finite number";
             if (static_cast<size_t>(st.variable) >= vars.size()) vars.resize(st.variable + 1, 0);
             vars[st.variable] = v;
             continue;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "env/FileReplace.h"
+#include "env/RegularFile.h"
 #include "platform/jobdb/CWorvel.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -115,12 +116,29 @@ std::string ImportSourcePath(const std::string& databasePath) {
     return databasePath.substr(0, databasePath.size() - 3) + "source";
 }
 
-std::optional<std::string> ReadImportSource(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string name;
-    std::getline(in, name);
-    return name;
+std::optional<std::string> ReadImportSource(const std::string& path, std::string& why) {
+    // A file name and a newline; anything longer is no marker of ours.
+    constexpr long long kMaxSourceBytes = 4096;
+    why.clear();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+    std::string text;
+    const RegularFileStatus s = ReadRegularFile(path, kMaxSourceBytes, text);
+    switch (s.fault) {
+        case eRegularFileFault::None:
+            return text.substr(0, text.find('\n'));
+        case eRegularFileFault::NotRegular:
+            why = LoadString(kStrKicadNotRegular);
+            break;
+        case eRegularFileFault::TooLarge:
+            why = FormatString(kStrKicadTooLarge, {s.size, kMaxSourceBytes});
+            break;
+        case eRegularFileFault::CannotOpen:
+        case eRegularFileFault::CannotRead:
+            why = std::strerror(s.error);
+            break;
+    }
+    return std::nullopt;
 }
 
 bool WriteImportSource(const std::string& path, const std::string& designName) {

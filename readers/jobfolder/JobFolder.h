@@ -24,8 +24,10 @@ std::vector<std::string> DatabaseChanges(const WorvelJobData& was, const WorvelJ
 // "Layout/Worvel.source" beside the database at `databasePath`.
 std::string ImportSourcePath(const std::string& databasePath);
 
-// The first line of the source marker; nothing when there is none.
-std::optional<std::string> ReadImportSource(const std::string& path);
+// The first line of the source marker; nothing when there is none, or when
+// it cannot be read: `why` then says why (a pipe, a device or a link to one,
+// a file too large to be a marker, the system's error).
+std::optional<std::string> ReadImportSource(const std::string& path, std::string& why);
 
 bool WriteImportSource(const std::string& path, const std::string& designName);
 

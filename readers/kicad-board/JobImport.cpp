@@ -22,20 +22,13 @@ namespace {
 
 constexpr int kDefaultUnits = 1;  // millimetres
 
-// A file name and a newline; anything longer is no marker of ours.
-constexpr long long kMaxSourceBytes = 4096;
-
 // The board the marker names; nothing when there is no marker, `problem`
 // when there is one that cannot be read (a pipe, a device, a link to one).
 std::optional<std::string> ReadSource(const std::string& path, std::string& problem) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
-    std::string text, why;
-    if (!ReadRegularFile(path, kMaxSourceBytes, text, why)) {
-        problem = FormatString(kStrImportSourceUnreadable, {path, why});
-        return std::nullopt;
-    }
-    return text.substr(0, text.find('\n'));
+    std::string why;
+    std::optional<std::string> source = ReadImportSource(path, why);
+    if (!why.empty()) problem = FormatString(kStrImportSourceUnreadable, {path, why});
+    return source;
 }
 
 ImportResult Failed(ImportResult r, std::string error) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "env/RegularFile.h"
 #include "kicad-board/SExpr.h"
 #include "res/Strings.h"
 #include "units/NumberText.h"
@@ -121,14 +122,16 @@ bool IsOtherType(std::string_view type) {
     return type == "user" || type == "front" || type == "back" || IsCopperType(type);
 }
 
-// "9.0" -> the release, counting a development version ("9.99") as the one it leads to.
-std::string ReleaseOfGenerator(std::string_view generator) {
+// "9.0" -> 9, counting a development version ("9.99") as the release it
+// leads to; 0 for a text that names no release.
+long long ReleaseOfGenerator(std::string_view generator) {
     const size_t dot = generator.find('.');
     long long major = 0, minor = 0;
     if (dot == std::string_view::npos || !ParseDecimalInt(std::string(generator.substr(0, dot)), major) ||
-        !ParseDecimalInt(std::string(generator.substr(dot + 1)), minor) || major < 1 || minor < 0)
-        return {};
-    return std::to_string(minor >= 99 ? major + 1 : major);
+        !ParseDecimalInt(std::string(generator.substr(dot + 1)), minor) || major < 1 || major > 1000 ||
+        minor < 0)
+        return 0;
+    return minor >= 99 ? major + 1 : major;
 }
 
 struct Positioned {
@@ -247,16 +250,17 @@ private:
         if (!Unique(root, "generator_version", g)) return false;
         if (g && (!layers || g < layers) && g->items.size() == 2 && !g->items[1].isList)
             board_.generatorVersion = g->items[1].text;
-        const std::string byGenerator = ReleaseOfGenerator(board_.generatorVersion);
+        const long long byGenerator = ReleaseOfGenerator(board_.generatorVersion);
         if (n < kFirstBoardVersion) return Fail(v->line, FormatString(kStrKicadVersionOlder, {n}));
         // Between KiCad 4's 4 and the dates of KiCad 5 on, KiCad wrote no version.
         if (n > kFirstBoardVersion && n < 20100101)
             return Fail(v->line, FormatString(kStrKicadVersionNotKicads, {n}));
         // A minor release of KiCad 9 may write a later date; a development
         // version of KiCad 10 calls itself 9.99.
-        if (n > kLastBoardVersion && byGenerator != "9") {
+        if (n > kLastBoardVersion && byGenerator != 9) {
+            // A generator older than the date says is not believed.
             const std::string release =
-                byGenerator.empty() || byGenerator == "8" ? KicadReleaseOfVersion(n) : byGenerator;
+                byGenerator < 10 ? KicadReleaseOfVersion(n) : std::to_string(byGenerator);
             return Fail(v->line, FormatString(kStrKicadVersionNewer, {release, n, release}));
         }
         board_.version = n;
@@ -431,54 +435,29 @@ namespace {
 // gets its whole size.
 bool ReadRegularFilePrefix(const std::string& path, long long maxBytes, long long prefixBytes,
                            std::string& text, long long& size, std::string& error) {
-    // O_NONBLOCK: opening a named pipe does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
+    const RegularFileStatus s = qm::ReadRegularFile(path, maxBytes, text, prefixBytes);
+    size = s.size;
+    switch (s.fault) {
+        case eRegularFileFault::None:
+            return true;
+        case eRegularFileFault::NotRegular:
+            error = LoadString(kStrKicadNotRegular);
+            break;
+        case eRegularFileFault::TooLarge:
+            error = FormatString(kStrKicadTooLarge, {s.size, maxBytes});
+            break;
+        case eRegularFileFault::CannotOpen:
+        case eRegularFileFault::CannotRead:
+            error = std::strerror(s.error);
+            break;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        error = LoadString(kStrKicadNotRegular);
-        ok = false;
-    } else if (st.st_size > maxBytes) {
-        error = FormatString(kStrKicadTooLarge, {static_cast<long long>(st.st_size), maxBytes});
-        ok = false;
-    }
-    if (ok) {
-        size = st.st_size;
-        const long long want = prefixBytes > 0 && prefixBytes < size ? prefixBytes : size;
-        text.assign(static_cast<size_t>(want), '\0');
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::strerror(errno);
-                ok = false;
-                break;
-            }
-            if (n == 0) break;  // the file shrank meanwhile
-            done += static_cast<size_t>(n);
-        }
-        text.resize(done);
-    }
-    ::close(fd);
-    return ok;
+    return false;
 }
 
 // KiCad writes the header and (layers ...) in the first few kilobytes.
 constexpr long long kStackPrefixBytes = 256 * 1024;
 
 }  // namespace
-
-bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error) {
-    long long size = 0;
-    return ReadRegularFilePrefix(path, maxBytes, 0, text, size, error);
-}
 
 bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoard& board, BoardError& error,
                         eBoardRead scope) {

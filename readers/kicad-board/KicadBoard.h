@@ -84,9 +84,5 @@ bool ReadKicadBoardText(std::string_view text, const std::string& file, KicadBoa
 bool ReadKicadBoardFile(const std::string& path, KicadBoard& board, BoardError& error,
                         eBoardRead scope = eBoardRead::Whole);
 
-// The whole text of the regular file `path`, of at most `maxBytes`; false
-// with `error` (the system's text, or the reason) otherwise. Opening never
-// blocks, and nothing is read from a file that is not a regular one.
-bool ReadRegularFile(const std::string& path, long long maxBytes, std::string& text, std::string& error);
 
 }  // namespace qm::kicad

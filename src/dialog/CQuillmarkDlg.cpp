@@ -3,9 +3,12 @@
 #include "dialog/CQuillmarkDlg.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "env/InstallTree.h"
@@ -138,6 +141,8 @@ int CQuillmarkDlg::OnInitDialog() {
     SetButtonIcon(kIdBrowseScheme, kBrowseIcon, kIconSize, kIconSize);
     SetButtonIcon(kIdDeleteScheme, kDeleteSchemeIcon, kIconSize, kIconSize);
 
+    // Where the user left it, on the screens there are now.
+    RestorePlacement(IDD);
     plainTitle_ = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);
@@ -316,9 +321,13 @@ bool CQuillmarkDlg::LoadJobLayers() {
         return false;
     }
     if (!db.Passed(Step::Load)) {
-        // A lock held beyond the wait is named: the file itself is fine.
-        qm::ShowError(
-            qm::FormatString(kStrDlgWorvelLoadFailed, {db.result == kWorvelLocked ? db.error : db.path}));
+        // A lock held beyond the wait is named: the file itself is fine. A
+        // file the user may not read says so: the fix is a permission.
+        std::string shown = db.result == kWorvelLocked ? db.error : db.path;
+        if (db.result == kWorvelCannotOpen && ::access(db.path.c_str(), R_OK) != 0 &&
+            (errno == EACCES || errno == EPERM))
+            shown += " (" + std::string(std::strerror(errno)) + ")";
+        qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {shown}));
         return false;
     }
     fromWorkCopy = db.fromWorkCopy;

@@ -81,7 +81,7 @@ void DialogSettings::SetProximityArea(ProximityArea area) {
                                                                               : ProximityArea::EntireDesign;
 }
 
-qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number) {
+qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number, const char* box) {
     ReadControls();
     qm::Status refused;
     int value = 0;
@@ -91,7 +91,7 @@ qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number) {
     } else if (text.IsInteger() && text.GetInteger(&value) && qm::HazardLimitInRange(value)) {
         number = value;
     } else {
-        refused = qm::Status(kStrHazardLimitInvalid);
+        refused = qm::Status(kStrHazardLimitInvalidIn, {box});
         if (controls_) controls_->ShowRefusal(refused);
         text = qm::kDefaultHazardLimitText;
         number = qm::kDefaultHazardLimit;
@@ -101,17 +101,18 @@ qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number) {
 }
 
 qm::Status DialogSettings::ValidateE2eLimit() {
-    return ValidateLimit(e2eHazardLimitText, e2eHazardLimit);
+    return ValidateLimit(e2eHazardLimitText, e2eHazardLimit, kE2eLimitBox);
 }
 
 qm::Status DialogSettings::ValidateSameNetLimit() {
-    return ValidateLimit(sameNetHazardLimitText, sameNetHazardLimit);
+    return ValidateLimit(sameNetHazardLimitText, sameNetHazardLimit, kSameNetLimitBox);
 }
 
 qm::Status DialogSettings::CheckHazardLimitsForRun() const {
-    if (qm::HazardLimitInRange(e2eHazardLimit) && qm::HazardLimitInRange(sameNetHazardLimit))
-        return qm::Status();
-    return qm::Status(kStrHazardLimitInvalid);
+    if (!qm::HazardLimitInRange(e2eHazardLimit)) return qm::Status(kStrHazardLimitInvalidIn, {kE2eLimitBox});
+    if (!qm::HazardLimitInRange(sameNetHazardLimit))
+        return qm::Status(kStrHazardLimitInvalidIn, {kSameNetLimitBox});
+    return qm::Status();
 }
 
 void DialogSettings::OnProximityClicked(ProximityArea area) {

@@ -138,7 +138,10 @@ public:
     void ClearSchemeChanged() { schemeChanged = false; }
 
 private:
-    qm::Status ValidateLimit(CVarnex& text, int& number);
+    // `box`: the label of the limit's box, as the message names it.
+    qm::Status ValidateLimit(CVarnex& text, int& number, const char* box);
+    static constexpr const char* kE2eLimitBox = "Element to element analysis";
+    static constexpr const char* kSameNetLimitBox = "Same net analysis";
     void HoldTelmoAnalyses();
 
     ISettingsControls* controls_ = nullptr;

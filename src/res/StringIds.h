@@ -24,6 +24,7 @@ enum eQmStringId : unsigned {
     // 40000: settings model (model/)
     kStrModelFirst = 40000,
     kStrHazardLimitInvalid = 40001,  // "Enter a valid positive integer between 1 and 1000000"
+    kStrHazardLimitInvalidIn,        // the same, naming the box
 
     // 40500: analysis catalogue (model/Catalogue): tab titles of the rule pages
     kStrCatalogueFirst = 40500,
@@ -93,6 +94,8 @@ enum eQmStringId : unsigned {
     // toolkit/headless: 43000-43499
     kStrToolkitEnterInteger = 43001,
     kStrToolkitEnterNumber,
+    kStrQtHelpNoBrowser,  // Help found no browser for the guide
+    kStrQtHelpNoGuide,    // Help found no guide
 
     // jobdb/exec: 43500-43999
     kStrExecNoProgram = 43500,
@@ -243,6 +246,10 @@ enum eQmStringId : unsigned {
     kStrRulesFirst = 45000,
     kStrRulesCellNotLength = 45050,  // "'%s' is not a length in %s"
     kStrRulesCellNotNumber,          // "'%s' is not a number"
+    kStrRulesPastePastLastRow,       // a paste that reaches past the last row
+    kStrRulesPastePastLastColumn,    // ... past the last rule column
+    kStrRulesPasteOnLabels,          // ... onto the row names
+    kStrRulesOrderErrorAt,           // the rule and row of the first values out of order
 
     // 46000: programs (apps/)
     kStrAppsFirst = 46000,
@@ -316,6 +323,7 @@ enum eQmStringId : unsigned {
     kStrRunUnexpected,
     kStrRunEngineLookupHint,
     kStrRunEngineKilled,
+    kStrRunEngineWaiting,
     kStrRunNoResult,
     kStrRunShownMessage,
     kStrRunShownQuestion,
@@ -457,6 +465,7 @@ enum eQmStringId : unsigned {
     kStrKicadEngineNoReport,
     kStrKicadEngineLayerMismatch,
     kStrKicadEngineCannotWriteReport,
+    kStrKicadEngineLogFilesOutside,
     kStrKicadEngineDone,
     kStrKicadEngineNotMeasurable,
     kStrKicadEngineNoThresholds,
@@ -543,6 +552,50 @@ enum eQmStringId : unsigned {
     kStrJobFileNotJobFile,
     kStrJobFileNoFiles,
     kStrJobFileNoPath,
+    kStrFabJobNewerFormat,
+    kStrFabJobFileOutside,
+    kStrFabJobDamaged,
+    kStrFabSideTop,
+    kStrFabSideBottom,
+    kStrFabZipCannotOpen,
+    kStrFabZipTooManyEntries,
+    kStrFabZipFolderExists,
+    kStrFabZipBadEntry,
+    kStrFabZipEntryOutside,
+    kStrFabZipEntryNotFile,
+    kStrFabCannotWrite,
+    kStrFabZipTooLarge,
+    kStrFabImportMissing,
+    kStrFabImportSeveralJobFiles,
+    kStrFabImportNotASet,
+    kStrFabJobListsOutside,
+    kStrFabJobListsMissing,
+    kStrFabImportIgnored,
+    kStrFabImportGerberRefused,
+    kStrFabImportNoFunction,
+    kStrFabImportNoCopper,
+    kStrFabImportCopperUnordered,
+    kStrFabImportCopperTwice,
+    kStrFabOrderedByJobFile,
+    kStrFabOrderedByFunction,
+    kStrFabOrderedByName,
+    kStrFabDrillLayerName,
+    kStrFabImportLinkOut,
+    kStrFabImportRefused,
+    kStrFabImportLayerCount,
+    kStrFabImportOtherJob,
+    kStrFabImportLocked,
+    kStrFabImportLockFailed,
+    kStrFabImportFileChanged,
+    kStrFabImportUnchanged,
+    kStrFabImportUpdated,
+    kStrFabImportOrderedFrom,
+    kStrFabImportLayerLine,
+    kStrFabImportUserLine,
+    kStrFabImportBoardFolder,
+    kStrExcTooManyTools,
+    kStrExcLineTooLong,
+    kStrFabImportSourceChanged,
     // quillmark-cli report and the hazard views: 48000-48099
     kStrReportFirst = 48000,
     kStrReportHelp = kStrReportFirst,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "platform/msgbox/MessageBox.h"
 #include "platform/toolkit/CDataExchange.h"
+#include "platform/toolkit/ToolkitBackend.h"
 #include "res/HelpTopics.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
@@ -348,6 +350,19 @@ void CRuleGridPage::MarkOrder(int row) {
     }
 }
 
+std::string CRuleGridPage::OrderErrorPlace() {
+    const OrderGroup g = orderError_;
+    if (g.count <= 0 || !grid.IsWindowCreated()) return {};
+    const int tcol = traits_.page == kPagePlane ? g.col : TableColumn(g.col);
+    for (const RuleGroupDef& group : RuleGroups(traits_.page)) {
+        if (tcol < group.firstColumn || tcol > group.lastColumn) continue;
+        std::string rule = group.longStem;
+        std::replace(rule.begin(), rule.end(), '\n', ' ');
+        return FormatString(kStrRulesOrderErrorAt, {rule, grid.GetItem(g.row, 1)});
+    }
+    return {};
+}
+
 void CRuleGridPage::ShowOrderError() {
     if (orderError_.count <= 0 || !grid.IsWindowCreated()) return;
     const OrderGroup g = orderError_;
@@ -423,6 +438,39 @@ bool CRuleGridPage::PreTranslateMessage(MSG* msg) {
     return HVXNVTabCtrlPage::PreTranslateMessage(msg);
 }
 
+namespace {
+
+// Rows of cells from text as spreadsheets and tables copy them: a line per
+// row ("\n" or "\r\n"), a tab between cells; the line break after the last
+// row is no row of its own.
+std::vector<std::vector<std::string>> CellsOfText(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string>& row = rows.emplace_back();
+        size_t cell = 0;
+        for (;;) {
+            const size_t tab = line.find('\t', cell);
+            row.push_back(line.substr(cell, tab == std::string::npos ? std::string::npos : tab - cell));
+            if (tab == std::string::npos) break;
+            cell = tab + 1;
+        }
+        start = end + 1;
+    }
+    return rows;
+}
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+}  // namespace
+
 void CRuleGridPage::Copy() {
     if (!selection_.IsSet()) return;
     RuleClipboard& clipboard = SharedRuleClipboard();
@@ -432,32 +480,68 @@ void CRuleGridPage::Copy() {
               c2 = std::max(selection_.col1, selection_.col2);
     clipboard.range = {r1, c1, r2, c2};
     clipboard.texts.clear();
-    for (int row = r1; row <= r2; ++row)
-        for (int col = c1; col <= c2; ++col) clipboard.texts.push_back(grid.GetItem(row, col));
+    // The desktop's clipboard gets the cells too, tab-separated, for a
+    // spreadsheet or another sheet.
+    std::string text;
+    for (int row = r1; row <= r2; ++row) {
+        for (int col = c1; col <= c2; ++col) {
+            clipboard.texts.push_back(grid.GetItem(row, col));
+            text += clipboard.texts.back();
+            text += col < c2 ? '\t' : '\n';
+        }
+    }
+    if (IToolkitBackend* backend = GetToolkitBackend()) backend->SetClipboardText(text);
 }
 
 void CRuleGridPage::Paste() {
-    const RuleClipboard& clipboard = SharedRuleClipboard();
-    if (clipboard.texts.empty() || !selection_.IsSet()) return;
+    // What the desktop's clipboard holds, from this sheet or any program;
+    // the sheet's own last copy where there is no desktop clipboard.
+    std::vector<std::vector<std::string>> cells;
+    const IToolkitBackend* backend = GetToolkitBackend();
+    if (std::optional<std::string> text = backend ? backend->ClipboardText() : std::nullopt;
+        text && !text->empty()) {
+        cells = CellsOfText(*text);
+    } else {
+        const RuleClipboard& clipboard = SharedRuleClipboard();
+        const int width = clipboard.range.col2 - clipboard.range.col1 + 1;
+        for (size_t i = 0; width > 0 && i < clipboard.texts.size(); ++i) {
+            if (i % static_cast<size_t>(width) == 0) cells.emplace_back();
+            cells.back().push_back(clipboard.texts[i]);
+        }
+    }
+    if (cells.empty() || !selection_.IsSet()) return;
     if (selection_.row1 == 0 || selection_.col1 == 0 || selection_.row2 == 0 || selection_.col2 == 0) return;
-    const int rows = clipboard.range.row2 - clipboard.range.row1 + 1;
-    const int cols = clipboard.range.col2 - clipboard.range.col1 + 1;
+    const int rows = static_cast<int>(cells.size());
+    size_t widest = 0;
+    for (const auto& row : cells) widest = std::max(widest, row.size());
+    const int cols = static_cast<int>(widest);
     CellRange target{selection_.row1, selection_.col1, selection_.row1 + rows - 1,
                      selection_.col1 + cols - 1};
     selection_ = target;
     // The row labels are no rule values: a range landing on them is refused
-    // like one that leaves the page.
-    if (target.row2 > LastRow() || target.col2 > traits_.lastColumn || target.col1 < kFirstRuleColumn) {
-        ShowWarning(LoadString(kStrRuleInvalidPaste));
+    // like one that leaves the page, each saying why.
+    if (target.col1 < kFirstRuleColumn) {
+        ShowWarning(LoadString(kStrRulesPasteOnLabels));
+        return;
+    }
+    if (target.row2 > LastRow()) {
+        ShowWarning(FormatString(kStrRulesPastePastLastRow,
+                                 {rows, grid.GetItem(target.row1, 1), grid.GetItem(LastRow(), 1)}));
+        return;
+    }
+    if (target.col2 > traits_.lastColumn) {
+        ShowWarning(
+            FormatString(kStrRulesPastePastLastColumn, {cols, OneLine(grid.GetColumnHeading(target.col1)),
+                                                        OneLine(grid.GetColumnHeading(traits_.lastColumn))}));
         return;
     }
     // Columns the product hides take nothing: the user could neither see
-    // nor mend what landed there.
-    size_t next = 0;
-    for (int row = target.row1; row <= target.row2; ++row) {
-        for (int col = target.col1; col <= target.col2 && next < clipboard.texts.size(); ++col) {
-            const std::string& text = clipboard.texts[next++];
-            if (!IsHiddenColumn(col)) grid.SetItem(text, row, col);
+    // nor mend what landed there. A short row leaves the cells after it.
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<std::string>& row = cells[static_cast<size_t>(r)];
+        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
+            const int col = target.col1 + c;
+            if (!IsHiddenColumn(col)) grid.SetItem(row[static_cast<size_t>(c)], target.row1 + r, col);
         }
     }
     grid.SelectRange(target.row1, target.col1, target.row2, target.col2);

@@ -93,6 +93,9 @@ public:
     void MarkOrder(int row = -1);
     // The group the last order test of the grid refused (count 0: none).
     const OrderGroup& OrderError() const { return orderError_; }
+    // Where that group is, for the message: "The first values out of order
+    // are those of '<rule>' on '<row>'."; empty when the grid was in order.
+    std::string OrderErrorPlace();
     // Selects that group's cells and scrolls them into view.
     void ShowOrderError();
     // The sheet closes: the grid is emptied.

@@ -131,12 +131,8 @@ int CRulesSheetDlg::OnInitDialog() {
     // larger window gives.
     AddAnchor(kTabControlId, 0, 0, 1, 1);
     for (int id : {IDOK, IDCANCEL, kApplyId, ID_HELP}) AddAnchor(id, 1, 1, 1, 1);
-    CRect placement;
-    if (GetStoredPlacement(IDD, &placement)) {
-        // Through the anchors, so the controls take a stored larger size.
-        ResizeTo(placement.Width(), placement.Height());
-        MoveWindow(placement, false);
-    }
+    // Through the anchors, so the controls take a stored larger size.
+    RestorePlacement(IDD);
     return 1;
 }
 
@@ -194,8 +190,10 @@ void CRulesSheetDlg::TakeBackCommitted() {
 void CRulesSheetDlg::ReportOrderError(eRulePage page) {
     commitFailed[page] = 1;
     tabSheet.SetActivePage(&Page(page));
-    qm::ShowMessage(qm::eMsgKind::Plain,
-                    qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)}));
+    // The page, and where on it: the rule and the layer or side.
+    std::string text = qm::FormatString(kStrRuleOrderError, {qm::LoadString(qm::RulePage(page).titleId)});
+    if (const std::string place = Page(page).OrderErrorPlace(); !place.empty()) text += "\n" + place;
+    qm::ShowMessage(qm::eMsgKind::Plain, text);
     // Once the message is closed the user sees where the error is.
     if (IsWindowCreated()) Page(page).ShowOrderError();
 }

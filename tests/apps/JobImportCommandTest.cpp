@@ -233,9 +233,11 @@ TEST_F(JobImportTest, RefusedBoardsAndBadArgumentsMakeNothing) {
     CliResult units = Cli({"job", "import", board.string(), "--units", "cm"});
     EXPECT_EQ(units.status, 2);
     EXPECT_TRUE(Contains(units.err, "cm")) << units.err;
+    // A folder is taken for a set of fabrication data; one with a board says how to import the board.
     CliResult folder = Cli({"job", "import", (dir_ / "k").string()});
-    EXPECT_EQ(folder.status, 2);
-    EXPECT_TRUE(Contains(folder.err, "is a folder")) << folder.err;
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_TRUE(Contains(folder.err, "name it (quillmark-cli job import " + board.string() + ")"))
+        << folder.err;
     CliResult missing = Cli({"job", "import", (dir_ / "k/none.kicad_pcb").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_FALSE(fs::exists(dir_ / "k/Layout"));
@@ -311,7 +313,8 @@ TEST_F(JobImportTest, HostileJobFoldersAreRefusedWithoutHanging) {
          },
          {},
          3,
-         "Worvel.source, which names the board the job was imported from, cannot be read: not a regular "
+         "Worvel.source, which names the board or the data the job was imported from, cannot be read: not a "
+         "regular "
          "file"},
         {"the marker links to a device",
          [](const fs::path& job, const fs::path&) {

@@ -234,6 +234,20 @@ TEST_F(ReportPage, TheBoardIsDrawnWithTheMarkersOnIt) {
     EXPECT_EQ(severePixels("?test=sev:2"), 0);
 }
 
+TEST(ReportCommand, TheSummaryNamesTheSchemeOfTheRun) {
+    CliDir dir;
+    std::filesystem::create_directories(dir.Path("job/LogFiles"));
+    std::filesystem::create_directories(dir.Path("job/Config"));
+    const std::string settings = dir.Path("job/Config/DrcDffParameters.dat");
+    ASSERT_EQ(dir.Run({"new", "--name", "Fab <A&B>", "--location", "product", "-o", settings}).status, 0);
+    WriteAll(dir.Path("job/LogFiles/DrcDffReport.json"),
+             json{{"settingsFile", settings}, {"status", "no-hazards"}, {"hazards", json::array()}}.dump());
+    const CliRun r = dir.Run({"report", dir.Path("job"), "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<tr><th>Scheme</th><td>System: Fab &lt;A&amp;B&gt;</td></tr>"), std::string::npos);
+    EXPECT_NE(r.out.find("<p>No hazards listed.</p>"), std::string::npos);
+}
+
 TEST(ReportCommand, AJobWithoutAReadableReportWritesNothing) {
     struct Case {
         const char* report;  // nullptr: none

@@ -109,9 +109,10 @@ TEST_F(RunCommandTest, ValidationMessagesEndTheRunWithStatus3) {
         {{"--analyses", "SOLDERMASK_PROXIMITY", "--select", "2,3"},  // outer-layer analysis,
          "Please select either layer 1 or layer 4"},                 // inner layers only
         {{"--analyses", "1", "--select", "1", "--e2e-limit", "0"},   // limit refused on leaving
-         "Enter a valid positive integer between 1 and 1000000"},    // the box
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element "
+         "analysis\"."},  // the box
         {{"--analyses", "1", "--select", "1", "--samenet-limit", "2000000"},
-         "Enter a valid positive integer between 1 and 1000000"},
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."},
     };
     for (const Case& c : cases) {
         CliResult r = Run(c.args);
@@ -206,6 +207,20 @@ TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
 
 // What an engine leaves in the result file is believed only as the contract
 // gives it: the whole file one line "hazards N", N at least 128.
+// A check that takes a while says what the command waits for; a short one
+// says nothing.
+TEST_F(RunCommandTest, ALongCheckSaysWhatTheRunWaitsFor) {
+    ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
+    EXPECT_EQ(Run({"--no"}).err.find("Waiting for the check engine"), std::string::npos);
+    fs::remove(Engine());
+    std::ofstream(Engine()) << "#!/bin/sh\nsleep 6\nexit 0\n";
+    fs::permissions(Engine(), fs::perms::owner_all);
+    CliResult r = Run({"--no"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Waiting for the check engine to finish: it has run for 5 s"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
     ASSERT_EQ(Run({"--analyses", "1", "--select", "1", "--yes"}).status, 0);
     fs::remove(Engine());
@@ -451,6 +466,32 @@ TEST_F(RunCommandTest, UsageAndSetUpErrors) {
         CliResult r = Cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
         EXPECT_TRUE(Contains(r.err, c.message)) << r.err;
+    }
+
+    // A database the user may not read: the dialog and job show say so. As
+    // root every file is readable, so the commands then run as nobody
+    // (through util-linux's setpriv).
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0) {
+        const fs::path db = dir_ / "board/Layout/Worvel.wvl";
+        std::vector<std::string> prefix;
+        if (::geteuid() == 0) {
+            prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QMCLI_PATH};
+            for (const auto& e : fs::recursive_directory_iterator(dir_))
+                fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+            fs::permissions(dir_, fs::perms::all, fs::perm_options::add);
+        }
+        fs::permissions(db, fs::perms::none);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", (dir_ / "board/board.pcb").string(), "--yes"},
+              std::vector<std::string>{"job", "show", (dir_ / "board/board.pcb").string()}}) {
+            std::vector<std::string> all = prefix;
+            all.insert(all.end(), args.begin(), args.end());
+            CliResult r = prefix.empty() ? Cli(args) : qm::test::ExecCaught(dir_, "/usr/bin/setpriv", all);
+            EXPECT_TRUE(Contains(r.err, "Worvel.wvl")) << r.err;
+            EXPECT_NE(r.status, 0) << args[0];
+            EXPECT_TRUE(Contains(r.err, "Permission denied")) << r.err;
+        }
+        fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
     }
 
     // No database, no installation: the dialog's own messages.

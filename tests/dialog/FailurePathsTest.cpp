@@ -332,7 +332,8 @@ TEST_F(FailurePathsTest, EnterInALimitBoxValidatesBeforeTheRun) {
     ASSERT_TRUE(User().PressKey(CQuillmarkDlg::kIdSameNetLimit, VK_RETURN));
     EXPECT_EQ(runner.runs.size(), 1u) << "no second run";
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
-              std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
+              std::vector<std::string>{
+                  "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."});
 }
 
 // --- the scheme of the previous run ----------------------------------------

@@ -276,6 +276,54 @@ TEST_F(InitTest, AnInstallationVariableNotSetIsNamed) {
     }
 }
 
+// The dialog reopens where the user left it, held to the screens there are
+// now: a place on a screen that is gone comes back onto the one there is.
+TEST_F(InitTest, ReopensWhereTheUserLeftItOnTheScreensThereAre) {
+    WriteJob(Signals(2));
+    struct Case {
+        const char* why;
+        CRect left;  // where the user left the window
+        std::vector<CRect> screens;
+        CRect reopened;
+    };
+    OpenReady();
+    const int w = dlg->GetWindowRect().Width(), h = dlg->GetWindowRect().Height();
+    dlg->DestroyWindow();
+    dlg = nullptr;
+    const Case cases[] = {
+        {"no screens known", CRect(300, 200, 300 + w, 200 + h), {}, CRect(300, 200, 300 + w, 200 + h)},
+        {"on the screen",
+         CRect(300, 200, 300 + w, 200 + h),
+         {CRect(0, 0, 1920, 1080)},
+         CRect(300, 200, 300 + w, 200 + h)},
+        {"on a second screen that is gone",
+         CRect(2500, 300, 2500 + w, 300 + h),
+         {CRect(0, 0, 1920, 1080)},
+         CRect(1920 - w, 300, 1920, 300 + h)},
+        {"on the second of two",
+         CRect(2500, 300, 2500 + w, 300 + h),
+         {CRect(0, 0, 1920, 1080), CRect(1920, 0, 3840, 1080)},
+         CRect(2500, 300, 2500 + w, 300 + h)},
+        {"above the top of a smaller screen",
+         CRect(10, -400, 10 + w, -400 + h),
+         {CRect(0, 25, 1600, 900)},
+         CRect(10, 25, 10 + w, 25 + h)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Backend().SetScreenAreas({});
+        OpenReady();
+        dlg->MoveWindow(c.left);  // as the user's drag ends
+        dlg->DestroyWindow();
+        dlg = nullptr;
+        Backend().SetScreenAreas(c.screens);
+        OpenReady();
+        EXPECT_EQ(dlg->GetWindowRect(), c.reopened);
+        dlg->DestroyWindow();
+        dlg = nullptr;
+    }
+}
+
 TEST_F(InitTest, SyncWithDrcWindowsGone) {
     WriteJob(Signals(2));
     OpenReady();
@@ -285,8 +333,8 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     CQuillmarkApp::syncData none;
     dlg->Sync(none);
     const std::vector<std::string> once{
-        "\"Use DRC windows\" was checked, but no DRC windows are defined.\n"
-        "The setting was changed to \"Within the board outline\"."};
+        "\"Use DRC Window\" was checked, but no DRC windows are defined.\n"
+        "The setting was changed to \"Entire design\"."};
     EXPECT_EQ(Backend().Texts(eMsgKind::Plain), once);
     EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::EntireDesign);
     EXPECT_EQ(User().Check(1002), BST_CHECKED);

@@ -88,7 +88,8 @@ TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
     dlg->Settings().ShowControls();
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
-              std::vector<std::string>{"Enter a valid positive integer between 1 and 1000000"});
+              std::vector<std::string>{
+                  "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\"."});
     EXPECT_EQ(gPreOkCalls, 0);
     EXPECT_FALSE(Exists(job->RunParametersPath()));
     EXPECT_TRUE(runner.runs.empty());
@@ -262,7 +263,8 @@ TEST_F(RunProcessTest, OutcomeNamesHowTheRunEndedWithTheTextShown) {
     };
     const Case cases[] = {
         {eRunStop::Invalid, "Please select at least 1 layer"},
-        {eRunStop::LimitInvalid, "Enter a valid positive integer between 1 and 1000000"},
+        {eRunStop::LimitInvalid,
+         "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element analysis\"."},
         {eRunStop::Vetoed, ""},
         {eRunStop::EngineNotFound, "Cannot find the Batch DRC engine executable."},
         {eRunStop::EngineNotStarted, "Error executing the Quillmark engine."},

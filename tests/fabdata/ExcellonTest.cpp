@@ -133,6 +133,25 @@ TEST(Excellon, SlotsWrittenAsG85AndRouted) {
     EXPECT_TRUE(Same(f.holes[0].at, {30, 30}));
 }
 
+// A tool change lifts the tool: the rout ends there, and a move after it
+// cuts nothing until the next M15.
+TEST(Excellon, ToolChangeEndsTheRout) {
+    const char* text =
+        "M48\nMETRIC\nT1C1.0\nT2C2.0\n%\nT1\nG00X0.0Y0.0\nM15\nG01X5.0Y0.0\nT2\nG01X9.0Y0.0\nM15\nG01X9.0Y4."
+        "0\nM16\nM30\n";
+    ExcellonFile f;
+    Status st = ReadExcellonText(text, "rout.drl", f);
+    ASSERT_TRUE(st.Ok()) << st.Located();
+    ASSERT_EQ(f.slots.size(), 2u);
+    EXPECT_EQ(f.slots[0].tool, 1);
+    ASSERT_EQ(f.slots[0].path.size(), 1u);
+    EXPECT_TRUE(Same(f.slots[0].path[0].to, {5, 0}));
+    EXPECT_EQ(f.slots[1].tool, 2);
+    ASSERT_EQ(f.slots[1].path.size(), 1u);
+    EXPECT_TRUE(Same(f.slots[1].path[0].from, {9, 0}));
+    EXPECT_TRUE(Same(f.slots[1].path[0].to, {9, 4}));
+}
+
 TEST(Excellon, PlatingFromAttributesCommentsAndName) {
     struct Case {
         const char* file;
@@ -161,6 +180,7 @@ TEST(Excellon, PlatingFromAttributesCommentsAndName) {
 TEST(Excellon, RefusalsNameTheLine) {
     ExcellonLimits small;
     small.maxItems = 3;
+    small.maxTools = 2;
     struct Case {
         const char* text;
         int line;
@@ -180,10 +200,18 @@ TEST(Excellon, RefusalsNameTheLine) {
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR9999999X1.0\n", 7, "repeat"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR5X1.0\n", 7, "More than 3"},
         {"M48\nMETRIC\nT1C0\n%\n", 3, "greater than zero"},
+        {"M48\nMETRIC\nT1C1.0\nT2C1.0\nT1C2.0\nT3C1.0\n%\n", 6, "More than 2 tools"},
         {"M48\nMETRIC\nT1\n%\n", 3, "without its diameter"},
         {"M48\nMETRIC,QZ\n%\n", 2, "METRIC or INCH"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nG01X1.0Y1.0\n", 6, "outside rout mode"},
     };
+    const std::string longLine = "M48\nMETRIC\nT1C1\n%\nT1\nX1.0Y1.0" + std::string(5000, ' ') + "\n";
+    {
+        ExcellonFile f;
+        Status st = ReadExcellonText(longLine, "bad.drl", f);
+        EXPECT_EQ(st.Line(), 6);
+        EXPECT_NE(st.Text().find("longer than 4096"), std::string::npos) << st.Located();
+    }
     for (const Case& c : cases) {
         std::string text(c.text, std::char_traits<char>::length(c.text));
         if (std::string(c.says) == "NUL") text = std::string("M48\nMETRIC\nT1C1\n%\nT1\nX1\0Y1\n", 27);

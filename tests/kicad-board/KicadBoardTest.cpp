@@ -278,6 +278,8 @@ TEST(KicadBoardTest, VersionsOutsideKicad4To9AreRefusedNamingTheRelease) {
         {"20250601", "9.99", "saved by KiCad 10 (file version 20250601)"},
         {"20260105", "10.0", "saved by KiCad 10 (file version 20260105)"},
         {"20270105", "11.0", "saved by KiCad 11 (file version 20270105)"},
+        {"20250601", "7.0", "saved by KiCad 10 (file version 20250601)"},  // the date is believed
+        {"20250601", "99999999999999999999.0", "saved by KiCad 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.generator);
@@ -357,6 +359,18 @@ TEST(KicadBoardTest, TheStackReadStopsAfterTheLayers) {
     EXPECT_EQ(b.copper.size(), 4u);
     EXPECT_TRUE(b.stackup.empty());
     EXPECT_FALSE(ReadKicadBoardText(cut, "b.kicad_pcb", b, e, eBoardRead::Whole));
+    // From a file, the stack is read from its beginning; layers further in
+    // than that are still found, and a fault there still has its line.
+    qm::test::TempTree dir;
+    const std::string padded =
+        Replace(kBoard, "(thickness 1.6)", "(thickness 1.6)" + std::string(300000, ' '));
+    std::ofstream(dir.Path("far.kicad_pcb")) << padded;
+    ASSERT_TRUE(ReadKicadBoardFile(dir.Path("far.kicad_pcb"), b, e, eBoardRead::Stack)) << e.Text();
+    EXPECT_EQ(b.copper.size(), 4u);
+    std::ofstream(dir.Path("far-bad.kicad_pcb"))
+        << Replace(padded, "(2 \"In2.Cu\" mixed)", "(3 \"In3.Cu\" mixed)");
+    EXPECT_FALSE(ReadKicadBoardFile(dir.Path("far-bad.kicad_pcb"), b, e, eBoardRead::Stack));
+    EXPECT_EQ(e.line, 3) << e.Text();
     // A fault up to the layers is found by both.
     const std::string bad = Replace(kBoard, "(2 \"In2.Cu\" mixed)", "(3 \"In3.Cu\" mixed)");
     EXPECT_FALSE(ReadKicadBoardText(bad, "b.kicad_pcb", b, e, eBoardRead::Stack));

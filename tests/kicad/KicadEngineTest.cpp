@@ -214,7 +214,9 @@ std::map<std::string, int> ReferenceCounts(const fs::path& root, const Board& b,
                    " (min 0mm)))\n";
         int i = 0;
         for (const TestRule& r : b.rules) {
-            const std::string name = "r" + std::to_string(i++);
+            // Appended, not "r" + ...: GCC 12 at -O3 warns falsely on that form.
+            std::string name = "r";
+            name += std::to_string(i++);
             keyOf[name] = std::string(r.keyword) + " " + std::to_string(r.allLayers ? 0 : r.row);
             const double limit = level == 0 ? r.severe : level == 1 ? r.moderate : r.warning;
             dru += "(rule \"" + name + "\" " + r.kicad + " (min " + Mm(limit, b.units) + ")))\n";
@@ -522,6 +524,43 @@ TEST_F(KicadEngineRun, AnUnusableProjectIsLeftOutWithANote) {
     EXPECT_NE(report["notes"][0].get<std::string>().find("cannot be used (it is not a JSON object"),
               std::string::npos)
         << report["notes"][0];
+}
+
+// A named pipe in the project's place is left out like any unusable
+// project; the run neither waits on it nor stops.
+TEST_F(KicadEngineRun, AProjectThatIsAPipeIsLeftOutWithoutWaiting) {
+    REQUIRE_KICAD();
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    fs::path project = job.BoardPath();
+    project.replace_extension(".kicad_pro");
+    fs::remove(project);
+    ASSERT_EQ(::mkfifo(project.c_str(), 0644), 0);
+    job.RunEngine(settings);
+    const json report = job.Report();
+    EXPECT_EQ(report["status"], "hazards") << report["reason"];
+    ASSERT_EQ(report["notes"].size(), 1u);
+    EXPECT_NE(report["notes"][0].get<std::string>().find("it is not a regular file"), std::string::npos)
+        << report["notes"][0];
+}
+
+// A LogFiles that links out of the job is refused before anything is
+// written or removed through it.
+TEST_F(KicadEngineRun, ALogFilesThatLinksOutOfTheJobIsRefused) {
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    const fs::path logFiles = job.BoardPath().parent_path() / "LogFiles";
+    const fs::path outside = root_ / "elsewhere";
+    fs::create_directories(outside);
+    std::ofstream((outside / "DrcDffResult.txt").string()) << "someone else's file\n";
+    fs::remove_all(logFiles);
+    fs::create_directory_symlink(outside, logFiles);
+    CliRun r = job.RunEngine(settings);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("links out of the job's folder"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll((outside / "DrcDffResult.txt").string()), "someone else's file\n");
+    EXPECT_FALSE(fs::exists(outside / "DrcDffReport.json"));
+    EXPECT_FALSE(fs::exists(outside / "DrcDffReport.txt"));
 }
 
 // The dialog's result line from a real run: "N hazards found!" under the

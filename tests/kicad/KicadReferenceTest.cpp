@@ -4,12 +4,6 @@
 // hazard is as severe as the strictest limit at which KiCad reports it. The
 // KiCad rules are written here from the mapping of scheme rules to KiCad
 // constraints, not by the engine's code. Skipped where KiCad 9 is missing.
-//
-// The comparisons with the engine (DISABLED_ below) need the engine that
-// drives KiCad 9's kicad-cli, grades by KiCad's runs at each limit, refills
-// zones and places each hazard at its fault; run them with
-//   build/tests/kicad/kicad_KicadReferenceTest --gtest_also_run_disabled_tests
-// and drop the prefix once that engine is the one built here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,9 +155,8 @@ const Board kBoards[] = {
     {"pic_programmer", kDemos / "pic_programmer/pic_programmer.kicad_pcb", {"F.Cu", "B.Cu"}, kPicProgrammer},
     {"sonde_xilinx", kDemos / "sonde xilinx/sonde xilinx.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
     {"video", kDemos / "video/video.kicad_pcb", {"F.Cu", "In1.Cu", "In2.Cu", "B.Cu"}, kVideo},
-    {"faults", kData / "faults.kicad_pcb", {"F.Cu", "B.Cu"}, kMade},
 };
-const Board& kFaults = kBoards[4];
+const Board kFaults = {"faults", kData / "faults.kicad_pcb", {"F.Cu", "B.Cu"}, kMade};
 
 // One KiCad rule: its name carries the scheme keyword and row, "qm_KEYWORD_ROW".
 struct KicadRule {
@@ -228,14 +221,9 @@ std::string RulesFile(const Board& b, int step) {
     return text;
 }
 
-struct Reference {
-    std::map<std::string, int> counts;  // "KEYWORD ROW severity"
-    json violations;                    // KiCad's violations of these rules at the Warning limit
-};
-
-// KiCad's hazards per scheme rule, row and severity, from its runs at each limit.
-Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path& board,
-                           bool asSaved = false) {
+// KiCad's hazards per "KEYWORD ROW severity", from its runs at each limit.
+std::map<std::string, int> KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path& board,
+                                            bool asSaved = false) {
     const fs::path folder = root / "reference";
     fs::create_directories(folder);
     std::vector<std::string> args = {std::string(QM_SOURCE_DIR_TESTS) + "/kicad_reference.py"};
@@ -250,10 +238,10 @@ Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path&
     CliRun r = ExecCaught(folder, kPython, args);
     EXPECT_EQ(r.status, 0) << r.err;
     const json out = json::parse(r.out, nullptr, false);
-    Reference ref;
+    std::map<std::string, int> counts;
     if (!out.is_object()) {
         ADD_FAILURE() << "kicad_reference.py printed no report: " << r.out << r.err;
-        return ref;
+        return counts;
     }
     // A count at KiCad's report limit is not complete: choose other limits or split the run.
     EXPECT_TRUE(out["capped"].empty())
@@ -263,11 +251,9 @@ Reference KicadAtEachLimit(const fs::path& root, const Board& b, const fs::path&
         const size_t cut = rule.rfind('_');
         for (const auto& [severity, n] : steps.items())
             if (n.get<int>() > 0)
-                ref.counts[rule.substr(3, cut - 3) + " " + rule.substr(cut + 1) + " " + severity] +=
-                    n.get<int>();
+                counts[rule.substr(3, cut - 3) + " " + rule.substr(cut + 1) + " " + severity] += n.get<int>();
     }
-    ref.violations = out["violations"];
-    return ref;
+    return counts;
 }
 
 // The board in a job of its own, with the scheme's run-parameters file.
@@ -278,12 +264,7 @@ struct EngineJob {
 EngineJob MakeJob(const fs::path& root, const Board& b) {
     EngineJob job;
     job.dir = root / "a job";
-    std::string spec;
-    for (size_t n = 1; n <= b.copper.size(); ++n) spec += (n > 1 ? ",S:L" : "S:L") + std::to_string(n);
-    CliRun made =
-        ExecCaught(root, QMCLI_PATH, {"job", "create", job.dir.string(), "--units", "mm", "--layers", spec});
-    EXPECT_EQ(made.status, 0) << made.err;
-    fs::remove(job.dir / "job.pcb");
+    fs::create_directories(job.dir);
     job.board = job.dir / b.path.filename();
     fs::copy_file(b.path, job.board);
     fs::path project = b.path;
@@ -291,6 +272,10 @@ EngineJob MakeJob(const fs::path& root, const Board& b) {
         fs::path copy = job.board;
         fs::copy_file(project, copy.replace_extension(".kicad_pro"));
     }
+    // The job as a designer makes it: the engine checks the board's stack
+    // against the job's, names included.
+    CliRun made = ExecCaught(root, QMCLI_PATH, {"job", "import", job.board.string(), "--units", "mm"});
+    EXPECT_EQ(made.status, 0) << made.err;
 
     const int layers = static_cast<int>(b.copper.size());
     SchemeJob scheme(layers, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
@@ -337,12 +322,15 @@ int RowOf(const json& h) {
     return 0;
 }
 
+// "KEYWORD ROW severity" of an engine hazard.
+std::string KeyOf(const json& h) {
+    return h["keyword"].get<std::string>() + " " + std::to_string(RowOf(h)) + " " +
+           h["severity"].get<std::string>();
+}
+
 std::map<std::string, int> EngineCounts(const json& report) {
     std::map<std::string, int> out;
-    if (!report.contains("hazards")) return out;
-    for (const json& h : report["hazards"])
-        ++out[h["keyword"].get<std::string>() + " " + std::to_string(RowOf(h)) + " " +
-              h["severity"].get<std::string>()];
+    for (const json& h : report.value("hazards", json::array())) ++out[KeyOf(h)];
     return out;
 }
 
@@ -352,18 +340,17 @@ protected:
     fs::path root_ = tree_.Root();
 };
 
-// The hazards the engine reports, per scheme rule, layer or side and
-// severity, are KiCad's own at each limit.
-TEST_P(KicadReference, DISABLED_EngineHazardsEqualKicadsRunsAtEachLimit) {
+// On KiCad's demo boards the hazards the engine reports, per scheme rule,
+// layer or side and severity, are KiCad's own at each limit.
+TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     REQUIRE_KICAD9();
     const Board& b = *GetParam();
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
-    const Reference ref = KicadAtEachLimit(root_, b, b.path);
-    EXPECT_EQ(EngineCounts(report), ref.counts);
+    EXPECT_EQ(EngineCounts(report), KicadAtEachLimit(root_, b, b.path));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, KicadReference, ::testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
                              std::vector<const Board*> all;
                              for (const Board& b : kBoards) all.push_back(&b);
                              return all;
@@ -375,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, KicadReference, ::testing::ValuesIn([] {
 //  - a via of net B, 0.6 mm across, centred (110, 109.495) on F.Cu above a
 //    0.25 mm track of net A along y = 110 from x = 105 to 115;
 //  - a 0.12 mm silkscreen line from (123, 110) to (127, 110) over a 1 x 1 mm
-//    SMD pad of net C centred (125, 110);
+//    SMD pad of net C centred (125, 110), and a 0.2 mm copper line (no net)
+//    on F.Cu from (125, 110.72) down to y = 112, below the pad;
 //  - on B.Cu a 0.25 mm track of net A along y = 120 and one of net D from
 //    (110, 120.3997) down to y = 125;
 //  - a zone of net P on F.Cu, outline (130, 105) to (140, 115), whose saved
@@ -386,16 +374,21 @@ struct Fault {
     const char* key;        // "KEYWORD ROW severity"
     double measured;        // mm
     double x0, y0, x1, y1;  // the place of the fault: the segment between its two items' nearest points
+    const char* footprint = nullptr;  // the footprint an item belongs to
 };
 
 const double kViaGapTop = 109.495 + 0.3, kTrackAEdge = 110 - 0.125;
 const double kTrackBEdge = 120 + 0.125, kTrackDEnd = 120.3997 - 0.125;
 const double kHoleEdge = 140.32 - 0.15;
-const Fault kFaults4[] = {
+const double kPadEdge = 110 + 0.5, kLineEnd = 110.72 - 0.1;
+const Fault kMadeFaults[] = {
     {"via 0.08 mm from a track", "TRACE_TO_PAD 1 severe", kTrackAEdge - kViaGapTop, 110, kViaGapTop, 110,
      kTrackAEdge},
     // The line's axis inside the pad.
-    {"silkscreen over a pad", "SILKSCREEN_TO_SMD_PAD_TOP 1 severe", 0, 124.5, 110, 125.5, 110},
+    {"silkscreen over a pad", "SILKSCREEN_TO_SMD_PAD_TOP 1 severe", 0, 124.5, 110, 125.5, 110, "U1"},
+    // Copper graphics are traces.
+    {"copper line 0.12 mm from a pad", "TRACE_TO_PAD 1 moderate", kLineEnd - kPadEdge, 125, kPadEdge, 125,
+     kLineEnd, "U1"},
     // 0.3 um under the Moderate limit: inside KiCad's tolerance, so a warning.
     {"tracks 0.1497 mm apart", "TRACE_TO_TRACE 2 warning", kTrackDEnd - kTrackBEdge, 110, kTrackBEdge, 110,
      kTrackDEnd},
@@ -405,11 +398,17 @@ const Fault kFaults4[] = {
 };
 
 // The other hazards the drawing holds: the hole of via B is 0.505 - 0.15 -
-// 0.125 = 0.23 mm from track A, and via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm.
+// 0.125 = 0.23 mm from track A, via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm,
+// and both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm.
 const std::map<std::string, int> kMadeBoardHazards = {
-    {"TRACE_TO_PAD 1 severe", 1},        {"SILKSCREEN_TO_SMD_PAD_TOP 1 severe", 1},
-    {"TRACE_TO_TRACE 2 warning", 1},     {"PTH_TO_CONDUCTIVE 1 severe", 1},
-    {"PTH_TO_CONDUCTIVE 1 moderate", 1}, {"VIA_TO_PAD_ANNULAR 0 severe", 1},
+    {"TRACE_TO_PAD 1 severe", 1},
+    {"TRACE_TO_PAD 1 moderate", 1},
+    {"SILKSCREEN_TO_SMD_PAD_TOP 1 severe", 1},
+    {"TRACE_TO_TRACE 2 warning", 1},
+    {"PTH_TO_CONDUCTIVE 1 severe", 1},
+    {"PTH_TO_CONDUCTIVE 1 moderate", 1},
+    {"VIA_TO_PAD_ANNULAR 0 severe", 1},
+    {"MINIMUM_HOLE_SIZE 0 warning", 2},
 };
 
 // The made board shows KiCad each fault at the limit it breaks, and the
@@ -417,12 +416,10 @@ const std::map<std::string, int> kMadeBoardHazards = {
 TEST(KicadReferenceBoard, KicadReportsEachFaultOfTheMadeBoardAtTheLimitItBreaks) {
     REQUIRE_KICAD9();
     TempTree tree;
-    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "refilled", kFaults, kFaults.path).counts,
-              kMadeBoardHazards);
+    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "refilled", kFaults, kFaults.path), kMadeBoardHazards);
     std::map<std::string, int> asSaved = kMadeBoardHazards;
     asSaved.erase("PTH_TO_CONDUCTIVE 1 severe");
-    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "as-saved", kFaults, kFaults.path, true).counts,
-              asSaved);
+    EXPECT_EQ(KicadAtEachLimit(fs::path(tree.Root()) / "as-saved", kFaults, kFaults.path, true), asSaved);
 }
 
 double DistanceToSegment(double px, double py, const Fault& f) {
@@ -434,23 +431,23 @@ double DistanceToSegment(double px, double py, const Fault& f) {
 }
 
 // Each fault of the made board is one hazard of the engine, with its
-// severity, its measured value and its position within 0.1 mm of the
-// middle of the gap (of the overlap, for the silkscreen).
-TEST(KicadReferenceBoard, DISABLED_EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
+// severity, its measured value, its position within 0.1 mm of the middle of
+// the gap (of the overlap, for the silkscreen) and the footprint of its pad.
+TEST(KicadReferenceBoard, EngineNamesEachFaultOfTheMadeBoardWhereItIs) {
     REQUIRE_KICAD9();
     TempTree tree;
     const EngineJob job = MakeJob(tree.Root(), kFaults);
     const json report = RunEngine(job);
     EXPECT_EQ(EngineCounts(report), kMadeBoardHazards);
-    for (const Fault& f : kFaults4) {
+    for (const Fault& f : kMadeFaults) {
         SCOPED_TRACE(f.what);
         std::vector<json> found;
         for (const json& h : report.value("hazards", json::array()))
-            if (h["keyword"].get<std::string>() + " " + std::to_string(RowOf(h)) + " " +
-                    h["severity"].get<std::string>() ==
-                f.key)
-                found.push_back(h);
-        ASSERT_EQ(found.size(), 1u);
+            if (KeyOf(h) == f.key) found.push_back(h);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " hazards " << f.key;
+            continue;
+        }
         EXPECT_NEAR(found[0]["measured"].get<double>(), f.measured, 0.0001);
         const double mx = (f.x0 + f.x1) / 2, my = (f.y0 + f.y1) / 2;
         const double x = found[0]["positionMm"]["x"], y = found[0]["positionMm"]["y"];
@@ -458,6 +455,10 @@ TEST(KicadReferenceBoard, DISABLED_EngineNamesEachFaultOfTheMadeBoardWhereItIs) 
         const bool overlap = f.measured == 0;
         EXPECT_LE(overlap ? DistanceToSegment(x, y, f) : std::hypot(x - mx, y - my), 0.1)
             << "at (" << x << ", " << y << ")";
+        if (f.footprint) {
+            EXPECT_NE(found[0]["items"].dump().find(f.footprint), std::string::npos)
+                << found[0]["items"].dump();
+        }
     }
 }
 

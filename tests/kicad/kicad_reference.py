@@ -9,8 +9,7 @@
 # The three rules files name the same rules; violations of the board's own
 # rules and settings are left out. Prints JSON:
 #   {"kicadVersion": ..., "counts": {RULE: {"severe": n, "moderate": n,
-#    "warning": n}}, "capped": ["warning run: 199 clearance", ...],
-#    "violations": [[RULE, TYPE, TEXT, [[ITEM, x, y], ...]], ...]}  (Warning run)
+#    "warning": n}}, "capped": ["warning run: 199 clearance", ...]}
 # "capped" lists each run and violation type that reached KiCad's limit of
 # violations of one type per check, where the counts are not complete.
 import collections
@@ -33,7 +32,11 @@ rules_files = args[2:5]
 name = os.path.splitext(os.path.basename(board))[0]
 project = os.path.splitext(board)[0] + ".kicad_pro"
 with open(rules_files[0], encoding="utf-8") as f:
-    own_rules = set(re.findall(r'\(rule "([^"]+)"', f.read()))
+    text = f.read()
+    own_rules = set(re.findall(r'\(rule "([^"]+)"', text))
+    # KiCad 9 names "board setup constraints" for a via whose hole breaks a
+    # custom hole_size rule: such a violation is the board-wide hole rule's.
+    hole_rule = re.search(r'\(rule "([^"]+)"[^\n]*\(constraint hole_size', text)
 
 # The rule a violation names: "(rule 'qm_x' min 0.1 mm; ...)", or for
 # silkscreen overlaps "(qm_x clearance 0.1 mm; ...)".
@@ -93,7 +96,6 @@ TYPES = {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_
 capped = []
 seen = []  # per run: Counter of (rule, type, items) -> times reported
 version = None
-last = []
 for step, report, proc in runs:
     _, err = proc.communicate()
     if proc.returncode != 0 or not os.path.exists(report):
@@ -102,20 +104,22 @@ for step, report, proc in runs:
         r = json.load(f)
     version = r.get("kicad_version")
     count = collections.Counter()
-    last = []
     ours = set()
     for v in r["violations"]:
         m = RULE.search(v["description"])
-        if not m or m.group(1) not in own_rules:
+        rule = m.group(1) if m else None
+        if v["type"] == "drill_out_of_range" and "(board setup constraints" in v["description"] and hole_rule:
+            rule = hole_rule.group(1)
+        if rule not in own_rules:
             continue
-        rule = m.group(1)
         ours.add(v["type"])
         count[(rule, v["type"], tuple(sorted(i["uuid"] for i in v["items"])))] += 1
-        last.append([rule, v["type"], v["description"],
-                     [[i["description"], i["pos"]["x"], i["pos"]["y"]] for i in v["items"]]])
     types = collections.Counter(v["type"] for v in r["violations"])
     capped += ["%s run: %d %s" % (step, n, t) for t, n in sorted(types.items())
                if n >= REPORT_LIMIT and t in TYPES | ours]
+    # Each report is one hazard, as in the engine's reports: KiCad may report
+    # one pair more than once, e.g. a silkscreen line across the outline is
+    # both clipped by the edge and a silkscreen overlap.
     seen.append(count)
 
 # A pair reported n times at the Severe limit is n severe hazards; what the
@@ -127,4 +131,4 @@ for key in set().union(*seen):
     rule = counts.setdefault(key[0], dict.fromkeys(STEPS, 0))
     for step, n in zip(STEPS, graded):
         rule[step] += n
-print(json.dumps({"kicadVersion": version, "counts": counts, "capped": capped, "violations": last}))
+print(json.dumps({"kicadVersion": version, "counts": counts, "capped": capped}))

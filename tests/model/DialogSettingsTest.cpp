@@ -89,7 +89,9 @@ TEST(DialogSettings, HazardLimitValidation) {
             EXPECT_EQ(controls.reads, 1);
             EXPECT_EQ(controls.shows, 1);
             EXPECT_TRUE(messages.texts.empty()) << "the record shows no box itself";
-            const std::string warning = "Enter a valid positive integer between 1 and 1000000";
+            const std::string warning =
+                std::string("Enter a valid positive integer between 1 and 1000000 in the box \"") +
+                (sameNet ? "Same net analysis" : "Element to element analysis") + "\".";
             ASSERT_EQ(controls.refusals.size(), c.warns ? 1u : 0u);
             if (c.warns) {
                 EXPECT_EQ(status.Text(), warning);
@@ -106,10 +108,13 @@ TEST(DialogSettings, RunCheckOfTheLimits) {
     DialogSettings s;
     EXPECT_TRUE(s.CheckHazardLimitsForRun().Ok());
     s.sameNetHazardLimit = 0;  // as read from a file: stored unchanged
-    EXPECT_EQ(s.CheckHazardLimitsForRun().Text(), "Enter a valid positive integer between 1 and 1000000");
+    EXPECT_EQ(s.CheckHazardLimitsForRun().Text(),
+              "Enter a valid positive integer between 1 and 1000000 in the box \"Same net analysis\".");
     s.sameNetHazardLimit = 5;
     s.e2eHazardLimit = 1000001;
-    EXPECT_FALSE(s.CheckHazardLimitsForRun().Ok());
+    EXPECT_EQ(
+        s.CheckHazardLimitsForRun().Text(),
+        "Enter a valid positive integer between 1 and 1000000 in the box \"Element to element analysis\".");
     EXPECT_TRUE(messages.texts.empty()) << "the caller shows the message";
 }
 

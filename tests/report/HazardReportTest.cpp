@@ -1,9 +1,11 @@
 // The reader of the engine's hazard report: every field optional, nothing
 // counted as complete that is not.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "env/TempTree.h"
 #include "report/HazardReport.h"
 
 namespace {
@@ -23,9 +25,10 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
     const HazardReport r = Parse(R"J({
       "engine": "DrcDff.exe (KiCad)", "reportVersion": 1, "status": "hazards", "reason": null,
       "job": "/j/b.kicad_pcb", "board": "/j/b.kicad_pcb", "settingsFile": "/j/Config/DrcDffParameters.dat",
-      "units": "TH", "kicadVersion": "9.0.8", "hazardCount": 2,
+      "units": "TH", "kicadVersion": "9.0.8", "hazardCount": 2, "notes": ["no project file", 3],
       "checked": [{"analysis": 1, "name": "Trace Width"}],
-      "notChecked": [{"analysis": 13, "name": "Annular Ring", "reason": "no threshold"}],
+      "notChecked": [{"analysis": 13, "name": "Annular Ring", "reason": "no threshold", "rules": ["NPTH_TO_PAD_ANNULAR"]}],
+      "counts": [{"analysis": 1, "name": "Trace Width", "severe": 7972, "moderate": 0, "warning": 38}],
       "hazards": [
         {"analysis": 1, "analysisName": "Trace Width", "keyword": "TW", "severity": "severe", "layer": 2,
          "layerName": "In1.Cu", "side": null, "measured": 7.874, "limit": 10, "positionMm": {"x": 10.5, "y": -3},
@@ -47,6 +50,11 @@ TEST(HazardReport, ReadsAReportOfTheSchemaWithTheItemsFields) {
     EXPECT_EQ(*r.engineSeconds, 3.5);
     ASSERT_EQ(r.notChecked.size(), 1u);
     EXPECT_EQ(r.notChecked[0].reason, "no threshold");
+    EXPECT_EQ(r.notes, std::vector<std::string>{"no project file"});
+    EXPECT_EQ(r.notChecked[0].rules, std::vector<std::string>{"NPTH_TO_PAD_ANNULAR"});
+    ASSERT_EQ(r.counts.size(), 1u);
+    EXPECT_EQ(r.counts[0].n[0], 7972);
+    EXPECT_EQ(r.counts[0].n[2], 38);
     ASSERT_EQ(r.hazards.size(), 2u);
     const auto& a = r.hazards[0];
     EXPECT_EQ(a.severity, eSeverity::Severe);
@@ -107,22 +115,25 @@ TEST(HazardReport, AListShorterThanTheCountIsIncomplete) {
         const char* text;
         long long total;
         size_t listed;
-        bool incomplete;
+        const char* said;  // empty: complete
     };
     const Case cases[] = {
-        {R"({"hazardCount": 3, "hazards": [{}, {}, {}]})", 3, 3, false},
-        {R"({"hazards": [{}, {}]})", 2, 2, false},
-        {R"({"hazardCount": 8010, "hazards": [{}]})", 8010, 1, true},
-        {R"({"hazardCount": 2, "hazards": [{}, 7]})", 2, 1, true},
-        {R"({"hazards": [{"items": [{}, "x"]}]})", 1, 1, true},
-        {R"({"hazardCount": -4, "hazards": []})", 0, 0, false},
-        {R"({"hazards": {"0": {}}})", 0, 0, false},
+        {R"({"hazardCount": 3, "hazards": [{}, {}, {}]})", 3, 3, ""},
+        {R"({"hazards": [{}, {}]})", 2, 2, ""},
+        {R"({"hazardCount": 8010, "hazards": [{}]})", 8010, 1, "The report lists 1 of 8010 hazards."},
+        {R"({"hazardCount": 2, "hazards": [{}, 7]})", 2, 1,
+         "The report lists 1 of 2 hazards; 1 entries of it could not be read."},
+        {R"({"hazards": [{"items": [{}, "x"]}]})", 1, 1,
+         "The report lists 1 hazards; 1 entries of it could not be read."},
+        {R"({"hazardCount": -4, "hazards": []})", 0, 0, ""},
+        {R"({"hazards": {"0": {}}})", 0, 0, ""},
     };
     for (const Case& c : cases) {
         const HazardReport r = Parse(c.text);
         EXPECT_EQ(r.TotalHazards(), c.total) << c.text;
         EXPECT_EQ(r.hazards.size(), c.listed) << c.text;
-        EXPECT_EQ(r.Incomplete(), c.incomplete) << c.text;
+        EXPECT_EQ(r.Incomplete(), *c.said != 0) << c.text;
+        EXPECT_EQ(r.IncompleteText(), c.said) << c.text;
     }
 }
 
@@ -137,6 +148,13 @@ TEST(HazardReport, TextThatIsNoJsonObjectIsRefused) {
     std::string error;
     EXPECT_FALSE(qm::report::ReadHazardReportFile("/nonexistent/LogFiles/DrcDffReport.json", r, error));
     EXPECT_NE(error.find("/nonexistent/LogFiles/DrcDffReport.json"), std::string::npos) << error;
+
+    // A named pipe in the report's place is refused at once, not waited on.
+    qm::test::TempTree tree;
+    const std::string pipe = tree.Root() + "/DrcDffReport.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_FALSE(qm::report::ReadHazardReportFile(pipe, r, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(HazardReport, TheJobsReportLiesInItsLogFiles) {

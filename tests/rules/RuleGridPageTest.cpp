@@ -1,5 +1,7 @@
 // A rule page as a user works in it: typing into cells, the drop-down lists,
 // widening headings, copy, paste, delete and the example pictures.
+#include <optional>
+
 #include "RulesSheetFixture.h"
 #include "res/Bitmaps.h"
 
@@ -158,22 +160,74 @@ TEST_F(RulesSheetTest, PasteThatLeavesThePageIsRefused) {
         g.PressKey('C', kCtrl);
         const struct {
             int row, col;
+            const char* why;
         } targets[] = {
-            {kLayers, 2},  // two rows from the last layer
-            {1, 38},       // three columns from column 38 of 39
-            {1, 1},        // onto the row labels
+            {kLayers, 2,
+             "This operation is invalid: the 2 rows to paste, from the row 'BOTTOM' on, reach past the last "
+             "row "
+             "('BOTTOM'). Select a cell higher up, or copy fewer rows."},
+            {1, 38,
+             "This operation is invalid: the 3 columns to paste, from the column 'Slvrs Vi-Vi Mod' on, "
+             "reach "
+             "past the last column ('Slvrs Vi-Vi War'). Select a cell further left, or copy fewer "
+             "columns."},
+            {1, 1,
+             "This operation is invalid: the first column holds the names of the rows and takes no values. "
+             "Select "
+             "the rule cell the paste is to start at."},
         };
         for (const auto& t : targets) {
             session.Backend().ClearTranscript();
             g.Click(t.row, t.col);
             g.PressKey('V', kCtrl);
-            EXPECT_EQ(Messages(eMsgKind::Warning), std::vector<std::string>{"This operation is invalid"});
+            EXPECT_EQ(Messages(eMsgKind::Warning), std::vector<std::string>{t.why});
         }
         EXPECT_EQ(grid.GetItem(kLayers, 2), "3");
         EXPECT_EQ(grid.GetItem(1, 38), "4");
         EXPECT_EQ(grid.GetItem(1, 1), "TOP");
         d.Click(IDCANCEL);
     });
+}
+
+// The desktop's clipboard both ways: a copy leaves tab-separated rows there,
+// and a table copied in another program (a spreadsheet, a fabricator's
+// sheet) pastes in, short rows leaving the cells after them.
+TEST_F(RulesSheetTest, CopyAndPasteThroughTheDesktopClipboard) {
+    LoadDefaultRules();
+    Open([&](CDialogDriver& d) {
+        GridDriver g = Driver(kPageSignal);
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        g.DragSelect(1, 11, 2, 12);
+        g.PressKey('C', kCtrl);
+        EXPECT_EQ(session.Backend().ClipboardText(), std::optional<std::string>("10\t25\n10\t25\n"));
+
+        struct Case {
+            const char* text;
+            std::vector<std::vector<const char*>> shown;  // rows 1..2, columns 2..4 afterwards
+        };
+        const Case cases[] = {
+            {"1\t2\t3\r\n1.5\t2.5\t3.5\r\n", {{"1", "2", "3"}, {"1.5", "2.5", "3.5"}}},
+            {"7\n8", {{"7", "2", "3"}, {"8", "2.5", "3.5"}}},        // one column, no final line break
+            {"4\t5\t6\n9", {{"4", "5", "6"}, {"9", "2.5", "3.5"}}},  // a short second row
+        };
+        for (const Case& c : cases) {
+            session.Backend().SetClipboardText(c.text);
+            g.Click(1, 2);
+            g.PressKey('V', kCtrl);
+            for (int row = 1; row <= 2; ++row)
+                for (int col = 2; col <= 4; ++col)
+                    EXPECT_EQ(grid.GetItem(row, col),
+                              c.shown[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 2)])
+                        << c.text << " " << row << "/" << col;
+        }
+        EXPECT_TRUE(Messages(eMsgKind::Warning).empty());
+        d.Click(IDOK);  // 9 above 2.5 and 3.5: refused
+        EXPECT_FALSE(sheet.HasEnded());
+        g.Edit(2, 2, "2");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(tables.Signal().Current(1, 3), 5.0);
+    EXPECT_EQ(tables.Signal().Current(2, 4), 3.5);
 }
 
 TEST_F(RulesSheetTest, CtrlMustBeHeldForCopyAndPaste) {

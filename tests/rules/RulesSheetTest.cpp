@@ -149,7 +149,9 @@ TEST_F(RulesSheetTest, TripleOutOfOrderIsReportedAndTheOtherTablesStored) {
         EXPECT_TRUE(sheet.CommitFailed(kPageSignal));
         EXPECT_EQ(Messages(eMsgKind::Plain),
                   std::vector<std::string>{
-                      "An incorrect value sequence exists in the 'Signal' tab. Please revise."});
+                      "An incorrect value sequence exists in the 'Signal' tab. Please revise.\n"
+                      "The first values out of order are those of 'Proximity Trace-Trace' on "
+                      "'TOP'."});
         // Every table was stored before the order tests.
         EXPECT_EQ(tables.Solderpaste().Current(2, 7), 5.0);
         d.Click(IDCANCEL);
@@ -163,13 +165,14 @@ TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
         eRulePage page;
         int row, col;
         const char* tab;
+        const char* where;  // the rule and the row the message names
     };
     const Case cases[] = {
-        {kPagePlane, 1, 3, "Plane"},
-        {kPageDrill, 2, 27, "Drill"},  // registration Moderate above Maximum
-        {kPageSoldermask, 2, 46, "Soldermask"},
-        {kPageSilkscreen, 1, 32, "Silkscreen"},  // sizes minimum above maximum
-        {kPageSolderpaste, 2, 5, "Solderpaste"},
+        {kPagePlane, 1, 3, "Plane", "'Proximity Plane-Plane' on 'TOP'"},
+        {kPageDrill, 2, 27, "Drill", "'Registration PTH' on 'INNER'"},  // registration Moderate above Maximum
+        {kPageSoldermask, 2, 46, "Soldermask", "'Sliver Ratio Based Mask' on 'Bottom'"},
+        {kPageSilkscreen, 1, 32, "Silkscreen", "'Sizes' on 'Top'"},  // sizes minimum above maximum
+        {kPageSolderpaste, 2, 5, "Solderpaste", "'Proximity Solderpaste-Solderpaste' on 'Bottom'"},
     };
     LoadDefaultRules();
     for (const Case& c : cases) {
@@ -201,8 +204,9 @@ TEST_F(RulesSheetTest, OrderErrorOnEachPageNamesItsTab) {
             EXPECT_TRUE(sheet.HasEnded()) << c.tab;
         });
         EXPECT_EQ(Messages(eMsgKind::Plain),
-                  std::vector<std::string>{"An incorrect value sequence exists in the '" +
-                                           std::string(c.tab) + "' tab. Please revise."});
+                  std::vector<std::string>{
+                      "An incorrect value sequence exists in the '" + std::string(c.tab) +
+                      "' tab. Please revise.\nThe first values out of order are those of " + c.where + "."});
     }
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ public:
     // Help requests: (application id, dialog template id).
     const std::vector<std::pair<int, unsigned>>& HelpRequests() const { return help_; }
 
+    // The clipboard, as another program or the user's copy left it.
+    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+    std::optional<std::string> ClipboardText() const override { return clipboard_; }
+
+    // The screens a test gives the session; none by default.
+    void SetScreenAreas(std::vector<CRect> areas) { screens_ = std::move(areas); }
+    std::vector<CRect> ScreenAreas() const override { return screens_; }
+
     // Scripted answers nobody asked for, one line each.
     std::vector<std::string> UnusedScript() const;
 
@@ -102,6 +111,8 @@ private:
         std::string path;
     };
 
+    std::optional<std::string> clipboard_;
+    std::vector<CRect> screens_;
     FailureHandler onFailure_;
     std::vector<std::string> failures_;
     std::map<UINT, ModalHandler> modal_;

@@ -2,13 +2,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -23,15 +26,18 @@
 #include "platform/qt/QtTesting.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXFileDialog.h"
+#include "platform/toolkit/HVXNVTabCtrlSheet.h"
 #include "platform/toolkit/ToolkitBackend.h"
 #include "res/DialogTemplate.h"
 #include "res/HelpTopics.h"
+#include "res/Strings.h"
 
 namespace qm {
 
 namespace {
 
 bool g_busy = false;
+qt::UrlOpener g_urlOpener = nullptr;
 
 // The virtual key of a Qt key, 0 for keys the component never looks at.
 unsigned VirtualKey(int key) {
@@ -125,7 +131,10 @@ private:
             return false;
         lastKey_ = e;
         lastReceiver_ = w;
-        if (OwnsKeys(w) || (w->window()->windowFlags() & Qt::Popup) == Qt::Popup) return false;
+        if ((w->window()->windowFlags() & Qt::Popup) == Qt::Popup) return false;
+        // Before a widget that keeps its keys (a cell's editor) sees them.
+        if (e->type() == QEvent::KeyPress && SwitchPage(w, e)) return true;
+        if (OwnsKeys(w)) return false;
         CWnd* wnd = qt::WndOfWidget(w);
         const unsigned vk = VirtualKey(e->key());
         if (!wnd || vk == 0) return false;
@@ -144,6 +153,36 @@ private:
         if (FromHandle(handle) != wnd) return true;
         // Enter and Escape ran the dialog's default or cancel command.
         return dialogKey && inDialog;
+    }
+    // Ctrl+Tab and Ctrl+PgDn go to the next page of the tab sheet the key was
+    // pressed in, Ctrl+Shift+Tab and Ctrl+PgUp to the one before, from any
+    // control of a page (a grid's cell included), round the ends.
+    static bool SwitchPage(QWidget* w, QKeyEvent* e) {
+        if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier)) return false;
+        int step = 0;
+        if (e->key() == Qt::Key_PageDown ||
+            (e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier)))
+            step = 1;
+        else if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Tab)
+            step = -1;
+        if (step == 0) return false;
+        CWnd* wnd = nullptr;
+        for (QWidget* p = w; p && !wnd; p = p->parentWidget()) wnd = qt::WndOfWidget(p);
+        for (; wnd; wnd = wnd->GetParent()) {
+            auto* sheet = dynamic_cast<HVXNVTabCtrlSheet*>(wnd);
+            if (!sheet || sheet->GetPageCount() < 2) continue;
+            const int n = sheet->GetPageCount();
+            // An open edit goes in first, as when the user clicks the tab.
+            for (QWidget* p = w; p; p = p->parentWidget())
+                if (auto* grid = dynamic_cast<HVXGridCtrl*>(qt::WndOfWidget(p))) {
+                    qt::CommitGridEdit(*grid);
+                    break;
+                }
+            if (!FromHandle(sheet->GetSafeHwnd())) return true;
+            sheet->UserSelectTab((sheet->GetActiveIndex() + step + n) % n);
+            return true;
+        }
+        return false;
     }
     static bool TakesReturn(CWnd& wnd) {
         auto* grid = dynamic_cast<HVXGridCtrl*>(&wnd);
@@ -244,13 +283,40 @@ public:
         return IDOK;
     }
 
+    std::vector<CRect> ScreenAreas() const override {
+        std::vector<CRect> areas;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect a = screen->availableGeometry();
+            const CRect r(a.x(), a.y(), a.x() + a.width(), a.y() + a.height());
+            if (screen == primary)
+                areas.insert(areas.begin(), r);
+            else
+                areas.push_back(r);
+        }
+        return areas;
+    }
+    void SetClipboardText(const std::string& text) override {
+        if (QClipboard* c = QGuiApplication::clipboard()) c->setText(qt::ToQString(text));
+    }
+    std::optional<std::string> ClipboardText() const override {
+        QClipboard* c = QGuiApplication::clipboard();
+        if (!c) return std::nullopt;
+        return qt::FromQString(c->text());
+    }
     void ShowHelp(int appId, unsigned dialogId) override {
         // The user guide is HTML; the desktop's browser shows it at the
         // section of the dialog or rule page.
         (void)appId;
         const std::string url = HelpUrlFor(static_cast<int>(dialogId));
-        if (!QDesktopServices::openUrl(QUrl(qt::ToQString(url))))
-            std::fprintf(stderr, "Quillmark: could not open the user guide at %s\n", url.c_str());
+        const QUrl where(qt::ToQString(url));
+        if (g_urlOpener ? g_urlOpener(where) : QDesktopServices::openUrl(where)) return;
+        // Said where the user looks, not only on a terminal nobody reads.
+        std::fprintf(stderr, "Quillmark: could not open the user guide at %s\n", url.c_str());
+        const std::string file = HelpGuideFile();
+        ShowMessage(eMsgKind::Warning, QFileInfo::exists(qt::ToQString(file))
+                                           ? FormatString(kStrQtHelpNoBrowser, {file})
+                                           : FormatString(kStrQtHelpNoGuide, {file}));
     }
 
     std::unique_ptr<IWindowPeer> CreatePeer(CWnd& wnd) override { return qt::MakePeer(wnd); }
@@ -375,6 +441,10 @@ bool CQtSession::Busy() {
 }
 
 namespace qt {
+
+void SetUrlOpener(UrlOpener opener) {
+    g_urlOpener = opener;
+}
 
 QWidget* WidgetOf(const CWnd& wnd) {
     auto* peer = dynamic_cast<QtPeer*>(wnd.GetPeer());

@@ -141,6 +141,21 @@ public:
         if (!grid_) return;
         QStyledItemDelegate::paint(p, option, index);
         const int row = index.row() + 1, col = index.column() + 1;
+        // A grid that shows no current cell (a list of ticks) still shows
+        // the keyboard where it is while it has the focus: Space ticks there.
+        if (!grid_->HasCurrentCellFrame() && row == grid_->GetCurrentRow() && col == grid_->GetCurrentCol() &&
+            option.widget && option.widget->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.rect = option.rect.adjusted(1, 1, -1, -1);
+            focus.palette = option.palette;
+            focus.state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            focus.backgroundColor = option.palette.color(QPalette::Base);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, option.widget);
+            p->save();
+            p->setPen(QPen(option.palette.color(QPalette::Highlight), 1, Qt::DotLine));
+            p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            p->restore();
+        }
         if (grid_->GetItemKind(row, col) != HVXGridCtrl::kComboBoxCell ||
             !(option.state & QStyle::State_HasFocus))
             return;
@@ -164,7 +179,8 @@ public:
         : QTableView(parent), peer_(&peer), frozen_(frozen) {}
     bool IsFrozen() const { return frozen_; }
     // Moves the focus to the dialog's next or previous control.
-    void LeaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
+    // (The view's own handling would move its current cell instead.)
+    void LeaveByTab(bool next) { QWidget::focusNextPrevChild(next); }
     void Unhook() override {
         peer_ = nullptr;
         if (auto* d = dynamic_cast<GridDelegate*>(itemDelegate())) d->Unhook();
@@ -202,6 +218,9 @@ public:
         QObject::connect(view_->verticalScrollBar(), &QAbstractSlider::valueChanged,
                          frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
         view_->setFocusPolicy(Qt::StrongFocus);
+        // A scroll bar that comes or goes resizes the viewport: the frozen
+        // columns follow, or rows would show through under the bar.
+        view_->viewport()->installEventFilter(&viewportWatch_);
         Refresh(true);
     }
     ~GridPeer() override {
@@ -231,6 +250,10 @@ public:
                 break;
             case eGridChange::CurrentCell:
                 SyncCurrent();
+                // The keyboard's place is drawn by the cells (with or without
+                // the current cell's frame): the old and the new one repaint.
+                view_->viewport()->update();
+                if (frozen_->isVisible()) frozen_->viewport()->update();
                 break;
             case eGridChange::Tip:
                 ShowTip();
@@ -292,6 +315,11 @@ public:
             GridDriver(grid_).PressKey(VK_DOWN);
         } else if (e->key() == Qt::Key_F2) {
             OpenEditor(row, col, nullptr);
+        } else if (e->key() == Qt::Key_Space && grid_.GetItemKind(row, col) == HVXGridCtrl::kCheckBoxCell) {
+            // Space ticks the current row's box, as a click on it does.
+            const HWND h = grid_.GetSafeHwnd();
+            GridDriver(grid_).Tick(row, col);
+            if (FromHandle(h)) Refresh(false);
         } else if (!e->text().isEmpty() && e->text()[0].isPrint() &&
                    !(e->modifiers() & Qt::ControlModifier)) {
             const QString typed = e->text();
@@ -328,6 +356,11 @@ public:
         if (row < 1 || col < 1) return false;
         const int first = std::min(frozenCount_ + 1, grid_.GetColumnCount());
         auto shown = [&](int r, int c) { return grid_.GetRowHeight(r) > 0 && grid_.GetColumnWidth(c) > 0; };
+        // A list of one column (the analyses, the groups) is one stop: Tab
+        // goes on to the next control, the arrows move in it.
+        int columns = 0;
+        for (int c = first; c <= grid_.GetColumnCount(); ++c) columns += grid_.GetColumnWidth(c) > 0;
+        if (columns <= 1) return false;
         int r = row, c = col;
         for (;;) {
             c += forward ? 1 : -1;
@@ -888,6 +921,7 @@ private:
     ListCloser listEscape_{*this, true};
     ListCloser pressElsewhere_{*this, false};
     EventWatch releaseWatch_{QEvent::MouseButtonRelease, [this] { HeaderReleased(); }};
+    EventWatch viewportWatch_{QEvent::Resize, [this] { PlaceFrozen(); }};
 };
 
 void GridView::mousePressEvent(QMouseEvent* e) {
@@ -906,7 +940,7 @@ void GridView::keyPressEvent(QKeyEvent* e) {
 bool GridView::focusNextPrevChild(bool next) {
     // Tab moves between the cells; past the last one it leaves the grid.
     if (peer_ && !frozen_ && hasFocus() && peer_->TabMove(next)) return true;
-    return QTableView::focusNextPrevChild(next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 GridPeer* PeerOf(HVXGridCtrl& grid) {
@@ -917,6 +951,10 @@ GridPeer* PeerOf(HVXGridCtrl& grid) {
 
 std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent) {
     return std::make_unique<GridPeer>(grid, parent);
+}
+
+void CommitGridEdit(HVXGridCtrl& grid) {
+    if (GridPeer* peer = PeerOf(grid)) peer->CloseEditor(true);
 }
 
 GridSpot GridCellSpot(HVXGridCtrl& grid, int row, int col, eCellPart part) {

@@ -149,10 +149,12 @@ public:
     std::function<void(int item, unsigned flags)> onClick;
     std::function<void(int item)> onDoubleClick;
     std::function<void(int delta, unsigned flags)> onStep;
+    std::function<void()> onToggle;
     void Unhook() override {
         onClick = nullptr;
         onDoubleClick = nullptr;
         onStep = nullptr;
+        onToggle = nullptr;
     }
 
 protected:
@@ -177,7 +179,12 @@ protected:
             onStep(e->key() == Qt::Key_Up ? -1 : 1, Flags(e->modifiers()));
             return;
         }
-        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_A) return;  // no selection by the widget
+        // Space ticks or unticks the current item, as Ctrl+click does.
+        if (e->key() == Qt::Key_Space && !(e->modifiers() & Qt::AltModifier)) {
+            if (onToggle) onToggle();
+            return;
+        }
+        if (e->key() == Qt::Key_A) return;  // no selection by the widget
         QTreeWidget::keyPressEvent(e);
     }
 };
@@ -436,6 +443,15 @@ public:
             IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) { w.UserDoubleClickItem(item); });
             if (FromHandle(h)) SyncSelection();
         };
+        tree->onToggle = [this, h] {
+            IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) {
+                auto* t = static_cast<ListWidget*>(widget_.data());
+                const int at = t->currentIndex().isValid() ? t->currentIndex().row() : 0;
+                if (at < w.GetItemCount() && w.UserClickItem(at, MK_CONTROL) && FromHandle(h))
+                    t->setCurrentItem(t->topLevelItem(at), 0, QItemSelectionModel::NoUpdate);
+            });
+            if (FromHandle(h)) SyncSelection();
+        };
         tree->onStep = [this, h](int delta, unsigned flags) {
             IfAlive<HVXListCtrl>(h, [&](HVXListCtrl& w) {
                 auto* t = static_cast<ListWidget*>(widget_.data());
@@ -500,6 +516,20 @@ private:
     HVXListCtrl& list_;
 };
 
+// A tab title with a mnemonic (Alt+letter picks the tab): its first letter
+// that no tab before it took.
+QString WithMnemonic(QString title, QString& taken) {
+    title.replace('&', "&&");
+    for (int i = 0; i < title.size(); ++i) {
+        const QChar c = title[i].toLower();
+        if (!c.isLetter() || taken.contains(c) || (i > 0 && title[i - 1] == '&')) continue;
+        taken += c;
+        title.insert(i, '&');
+        break;
+    }
+    return title;
+}
+
 class SheetPeer : public QtPeer {
 public:
     SheetPeer(HVXNVTabCtrlSheet& s, QWidget* parent) : QtPeer(s, new SheetWidget(parent)), sheet_(s) {
@@ -533,8 +563,9 @@ protected:
         {
             SyncScope scope(*this);
             while (bar_->count() > sheet_.GetPageCount()) bar_->removeTab(bar_->count() - 1);
+            QString taken;
             for (int i = 0; i < sheet_.GetPageCount(); ++i) {
-                const QString title = PlainText(sheet_.GetPageTitle(i));
+                const QString title = WithMnemonic(PlainText(sheet_.GetPageTitle(i)), taken);
                 if (i < bar_->count())
                     bar_->setTabText(i, title);
                 else
@@ -715,6 +746,22 @@ void CollectShortfalls(CWnd& wnd, std::vector<Shortfall>& out) {
     }
 }
 
+// The widgets Tab stops at, in the order of the controls in their
+// templates (a tab sheet's tabs, then its pages' controls): the order the
+// controls stand in on the screen, whatever order their widgets were made in.
+void CollectTabStops(CWnd& wnd, std::vector<QWidget*>& out) {
+    for (CWnd* child : wnd.GetChildren()) {
+        auto* peer = dynamic_cast<QtPeer*>(child->GetPeer());
+        if (QWidget* w = peer ? peer->Widget() : nullptr) {
+            if (w->focusPolicy() & Qt::TabFocus) out.push_back(w);
+            for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if ((part->focusPolicy() & Qt::TabFocus) && !part->property(kHandleProperty).isValid())
+                    out.push_back(part);
+        }
+        CollectTabStops(*child, out);
+    }
+}
+
 int ShortfallOf(CWnd& wnd) {
     auto* peer = dynamic_cast<QtPeer*>(wnd.GetPeer());
     return peer ? peer->HeightShortfall() : 0;
@@ -726,13 +773,11 @@ void DialogPeer::FitOpening() {
     if (fitted_ || !widget_ || !widget_->isWindow()) return;
     fitted_ = true;
     HVXDialog& d = Dialog();
-    const CRect start = d.GetWindowRect();
+    std::vector<QWidget*> stops;
+    CollectTabStops(d, stops);
+    for (size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
     // A stored placement sized the window: the user's size wins.
-    if (QSize(start.Width(), start.Height()) != madeSize_) return;
-    std::vector<Shortfall> wanting;
-    CollectShortfalls(d, wanting);
-    if (wanting.empty()) return;
-
+    const bool placed = QSize(d.GetWindowRect().Width(), d.GetWindowRect().Height()) != madeSize_;
     QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect avail = screen->availableGeometry();
@@ -740,6 +785,12 @@ void DialogPeer::FitOpening() {
     // height is the style's guess.
     const int frame = widget_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, widget_);
     const int tallest = std::max(avail.height() - frame, 0);
+    FitScreen(avail, frame);
+    if (placed) return;
+    const CRect start = d.GetWindowRect();
+    std::vector<Shortfall> wanting;
+    CollectShortfalls(d, wanting);
+    if (wanting.empty()) return;
     if (start.Height() >= tallest) return;
 
     SyncScope scope(*this);
@@ -780,6 +831,30 @@ void DialogPeer::FitOpening() {
         if (left <= 0 || height >= tallest) break;
         height = std::min(height + left, tallest);
     }
+}
+
+void DialogPeer::FitScreen(const QRect& avail, int frame) {
+    // A window larger than the screen (a high scale factor, a small screen)
+    // is held to it, frame included: its anchored controls give up the room,
+    // grids and lists scroll, and the buttons at its edges stay in reach.
+    HVXDialog& d = Dialog();
+    const CRect now = d.GetWindowRect();
+    // The window manager's borders are not known before the first showing:
+    // a few pixels each side are kept for them.
+    constexpr int kBorder = 4;
+    const int most = std::max(avail.width() - 2 * kBorder, 1),
+              tallest = std::max(avail.height() - frame - kBorder, 1);
+    if (now.Width() <= most && now.Height() <= tallest && avail.contains(QRect(now.left, now.top, 1, 1)))
+        return;
+    const int w = std::min(now.Width(), most), h = std::min(now.Height(), tallest);
+    // A window without anchors cannot give up room: it keeps its size.
+    if (widget_->minimumSize() == widget_->maximumSize() && (w != now.Width() || h != now.Height())) return;
+    SyncScope scope(*this);
+    widget_->setMinimumSize(std::min(widget_->minimumWidth(), w), std::min(widget_->minimumHeight(), h));
+    const int left = std::clamp(now.left, avail.left() + kBorder, avail.left() + avail.width() - kBorder - w);
+    const int top = std::clamp(now.top, avail.top() + frame,
+                               std::max(avail.top() + avail.height() - h, avail.top() + frame));
+    d.SetOpeningRect(CRect(left, top, left + w, top + h));
 }
 
 void DialogPeer::SyncText() {

@@ -88,6 +88,9 @@ public:
     // just enough, up to the screen's height. A window already sized (a
     // stored placement) keeps its size; once per window.
     void FitOpening();
+    // Holds a window larger than the screen area `avail` (less the title
+    // bar, `frame`) to it, and one placed off it back onto it.
+    void FitScreen(const QRect& avail, int frame);
     // The size the window had when it was made (the template's, in pixels).
     void SetMadeSize(QSize size) { madeSize_ = size; }
 
@@ -111,6 +114,9 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd);
 
 // The grid's peer (QtGrid.cpp).
 std::unique_ptr<QtPeer> MakeGridPeer(HVXGridCtrl& grid, QWidget* parent);
+// Ends an open edit in a cell of `grid`, its text going through the
+// validation as when the user leaves the cell.
+void CommitGridEdit(HVXGridCtrl& grid);
 
 // Converts a template control's rectangle from dialog units to pixels with
 // the metrics of the dialog's font (QtLayout.cpp).

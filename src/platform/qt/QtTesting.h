@@ -4,12 +4,18 @@
 #pragma once
 
 #include <QPoint>
+#include <QUrl>
 #include <QWidget>
 
 class CWnd;
 class HVXGridCtrl;
 
 namespace qm::qt {
+
+// What opens the user guide's URL; by default the desktop's browser
+// (QDesktopServices). A test puts a stand-in for it; nullptr restores it.
+using UrlOpener = bool (*)(const QUrl& url);
+void SetUrlOpener(UrlOpener opener);
 
 // The widget that shows `wnd`, or nullptr when it has none.
 QWidget* WidgetOf(const CWnd& wnd);

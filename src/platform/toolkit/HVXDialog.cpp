@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -292,8 +293,18 @@ bool HVXDialog::StorePlacement(UINT dialogId, const CRect& rect) const {
 bool HVXDialog::RestorePlacement(UINT dialogId) {
     CRect rect;
     if (!GetStoredPlacement(dialogId, &rect)) return false;
+    // Where the screens are now: one unplugged since, or a smaller one,
+    // must not leave the window out of reach.
+    // Not below the size it was made with, though: a window larger than the
+    // screen is the backend's to fit as it opens.
+    if (const qm::IToolkitBackend* backend = qm::GetToolkitBackend()) {
+        rect = qm::FitToScreens(rect, backend->ScreenAreas());
+        rect.right = rect.left + std::max(rect.Width(), createdRect_.Width());
+        rect.bottom = rect.top + std::max(rect.Height(), createdRect_.Height());
+    }
     ResizeTo(rect.Width(), rect.Height());
-    MoveWindow(rect);
+    // Not painted yet: the window is still being made (OnInitDialog).
+    MoveWindow(rect, false);
     return true;
 }
 

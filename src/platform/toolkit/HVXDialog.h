@@ -95,8 +95,8 @@ public:
     // window is destroyed.
     bool GetStoredPlacement(UINT dialogId, CRect* rect) const;
     bool StorePlacement(UINT dialogId, const CRect& rect) const;
-    // Moves and sizes the dialog to the stored placement of `dialogId`;
-    // false when none is stored.
+    // Moves and sizes the dialog to the stored placement of `dialogId`, held
+    // to the screens there are now (FitToScreens); false when none is stored.
     bool RestorePlacement(UINT dialogId);
 
     // Puts icon resource `iconId` at `cx` x `cy` pixels on button `ctrlId`.

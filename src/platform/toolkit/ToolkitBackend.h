@@ -5,6 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/toolkit/CWnd.h"
 
@@ -25,6 +28,13 @@ public:
     virtual int RunFileDialog(HVXFileDialog& dialog) = 0;
     // The help of application `appId` for the dialog with template `dialogId`.
     virtual void ShowHelp(int appId, unsigned dialogId) = 0;
+    // The desktop's clipboard as plain text, shared with every other
+    // program; a backend without one keeps nothing and has nothing.
+    virtual void SetClipboardText(const std::string& /*text*/) {}
+    virtual std::optional<std::string> ClipboardText() const { return std::nullopt; }
+    // The areas of the screens that windows may take (without panels and
+    // docks), the primary one first; none when the backend has no screens.
+    virtual std::vector<CRect> ScreenAreas() const { return {}; }
     // A real widget for a window that was just created; nullptr for none.
     virtual std::unique_ptr<IWindowPeer> CreatePeer(CWnd& /*wnd*/) { return nullptr; }
 };
@@ -33,5 +43,11 @@ public:
 // cannot be shown). SetToolkitBackend returns the one it replaces.
 IToolkitBackend* GetToolkitBackend();
 IToolkitBackend* SetToolkitBackend(IToolkitBackend* backend);
+
+// `rect` moved, and shrunk where it is larger, into the screen area it
+// overlaps most (the first area when it overlaps none), so a window placed
+// on a screen that is gone, or larger than the screen now, opens in reach.
+// Unchanged without areas.
+CRect FitToScreens(const CRect& rect, const std::vector<CRect>& areas);
 
 }  // namespace qm

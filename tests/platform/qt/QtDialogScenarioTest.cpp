@@ -1,8 +1,13 @@
 // The whole setup on real widgets: the main dialog and the rules sheet,
 // driven with the mouse and the keyboard, give the results the headless
 // scenario tests give for the same actions.
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "SavedEnvironment.h"
 #include "dialog/RunScenario.h"
 #include "model/RuleTable.h"
 #include "platform/qt/QtPeers.h"
@@ -62,6 +68,110 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
     EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
 }
 
+// Everything by keyboard: Space ticks the current analysis and selects or
+// deselects the current layer (and never presses Process); Tab reaches both
+// lists and runs left to right through the scheme row; Process and Close
+// have mnemonics.
+TEST_F(QtMainDialogTest, SpaceTicksAndTabWalksTheDialog) {
+    install->InstallEngine(0);
+    OpenShown();
+    QWidget* analyses = qt::GridKeyTarget(Grid(1023));
+    ASSERT_NE(analyses, nullptr);
+    analyses->setFocus();
+    Key(analyses, Qt::Key_Down);
+    const int row = Grid(1023).GetCurrentRow();
+    ASSERT_GE(row, 1);
+    // The analyses show no current cell, but the keyboard's place shows.
+    const QImage before = analyses->grab().toImage();
+    Key(analyses, Qt::Key_Down);
+    EXPECT_NE(analyses->grab().toImage(), before) << "Down moved nothing one can see";
+    Key(analyses, Qt::Key_Up);
+    ASSERT_EQ(Grid(1023).GetCurrentRow(), row);
+    Key(analyses, Qt::Key_Space);
+    EXPECT_TRUE(dlg->IsAnalysisTicked(row));
+    Key(analyses, Qt::Key_Space);
+    EXPECT_FALSE(dlg->IsAnalysisTicked(row));
+
+    auto* layers = WidgetOf<QWidget>(dlg->GetDlgItem(1022));
+    auto& list = *static_cast<HVXListCtrl*>(dlg->GetDlgItem(1022));
+    layers->setFocus();
+    Key(layers, Qt::Key_Down);
+    Key(layers, Qt::Key_Down);  // selects the current layer alone
+    const std::vector<int> one = list.GetSelectedItems();
+    ASSERT_EQ(one.size(), 1u);
+    Key(layers, Qt::Key_Space);
+    EXPECT_TRUE(list.GetSelectedItems().empty());
+    Key(layers, Qt::Key_Space);
+    EXPECT_EQ(list.GetSelectedItems(), one);
+    EXPECT_FALSE(install->EngineArguments().has_value()) << "Space pressed Process";
+
+    // Tab from the first control reaches both lists, then the scheme row in
+    // its order on the screen.
+    std::vector<QWidget*> visited;
+    QWidget* first = qt::WidgetOf(*dlg->GetDlgItem(1002));
+    first->setFocus();
+    QtTestSession::Settle();
+    for (int i = 0; i < 40; ++i) {
+        QWidget* at = QApplication::focusWidget();
+        if (!at || (!visited.empty() && at == first)) break;
+        visited.push_back(at);
+        QTest::keyClick(at, Qt::Key_Tab);
+        QtTestSession::Settle();
+    }
+    auto position = [&](int id) {
+        QWidget* w = qt::WidgetOf(*dlg->GetDlgItem(id));
+        for (size_t i = 0; i < visited.size(); ++i)
+            if (visited[i] == w || w->isAncestorOf(visited[i])) return static_cast<int>(i);
+        return -1;
+    };
+    std::string seen;
+    for (QWidget* w : visited) {
+        CWnd* c = nullptr;
+        for (QWidget* p = w; p && !c; p = p->parentWidget()) c = qt::WndOfWidget(p);
+        seen += std::to_string(c ? c->GetDlgCtrlID() : -9) + " ";
+    }
+    // (Delete, 148, is off for the job's default scheme.)
+    for (int id : {1023, 1022, 1011, 149, 147, IDOK, IDCANCEL, 57670})
+        EXPECT_GE(position(id), 0) << id << ": " << seen;
+    for (auto [before, after] : {std::pair{1012, 1023},
+                                 {1023, 1022},
+                                 {1011, 149},
+                                 {149, 147},
+                                 {147, IDOK},
+                                 {IDOK, IDCANCEL},
+                                 {IDCANCEL, 57670}})
+        EXPECT_LT(position(before), position(after)) << before << " " << after << ": " << seen;
+    EXPECT_EQ(Button(*dlg, IDOK)->text(), "&Process");
+    EXPECT_EQ(Button(*dlg, IDCANCEL)->text(), "&Close");
+}
+
+// Help where no browser opens the guide says so in a box, with the guide's
+// path, or says the guide is not installed.
+TEST_F(QtMainDialogTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
+    OpenShown();
+    qt::SetUrlOpener([](const QUrl&) { return false; });
+    SavedEnvironment env;
+    const std::string guides = tree.Root() + "/guide";
+    std::filesystem::create_directories(guides);
+    env.Set("QM_GUIDE_DIR", guides);
+    Backend().ClearTranscript();
+    ClickAt(Button(*dlg, 57670));
+    EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
+              std::vector<std::string>{
+                  "The guide could not be shown: it is not installed (looked for " + guides +
+                  "/index.html). Install Quillmark's documentation, or set QM_GUIDE_DIR to the "
+                  "folder that holds the guide's index.html."});
+    std::ofstream(guides + "/index.html") << "<html></html>\n";
+    Backend().ClearTranscript();
+    ClickAt(Button(*dlg, 57670));
+    EXPECT_EQ(
+        Backend().Texts(eMsgKind::Warning),
+        std::vector<std::string>{"The guide could not be shown: no web browser is set up to open local HTML "
+                                 "files. Open this file in a browser:\n" +
+                                 guides + "/index.html"});
+    qt::SetUrlOpener(nullptr);
+}
+
 // Save Scheme opens with the name field focused and its text selected, so
 // typing replaces the name.
 TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
@@ -82,7 +192,8 @@ TEST_F(QtMainDialogTest, SaveSchemeOpensWithTheNameSelected) {
     EXPECT_TRUE(checked);
 }
 
-// A larger main dialog gives the analyses grid and the layer list the room;
+// A larger main dialog gives the analyses grid and the layer list the room,
+// in width as in height;
 // the status area moves down with the dialog's bottom, uncovered.
 TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
     OpenShown();
@@ -105,10 +216,13 @@ TEST_F(QtMainDialogTest, LayoutGrowsWithTheWindow) {
     QtTestSession::Settle();
     EXPECT_EQ(schemeLabel->pos(), s0 + QPoint(0, 200));
     EXPECT_EQ(statusFrame->pos(), f0 + QPoint(0, 200));
-    EXPECT_EQ(analyses->width(), a0.width() + 300);
+    // The width the window gains goes half to the analyses, half to the
+    // layers, whose names and scroll bar need it as much.
+    EXPECT_EQ(analyses->width(), a0.width() + 150);
     EXPECT_EQ(analyses->height(), a0.height() + 200);
     EXPECT_EQ(layers->height(), l0.height() + 200);
-    EXPECT_EQ(layers->x(), l0.x() + 300);
+    EXPECT_EQ(layers->width(), l0.width() + 150);
+    EXPECT_EQ(layers->x(), l0.x() + 150);
     EXPECT_EQ(result->y(), r0.y() + 200);
     EXPECT_LT(analyses->geometry().bottom(), result->y());
     // The six groups show without a vertical scroll bar.
@@ -164,6 +278,60 @@ TEST_F(QtRulesSheetTest, TypingIntoACellAndOk) {
 
 // A text that is no length reverts without a message box; a tip at the cell
 // says why. Short headings tell their long heading as a tip.
+// The pages switch by keyboard from inside the grid, an open edit kept.
+TEST_F(QtRulesSheetTest, CtrlTabAndCtrlPageKeysSwitchPagesFromTheGrid) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        ClickSpot(qt::GridCellSpot(Grid(kPageSignal), 1, 3));
+        Keys(qt::GridKeyTarget(Grid(kPageSignal)), "7");
+        Key(qt::GridEditor(Grid(kPageSignal)), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(sheet.tabSheet.GetActiveIndex(), 1);
+        EXPECT_EQ(Grid(kPageSignal).GetItem(1, 3), "7");  // the edit went in as the page went
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int page;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_PageDown, Qt::ControlModifier, 2}, Case{Qt::Key_PageUp, Qt::ControlModifier, 1},
+              Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+              Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 5}}) {
+            const eRulePage page = static_cast<eRulePage>(sheet.tabSheet.GetActiveIndex());
+            QWidget* grid = qt::GridKeyTarget(Grid(page));
+            grid->setFocus();
+            Key(grid, c.key, c.modifiers);
+            EXPECT_EQ(sheet.tabSheet.GetActiveIndex(), c.page) << c.key;
+        }
+        auto* bar = qt::WidgetOf(sheet.tabSheet)->findChild<QTabBar*>();
+        ASSERT_NE(bar, nullptr);
+        const char* titles[] = {"&Signal", "&Plane", "&Drill", "S&oldermask", "S&ilkscreen", "So&lderpaste"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(bar->tabText(i), titles[i]);
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
+// Ctrl+C and Ctrl+V on the real grid go through the desktop's clipboard.
+TEST_F(QtRulesSheetTest, CtrlCAndCtrlVUseTheDesktopClipboard) {
+    LoadDefaultRules();
+    OpenQt([&] {
+        HVXGridCtrl& grid = Grid(kPageSignal);
+        QWidget* view = qt::GridKeyTarget(grid);
+        ClickSpot(qt::GridCellSpot(grid, 1, 11));
+        ClickSpot(qt::GridCellSpot(grid, 2, 12), Qt::ShiftModifier);
+        Key(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "10\t25\n10\t25\n");
+
+        QGuiApplication::clipboard()->setText("6\t7\r\n8\t9\r\n");  // as a spreadsheet copies
+        ClickSpot(qt::GridCellSpot(grid, 2, 2));
+        Key(view, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(grid.GetItem(2, 2), "6");
+        EXPECT_EQ(grid.GetItem(2, 3), "7");
+        EXPECT_EQ(grid.GetItem(3, 2), "8");
+        EXPECT_EQ(grid.GetItem(3, 3), "9");
+        ClickAt(Button(sheet, IDCANCEL));
+    });
+}
+
 TEST_F(QtRulesSheetTest, TipsAtCellsAndHeadings) {
     LoadDefaultRules();
     OpenQt([&] {
@@ -219,10 +387,17 @@ TEST_F(QtRulesSheetTest, LayoutGrowsWithTheWindow) {
         largerGrid = grid->geometry();
         ClickAt(Button(sheet, IDCANCEL));
     });
-    // Opened again, the sheet has its stored larger size, and so has the grid.
+    // Opened again, the sheet has its stored larger size, held to the
+    // screen, and the grid follows the window.
     OpenQt([&] {
-        EXPECT_EQ(qt::WidgetOf(sheet)->size(), larger.size());
-        EXPECT_EQ(qt::WidgetOf(Grid(kPageSignal))->geometry(), largerGrid);
+        QWidget* window = qt::WidgetOf(sheet);
+        const QRect avail = window->screen()->availableGeometry();
+        EXPECT_LE(window->width(), std::min(larger.width(), avail.width()));
+        EXPECT_GE(window->width(), std::min(larger.width(), avail.width()) - 8);
+        EXPECT_LE(window->height(), std::min(larger.height(), avail.height()));
+        const QRect g = qt::WidgetOf(Grid(kPageSignal))->geometry();
+        EXPECT_EQ(g.width() - largerGrid.width(), window->width() - larger.width());
+        EXPECT_EQ(g.height() - largerGrid.height(), window->height() - larger.height());
         QWidget* minimum = qt::WidgetOf(*sheet.Page(kPageSignal).GetDlgItem(1050));
         ASSERT_NE(minimum, nullptr);
         EXPECT_TRUE(minimum->isVisible());
@@ -357,12 +532,13 @@ TEST_F(QtLayerCountSheetTest, AFittedSizeIsNotKeptButAChosenOneWins) {
     // Only fitted, not chosen: a 2-layer job opens at the template's size again.
     const Opened two = Open(2);
     EXPECT_LT(two.window.height(), first.window.height());
-    // The user makes the window smaller than the fit: the next opening keeps that size.
-    resizeBy_ = QSize(40, -30);
+    // The user makes the window smaller than the fit: the next opening keeps
+    // that size (no wider: the offscreen screen is narrower than the sheet).
+    resizeBy_ = QSize(0, -30);
     const Opened chosen = Open(16);
     resizeBy_ = QSize();
     const Opened again = Open(16);
-    EXPECT_EQ(again.window, chosen.window + QSize(40, -30));
+    EXPECT_EQ(again.window, chosen.window + QSize(0, -30));
     EXPECT_TRUE(again.signalScrolls);
 }
 

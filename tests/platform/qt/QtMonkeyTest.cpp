@@ -205,10 +205,24 @@ private:
     }
 
     void Step(QWidget* top) {
-        static constexpr Qt::Key kKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab,  Qt::Key_Backtab,
-                                            Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,   Qt::Key_Down,
-                                            Qt::Key_Delete, Qt::Key_F1,     Qt::Key_F2,   Qt::Key_Backspace,
-                                            Qt::Key_Period, Qt::Key_Minus,  Qt::Key_Space};
+        static constexpr Qt::Key kKeys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab,   Qt::Key_Backtab,
+                                            Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,    Qt::Key_Down,
+                                            Qt::Key_Delete, Qt::Key_F1,     Qt::Key_F2,    Qt::Key_Backspace,
+                                            Qt::Key_Period, Qt::Key_Minus,  Qt::Key_Space, Qt::Key_F4};
+        // The clipboard, the page switches and the mnemonics.
+        static constexpr struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } kChords[] = {{Qt::Key_C, Qt::ControlModifier},
+                       {Qt::Key_V, Qt::ControlModifier},
+                       {Qt::Key_Tab, Qt::ControlModifier},
+                       {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+                       {Qt::Key_PageDown, Qt::ControlModifier},
+                       {Qt::Key_PageUp, Qt::ControlModifier},
+                       {Qt::Key_Down, Qt::AltModifier},
+                       {Qt::Key_S, Qt::AltModifier},
+                       {Qt::Key_P, Qt::AltModifier},
+                       {Qt::Key_L, Qt::AltModifier}};
         const unsigned what = rng_() % 100;
         if (what < 30) {  // a letter or a digit
             const char* typed = "0123456789.abcmthinu";
@@ -217,7 +231,8 @@ private:
         } else if (what < 55) {
             QTest::keyClick(KeyTarget(top), kKeys[rng_() % std::size(kKeys)]);
         } else if (what < 60) {
-            QTest::keyClick(KeyTarget(top), rng_() % 2 ? Qt::Key_C : Qt::Key_V, Qt::ControlModifier);
+            const auto& chord = kChords[rng_() % std::size(kChords)];
+            QTest::keyClick(KeyTarget(top), chord.key, chord.modifiers);
         } else if (what < 95) {
             QWidget* in = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : top;
             const QPoint at(static_cast<int>(rng_() % std::max(in->width(), 1)),

@@ -269,16 +269,36 @@ TEST_F(QtToolkitTest, TabsAndTheirVeto) {
     QTabBar* bar = qt::WidgetOf(*sheet)->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->count(), 2);
-    EXPECT_EQ(bar->tabText(1), "Second");
+    // Each tab has a mnemonic, its first letter no tab before took.
+    EXPECT_EQ(bar->tabText(0), "&First");
+    EXPECT_EQ(bar->tabText(1), "&Second");
     ClickAt(bar, bar->tabRect(1).center());
     EXPECT_EQ(sheet->GetActiveIndex(), 1);
     EXPECT_TRUE(qt::WidgetOf(dlg.page2)->isVisible());
     EXPECT_FALSE(qt::WidgetOf(dlg.page1)->isVisible());
 
+    // From inside a page the keys go round the pages.
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Tab, Qt::ControlModifier, 0}, Case{Qt::Key_Tab, Qt::ControlModifier, 1},
+          Case{Qt::Key_PageDown, Qt::ControlModifier, 0}, Case{Qt::Key_PageUp, Qt::ControlModifier, 1},
+          Case{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}}) {
+        QWidget* page = qt::WidgetOf(sheet->GetActiveIndex() == 0 ? dlg.page1 : dlg.page2);
+        Key(page, c.key, c.modifiers);
+        EXPECT_EQ(sheet->GetActiveIndex(), c.page) << c.key;
+        EXPECT_EQ(bar->currentIndex(), c.page) << c.key;
+    }
+
     dlg.vetoTabs = true;
-    ClickAt(bar, bar->tabRect(0).center());
-    EXPECT_EQ(sheet->GetActiveIndex(), 1);
-    EXPECT_EQ(bar->currentIndex(), 1);
+    ClickAt(bar, bar->tabRect(1).center());
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    EXPECT_EQ(bar->currentIndex(), 0);
+    Key(qt::WidgetOf(dlg.page1), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet->GetActiveIndex(), 0);  // the veto holds for the keys too
 }
 
 TEST_F(QtToolkitTest, ListSelectionIsTheControls) {

@@ -1,0 +1,259 @@
+// The hazard window as a designer uses it, offscreen: the list grouped by
+// rule and folded, the filters and the counts, sorting by a column, the
+// selection followed by the board view and a marker's click followed by the
+// list, Next and Previous, and the board's layers shown or hidden.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "HazardWindow.h"
+#include "env/TempTree.h"
+#include "hazard-window/ReportFixture.h"
+#include "report/BoardPicture.h"
+
+// The system font library keeps a few allocations for the life of the
+// process; the leak checker of sanitizer builds is told so.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
+namespace {
+
+using qm::test::FixtureAt;
+
+constexpr int kHazards = 40;
+
+class HazardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "hazard-window-test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+        report_ = tree_.Path("LogFiles/DrcDffReport.json");
+        std::filesystem::create_directories(tree_.Path("LogFiles"));
+        std::ofstream(report_) << qm::test::FixtureReport(kHazards);
+        window_ = std::make_unique<HazardWindow>();
+        std::string error;
+        ASSERT_TRUE(window_->Open(report_, "", error)) << error;
+        window_->resize(1400, 800);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // The hazards the fixture gives that pass `keep`, in the report's order.
+    static std::vector<int> Expected(const std::function<bool(const qm::test::FixtureHazard&)>& keep) {
+        std::vector<int> out;
+        for (int i = 0; i < kHazards; ++i)
+            if (keep(FixtureAt(i))) out.push_back(i);
+        return out;
+    }
+    std::vector<int> Shown() const {
+        std::vector<int> s = window_->Model()->ShownOrder();
+        std::sort(s.begin(), s.end());
+        return s;
+    }
+    void Choose(QComboBox* box, const QString& text) {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+    }
+
+    qm::test::TempTree tree_;
+    std::string report_;
+    std::unique_ptr<HazardWindow> window_;
+};
+
+TEST_F(HazardWindowTest, TheListIsOneFoldedLinePerRule) {
+    QTreeView* list = window_->List();
+    HazardModel* m = window_->Model();
+    ASSERT_EQ(m->rowCount(), 2);  // SSP_TOP (hazard 0 is one) and TW
+    const int side = static_cast<int>(Expected([](auto& f) { return f.analysis == 22; }).size());
+    const QModelIndex widths = m->index(1, 0);
+    EXPECT_EQ(m->rowCount(m->index(0, 0)), side);
+    EXPECT_EQ(m->rowCount(widths), kHazards - side);
+    EXPECT_FALSE(list->isExpanded(widths));
+    EXPECT_TRUE(m->data(widths).toString().startsWith("1 Trace Width \u00b7 TW: 32 ("))
+        << m->data(widths).toString().toStdString();
+    // The counts per severity, and what is shown.
+    const auto count = [](int s) {
+        return static_cast<int>(Expected([s](auto& f) { return f.severity == s; }).size());
+    };
+    EXPECT_EQ(window_->Counts()->text(),
+              QString("Severe %1   Moderate %2   Warning %3   \u2014 40 of 40 shown")
+                  .arg(count(0))
+                  .arg(count(1))
+                  .arg(count(2)));
+    // A hazard's line: the values in the job's units, the items.
+    EXPECT_EQ(m->HazardAt(m->index(0, 0, widths)), 1);
+    EXPECT_EQ(m->headerData(HazardModel::kMeasured, Qt::Horizontal).toString(), "Measured (th)");
+    EXPECT_EQ(m->index(0, HazardModel::kWhere, widths).data().toString(), "2 B.Cu");
+    EXPECT_EQ(m->index(0, HazardModel::kMeasured, widths).data().toString(), "5.7");
+    EXPECT_EQ(m->index(0, HazardModel::kItems, widths).data().toString(), "net N1");
+}
+
+TEST_F(HazardWindowTest, FiltersShowWhatTheyMatchInTheListAndOnTheBoard) {
+    struct Case {
+        const char* severity;
+        const char* analysis;
+        const char* layer;
+        const char* text;
+        std::function<bool(const qm::test::FixtureHazard&)> keep;
+    };
+    const Case cases[] = {
+        {"Severe", "All", "All", "", [](auto& f) { return f.severity == 0; }},
+        {"All", "22 Silkscreen To Pad", "All", "", [](auto& f) { return f.analysis == 22; }},
+        {"All", "All", "1 F.Cu", "", [](auto& f) { return f.layer == 1; }},
+        {"Warning", "All", "2 B.Cu", "", [](auto& f) { return f.severity == 2 && f.layer == 2; }},
+        {"All", "All", "All", "n12", [](auto& f) { return f.net == "N12"; }},
+        {"All", "All", "All", "  tw ", [](auto& f) { return f.analysis == 1; }},
+        {"Moderate", "All", "All", "no such net", [](auto&) { return false; }},
+        {"All", "All", "All", "", [](auto&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        Choose(window_->SeverityFilter(), c.severity);
+        Choose(window_->AnalysisFilter(), c.analysis);
+        Choose(window_->LayerFilter(), c.layer);
+        window_->Search()->setText(c.text);
+        const std::vector<int> want = Expected(c.keep);
+        EXPECT_EQ(Shown(), want) << c.severity << " " << c.analysis << " " << c.layer << " '" << c.text
+                                 << "'";
+        for (int i = 0; i < kHazards; ++i)
+            EXPECT_EQ(window_->Board()->MarkerShown(i), std::count(want.begin(), want.end(), i) == 1) << i;
+        EXPECT_TRUE(window_->Counts()->text().endsWith(QString("%1 of 40 shown").arg(want.size())))
+            << window_->Counts()->text().toStdString();
+    }
+}
+
+TEST_F(HazardWindowTest, AClickOnAColumnSortsEachRule) {
+    QHeaderView* header = window_->List()->header();
+    HazardModel* m = window_->Model();
+    const QPoint at(header->sectionViewportPosition(HazardModel::kMeasured) + 5, header->height() / 2);
+    for (bool descending : {false, true}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        std::vector<int> want = Expected([](auto& f) { return f.analysis == 1; });
+        std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+            return descending ? FixtureAt(a).measured > FixtureAt(b).measured
+                              : FixtureAt(a).measured < FixtureAt(b).measured;
+        });
+        std::vector<int> got;
+        // The branches are ordered by their first hazard: find the widths'.
+        QModelIndex widths = m->index(0, 0);
+        if (!m->data(widths).toString().contains("TW")) widths = m->index(1, 0);
+        ASSERT_TRUE(m->data(widths).toString().contains("TW"));
+        for (int r = 0; r < m->rowCount(widths); ++r) got.push_back(m->HazardAt(m->index(r, 0, widths)));
+        EXPECT_EQ(got, want) << (descending ? "descending" : "ascending");
+    }
+}
+
+TEST_F(HazardWindowTest, TheViewFollowsTheListAndTheListTheMarkers) {
+    BoardView* board = window_->Board();
+    const double fitted = board->transform().m11();
+    window_->Select(7);
+    EXPECT_EQ(window_->Selected(), 7);
+    EXPECT_TRUE(window_->List()->isExpanded(window_->Model()->IndexOfHazard(7).parent()));
+    EXPECT_EQ(board->Current(), 7);
+    // Centred on it, 20 mm across.
+    const QRectF seen = board->mapToScene(board->viewport()->rect()).boundingRect();
+    EXPECT_NEAR(seen.center().x(), FixtureAt(7).x, 0.5);
+    EXPECT_NEAR(seen.center().y(), FixtureAt(7).y, 0.5);
+    EXPECT_NEAR(std::min(seen.width(), seen.height()), 20.0, 0.5);
+    EXPECT_GT(board->transform().m11(), fitted);
+
+    // A marker in sight, clicked: its hazard is selected in the list.
+    board->FitAll();
+    const int other = 12;
+    const QPoint p = board->MarkerPoint(other);
+    ASSERT_TRUE(board->viewport()->rect().contains(p));
+    QTest::mouseClick(board->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(window_->Selected(), other);
+    EXPECT_EQ(board->Current(), other);
+}
+
+TEST_F(HazardWindowTest, NextAndPreviousStepThroughTheHazardsShown) {
+    Choose(window_->SeverityFilter(), "Severe");
+    const std::vector<int> order = window_->Model()->ShownOrder();
+    ASSERT_GE(order.size(), 3u);
+    window_->List()->setFocus();
+    QTest::keyClick(window_.get(), Qt::Key_F8);
+    EXPECT_EQ(window_->Selected(), order[0]);
+    QTest::keyClick(window_.get(), Qt::Key_F8);
+    EXPECT_EQ(window_->Selected(), order[1]);
+    QTest::keyClick(window_.get(), Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(window_->Selected(), order[0]);
+    QTest::keyClick(window_.get(), Qt::Key_F8, Qt::ShiftModifier);
+    EXPECT_EQ(window_->Selected(), order[0]) << "the first stays the first";
+    for (size_t i = 0; i < order.size() + 2; ++i) window_->Next();
+    EXPECT_EQ(window_->Selected(), order.back()) << "the last stays the last";
+    EXPECT_EQ(window_->Board()->Current(), order.back());
+}
+
+TEST_F(HazardWindowTest, SaveReportWritesThePageOrSaysWhyNot) {
+    std::string error;
+    const QString page = QString::fromStdString(tree_.Path("page.html"));
+    ASSERT_TRUE(window_->SaveHtml(page, error)) << error;
+    std::ifstream in(page.toStdString());
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int i = 1; i <= kHazards; ++i)
+        EXPECT_NE(html.find("<tr class=\"h s" + std::to_string(FixtureAt(i - 1).severity) + "\" id=\"h" +
+                            std::to_string(i) + "\""),
+                  std::string::npos)
+            << i;
+    const QString missing = QString::fromStdString(tree_.Path("no/such/folder/page.html"));
+    EXPECT_FALSE(window_->SaveHtml(missing, error));
+    EXPECT_NE(error.find("no/such/folder/page.html"), std::string::npos) << error;
+}
+
+TEST_F(HazardWindowTest, AReportThatCannotBeReadIsSaidSo) {
+    struct Case {
+        const char* text;  // nullptr: no file
+        const char* words;
+    };
+    const Case cases[] = {
+        {nullptr, "cannot be read"}, {"hazards 3", "not JSON"}, {"[]", "not a JSON object"}};
+    for (const Case& c : cases) {
+        const std::string path = tree_.Path(c.text ? "bad.json" : "none.json");
+        if (c.text) std::ofstream(path) << c.text;
+        HazardWindow w;
+        std::string error;
+        EXPECT_FALSE(w.Open(path, "", error));
+        EXPECT_NE(error.find(c.words), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+TEST_F(HazardWindowTest, TheBoardsLayersAreDrawnAndCanBeHidden) {
+    const std::string demo = "/usr/share/kicad/demos/pic_programmer/pic_programmer.kicad_pcb";
+    if (qm::report::FindKicadCli().empty() || access(demo.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "KiCad or its demo boards are not installed";
+    HazardWindow w;
+    std::string error;
+    ASSERT_TRUE(w.Open(report_, demo, error)) << error;
+    ASSERT_TRUE(w.WaitForBoard());
+    BoardView* board = w.Board();
+    std::vector<QString> names;
+    for (int i = 0; i < board->LayerCount(); ++i) names.push_back(board->LayerName(i));
+    EXPECT_EQ(names, (std::vector<QString>{"B.SilkS", "B.Cu", "F.Cu", "F.SilkS", "Edge.Cuts"}));
+    ASSERT_NE(w.LayerBox(1), nullptr);
+    w.LayerBox(1)->setChecked(false);
+    EXPECT_FALSE(board->LayerShown(1));
+    EXPECT_TRUE(board->LayerShown(2));
+    w.LayerBox(1)->setChecked(true);
+    EXPECT_TRUE(board->LayerShown(1));
+}
+
+}  // namespace
