@@ -36,9 +36,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # desktop host is in) come from dpkg-shlibdeps, as in any Debian package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/platform ${PROJECT_BINARY_DIR}/src/entry)
-# The KiCad engine under share/quillmark/kicad drives KiCad 6's checker
-# through its Python module; without KiCad it reports every run as failed.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "kicad (>= 6.0), kicad (<< 7), python3, kicad-demos")
+# The KiCad engine under share/quillmark/kicad drives the checker of KiCad 8
+# or later (kicad-cli, and its Python module for the zone refill and the
+# hazards' places); without KiCad it reports every run as failed.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "kicad (>= 8.0), python3, kicad-demos")
 # The package ships shared libraries: a shlibs file for packages built against
 # them, and the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

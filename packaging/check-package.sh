@@ -30,6 +30,7 @@ for f in ./usr/bin/quillmark-cli "./usr/$libdir/libQuillmarkDialog.so.0" "./usr/
   "./usr/$libdir/cmake/QuillmarkDialog/QuillmarkDialogConfig.cmake" \
   "./usr/share/quillmark/demo/kvr/etc/config/korlan/Demo Full Check.dfm" \
   ./usr/share/quillmark/kicad/kvr/common/linux64/bin/DrcDff.exe \
+  ./usr/share/quillmark/kicad/kvr/common/linux64/bin/kicad_positions.py \
   "./usr/share/quillmark/kicad/kvr/etc/config/korlan/KiCad Checks.dfm"; do
   grep -qF -- " $f" <<<"$listing" || fail "dpkg-deb -c does not list $f"
 done

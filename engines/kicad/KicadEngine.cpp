@@ -122,6 +122,16 @@ private:
     int Finish(const RulePlan& plan, const std::vector<Hazard>& hazards);
     bool WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure);
     void SetResultFile(long long hazards);
+    // The board's project as KiCad's checks get it (notes for one left out).
+    std::string ProjectText(const fs::path& project, const RulePlan& plan);
+    // Refills the zones of `master` (unless they are checked as saved); 0, or the failure's status.
+    int RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
+                    const std::string& folder, double timeout);
+    // KiCad's checks at each limit level, split where KiCad's report limit
+    // would cut a count short; 0, or the failure's status.
+    int CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
+                         const std::string& folder, const std::string& projectText, double timeout,
+                         std::vector<CheckResult>& results);
     // Places the hazards of two items at their closest approach on `board`.
     void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
                       std::vector<Hazard>& hazards);
@@ -305,6 +315,167 @@ bool ReadVersion(const std::string& text, std::string& version, int& major) {
     return false;
 }
 
+std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
+    std::optional<std::string> projectText;
+    if (fs::exists(fs::symlink_status(project))) {
+        std::string why, text;
+        // Read once, as a regular file only: a named pipe in the project's
+        // place must not stop the run.
+        const RegularFileStatus read =
+            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
+        if (read.fault == eRegularFileFault::NotRegular)
+            why = LoadString(kStrKicadEngineProjectNotFile);
+        else if (read.fault == eRegularFileFault::TooLarge)
+            why = LoadString(kStrKicadEngineProjectTooLarge);
+        else if (!read.Ok())
+            why = std::strerror(read.error);
+        else if (!(projectText = ProjectForCheck(text, plan)))
+            why = LoadString(kStrKicadEngineProjectNotJson);
+        if (!why.empty())
+            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
+    }
+    return projectText ? *projectText : *ProjectForCheck("{}", plan);
+}
+
+int Run::RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
+                     const std::string& folder, double timeout) {
+    // Zones are checked as KiCad's Design Rules Checker dialog checks them:
+    // refilled first (its Python module's zone filler, on the copy), unless
+    // the engine is told to check them as saved.
+    facts_.zonesRefilled = !env_.zonesAsSaved;
+    if (facts_.zonesRefilled) {
+        // With the project as KiCad's checks get it: one that cannot be used
+        // is no more given to the zone filler than to the checker.
+        fs::path masterProject = master;
+        masterProject.replace_extension(".kicad_pro");
+        if (!ReplaceFileContent(masterProject.string(), projectText))
+            return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
+        const std::string fillLog = folder + "/refill.log";
+        const Outcome fill =
+            RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder}}, 1, timeout)
+                .front();
+        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+        if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+        if (fill.status == 4)
+            return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
+        if (fill.status != 0) {
+            std::string why = fill.status < 0 ? fill.how : LastLine(ReadWholeFile(fillLog));
+            if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
+            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
+        }
+    }
+
+    return 0;
+}
+
+int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
+                          const std::string& folder, const std::string& projectText, double timeout,
+                          std::vector<CheckResult>& results) {
+    std::error_code ec;
+    const int parallel = static_cast<int>(
+        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    std::vector<Check> pending;
+    for (int level = 0; level < kLevels; ++level) {
+        Check c;
+        c.level = level;
+        for (const PlannedRule& r : plan.rules)
+            if (InLevel(r, level)) c.rules.push_back(&r);
+        if (!c.rules.empty()) pending.push_back(c);
+    }
+    double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
+    for (int round = 0; !pending.empty(); ++round) {
+        std::vector<Process> processes;
+        std::vector<fs::path> dirs;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const fs::path dir =
+                fs::path(folder) / ("check-" + std::to_string(round) + "-" + std::to_string(i));
+            fs::create_directory(dir, ec);
+            const fs::path copy = dir / board.filename();
+            if (!ec) fs::create_hard_link(master, copy, ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(master, copy, ec);
+            }
+            if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
+            fs::path rules = copy, projectCopy = copy;
+            rules.replace_extension(".kicad_dru");
+            projectCopy.replace_extension(".kicad_pro");
+            if (!ReplaceFileContent(projectCopy.string(), projectText) ||
+                !ReplaceFileContent(rules.string(), FormatKicadRules(pending[i].rules, facts_.units,
+                                                                     pending[i].level, pending[i].region)))
+                return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), std::strerror(errno)}));
+            processes.push_back(
+                {{env_.kicadCli, "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
+                  "--all-track-errors", "-o", (dir / "report.json").string(), copy.string()},
+                 (dir / "kicad.log").string(),
+                 folder});
+            dirs.push_back(dir);
+        }
+        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout);
+        facts_.checks += static_cast<int>(processes.size());
+        std::vector<Check> next;
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Outcome& o = outcomes[i];
+            facts_.kicadCheckSeconds += o.seconds;
+            if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+            if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+            if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
+            const std::string copy = (dirs[i] / board.filename()).string();
+            if (o.status != 0) {
+                std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
+                if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+                // KiCad names the file it was given: the user knows their own board.
+                for (size_t at = why.find(copy); at != std::string::npos;
+                     at = why.find(copy, at + board.string().size()))
+                    why.replace(at, copy.size(), board.string());
+                return Fail(FormatString(kStrKicadEngineFailed, {why}));
+            }
+            DrcReport report;
+            if (!ParseDrcReport(ReadWholeFile((dirs[i] / "report.json").string()), report))
+                return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
+            for (const DrcViolation& v : report.violations)
+                for (const DrcItem& item : v.items) {
+                    seenLo = std::min(seenLo, item.x);
+                    seenHi = std::max(seenHi, item.x);
+                }
+            fs::remove_all(dirs[i], ec);
+            const Check& check = pending[i];
+            CheckResult result;
+            result.level = check.level;
+            std::set<std::string> cut;  // codes KiCad may have cut short
+            for (const auto& [code, n] : report.perCode)
+                if (n >= kReportLimit) cut.insert(code);
+            for (DrcViolation& v : report.violations)
+                if (!cut.count(v.code)) result.violations.push_back(std::move(v));
+            results.push_back(std::move(result));
+            // The rules of a code that reached the limit are checked again:
+            // each on its own, and a rule that reaches it alone on each half
+            // of its band of the board.
+            for (const std::string& code : cut) {
+                std::vector<const PlannedRule*> rules;
+                for (const PlannedRule* r : check.rules)
+                    if (RaisesCode(*r->def, code)) rules.push_back(r);
+                if (rules.size() > 1) {
+                    for (const PlannedRule* r : rules)
+                        next.push_back({check.level, {r}, check.region, check.cuts});
+                    continue;
+                }
+                if (rules.empty()) continue;  // not the engine's
+                const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
+                if (check.cuts >= kMostCuts || bands.empty()) {
+                    const double width =
+                        check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
+                    return Fail(FormatString(kStrKicadEngineIncomplete,
+                                             {kReportLimit, rules[0]->name, FormatG(width)}));
+                }
+                for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
+            }
+        }
+        pending = std::move(next);
+    }
+    return 0;
+}
+
 int Run::Execute() {
     if (!::IsRegularFile(args_.jobPath)) return Fail(FormatString(kStrKicadEngineNoBoard, {args_.jobPath}));
     const fs::path board = fs::absolute(args_.jobPath);
@@ -416,161 +587,20 @@ int Run::Execute() {
     // classes; its severities and exclusions are set so that none of the
     // engine's violations is dropped. A board without one gets one.
     std::error_code ec;
-    const int parallel = static_cast<int>(
-        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
     const double timeout = EnvNumber("QM_KICAD_TIMEOUT", kDefaultTimeoutSeconds);
     const fs::path master = fs::path(folder.Path()) / board.filename();
     fs::copy_file(board, master, ec);
     if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
     fs::path project = board;
     project.replace_extension(".kicad_pro");
-    std::optional<std::string> projectText;
-    if (fs::exists(fs::symlink_status(project))) {
-        std::string why, text;
-        // Read once, as a regular file only: a named pipe in the project's
-        // place must not stop the run.
-        const RegularFileStatus read =
-            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
-        if (read.fault == eRegularFileFault::NotRegular)
-            why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (read.fault == eRegularFileFault::TooLarge)
-            why = LoadString(kStrKicadEngineProjectTooLarge);
-        else if (!read.Ok())
-            why = std::strerror(read.error);
-        else if (!(projectText = ProjectForCheck(text, plan)))
-            why = LoadString(kStrKicadEngineProjectNotJson);
-        if (!why.empty())
-            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
-    }
-    if (!projectText) projectText = ProjectForCheck("{}", plan);
-    // Zones are checked as KiCad's Design Rules Checker dialog checks them:
-    // refilled first (its Python module's zone filler, on the copy), unless
-    // the engine is told to check them as saved.
-    facts_.zonesRefilled = !env_.zonesAsSaved;
-    if (facts_.zonesRefilled) {
-        // With the project as KiCad's checks get it: one that cannot be used
-        // is no more given to the zone filler than to the checker.
-        fs::path masterProject = master;
-        masterProject.replace_extension(".kicad_pro");
-        if (!ReplaceFileContent(masterProject.string(), *projectText))
-            return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
-        const std::string fillLog = folder.Path() + "/refill.log";
-        const Outcome fill =
-            RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder.Path()}}, 1, timeout)
-                .front();
-        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
-        if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
-        if (fill.status == 4)
-            return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
-        if (fill.status != 0) {
-            std::string why = fill.status < 0 ? fill.how : LastLine(ReadWholeFile(fillLog));
-            if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
-            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
-        }
-    }
+    const std::string projectText = ProjectText(project, plan);
+    if (const int failed = RefillZones(master, project, projectText, folder.Path(), timeout)) return failed;
 
-    std::vector<Check> pending;
-    for (int level = 0; level < kLevels; ++level) {
-        Check c;
-        c.level = level;
-        for (const PlannedRule& r : plan.rules)
-            if (InLevel(r, level)) c.rules.push_back(&r);
-        if (!c.rules.empty()) pending.push_back(c);
-    }
     std::vector<CheckResult> results;
-    double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
     const auto kicadStart = std::chrono::steady_clock::now();
-    for (int round = 0; !pending.empty(); ++round) {
-        std::vector<Process> processes;
-        std::vector<fs::path> dirs;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const fs::path dir =
-                fs::path(folder.Path()) / ("check-" + std::to_string(round) + "-" + std::to_string(i));
-            fs::create_directory(dir, ec);
-            const fs::path copy = dir / board.filename();
-            if (!ec) fs::create_hard_link(master, copy, ec);
-            if (ec) {
-                ec.clear();
-                fs::copy_file(master, copy, ec);
-            }
-            if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
-            fs::path rules = copy, projectCopy = copy;
-            rules.replace_extension(".kicad_dru");
-            projectCopy.replace_extension(".kicad_pro");
-            if (!ReplaceFileContent(projectCopy.string(), *projectText) ||
-                !ReplaceFileContent(rules.string(), FormatKicadRules(pending[i].rules, facts_.units,
-                                                                     pending[i].level, pending[i].region)))
-                return Fail(
-                    FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
-            processes.push_back(
-                {{env_.kicadCli, "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
-                  "--all-track-errors", "-o", (dir / "report.json").string(), copy.string()},
-                 (dir / "kicad.log").string(),
-                 folder.Path()});
-            dirs.push_back(dir);
-        }
-        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout);
-        facts_.checks += static_cast<int>(processes.size());
-        std::vector<Check> next;
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const Outcome& o = outcomes[i];
-            facts_.kicadCheckSeconds += o.seconds;
-            if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
-            if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
-            if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
-            const std::string copy = (dirs[i] / board.filename()).string();
-            if (o.status != 0) {
-                std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
-                if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
-                // KiCad names the file it was given: the user knows their own board.
-                for (size_t at = why.find(copy); at != std::string::npos;
-                     at = why.find(copy, at + board.string().size()))
-                    why.replace(at, copy.size(), board.string());
-                return Fail(FormatString(kStrKicadEngineFailed, {why}));
-            }
-            DrcReport report;
-            if (!ParseDrcReport(ReadWholeFile((dirs[i] / "report.json").string()), report))
-                return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineNoReport)}));
-            for (const DrcViolation& v : report.violations)
-                for (const DrcItem& item : v.items) {
-                    seenLo = std::min(seenLo, item.x);
-                    seenHi = std::max(seenHi, item.x);
-                }
-            fs::remove_all(dirs[i], ec);
-            const Check& check = pending[i];
-            CheckResult result;
-            result.level = check.level;
-            std::set<std::string> cut;  // codes KiCad may have cut short
-            for (const auto& [code, n] : report.perCode)
-                if (n >= kReportLimit) cut.insert(code);
-            for (DrcViolation& v : report.violations)
-                if (!cut.count(v.code)) result.violations.push_back(std::move(v));
-            results.push_back(std::move(result));
-            // The rules of a code that reached the limit are checked again:
-            // each on its own, and a rule that reaches it alone on each half
-            // of its band of the board.
-            for (const std::string& code : cut) {
-                std::vector<const PlannedRule*> rules;
-                for (const PlannedRule* r : check.rules)
-                    if (RaisesCode(*r->def, code)) rules.push_back(r);
-                if (rules.size() > 1) {
-                    for (const PlannedRule* r : rules)
-                        next.push_back({check.level, {r}, check.region, check.cuts});
-                    continue;
-                }
-                if (rules.empty()) continue;  // not the engine's
-                const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
-                if (check.cuts >= kMostCuts || bands.empty()) {
-                    const double width =
-                        check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
-                    return Fail(FormatString(kStrKicadEngineIncomplete,
-                                             {kReportLimit, rules[0]->name, FormatG(width)}));
-                }
-                for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
-            }
-        }
-        pending = std::move(next);
-    }
+    if (const int failed =
+            CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, results))
+        return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
     PlaceHazards(master.string(), folder.Path(), timeout, hazards);
