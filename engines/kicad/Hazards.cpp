@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "model/Catalogue.h"
+#include "model/RuleTable.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 #include "units/NumberText.h"
@@ -17,10 +18,6 @@
 namespace qm::kicad {
 
 namespace {
-
-bool Set(double v) {
-    return v != -1.0;
-}
 
 std::string AnalysisName(int analysis) {
     for (const AnalysisDef& a : kAnalyses)
@@ -127,9 +124,9 @@ std::optional<Hazard> Graded(const PlannedRule& rule, const DrcViolation& v, int
              ConvertDesignUnits(v.actual, kDesUnitMM, units, kBaseUnitNanometer), 0.0, v};
     bool beyond = false;
     if (rule.def->limits == eLimitKind::Pair) {
-        const bool overMaximum = Set(rule.limits.maximum) && h.measured > rule.limits.maximum;
+        const bool overMaximum = IsFilledValue(rule.limits.maximum) && h.measured > rule.limits.maximum;
         h.limit = overMaximum ? rule.limits.maximum : rule.limits.minimum;
-        beyond = overMaximum || (Set(rule.limits.minimum) && h.measured < rule.limits.minimum);
+        beyond = overMaximum || (IsFilledValue(rule.limits.minimum) && h.measured < rule.limits.minimum);
     } else {
         h.limit = LevelMinimum(rule, level);
         beyond = h.measured < h.limit;

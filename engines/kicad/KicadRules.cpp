@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "model/RuleTable.h"
 #include "res/StringIds.h"
 #include "units/NumberText.h"
 
@@ -88,13 +89,9 @@ static_assert(AllMatchTheCatalogue(),
               "a KiCad check names a column, analysis or kind its keyword does not have");
 #undef QM_PAD_TYPE
 
-bool Set(double v) {
-    return v != -1.0;
-}
-
 // The strictest of two minimum limits: the larger value, empty losing.
 double Stricter(double a, double b) {
-    return Set(a) && Set(b) ? std::max(a, b) : (Set(a) ? a : b);
+    return IsFilledValue(a) && IsFilledValue(b) ? std::max(a, b) : (IsFilledValue(a) ? a : b);
 }
 
 Thresholds CellThresholds(const CRuleTable& table, int row, const KicadCheckDef& def) {
@@ -111,7 +108,8 @@ Thresholds CellThresholds(const CRuleTable& table, int row, const KicadCheckDef&
 }
 
 bool AnySet(const Thresholds& t) {
-    return Set(t.severe) || Set(t.moderate) || Set(t.warning) || Set(t.minimum) || Set(t.maximum);
+    return IsFilledValue(t.severe) || IsFilledValue(t.moderate) || IsFilledValue(t.warning) ||
+           IsFilledValue(t.minimum) || IsFilledValue(t.maximum);
 }
 
 }  // namespace
@@ -242,12 +240,12 @@ RulePlan PlanRules(const PlanInput& in) {
 }
 
 double LevelMinimum(const PlannedRule& rule, int level) {
-    if (rule.def->limits == eLimitKind::Pair) return -1.0;
+    if (rule.def->limits == eLimitKind::Pair) return kRuleEmpty;
     return level == 0 ? rule.limits.severe : level == 1 ? rule.limits.moderate : rule.limits.warning;
 }
 
 bool InLevel(const PlannedRule& rule, int level) {
-    return rule.def->limits == eLimitKind::Pair ? level == 0 : Set(LevelMinimum(rule, level));
+    return rule.def->limits == eLimitKind::Pair ? level == 0 : IsFilledValue(LevelMinimum(rule, level));
 }
 
 std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignUnits units, int level,
@@ -309,8 +307,8 @@ std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignU
         text += " (constraint ";
         text += r->def->constraint;
         if (r->def->limits == eLimitKind::Pair) {
-            if (Set(r->limits.minimum)) limit("min", r->limits.minimum);
-            if (Set(r->limits.maximum)) limit("max", r->limits.maximum);
+            if (IsFilledValue(r->limits.minimum)) limit("min", r->limits.minimum);
+            if (IsFilledValue(r->limits.maximum)) limit("max", r->limits.maximum);
         } else {
             limit("min", LevelMinimum(*r, level));
         }

@@ -54,13 +54,13 @@ std::span<const KicadCheckDef> KicadChecks();
 // True when KiCad's checker measures at least one rule of analysis 1 to 24.
 bool IsCheckable(int analysis);
 
-// Thresholds in the job's design units; -1 is empty.
+// Thresholds in the job's design units; kRuleEmpty is empty.
 struct Thresholds {
-    double severe = -1.0;
-    double moderate = -1.0;
-    double warning = -1.0;
-    double minimum = -1.0;
-    double maximum = -1.0;
+    double severe = kRuleEmpty;
+    double moderate = kRuleEmpty;
+    double warning = kRuleEmpty;
+    double minimum = kRuleEmpty;
+    double maximum = kRuleEmpty;
 };
 
 struct PlannedRule {
