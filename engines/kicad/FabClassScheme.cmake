@@ -5,6 +5,7 @@
 # Warning a step and two steps above it. Every other threshold keeps its
 # default.
 #   cmake -DSCHEME=file.dfm -DTRACK=0.15 -DSPACE=0.1 -DMODERATE=0.125 -DWARNING=0.15 -P FabClassScheme.cmake
+# The values are in the scheme's own units.
 # file(READ) gives the lines without their CR; they are put back on writing.
 file(READ "${SCHEME}" text)
 
@@ -24,9 +25,13 @@ function(qm_patch_block keyword)
   set(text "${text}" PARENT_SCOPE)
 endfunction()
 
-foreach(rule TRACE_TO_TRACE TRACE_TO_PAD PAD_TO_PAD)
-  qm_patch_block(${rule} SET SEVERE ${SPACE} MODERATE ${MODERATE} WARNING ${WARNING})
-endforeach()
+# Without SPACE the proximity rules keep their defaults (the trace width
+# alone is set).
+if(DEFINED SPACE)
+  foreach(rule TRACE_TO_TRACE TRACE_TO_PAD PAD_TO_PAD)
+    qm_patch_block(${rule} SET SEVERE ${SPACE} MODERATE ${MODERATE} WARNING ${WARNING})
+  endforeach()
+endif()
 qm_patch_block(TRACE_WIDTHS SET MINIMUM ${TRACK} MAXIMUM -1)
 string(REPLACE "\r" "" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")

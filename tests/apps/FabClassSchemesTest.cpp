@@ -76,4 +76,26 @@ TEST(FabClassSchemes, TrackAndSpaceAreTheClasssTheRestTheDefaults) {
     }
 }
 
+// "KiCad Checks" grades no board made to the usual 0.2 mm rules for its
+// track widths: 6 th (0.15 mm) at least, no maximum; every other threshold
+// stays the default of a new scheme in thousandths.
+TEST(FabClassSchemes, KicadChecksTakesOnlyTheTraceWidthFromTheClasses) {
+    CliDir dir;
+    ASSERT_EQ(dir.Run({"new", "--layers", "32", "--units", "th", "-o", dir.Path("new.dfm")}).status, 0);
+    const std::map<std::string, std::string> defaults = Values(dir, dir.Path("new.dfm"), 7);
+    const std::string file = std::string(QM_KICAD_SCHEMES) + "/KiCad Checks.dfm";
+    ASSERT_EQ(dir.Run({"check", file}).status, 0) << file;
+    for (int layer : {1, 7, 32}) {
+        std::map<std::string, std::string> v = Values(dir, file, layer);
+        EXPECT_EQ(v["TRACE_WIDTHS,Minimum"], "6") << layer;
+        EXPECT_EQ(v["TRACE_WIDTHS,Maximum"], "") << layer;
+        if (layer != 7) continue;
+        for (const auto& [key, value] : defaults) {
+            if (key.rfind("TRACE_WIDTHS,", 0) != 0) {
+                EXPECT_EQ(v[key], value) << key;
+            }
+        }
+    }
+}
+
 }  // namespace
