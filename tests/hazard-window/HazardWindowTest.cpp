@@ -184,6 +184,23 @@ TEST_F(HazardWindowTest, TheViewFollowsTheListAndTheListTheMarkers) {
     EXPECT_EQ(board->Current(), other);
 }
 
+TEST_F(HazardWindowTest, TheKeysZoomPanAndShowTheWholeBoard) {
+    BoardView* board = window_->Board();
+    board->setFocus();
+    const double whole = board->transform().m11();
+    const auto centre = [board] { return board->mapToScene(board->viewport()->rect().center()); };
+    QTest::keyClick(board, Qt::Key_Plus);
+    QTest::keyClick(board, Qt::Key_Plus);
+    EXPECT_NEAR(board->transform().m11(), whole * 1.25 * 1.25, whole * 1e-6);
+    const QPointF before = centre();
+    QTest::keyClick(board, Qt::Key_Right);
+    EXPECT_GT(centre().x(), before.x()) << "the arrow pans";
+    QTest::keyClick(board, Qt::Key_Minus);
+    EXPECT_NEAR(board->transform().m11(), whole * 1.25, whole * 1e-6);
+    QTest::keyClick(board, Qt::Key_0);
+    EXPECT_NEAR(board->transform().m11(), whole, whole * 1e-6);
+}
+
 TEST_F(HazardWindowTest, NextAndPreviousStepThroughTheHazardsShown) {
     Choose(window_->SeverityFilter(), "Severe");
     const std::vector<int> order = window_->Model()->ShownOrder();
