@@ -214,9 +214,8 @@ int RunShow(const std::string& jobPath) {
     tellSkipped(true);
     if (stack.failedAt == Step::UserLayers) return CannotRead(kStrJobWhatUserLayerName, db);
 
-    const int units = db.units;
-    std::string unitWord = (units >= 0 && units < 4) ? qm::DesignUnitSuffix(static_cast<eDesignUnits>(units))
-                                                     : qm::LoadString(kStrJobUnknownUnits);
+    const std::optional<eDesignUnits> units = db.DesignUnits();
+    std::string unitWord = units ? qm::DesignUnitSuffix(*units) : qm::LoadString(kStrJobUnknownUnits);
     PrintLine(stdout,
               qm::FormatString(db.fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {db.path}));
     PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {unitWord}));

@@ -506,16 +506,15 @@ int Run::Execute() {
     const std::string& database = job.path;
     if (!job.Passed(eJobDbStep::Layers))
         return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
-    const int units = job.units;
+    const std::optional<eDesignUnits> units = job.DesignUnits();
     const int layerCount = job.layerCount;
-    if (units < 0 || units >= kDesUnitNum || layerCount < 1)
-        return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
+    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
     for (const CWorvelLayer& layer : job.layers) {
         std::string name;
         layer.GetName(name);
         facts_.layerNames.push_back(name);
     }
-    facts_.units = static_cast<eDesignUnits>(units);
+    facts_.units = *units;
 
     // What the user pressed Process with; the scheme when that is missing.
     const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();

@@ -334,12 +334,13 @@ bool CQuillmarkDlg::LoadJobLayers() {
 
     // Units outside the four would give a scheme without units, which no
     // reader takes.
-    if (!db.Passed(Step::Units) || db.units < kDesUnitInch || db.units > kDesUnitTh) {
+    const std::optional<eDesignUnits> units = db.DesignUnits();
+    if (!units) {
         qm::ShowError(qm::LoadString(kStrWorvelUnitsFailed));
         return false;
     }
-    job_.settings.designUnits = static_cast<eDesignUnits>(db.units);
-    switch (db.units) {
+    job_.settings.designUnits = *units;
+    switch (*units) {
         case kDesUnitInch:
             unitsName = qm::LoadString(kStrDlgUnitsInch);
             break;

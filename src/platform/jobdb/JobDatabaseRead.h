@@ -5,12 +5,14 @@
 // judge, and a failed step says where the read stopped and why.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/jobdb/CWorvelLayer.h"
 #include "platform/jobdb/CWorvelUserLayer.h"
 #include "platform/jobdb/WorvelResult.h"
+#include "units/UConvert.h"
 
 namespace qm {
 
@@ -42,6 +44,13 @@ struct JobDatabaseContents {
     std::vector<CWorvelUserLayer> userLayers;  // stored order
 
     bool Ok() const { return failedAt == eJobDbStep::Done; }
+    // The design units, when they were read and are one of the four a
+    // scheme can carry; nothing otherwise. The one test of the stored value
+    // that the dialog, `job show` and the engines share.
+    std::optional<eDesignUnits> DesignUnits() const {
+        if (failedAt <= eJobDbStep::Units || units < kDesUnitInch || units > kDesUnitTh) return std::nullopt;
+        return static_cast<eDesignUnits>(units);
+    }
     // Whether the read got past `step`.
     bool Passed(eJobDbStep step) const { return failedAt > step; }
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../../env/TempTree.h"
 #include "platform/jobdb/CWorvel.h"
 #include "platform/jobdb/WorvelWriter.h"
@@ -54,6 +56,35 @@ TEST_F(JobDatabaseReadTest, ReadsTheWorkCopyInStoredOrder) {
     EXPECT_EQ(c.userLayers[0].GetName(name), kWorvelOk);
     EXPECT_EQ(name, "Assembly");
     EXPECT_EQ(c.userLayers[1].GetNumber(number), kWorvelNoValue);
+}
+
+// The stored units are judged in one place: the four a scheme can carry,
+// nothing for any other value or for a read that stopped before them.
+TEST_F(JobDatabaseReadTest, DesignUnitsAreOnlyTheFourASchemeCanCarry) {
+    const struct {
+        int stored;
+        std::optional<eDesignUnits> units;
+    } cases[] = {
+        {0, kDesUnitInch},  {1, kDesUnitMM},   {2, kDesUnitMicron},
+        {3, kDesUnitTh},    {4, std::nullopt},  // kDesUnitNum is a count, not a unit
+        {-1, std::nullopt}, {7, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        qm::WorvelJobData data;
+        data.designUnits = c.stored;
+        data.layers = {{1, kWorvelLayerSignal, "Top"}};
+        std::filesystem::remove(tree_.Path("Layout/Worvel.wvl"));
+        Write("Layout/Worvel.wvl", data);
+        const qm::JobDatabaseContents db = qm::ReadJobDatabase(Job());
+        ASSERT_TRUE(db.Ok()) << db.error;
+        EXPECT_EQ(db.DesignUnits(), c.units);
+    }
+    // A read that stopped before the units has none.
+    qm::JobDatabaseContents stopped;
+    stopped.units = 1;
+    stopped.failedAt = qm::eJobDbStep::Units;
+    EXPECT_EQ(stopped.DesignUnits(), std::nullopt);
 }
 
 // A read that fails names its step and the reader's words, and runs no
