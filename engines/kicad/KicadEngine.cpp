@@ -488,13 +488,8 @@ int Run::Execute() {
         // the removal of an old result file, happen elsewhere.
         const fs::path logFiles = jobDir / "LogFiles";
         std::error_code ec;
-        if (fs::is_symlink(fs::symlink_status(logFiles, ec))) {
-            const std::string real = ResolvedPath(logFiles.string());
-            if (real.empty() || !IsPathInside(real, ResolvedPath(jobDir.string())))
-                return Fail(FormatString(
-                    kStrKicadEngineLogFilesOutside,
-                    {logFiles.string(), real.empty() ? fs::read_symlink(logFiles, ec).string() : real}));
-        }
+        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
+            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
         fs::create_directories(logFiles, ec);
         if (!ec) logDir_ = logFiles.string();
     }

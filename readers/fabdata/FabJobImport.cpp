@@ -409,10 +409,7 @@ int UnitsOfFiles(const std::vector<SetFile*>& copper) {
 // A part of the job folder that the import writes must not be a link that
 // leads out of it.
 Status CheckNoLinkOut(const fs::path& folder, const fs::path& target) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(target, ec))) return {};
-    const std::string resolved = ResolvedPath(target.string());
-    if (resolved.empty() || !IsPathInside(resolved, ResolvedPath(folder.string())))
+    if (LinkOutOfFolder(target.string(), folder.string()))
         return Status(kStrFabImportLinkOut, {target.string()}).InFile(target.string());
     return {};
 }

@@ -46,12 +46,9 @@ ImportResult Refused(ImportResult r, std::string error) {
 // A "Layout" or "Config" that is a link out of the job folder would have the
 // import write elsewhere.
 std::optional<std::string> LinkedOutside(const fs::path& dir, const fs::path& sub) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(sub, ec))) return std::nullopt;
-    const std::string real = ResolvedPath(sub.string());
-    if (!real.empty() && IsPathInside(real, ResolvedPath(dir.string()))) return std::nullopt;
-    return FormatString(kStrImportLinkedOutside,
-                        {sub.string(), real.empty() ? fs::read_symlink(sub, ec).string() : real});
+    const std::optional<std::string> target = LinkOutOfFolder(sub.string(), dir.string());
+    if (!target) return std::nullopt;
+    return FormatString(kStrImportLinkedOutside, {sub.string(), *target});
 }
 
 }  // namespace

@@ -49,6 +49,16 @@ bool IsPathInside(const std::string& path, const std::string& folder) {
     return p.compare(0, prefix.size(), prefix) == 0;
 }
 
+std::optional<std::string> LinkOutOfFolder(const std::string& path, const std::string& folder) {
+    if (!IsSymbolicLink(path)) return std::nullopt;
+    const std::string real = ResolvedPath(path);
+    if (!real.empty() && IsPathInside(real, ResolvedPath(folder))) return std::nullopt;
+    if (!real.empty()) return real;
+    std::vector<char> text(4096);
+    const ssize_t n = ::readlink(NativePath(path).c_str(), text.data(), text.size() - 1);
+    return n > 0 ? std::string(text.data(), static_cast<size_t>(n)) : std::string();
+}
+
 }  // namespace qm
 
 namespace {

@@ -7,6 +7,7 @@
 // bytes: in UTF-8 no byte of a multibyte character equals a separator.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,12 @@ std::string ResolvedPath(const std::string& path);
 // given (resolve them first to ask where a path really leads). An empty path
 // or folder is inside nothing.
 bool IsPathInside(const std::string& path, const std::string& folder);
+
+// Where `path` leads when it is a symbolic link out of `folder`: the
+// resolved target, or the link's own text when that cannot be resolved (a
+// dangling link counts as out). Nothing when `path` is no link, or one that
+// stays inside `folder`.
+std::optional<std::string> LinkOutOfFolder(const std::string& path, const std::string& folder);
 
 }  // namespace qm
 

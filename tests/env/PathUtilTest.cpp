@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "env/TempTree.h"
 
 namespace {
@@ -243,3 +245,21 @@ TEST(FileLookups, ExistsLinksAndResolvedPaths) {
 }
 
 }  // namespace
+
+// Where a link out of a job folder leads, for the import and the engines to
+// refuse it; a link that stays inside, or no link, is nothing.
+TEST(LinkOutOfFolder, NamesWhereALinkOutLeads) {
+    TempTree tree;
+    const std::string job = tree.MakeDir("job"), outside = tree.MakeDir("outside");
+    tree.MakeDir("job/Real");
+    std::filesystem::create_directory_symlink(job + "/Real", job + "/Inside");
+    std::filesystem::create_directory_symlink(outside, job + "/Out");
+    std::filesystem::create_directory_symlink(job + "/../outside", job + "/Climbs");
+    std::filesystem::create_symlink("/nonexistent/place", job + "/Dangling");
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Real", job), std::nullopt);
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Inside", job), std::nullopt);
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Missing", job), std::nullopt);
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Out", job), qm::ResolvedPath(outside));
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Climbs", job), qm::ResolvedPath(outside));
+    EXPECT_EQ(qm::LinkOutOfFolder(job + "/Dangling", job), "/nonexistent/place");
+}
