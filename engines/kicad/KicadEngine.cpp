@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -302,13 +303,23 @@ std::string LayerWords(const std::string& name, bool plane) {
 }
 
 // The kicad-cli version line ("9.0.8"), its major number in `major`.
+// KiCad's version is the first line that is one: digits, a dot and more.
+// KiCad may log other lines around it (a missing font, a warning that
+// starts with the time of day, "01:49:24: ..."), which are passed over.
 bool ReadVersion(const std::string& text, std::string& version, int& major) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        const size_t start = line.find_first_of("0123456789");
-        if (start == std::string::npos || line.find("Font '") != std::string::npos) continue;
-        version = line.substr(start, line.find_first_of(" \r\n", start) - start);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        size_t digits = 0;
+        while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
+        if (digits == 0 || digits + 1 >= word.size() || word[digits] != '.' ||
+            !std::isdigit(static_cast<unsigned char>(word[digits + 1])) ||
+            word.find(':') != std::string::npos)
+            continue;
+        version = word;
         major = std::atoi(version.c_str());
         return true;
     }

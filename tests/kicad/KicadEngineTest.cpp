@@ -544,6 +544,22 @@ TEST_F(KicadEngineRun, AProjectThatIsAPipeIsLeftOutWithoutWaiting) {
         << report["notes"][0];
 }
 
+// KiCad may log lines of its own around its version (a warning that starts
+// with the time of day): the engine still finds the version and runs.
+TEST_F(KicadEngineRun, KicadsVersionIsFoundAmongItsLogLines) {
+    REQUIRE_KICAD();
+    KicadJob job(root_, kEcc83, 2);
+    const std::string settings = job.WriteSettings();
+    const fs::path fake = root_ / "chatty-kicad-cli";
+    std::ofstream(fake.string()) << "#!/bin/sh\n[ \"$1\" = version ] && { echo '01:49:24: Warning: a font is "
+                                    "missing'; echo 9.0.8; exit 0; }\nexec /usr/bin/kicad-cli \"$@\"\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    env_.Set("QM_KICAD_CLI", fake.string());
+    job.RunEngine(settings);
+    const json report = job.Report();
+    EXPECT_EQ(report["status"], "hazards") << report["reason"];
+}
+
 // A LogFiles that links out of the job is refused before anything is
 // written or removed through it.
 TEST_F(KicadEngineRun, ALogFilesThatLinksOutOfTheJobIsRefused) {
