@@ -212,9 +212,25 @@ void CheckSignal(const Board& board, const RuleSet& rules, const fab::FabGeometr
             }
         }
     }
+    // A sliver rule with a parameter is measured only where it is given.
+    auto parameter = [&](int a, const char* keyword, const char* what) {
+        if (!rules.Ticked(a)) return false;
+        for (int l : layers[a])
+            if (const std::optional<Limits> lim = FilledLimits(board, rules, keyword, l))
+                if (IsFilledValue(lim->parameter)) return true;
+        if (!layers[a].empty())
+            out.notChecked.push_back(
+                {a,
+                 {},
+                 std::string("no ") + what + " is set on the selected layers: fill it in the rules sheet"});
+        return false;
+    };
     SliverPlan slivers;
-    for (int a = 6; a <= 9; ++a)
-        if (rules.Ticked(a)) out.notChecked.push_back({a, {}, "the native engine does not measure it yet"});
+    slivers.padEntry =
+        parameter(6, kSliversPadEntry, "Pad Entry Sliver Angle") && plan(6, {kSliversPadEntry});
+    slivers.ratio = parameter(7, kSliversRatio, "Ratio Based Sliver Ratio") && plan(7, {kSliversRatio});
+    slivers.acute = plan(8, {kSliversAcute});
+    slivers.webs = plan(9, {kSliversPadToPad, kSliversPadToVia, kSliversViaToVia});
 
     // Every layer any analysis measures, once, with what it shares.
     std::vector<int> all;
