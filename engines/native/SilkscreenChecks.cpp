@@ -20,6 +20,9 @@ constexpr int kProximity = 22;
 constexpr int kSizes = 23;
 
 constexpr double kSearchSlackMm = 0.002;  // chords of drawn holes, as the drill checks
+// Strokes of one width this close, one after the other in the file, draw one
+// line or one text: the gaps between the letters of a legend text are less.
+constexpr double kStrokeRunGapMm = 1.0;
 
 const char* SideName(eSide side) {
     return side == eSide::kTop ? "Top" : "Bottom";
@@ -174,7 +177,7 @@ private:
 
     // Line widths: a line drawn in many strokes of one width (an outline, a
     // text) is one hazard: strokes of one width, one after the other in the
-    // file, of one component where the data names it or else touching.
+    // file, each within kStrokeRunGapMm of the one before.
     void LineWidths() {
         const std::optional<Limits> limits = rules_.For("SILKSCREEN_LINE_WIDTHS", side_.row);
         if (!limits || !limits->Any()) return;
@@ -188,8 +191,7 @@ private:
                 continue;
             }
             const bool joins = last >= 0 && std::abs(F(last).width - f.width) < 1e-9 &&
-                               (!f.component.empty() ? f.component == F(last).component
-                                                     : BoxesTouch(F(last).box, f.box, 1e-6));
+                               BoxesTouch(F(last).box, f.box, kStrokeRunGapMm);
             last = id;
             if (joins && run >= 0) continue;
             run = -1;
