@@ -165,6 +165,21 @@ TEST(DrillProximity, NonPlatedHolesToCopperTracesAndContour) {
                   {{0.15, S, 0.2, {10, 0.575}}, {0.15, S, 0.2, {10, -0.575}}}, "pad and trace");
 }
 
+TEST(DrillProximity, ATraceDrawnInPiecesIsOneHazardAtItsClosest) {
+    // A trace passes an NPTH in ten touching pieces, closest (0.1 from the
+    // wall) under the hole; another trace on the far side is a place of its own.
+    GerberWriter top("Copper,L1,Top");
+    top.Aperture(12, "C,0.2", "Conductor");
+    for (int i = 0; i < 10; ++i) top.Net("T").Line(12, {-2.5 + 0.5 * i, -0.7}, {-2.0 + 0.5 * i, -0.7});
+    top.Net("U").Line(12, {-2, 0.85}, {2, 0.85});
+    const Board board =
+        BoardOf({CopperText(1, "Top", top), DrillText("NonPlated", Npth({{1, {0, 0}}}, 1.0))});
+    Scheme scheme(1);
+    scheme.Tick(13).Values("NPTH_TO_TRACE", 1, {0.3, 0.4, 0.5});
+    ExpectHazards(HazardsOf(Drill(board, scheme), "NPTH_TO_TRACE"),
+                  {{0.1, S, 0.3, {0, -0.55}}, {0.25, S, 0.3, {0, 0.625}}}, "two traces");
+}
+
 TEST(DrillAnnularRings, SmallestRingOfEachHoleInItsPad) {
     GerberWriter top("Copper,L1,Top");
     top.Aperture(10, "R,1.2X1.2", "ComponentPad").Aperture(11, "R,0.64X0.8", "ViaPad");
