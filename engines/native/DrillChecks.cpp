@@ -90,7 +90,7 @@ private:
                 LayerFeatures(board_, &layer, [](const Feature& f) { return IsPad(f.kind); });
             for (const NearPair& p : NearPairs(board_, holes_, pads, 0.0, g_)) {
                 const size_t h = position_[p.a];
-                if (GEOSIntersects_r(g_.Context(), F(p.b).shape.get(), axes_[h].get()) != 1) continue;
+                if (!shapes_.Intersects(F(p.b).shape.get(), axes_[h].get())) continue;
                 own[h].push_back(p.b);
                 if (nets_[h].empty()) nets_[h] = F(p.b).net;
             }
@@ -143,11 +143,10 @@ private:
         const std::string& net = nets_[h];
         const Feature& copper = F(f);
         if (!net.empty() && !copper.net.empty()) return copper.net == net;
-        GEOSContextHandle_t c = g_.Context();
-        if (GEOSIntersects_r(c, copper.shape.get(), F(hole).shape.get()) == 1) return true;
+        if (shapes_.Intersects(copper.shape.get(), F(hole).shape.get())) return true;
         return std::any_of(pads.begin(), pads.end(), [&](int pad) {
             return BoxesTouch(F(pad).box, copper.box) &&
-                   GEOSIntersects_r(c, F(pad).shape.get(), copper.shape.get()) == 1;
+                   shapes_.Intersects(F(pad).shape.get(), copper.shape.get());
         });
     }
 
@@ -158,8 +157,13 @@ private:
         const double reach = Reach(limits);
         if (!IsFilledValue(reach)) return false;
         const size_t first = out_.hazards.size();
-        for (const NearPair& p : NearPairs(board_, holes, others, reach + kSearchSlackMm, g_, false, keep)) {
-            const std::optional<Closest> c = WallTo(g_, F(p.a), Axis(p.a), F(p.b).shape.get());
+        // Before the search measures a pair's closest points, a large shape
+        // (a plane) is asked only whether it lies within reach.
+        auto near = [&](int h, int f) {
+            return keep(h, f) && shapes_.Within(F(f).shape.get(), F(h).shape.get(), reach + kSearchSlackMm);
+        };
+        for (const NearPair& p : NearPairs(board_, holes, others, reach + kSearchSlackMm, g_, false, near)) {
+            const std::optional<Closest> c = shapes_.WallTo(F(p.a), Axis(p.a), F(p.b).shape.get());
             if (!c) continue;
             if (Finding* f = AddMinimum(out_, kProximity, rule, limits, c->distance, layer, p.a, p.b))
                 PlaceBetween(*f, c->a, c->b);
@@ -237,8 +241,9 @@ private:
                 measured = true;
                 const size_t first = out_.hazards.size();
                 for (const NearPair& p : NearPairs(board_, bare, outline, reach + kSearchSlackMm, g_)) {
-                    const fab::GeosPtr contour = ContourOf(g_, F(p.b));
-                    const std::optional<Closest> c = WallTo(g_, F(p.a), Axis(p.a), contour.get());
+                    fab::GeosPtr& contour = contours_[p.b];
+                    if (!contour) contour = ContourOf(g_, F(p.b));
+                    const std::optional<Closest> c = shapes_.WallTo(F(p.a), Axis(p.a), contour.get());
                     if (!c) continue;
                     if (Finding* f = AddMinimum(out_, kProximity, "NPTH_TO_CONTOUR", toContour, c->distance,
                                                 F(p.a).layer, p.a, p.b))
@@ -416,6 +421,8 @@ private:
     std::vector<fab::GeosPtr> axes_;
     std::vector<std::string> nets_;
     std::vector<std::vector<std::vector<int>>> own_;  // by layer, by hole: its own pads
+    std::unordered_map<int, fab::GeosPtr> contours_;  // outline feature -> its contour
+    mutable PreparedShapes shapes_{g_};               // last: it refers to the shapes above
 };
 
 }  // namespace

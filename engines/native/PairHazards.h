@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Board.h"
@@ -63,6 +64,39 @@ std::optional<Closest> WallTo(const fab::FabGeometry& geometry, const Feature& h
 // The board contour of an outline feature: the centre line of a drawn
 // outline (a line or an arc with a width), or the boundary of a region.
 fab::GeosPtr ContourOf(const fab::FabGeometry& geometry, const Feature& outline);
+
+// Shapes measured many times (a plane beside hundreds of holes, openings,
+// legend lines): their prepared forms, made the first time a large one is
+// asked for, so that each later test walks an index instead of every vertex.
+// Only the shape named `kept` is remembered: it must outlive the cache (a
+// board's shape, or one the check holds longer than the cache); the other may
+// be a passing one.
+class PreparedShapes {
+public:
+    explicit PreparedShapes(const fab::FabGeometry& geometry) : g_(geometry) {}
+    ~PreparedShapes();
+    PreparedShapes(const PreparedShapes&) = delete;
+    PreparedShapes& operator=(const PreparedShapes&) = delete;
+
+    bool Intersects(const GEOSGeometry* kept, const GEOSGeometry* other);
+    // Whether `outer` covers `inner`; `outer` is remembered only when `keep`.
+    bool Covers(const GEOSGeometry* outer, const GEOSGeometry* inner, bool keep);
+    // Whether the shapes lie closer than `reach`: a distance only, which an
+    // index answers fast where the closest points of a large shape are not.
+    bool Within(const GEOSGeometry* kept, const GEOSGeometry* other, double reach);
+    // As the functions above.
+    std::optional<Closest> ClosestPoints(const GEOSGeometry* other, const GEOSGeometry* kept);
+    std::optional<Closest> WallTo(const Feature& hole, const GEOSGeometry* axis, const GEOSGeometry* kept);
+
+private:
+    struct Entry {
+        int vertices = 0;
+        const GEOSPreparedGeometry* prepared = nullptr;
+    };
+    Entry& Of(const GEOSGeometry* shape);
+    const fab::FabGeometry& g_;
+    std::unordered_map<const GEOSGeometry*, Entry> shapes_;
+};
 
 // Where a pair's fault is: between the two closest points, in a small box
 // around them; and the fault of one item, at a point within a box.

@@ -7,6 +7,7 @@
 // contour by the centre line of its drawing. Legend over a feature measures 0.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Checks.h"
 #include "PairHazards.h"
@@ -159,11 +160,12 @@ private:
             std::optional<Closest> c;
             if (hole) {
                 const fab::GeosPtr axis = HoleAxis(g_, F(p.b));
-                c = WallTo(g_, F(p.b), axis.get(), F(p.a).shape.get());
+                c = shapes_.WallTo(F(p.b), axis.get(), F(p.a).shape.get());
                 if (c) std::swap(c->a, c->b);  // silkscreen first
             } else if (rule.target == eTarget::kContour) {
-                const fab::GeosPtr contour = ContourOf(g_, F(p.b));
-                c = ClosestPoints(g_, F(p.a).shape.get(), contour.get());
+                fab::GeosPtr& contour = contours_[p.b];
+                if (!contour) contour = ContourOf(g_, F(p.b));
+                c = shapes_.ClosestPoints(F(p.a).shape.get(), contour.get());
             } else {
                 c = Closest{p.distance, p.pa, p.pb};
             }
@@ -219,6 +221,8 @@ private:
     OuterSide side_;
     int layer_ = -1;
     std::vector<int> silk_;
+    std::map<int, fab::GeosPtr> contours_;  // outline feature -> its contour
+    PreparedShapes shapes_{g_};
 };
 
 }  // namespace

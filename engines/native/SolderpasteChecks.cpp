@@ -79,6 +79,7 @@ private:
         // The bare part of each pad: all of it without a mask, else what the
         // openings over it lay bare.
         std::map<int, fab::GeosPtr> bare;
+        PreparedShapes shapes(g_);  // after `bare`: gone before it
         std::vector<int> exposed = pads;
         if (const BoardLayer* mask = board_.Find(eLayerRole::kSoldermask, side.side)) {
             const std::vector<int> openings =
@@ -87,13 +88,25 @@ private:
             for (const NearPair& p : NearPairs(board_, pads, openings, 0.0, g_)) over[p.a].push_back(p.b);
             exposed.clear();
             for (const auto& [pad, in] : over) {
-                std::vector<fab::GeosPtr> parts;
-                for (int o : in) parts.push_back(g_.Own(GEOSGeom_clone_r(c, F(o).shape.get())));
-                const fab::GeosPtr opening = g_.Union(parts);
-                fab::GeosPtr part = g_.Own(GEOSIntersection_r(c, F(pad).shape.get(), opening.get()));
-                if (!part || GEOSisEmpty_r(c, part.get()) == 1) continue;
-                bare[pad] = std::move(part);
+                const GEOSGeometry* shape = F(pad).shape.get();
+                fab::GeosPtr united;
+                const GEOSGeometry* opening = F(in.front()).shape.get();
+                if (in.size() > 1) {
+                    std::vector<fab::GeosPtr> parts;
+                    for (int o : in) parts.push_back(g_.Own(GEOSGeom_clone_r(c, F(o).shape.get())));
+                    united = g_.Union(parts);
+                    opening = united.get();
+                }
                 exposed.push_back(pad);
+                // A pad its opening holds (or matches) is bare whole.
+                if (GEOSEqualsExact_r(c, shape, opening, 1e-9) == 1 || shapes.Covers(opening, shape, !united))
+                    continue;
+                fab::GeosPtr part = g_.Own(GEOSIntersection_r(c, shape, opening));
+                if (!part || !(g_.Area(part.get()) > 0.0)) {  // an opening that only touches the pad
+                    exposed.pop_back();
+                    continue;
+                }
+                bare[pad] = std::move(part);
             }
         }
         const size_t first = out_.hazards.size();

@@ -96,7 +96,9 @@ TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
     mask.Box({69.3, -0.7}, {70.4, 0.7});
     top.Flash(13, {80, 0});  // mask-defined: an opening inside the pad
     mask.Aperture(20, "C,1.0").Flash(20, {80.02, 0});
-    top.Flash(10, {90, 0});  // tented: no opening, nothing measured
+    top.Flash(10, {90, 0});   // tented: no opening, nothing measured
+    top.Flash(13, {100, 0});  // an opening the pad's own size, as KiCad plots one by default
+    mask.Aperture(21, "R,1.2X1.2").Flash(21, {100, 0});
     const Board board =
         BoardOf({CopperText(1, "Top", top), LayerText("Soldermask", "Top", mask),
                  DrillText("Plated", ExcellonText({{1, 0.6, "Plated,PTH,ComponentDrill"}}, {{1, {50, 0}}},
@@ -114,7 +116,14 @@ TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
 
     auto right = [](double x, double gap) { return fab::FabPoint{x + 0.5 + gap / 2, 0}; };
     std::vector<Finding> smd = HazardsOf(out, "SMD_PAD_TO_MASK_ANNULAR_TOP");
-    ASSERT_EQ(smd.size(), 4u);
+    ASSERT_EQ(smd.size(), 5u);
+    // The opening the pad's size clears it by nothing all round: the pad is the place.
+    const auto same = std::find_if(smd.begin(), smd.end(), [](const Finding& f) { return f.at.x > 99; });
+    ASSERT_NE(same, smd.end());
+    EXPECT_EQ(same->measured, 0.0);
+    EXPECT_NEAR(same->at.x, 100, 1e-9);
+    EXPECT_NEAR(same->box.minX, 99.4, 1e-6);
+    smd.erase(same);
     // The pad the mask lies on clears it by nothing.
     const auto onEdge = std::find_if(smd.begin(), smd.end(), [](const Finding& f) { return f.at.x > 69; });
     ASSERT_NE(onEdge, smd.end());
