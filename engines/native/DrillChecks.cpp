@@ -255,8 +255,32 @@ private:
         Conclude(kProximity, measured);
     }
 
+    // A hole pierces every layer: of its hazards on the layers, the worst
+    // (the most severe, then the smallest value, or the largest where
+    // `largerIsWorse`) stands for it, on its layer.
+    void KeepWorstPerHole(size_t first, bool largerIsWorse) {
+        std::unordered_map<int, size_t> worst;  // hole -> index in kept
+        std::vector<Finding> kept;
+        for (size_t i = first; i < out_.hazards.size(); ++i) {
+            Finding& f = out_.hazards[i];
+            auto [it, fresh] = worst.try_emplace(f.items[0], kept.size());
+            if (fresh) {
+                kept.push_back(std::move(f));
+                continue;
+            }
+            Finding& w = kept[it->second];
+            const bool worse = f.severity != w.severity
+                                   ? f.severity < w.severity
+                                   : (largerIsWorse ? f.measured > w.measured : f.measured < w.measured);
+            if (worse) w = std::move(f);
+        }
+        out_.hazards.resize(first);
+        for (Finding& f : kept) out_.hazards.push_back(std::move(f));
+    }
+
     void AnnularRings() {
         bool measured = false;
+        const size_t first = out_.hazards.size();
         for (const BoardLayer* layer :
              SelectedCopper(kAnnular, {"PTH_TO_PAD_ANNULAR", "NPTH_TO_PAD_ANNULAR", "VIA_TO_PAD_ANNULAR"})) {
             const int li = LayerIndex(layer);
@@ -290,6 +314,7 @@ private:
                     PlaceBetween(*f, ring->a, ring->b);
             }
         }
+        KeepWorstPerHole(first, false);
         Conclude(kAnnular, measured);
     }
 
@@ -306,6 +331,21 @@ private:
                 PlaceAt(*f, Centre(hole), hole.box);
         }
         out_.Checked(kHoleSize);
+    }
+
+    // Whether a ring lies at one distance from `centre`, within 5 %.
+    static bool IsRound(GEOSContextHandle_t c, const GEOSGeometry* ring, fab::FabPoint centre) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(c, ring);
+        unsigned n = 0;
+        if (!seq || GEOSCoordSeq_getSize_r(c, seq, &n) != 1 || n < 4) return false;
+        double lo = 1e300, hi = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            if (GEOSCoordSeq_getXY_r(c, seq, i, &x, &y) != 1) return false;
+            const double r = std::hypot(x - centre.x, y - centre.y);
+            lo = std::min(lo, r), hi = std::max(hi, r);
+        }
+        return hi - lo <= 0.05 * hi;
     }
 
     // The nominal place of a bare hole without a pad on `layer`: the centre of
@@ -331,9 +371,13 @@ private:
                     if (!area || GEOSContains_r(c, area.get(), point.get()) != 1) continue;
                     const fab::GeosPtr centroid = g_.Own(GEOSGetCentroid_r(c, area.get()));
                     fab::FabPoint out;
-                    if (centroid && GEOSGeomGetX_r(c, centroid.get(), &out.x) == 1 &&
-                        GEOSGeomGetY_r(c, centroid.get(), &out.y) == 1)
-                        return out;
+                    if (!centroid || GEOSGeomGetX_r(c, centroid.get(), &out.x) != 1 ||
+                        GEOSGeomGetY_r(c, centroid.get(), &out.y) != 1)
+                        return std::nullopt;
+                    // Only a round clearance has a centre the hole was meant
+                    // for; one merged with its neighbours' has none.
+                    if (!IsRound(c, ring, out)) return std::nullopt;
+                    return out;
                 }
             }
         }
@@ -342,6 +386,7 @@ private:
 
     void Registration() {
         bool measured = false;
+        const size_t first = out_.hazards.size();
         for (const BoardLayer* layer :
              SelectedCopper(kRegistration, {"PTH_REGISTRATION", "NPTH_REGISTRATION"})) {
             const int li = LayerIndex(layer);
@@ -389,6 +434,7 @@ private:
                 PlaceAt(f, at, box);
             }
         }
+        KeepWorstPerHole(first, true);
         Conclude(kRegistration, measured);
     }
 

@@ -192,9 +192,13 @@ TEST(DrillAnnularRings, SmallestRingOfEachHoleInItsPad) {
     const std::string pth =
         ExcellonText({{1, 0.8, "Plated,PTH,ComponentDrill"}, {2, 0.3, "Plated,PTH,ViaDrill"}},
                      {{1, {0, 0}}, {1, {10, 0}}, {1, {20, 0}}, {2, {30, 0}}}, "Plated,1,2,PTH");
+    // On the bottom only the via has a pad, its ring there 0.10: the worst
+    // of the hole's layers stands for it.
+    GerberWriter bot("Copper,L2,Bot");
+    bot.Aperture(11, "R,0.6X0.8", "ViaPad").Flash(11, {30.05, 0});
     const Board board =
-        BoardOf({CopperText(1, "Top", top), CopperText(2, "Bot", GerberWriter("Copper,L2,Bot")),
-                 DrillText("Plated", pth), DrillText("NonPlated", Npth({{1, {40, 0}}}, 1.0))});
+        BoardOf({CopperText(1, "Top", top), CopperText(2, "Bot", bot), DrillText("Plated", pth),
+                 DrillText("NonPlated", Npth({{1, {40, 0}}}, 1.0))});
     Scheme scheme(2);
     scheme.Tick(14)
         .Everywhere("PTH_TO_PAD_ANNULAR", {0.1, 0.15, 0.2})
@@ -203,9 +207,11 @@ TEST(DrillAnnularRings, SmallestRingOfEachHoleInItsPad) {
     const Findings out = Drill(board, scheme);
     ExpectHazards(HazardsOf(out, "PTH_TO_PAD_ANNULAR"),
                   {{0.15, W, 0.2, {9.525, 0}}, {0.0, S, 0.1, {19.9, 0}}}, "component holes");
-    ExpectHazards(HazardsOf(out, "VIA_TO_PAD_ANNULAR"), {{0.15, M, 0.2, {29.775, 0}}}, "the via");
+    const std::vector<Finding> via = HazardsOf(out, "VIA_TO_PAD_ANNULAR");
+    ExpectHazards(via, {{0.1, M, 0.2, {29.8, 0}}}, "the via, on its worse layer");
+    EXPECT_EQ(board.layers[static_cast<size_t>(via.at(0).layer)].copperIndex, 2);
     ExpectHazards(HazardsOf(out, "NPTH_TO_PAD_ANNULAR"), {{0.25, M, 0.3, {39.375, 0}}}, "the NPTH");
-    EXPECT_EQ(out.hazards.size(), 4u) << "the bottom has no pads, so no rings";
+    EXPECT_EQ(out.hazards.size(), 4u) << "one hazard per hole";
     EXPECT_TRUE(test::WasChecked(out, 14));
 }
 
