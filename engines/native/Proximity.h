@@ -31,4 +31,12 @@ std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, 
                                 double reach, const fab::FabGeometry& geometry, bool sameSet = false,
                                 const std::function<bool(int a, int b)>& keep = {});
 
+// The same search on shapes that are no features of the board (the holes
+// of a plane, rings around pads); `a` and `b` are then positions in the
+// spans. The shapes must stay alive for the call.
+std::vector<NearPair> NearShapePairs(std::span<const GEOSGeometry* const> first,
+                                     std::span<const GEOSGeometry* const> second, double reach,
+                                     const fab::FabGeometry& geometry, bool sameSet = false,
+                                     const std::function<bool(int a, int b)>& keep = {});
+
 }  // namespace qm::native
