@@ -199,7 +199,12 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
             const fab::FabPoint bis = Unit({a.dir.x + b.dir.x, a.dir.y + b.dir.y});
             const double w = std::max(board.features[static_cast<size_t>(a.segment)].width,
                                       board.features[static_cast<size_t>(b.segment)].width);
-            const double s = (clearance + w) / (2 * std::sin(theta / 2));
+            // Traces that do not part that far within their length are looked
+            // at where the shorter ends: overlapping there, they make no wedge.
+            const double reach = std::min(StrokeLength(board.features[static_cast<size_t>(a.segment)]),
+                                          StrokeLength(board.features[static_cast<size_t>(b.segment)])) *
+                                 std::cos(theta / 2);
+            const double s = std::min((clearance + w) / (2 * std::sin(theta / 2)), reach);
             const fab::FabPoint at{node.x + bis.x * s, node.y + bis.y * s};
             bool covered = false;
             for (int seg : {a.segment, b.segment}) {
