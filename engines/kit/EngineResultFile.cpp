@@ -4,10 +4,10 @@
 #include <fstream>
 #include <string_view>
 
+#include "env/FileReplace.h"
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "kit/EngineStatus.h"
-#include "env/FileReplace.h"
 #include "units/NumberText.h"
 
 namespace qm {

@@ -61,7 +61,7 @@ struct Hazard {
     eSeverity severity = eSeverity::Other;
     int layer = 0;  // the job's conductive layer 1..N; 0 when the rule has none
     std::string layerName;
-    std::string side;  // "top" or "bottom" for a side rule; empty otherwise
+    std::string side;                // "top" or "bottom" for a side rule; empty otherwise
     std::optional<double> measured;  // in the job's units, or plain when `unitless`
     std::optional<double> limit;
     bool unitless = false;            // a ratio, angle or count
@@ -99,8 +99,8 @@ struct AnalysisCount {
 
 // What the KiCad engine tells of KiCad's own checks; other engines have none.
 struct KicadFacts {
-    std::string version;  // KiCad's version; empty when not known
-    std::string zones;    // "refilled" or "as-saved"
+    std::string version;        // KiCad's version; empty when not known
+    std::string zones;          // "refilled" or "as-saved"
     double seconds = 0.0;       // KiCad's checks, from the first start to the last end
     double checkSeconds = 0.0;  // the seconds of every check added up
     int checks = 0;             // how many checks KiCad ran
