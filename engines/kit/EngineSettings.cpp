@@ -15,10 +15,7 @@ eEngineJobFault ReadEngineJob(const std::string& jobPath, EngineJob& job, std::s
         return eEngineJobFault::Unreadable;
     }
     const std::optional<eDesignUnits> units = contents.DesignUnits();
-    // A count the stored layers do not reach would have the stack read past them.
-    if (!units || contents.layerCount < 1 ||
-        contents.layers.size() != static_cast<size_t>(contents.layerCount))
-        return eEngineJobFault::Invalid;
+    if (!units || contents.layerCount < 1) return eEngineJobFault::Invalid;
     job.units = *units;
     for (const CWorvelLayer& stored : contents.layers) {
         EngineLayer layer;

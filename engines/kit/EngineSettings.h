@@ -30,7 +30,7 @@ struct EngineJob {
 enum class eEngineJobFault {
     None,
     Unreadable,  // no database, or it could not be read to its layers
-    Invalid,     // units a scheme cannot carry, no layers, or fewer layers than it counts
+    Invalid,     // units a scheme cannot carry, or no conductive layer
 };
 
 // Reads the stack of the job whose design file is `jobPath`. On a fault,

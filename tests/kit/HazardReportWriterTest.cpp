@@ -212,8 +212,14 @@ TEST(HazardReportWriter, BothFilesWholeOrTheCallIsToldSo) {
     ASSERT_TRUE(WriteHazardReports(logs, r, "T", {}));
     EXPECT_EQ(ReadAll(logs + "/DrcDffReport.json"), FormatJsonReport(r));
     EXPECT_EQ(ReadAll(logs + "/DrcDffReport.txt"), FormatTextReport(r, "T", {}));
+}
 
+TEST(HazardReportWriter, AFolderThatRefusesTheReportsKeepsThoseBefore) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
+    test::TempTree tree;
+    const HazardReport r = FabricationRun();
+    const std::string logs = tree.MakeDir("LogFiles");
+    ASSERT_TRUE(WriteHazardReports(logs, r, "T", {}));
     ASSERT_EQ(chmod(logs.c_str(), 0555), 0);
     HazardReport other = r;
     other.hazards.clear();
