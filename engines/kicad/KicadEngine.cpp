@@ -479,18 +479,16 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = jobDir / "LogFiles";
-        std::error_code ec;
-        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
+    std::string logFiles, linkTarget;
+    switch (MakeEngineLogFiles(jobDir.string(), logFiles, linkTarget)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles, linkTarget}));
+        case eEngineLogFilesFault::CannotMake:
+            return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logFiles}));
+        case eEngineLogFilesFault::None:
+            logDir_ = logFiles;
+            break;
     }
-    if (logDir_.empty())
-        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
     EngineJob job;
