@@ -30,7 +30,7 @@
 #include "env/PathUtil.h"
 #include "env/RegularFile.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
 #include "res/Strings.h"
 #include "scheme/EngineCommandLine.h"
 #include "scheme/EngineResultFile.h"
@@ -508,19 +508,19 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
-    const JobDatabaseContents job = ReadJobDatabase(board.string());
+    // The user layers are not the engine's: a fault in them does not stop it.
+    const JobStack job = ReadJobStack(board.string());
     const std::string& database = job.path;
-    if (!job.Passed(eJobDbStep::Layers))
+    if (!job.Passed(eJobStackFault::Layers))
         return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
-    const std::optional<eDesignUnits> units = job.DesignUnits();
-    const int layerCount = job.layerCount;
-    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (const CWorvelLayer& layer : job.layers) {
-        std::string name;
-        layer.GetName(name);
-        facts_.layerNames.push_back(name);
-    }
-    facts_.units = *units;
+    std::vector<JobStackLayer> conductive;
+    for (const JobStackLayer& layer : job.layers)
+        if (layer.IsConductive()) conductive.push_back(layer);
+    const int layerCount = static_cast<int>(conductive.size());
+    if (!job.units || layerCount < 1 || job.fault == eJobStackFault::LayerType)
+        return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
+    for (const JobStackLayer& layer : conductive) facts_.layerNames.push_back(layer.name);
+    facts_.units = *job.units;
 
     // What the user pressed Process with; the scheme when that is missing.
     const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
@@ -556,9 +556,7 @@ int Run::Execute() {
     // since the import is not checked with the job's settings.
     for (int n = 1; n <= layerCount; ++n) {
         const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
-        int type = -1;
-        job.layers[static_cast<size_t>(n - 1)].GetType(type);
-        const bool jobPlane = type == kWorvelLayerPlane;
+        const bool jobPlane = conductive[static_cast<size_t>(n - 1)].IsPlane();
         const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
         if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
             return Fail(FormatString(

@@ -14,7 +14,7 @@
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/HelpTopics.h"
 #include "res/ResourceSwitch.h"
@@ -29,6 +29,22 @@ namespace {
 std::set<const HVXDialog*>& LiveDialogs() {
     static std::set<const HVXDialog*> live;
     return live;
+}
+
+// The rules sheet's name of the design units.
+std::string UnitsNameOf(eDesignUnits units) {
+    switch (units) {
+        case kDesUnitInch:
+            return qm::LoadString(kStrDlgUnitsInch);
+        case kDesUnitMM:
+            return qm::LoadString(kStrDlgUnitsMM);
+        case kDesUnitMicron:
+            return qm::LoadString(kStrDlgUnitsMicron);
+        case kDesUnitTh:
+            return qm::LoadString(kStrDlgUnitsTh);
+        default:
+            return qm::LoadString(kStrDlgUnitsUnknown);
+    }
 }
 
 }  // namespace
@@ -228,10 +244,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
 
     allAnalysesCheck.SetCheck(BST_UNCHECKED);
 
-    int conductive = 0;
-    for (const auto& layer : jobLayers)
-        if (!layer->isUserLayer) ++conductive;
-    job_.SetLayers(conductive);
+    job_.SetLayers(static_cast<int>(std::count_if(
+        jobLayers.begin(), jobLayers.end(), [](const qm::JobStackLayer& l) { return l.IsConductive(); })));
     rulesSheet->SetTables(job_.Tables());
     rulesSheet->BuildHeadingMaps();
 
@@ -304,11 +318,11 @@ bool CQuillmarkDlg::LoadJobLayers() {
     qm::CResourceGuard guard;
     jobLayers.clear();
 
-    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
-    using Step = qm::eJobDbStep;
-    if (!db.Passed(Step::Server)) {
-        qm::ShowError(qm::LoadString(db.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
-                                                                            : kStrDlgWorvelInitFailed));
+    const qm::JobStack stack = qm::ReadJobStack(jobPath);
+    using Fault = qm::eJobStackFault;
+    if (!stack.Passed(Fault::Server)) {
+        qm::ShowError(qm::LoadString(stack.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
+                                                                               : kStrDlgWorvelInitFailed));
         return false;
     }
     // A "\\" reads as a separator; a folder whose name holds one cannot be
@@ -320,77 +334,43 @@ bool CQuillmarkDlg::LoadJobLayers() {
         qm::ShowError(qm::FormatString(kStrDlgJobPathBackslash, {jobPath}));
         return false;
     }
-    if (!db.Passed(Step::Load)) {
+    if (!stack.Passed(Fault::Load)) {
         // A lock held beyond the wait is named: the file itself is fine. A
         // file the user may not read says so: the fix is a permission.
-        std::string shown = db.result == kWorvelLocked ? db.error : db.path;
-        if (db.result == kWorvelCannotOpen && ::access(db.path.c_str(), R_OK) != 0 &&
+        std::string shown = stack.result == kWorvelLocked ? stack.error : stack.path;
+        if (stack.result == kWorvelCannotOpen && ::access(stack.path.c_str(), R_OK) != 0 &&
             (errno == EACCES || errno == EPERM))
             shown += " (" + std::string(std::strerror(errno)) + ")";
         qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {shown}));
         return false;
     }
-    fromWorkCopy = db.fromWorkCopy;
-
     // Units outside the four would give a scheme without units, which no
     // reader takes.
-    const std::optional<eDesignUnits> units = db.DesignUnits();
-    if (!units) {
+    if (!stack.units) {
         qm::ShowError(qm::LoadString(kStrWorvelUnitsFailed));
         return false;
     }
-    job_.settings.designUnits = *units;
-    switch (*units) {
-        case kDesUnitInch:
-            unitsName = qm::LoadString(kStrDlgUnitsInch);
+    switch (stack.fault) {
+        case Fault::None:
             break;
-        case kDesUnitMM:
-            unitsName = qm::LoadString(kStrDlgUnitsMM);
-            break;
-        case kDesUnitMicron:
-            unitsName = qm::LoadString(kStrDlgUnitsMicron);
-            break;
-        case kDesUnitTh:
-            unitsName = qm::LoadString(kStrDlgUnitsTh);
-            break;
-        default:
-            unitsName = qm::LoadString(kStrDlgUnitsUnknown);
-            break;
+        case Fault::LayerCount:
+            qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
+            return false;
+        case Fault::UserLayerCount:
+            qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
+            return false;
+        case Fault::UserLayers:
+        case Fault::UserLayerName:
+            qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
+            return false;
+        default:  // the conductive layers or one's type
+            qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
+            return false;
     }
-
-    if (!db.Passed(Step::LayerCount)) {
-        qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
-        return false;
-    }
-    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
-    if (!db.Passed(Step::Layers) || stack.failedAt == Step::Layers) {
-        qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
-        return false;
-    }
-    if (!db.Passed(Step::UserLayerCount)) {
-        qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
-        return false;
-    }
-    if (!db.Passed(Step::UserLayers) || stack.failedAt == Step::UserLayers) {
-        qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
-        return false;
-    }
-    // One list in number order; a user layer goes before a conductive layer
-    // of its number.
-    auto layer = stack.layers.begin();
-    auto userLayer = stack.userLayers.begin();
-    while (layer != stack.layers.end() || userLayer != stack.userLayers.end()) {
-        if (userLayer != stack.userLayers.end() &&
-            (layer == stack.layers.end() || userLayer->number <= layer->number)) {
-            jobLayers.push_back(
-                std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
-            ++userLayer;
-        } else {
-            jobLayers.push_back(
-                std::make_unique<CLayerEntry>(layer->number, layer->plane, false, "", layer->name));
-            ++layer;
-        }
-    }
+    fromWorkCopy = stack.fromWorkCopy;
+    job_.settings.designUnits = *stack.units;
+    unitsName = UnitsNameOf(*stack.units);
+    jobLayers = stack.layers;
     return true;
 }
 

@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
 #include "dialog/RunOutcome.h"
 #include "entry/QuillmarkDialog.h"
@@ -38,6 +37,7 @@
 #include "model/ProductSwitch.h"
 #include "model/RuleTable.h"
 #include "platform/grid/HVXGridCtrl.h"
+#include "platform/jobdb/JobStack.h"
 #include "platform/toolkit/CButton.h"
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/HVXDialog.h"
@@ -183,7 +183,7 @@ public:
     const qm::SchemeDirectories& Directories() const { return job_.directories; }
     const std::string& JobPath() const { return jobPath; }
     const ProductSwitch& Product() const { return productSwitch; }
-    const CLayerList& JobLayers() const { return jobLayers; }
+    const std::vector<qm::JobStackLayer>& JobLayers() const { return jobLayers; }
     const std::vector<std::string>& LayerRowTexts() const { return layerRowTexts; }
     const std::string& UnitsName() const { return unitsName; }
     bool FromWorkCopy() const { return fromWorkCopy; }
@@ -300,9 +300,9 @@ private:
     CQuillmarkApp::OKFunc okFunc = nullptr;
     CQuillmarkApp::CloseFunc closeFunc = nullptr;
     bool modeless = false;
-    std::string messageCaption;  // never set: the caption of the engine-not-found box
-    CLayerList jobLayers;
-    std::string unitsName;  // "in", "mm", "um", "th" or "Unknown"
+    std::string messageCaption;                // never set: the caption of the engine-not-found box
+    std::vector<qm::JobStackLayer> jobLayers;  // in stack order, user layers included
+    std::string unitsName;                     // "in", "mm", "um", "th" or "Unknown"
     std::string jobPath;
 
 public:

@@ -71,13 +71,13 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     layerList.DeleteAllItems();
     layerRowTexts.clear();
     int item = 0;
-    for (const auto& layer : jobLayers) {
-        if (layer->isUserLayer) continue;
+    for (const qm::JobStackLayer& layer : jobLayers) {
+        if (!layer.IsConductive()) continue;
         // The layer's own name, as the designer knows it from the layout
         // tool; the number where the job database names none.
-        std::string text = layer->layerName.empty() ? qm::FormatString(kStrDlgLayerText, {layer->layerNumber})
-                                                    : layer->layerName;
-        if (layer->isPlane) text += qm::LoadString(kStrDlgPlaneSuffix);
+        std::string text =
+            layer.name.empty() ? qm::FormatString(kStrDlgLayerText, {layer.number}) : layer.name;
+        if (layer.IsPlane()) text += qm::LoadString(kStrDlgPlaneSuffix);
         layerRowTexts.push_back(text);
         layerList.InsertItem(item++, text);
     }

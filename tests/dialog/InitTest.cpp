@@ -50,8 +50,8 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
     EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Bottom");
     EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
-    EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);
-    EXPECT_EQ(dlg->JobLayers()[3]->userLayerName, "Assembly");
+    EXPECT_TRUE(dlg->JobLayers()[3].kind == qm::eStackLayerKind::User);
+    EXPECT_EQ(dlg->JobLayers()[3].name, "Assembly");
     EXPECT_EQ(dlg->UnitsName(), "mm");
     EXPECT_FALSE(dlg->FromWorkCopy());
 
