@@ -401,6 +401,18 @@ const std::string& SchemeDirectories::For(SchemeLocation location) const {
     return none;
 }
 
+std::string& SchemeDirectories::Slot(SchemeLocation location) {
+    switch (location) {
+        case SchemeLocation::System:
+            return system;
+        case SchemeLocation::User:
+            return user;
+        case SchemeLocation::Local:
+            break;
+    }
+    return local;
+}
+
 std::string SchemeReadPath(const std::string& fileName, SchemeLocation location,
                            const SchemeDirectories& dirs) {
     if (location == SchemeLocation::User && FileExists(fileName)) return fileName;

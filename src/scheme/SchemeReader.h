@@ -29,6 +29,8 @@ struct SchemeDirectories {
 
     // The directory of `location`; the empty text for a value outside the three.
     const std::string& For(SchemeLocation location) const;
+    // The directory of `location` to set; the Local one for a value outside the three.
+    std::string& Slot(SchemeLocation location);
 };
 
 // What the reader sets, and the few things it asks of its host.
