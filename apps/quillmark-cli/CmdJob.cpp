@@ -197,30 +197,27 @@ int RunShow(const std::string& jobPath) {
     // What was left out of a list is told before what stopped the read after it.
     if (stack.Passed(Fault::Layers)) tellSkipped(false);
     if (stack.Passed(Fault::UserLayers)) tellSkipped(true);
-    switch (stack.fault) {
-        case Fault::None:
-            break;
-        case Fault::Server:
-            PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {stack.error}));
-            return kExitProblems;
-        case Fault::Load:
-            PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {stack.error}));
-            return kExitProblems;
-        case Fault::Units:
-            return CannotRead(kStrJobWhatUnits, stack);
-        case Fault::LayerCount:
-            return CannotRead(kStrJobWhatLayerCount, stack);
-        case Fault::Layers:
-            return CannotRead(kStrJobWhatLayer, stack);
-        case Fault::LayerType:
-            return CannotRead(kStrJobWhatLayerType, stack);
-        case Fault::UserLayerCount:
-            return CannotRead(kStrJobWhatUserLayerCount, stack);
-        case Fault::UserLayers:
-            return CannotRead(kStrJobWhatUserLayer, stack);
-        case Fault::UserLayerName:
-            return CannotRead(kStrJobWhatUserLayerName, stack);
+    // What could not be read, by the fault that stopped the read.
+    static constexpr struct {
+        Fault fault;
+        unsigned what;
+    } kCannotRead[] = {
+        {Fault::Units, kStrJobWhatUnits},
+        {Fault::LayerCount, kStrJobWhatLayerCount},
+        {Fault::Layers, kStrJobWhatLayer},
+        {Fault::LayerType, kStrJobWhatLayerType},
+        {Fault::UserLayerCount, kStrJobWhatUserLayerCount},
+        {Fault::UserLayers, kStrJobWhatUserLayer},
+        {Fault::UserLayerName, kStrJobWhatUserLayerName},
+    };
+    if (stack.fault == Fault::Server || stack.fault == Fault::Load) {
+        PrintLine(stderr,
+                  qm::FormatString(stack.fault == Fault::Server ? kStrJobCannotStart : kStrJobCannotLoad,
+                                   {stack.error}));
+        return kExitProblems;
     }
+    for (const auto& row : kCannotRead)
+        if (row.fault == stack.fault) return CannotRead(row.what, stack);
 
     std::string unitWord =
         stack.units ? qm::DesignUnitSuffix(*stack.units) : qm::LoadString(kStrJobUnknownUnits);

@@ -472,26 +472,34 @@ void CQuillmarkDlg::PostNcDestroy() {
     if (modeless) delete this;
 }
 
-std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
+namespace {
+
+// The texts of a location: its word in questions ("Local") and the prefix of
+// its schemes in the list ("Local: ").
+struct LocationTexts {
+    unsigned word;
+    unsigned prefix;
+};
+
+LocationTexts TextsOf(SchemeLocation location) {
     switch (location) {
         case SchemeLocation::Local:
-            return qm::LoadString(kStrDlgRunLocationLocal);
+            return {kStrDlgRunLocationLocal, kStrDlgSchemeEntryLocal};
         case SchemeLocation::System:
-            return qm::LoadString(kStrDlgRunLocationSystem);
+            return {kStrDlgRunLocationSystem, kStrDlgSchemeEntrySystem};
         default:
-            return qm::LoadString(kStrDlgRunLocationUser);
+            return {kStrDlgRunLocationUser, kStrDlgSchemeEntryUser};
     }
 }
 
+}  // namespace
+
+std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
+    return qm::LoadString(TextsOf(location).word);
+}
+
 std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
-    switch (location) {
-        case SchemeLocation::Local:
-            return qm::LoadString(kStrDlgSchemeEntryLocal);
-        case SchemeLocation::System:
-            return qm::LoadString(kStrDlgSchemeEntrySystem);
-        default:
-            return qm::LoadString(kStrDlgSchemeEntryUser);
-    }
+    return qm::LoadString(TextsOf(location).prefix);
 }
 
 void CQuillmarkDlg::UpdateDeleteButton() {

@@ -1,10 +1,11 @@
-// The settings of one job: the settings record (analysis ticks and their
-// groups, layer selection, hazard limits, proximity area, the current scheme's
-// name and location, the changed mark), the six rule tables, the page option
-// values, the remembered analysis ticks and the scheme directories. The main
-// dialog shows this model and edits it through its controls; the
-// command-line tool, the engines, the tests and the benchmarks read and write
-// schemes through it without a dialog.
+// One job and its settings: the job's path, product and layer stack; the
+// settings record (analysis ticks and their groups, layer selection, hazard
+// limits, proximity area, the current scheme's name and location, the
+// changed mark), the six rule tables, the page option values, the remembered
+// analysis ticks and the scheme directories; and the rules by which its
+// scheme files are written and read. The main dialog shows this model and
+// pushes its controls into it; the command-line tool, the engines, the tests
+// and the benchmarks read and write schemes through it without a dialog.
 #pragma once
 
 #include <array>

@@ -1,31 +1,27 @@
 #include "platform/jobdb/JobStack.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qm {
 
 namespace {
 
+// The fault of a failed step of the read, in the order of eJobDbStep.
+constexpr eJobStackFault kFaultOfStep[] = {
+    eJobStackFault::Server,          // Server
+    eJobStackFault::Load,            // Load
+    eJobStackFault::Units,           // Units
+    eJobStackFault::LayerCount,      // LayerCount
+    eJobStackFault::Layers,          // Layers
+    eJobStackFault::UserLayerCount,  // UserLayerCount
+    eJobStackFault::UserLayers,      // UserLayers
+    eJobStackFault::None,            // Done
+};
+static_assert(std::size(kFaultOfStep) == static_cast<size_t>(eJobDbStep::Done) + 1);
+
 eJobStackFault FaultOfRead(eJobDbStep step) {
-    switch (step) {
-        case eJobDbStep::Server:
-            return eJobStackFault::Server;
-        case eJobDbStep::Load:
-            return eJobStackFault::Load;
-        case eJobDbStep::Units:
-            return eJobStackFault::Units;
-        case eJobDbStep::LayerCount:
-            return eJobStackFault::LayerCount;
-        case eJobDbStep::Layers:
-            return eJobStackFault::Layers;
-        case eJobDbStep::UserLayerCount:
-            return eJobStackFault::UserLayerCount;
-        case eJobDbStep::UserLayers:
-            return eJobStackFault::UserLayers;
-        case eJobDbStep::Done:
-            break;
-    }
-    return eJobStackFault::None;
+    return kFaultOfStep[static_cast<size_t>(step)];
 }
 
 // A record the arranging could not judge stops it at the same step of the
