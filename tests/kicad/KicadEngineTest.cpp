@@ -36,7 +36,7 @@ const std::string kDemos = "/usr/share/kicad/demos";
 constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
 const std::string kEngine = std::string(QM_KICAD_KVR_HOME) + "/common/linux64/bin/DrcDff.exe";
 
-// docs/kicad-report.schema.json
+// docs/hazard-report.schema.json
 const json& Schema() {
     static const json schema = json::parse(ReadAll(QM_KICAD_SCHEMA_PATH));
     return schema;
