@@ -172,6 +172,7 @@ int Run::Execute() {
         kind = eJobKind::kKicadBoard;
     else
         return Fail(FormatString(kStrNativeNotJob, {args_.jobPath}));
+    // Only a job of this engine has its reports written: a LogFiles is never made beside another file.
     {
         // A LogFiles that links out of the job would have the reports, and
         // the removal of an old result file, happen elsewhere.
