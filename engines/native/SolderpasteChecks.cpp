@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kPaste = 24;
 
-const char* SideName(eSide side) {
-    return side == eSide::kTop ? "Top" : "Bottom";
-}
-
 class PasteCheck {
 public:
     PasteCheck(const Board& board, const RuleSet& rules, const fab::FabGeometry& geometry, Findings& out)
@@ -29,11 +25,7 @@ public:
     void Run() {
         if (!rules_.Ticked(kPaste)) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
-        if (measured_)
-            out_.Checked(kPaste);
-        else if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                              [](const Unchecked& u) { return u.analysis == kPaste; }))
-            LeaveOut(out_, kPaste, {}, "no thresholds are set for it on the selected sides");
+        Conclude(out_, kPaste, measured_, "sides");
     }
 
 private:
@@ -42,9 +34,7 @@ private:
     void Side(const OuterSide& side) {
         const BoardLayer* paste = board_.Find(eLayerRole::kPaste, side.side);
         if (!paste) {
-            LeaveOut(out_, kPaste, {},
-                     std::string("the job has no solder paste file for the ") + SideName(side.side) +
-                         " side: add the side's paste Gerber to the job");
+            LeaveOut(out_, kPaste, {}, NoSideFile("solder paste", side.side, "the side's paste Gerber"));
             return;
         }
         const int layer = static_cast<int>(paste - board_.layers.data());
@@ -68,8 +58,7 @@ private:
         if (!limits || !limits->Any()) return;
         if (!side.copper) {
             LeaveOut(out_, kPaste, "PASTE_TO_EXPOSED_CU_PAD" + suffix,
-                     std::string("the job has no copper file for the ") + SideName(side.side) +
-                         " side: add its outer copper layer to the job");
+                     NoSideFile("copper", side.side, "its outer copper layer"));
             return;
         }
         measured_ = true;

@@ -9,21 +9,10 @@
 namespace qm::native {
 namespace {
 
-using test::BoardOf;
-using test::CopperText;
-using test::ExpectHazards;
-using test::GerberWriter;
-using test::HazardsOf;
-using test::LayerText;
-using test::Scheme;
-
-constexpr eSeverity S = eSeverity::kSevere;
-constexpr eSeverity M = eSeverity::kModerate;
+using namespace test;
 
 Findings Paste(const Board& board, const Scheme& scheme) {
-    Findings out;
-    CheckSolderpaste(board, scheme.Rules(), *board.geometry, out);
-    return out;
+    return RunGroup(&CheckSolderpaste, board, scheme);
 }
 
 // Round paste prints (their first vertex, at angle 0, on the true circle)
@@ -58,7 +47,7 @@ TEST(SolderpasteProximity, PrintsAndBarePads) {
     ExpectHazards(HazardsOf(out, "PASTE_PAD_TO_PASTE_PAD_TOP"), {{0.08, S, 0.1, {0.54, 0}}}, "prints");
     ExpectHazards(HazardsOf(out, "PASTE_TO_EXPOSED_CU_PAD_TOP"), {{0.12, M, 0.15, {10.51, 0}}},
                   "the bare pad only, not the tented one");
-    EXPECT_TRUE(test::WasChecked(out, 24));
+    EXPECT_TRUE(WasChecked(out, 24));
 
     // Without a soldermask file every pad is bare.
     const Board noMask = BoardOf({CopperText(1, "Top", b.top), LayerText("Paste", "Top", b.paste)});
@@ -67,8 +56,8 @@ TEST(SolderpasteProximity, PrintsAndBarePads) {
     // Without a paste file nothing is checked, and the run says why.
     const Board noPaste = BoardOf({CopperText(1, "Top", b.top)});
     const Findings none = Paste(noPaste, scheme);
-    EXPECT_NE(test::WhyNotChecked(none, 24).find("no solder paste file for the Top side"), std::string::npos);
-    EXPECT_FALSE(test::WasChecked(none, 24));
+    EXPECT_NE(WhyNotChecked(none, 24).find("no solder paste file for the Top side"), std::string::npos);
+    EXPECT_FALSE(WasChecked(none, 24));
 }
 
 }  // namespace
