@@ -98,13 +98,31 @@ private:
                 bare[pad] = std::move(part);
             }
         }
+        // The pad each print is printed on: of the pads it lies on, the one
+        // it covers most. Any other pad it reaches is bridged: a gap of 0.
+        std::map<int, int> printedOn;
+        {
+            std::map<int, std::vector<int>> under;
+            for (const NearPair& p : NearPairs(board_, pastes, pads, 0.0, g_)) under[p.a].push_back(p.b);
+            for (const auto& [print, on] : under) {
+                int best = on.front();
+                double most = -1.0;
+                for (size_t i = 0; on.size() > 1 && i < on.size(); ++i) {
+                    const fab::GeosPtr both =
+                        g_.Own(GEOSIntersection_r(c, F(print).shape.get(), F(on[i]).shape.get()));
+                    const double area = both ? g_.Area(both.get()) : 0.0;
+                    if (area > most) most = area, best = on[i];
+                }
+                printedOn[print] = best;
+            }
+        }
         const size_t first = out_.hazards.size();
         for (const NearPair& p : NearPairs(board_, pastes, exposed, Reach(*limits), g_)) {
-            if (p.distance <= 0.0) continue;  // the pad the paste is printed on
+            if (auto on = printedOn.find(p.a); on != printedOn.end() && on->second == p.b) continue;
             std::optional<Closest> cl = Closest{p.distance, p.pa, p.pb};
             if (auto b = bare.find(p.b); b != bare.end())
                 cl = ClosestPoints(g_, F(p.a).shape.get(), b->second.get());
-            if (!cl || cl->distance <= 0.0) continue;
+            if (!cl) continue;
             if (Finding* f = AddMinimum(out_, kPaste, "PASTE_TO_EXPOSED_CU_PAD" + suffix, *limits,
                                         cl->distance, layer, p.a, p.b))
                 PlaceBetween(*f, cl->a, cl->b);
