@@ -320,19 +320,23 @@ private:
         out_.Checked(kHoleSize);
     }
 
-    // Whether a ring lies at one distance from `centre`, within 5 %.
+    // Whether a ring lies at one distance from `centre`, within 5 %: its
+    // farthest vertex and its nearest point (on an edge, for a polygon).
     static bool IsRound(GEOSContextHandle_t c, const GEOSGeometry* ring, fab::FabPoint centre) {
         const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(c, ring);
         unsigned n = 0;
         if (!seq || GEOSCoordSeq_getSize_r(c, seq, &n) != 1 || n < 4) return false;
-        double lo = 1e300, hi = 0;
+        double hi = 0;
         for (unsigned i = 0; i < n; ++i) {
             double x = 0, y = 0;
             if (GEOSCoordSeq_getXY_r(c, seq, i, &x, &y) != 1) return false;
-            const double r = std::hypot(x - centre.x, y - centre.y);
-            lo = std::min(lo, r), hi = std::max(hi, r);
+            hi = std::max(hi, std::hypot(x - centre.x, y - centre.y));
         }
-        return hi - lo <= 0.05 * hi;
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(c, centre.x, centre.y);
+        double lo = 0;
+        const bool measured = point && GEOSDistance_r(c, point, ring, &lo) == 1;
+        if (point) GEOSGeom_destroy_r(c, point);
+        return measured && hi - lo <= 0.05 * hi;
     }
 
     // The nominal place of a bare hole without a pad on `layer`: the centre of

@@ -232,10 +232,14 @@ TEST(DrillHoleRegistration, OffsetFromThePadOrTheClearanceCentre) {
     for (double x : {0.0, 10.0, 20.0, 30.0}) top.Flash(10, {x, 0});
     top.Net("GND").Box({35, -5}, {45, 5}, "Conductor");
     top.NoAttributes().Clear().Flash(11, {40, 0}).Clear(false);
+    // A clearance that is not round has no centre the hole was meant for:
+    // the hole 0.25 off the middle of a long one is not measured.
+    top.Net("GND").Box({55, -5}, {65, 5}, "Conductor");
+    top.NoAttributes().Clear().Box({59, -0.6}, {61.5, 0.6}).Clear(false);
     const Board board = BoardOf(
         {CopperText(1, "Top", top), CopperText(2, "Bot", GerberWriter("Copper,L2,Bot")),
          DrillText("Plated", Pth({{1, {0, 0}}, {1, {10.03, 0}}, {1, {20.05, 0}}, {1, {30, 0.07}}}, 0.6)),
-         DrillText("NonPlated", Npth({{1, {40.05, 0}}}, 1.0))});
+         DrillText("NonPlated", Npth({{1, {40.05, 0}}, {1, {60, 0}}}, 1.0))});
     Scheme scheme(2);
     scheme.Tick(16)
         .Values("PTH_REGISTRATION", 1, {0.02, 0.04, 0.06})
