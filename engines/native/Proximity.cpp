@@ -121,6 +121,14 @@ bool Closest(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_
 
 // `oneNumbering`: a and b number the same things (features of the board),
 // so that one is never paired with itself.
+// Whether two shapes touch or overlap, the larger prepared when it is large.
+bool Touch(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_t j) {
+    const bool secondLarger = second.vertices[j] > first.vertices[i];
+    const GEOSPreparedGeometry* p = secondLarger ? second.Prepared(j, ctx) : first.Prepared(i, ctx);
+    if (p) return GEOSPreparedIntersects_r(ctx, p, secondLarger ? first.shapes[i] : second.shapes[j]) == 1;
+    return GEOSIntersects_r(ctx, first.shapes[i], second.shapes[j]) == 1;
+}
+
 std::vector<NearPair> Search(Side& a, Side& b, double reach, const fab::FabGeometry& geometry, bool sameSet,
                              bool oneNumbering, const std::function<bool(int a, int b)>& keep) {
     std::vector<NearPair> pairs;
@@ -164,6 +172,15 @@ std::vector<NearPair> Search(Side& a, Side& b, double reach, const fab::FabGeome
             NearPair pair;
             pair.a = ida;
             pair.b = idb;
+            if (reach <= 0) {
+                // Touching is a yes or no: no distance to measure.
+                if (!Touch(ctx, a, i, b, j)) continue;
+                const Envelope& f = b.boxes[j];
+                pair.pa = pair.pb = {(std::max(e.minX, f.minX) + std::min(e.maxX, f.maxX)) / 2,
+                                     (std::max(e.minY, f.minY) + std::min(e.maxY, f.maxY)) / 2};
+                pairs.push_back(pair);
+                continue;
+            }
             if (!Closest(ctx, a, i, b, j, pair)) continue;
             if (reach > 0 ? pair.distance >= reach : pair.distance > 0) continue;
             pairs.push_back(pair);

@@ -199,7 +199,12 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
             const fab::FabPoint bis = Unit({a.dir.x + b.dir.x, a.dir.y + b.dir.y});
             const double w = std::max(board.features[static_cast<size_t>(a.segment)].width,
                                       board.features[static_cast<size_t>(b.segment)].width);
-            const double s = (clearance + w) / (2 * std::sin(theta / 2));
+            // Traces that do not part that far within their length are looked
+            // at where the shorter ends: overlapping there, they make no wedge.
+            const double reach = std::min(StrokeLength(board.features[static_cast<size_t>(a.segment)]),
+                                          StrokeLength(board.features[static_cast<size_t>(b.segment)])) *
+                                 std::cos(theta / 2);
+            const double s = std::min((clearance + w) / (2 * std::sin(theta / 2)), reach);
             const fab::FabPoint at{node.x + bis.x * s, node.y + bis.y * s};
             bool covered = false;
             for (int seg : {a.segment, b.segment}) {
@@ -213,6 +218,58 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
             f.unitless = true;
             found.push_back(std::move(f));
         }
+    }
+}
+
+// The copper of `shape` narrower than 2 `r`: what an opening (erosion by
+// `r`, then growth by `r`) takes away. A large pour is cut into tiles first,
+// each opened with a margin of its neighbours' copper so that the cuts make
+// no narrow copper of their own; each tile keeps what lies in its own box.
+// Few chords per quarter circle and mitred corners: the narrow copper's own
+// edges are kept exactly; only the corners where a strip meets the plane are
+// coarse.
+constexpr int kTileVertices = 4000;
+
+void NarrowParts(const fab::FabGeometry& geometry, const GEOSGeometry* shape, const FabBox& box, double r,
+                 double crumb, std::vector<fab::GeosPtr>& out) {
+    GEOSContextHandle_t ctx = geometry.Context();
+    const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+    if (GEOSGetNumCoordinates_r(ctx, shape) > kTileVertices && std::max(w, h) > 16 * r) {
+        FabBox halves[2] = {box, box};
+        if (w >= h) {
+            halves[0].maxX = halves[1].minX = box.minX + w / 2;
+        } else {
+            halves[0].maxY = halves[1].minY = box.minY + h / 2;
+        }
+        for (const FabBox& half : halves) {
+            const double m = 4 * r;
+            fab::GeosPtr part = geometry.Own(
+                GEOSClipByRect_r(ctx, shape, half.minX - m, half.minY - m, half.maxX + m, half.maxY + m));
+            if (!part || GEOSisEmpty_r(ctx, part.get()) != 0) continue;
+            std::vector<fab::GeosPtr> inner;
+            NarrowParts(geometry, part.get(), half, r, crumb, inner);
+            for (fab::GeosPtr& g : inner) {
+                fab::GeosPtr kept =
+                    geometry.Own(GEOSClipByRect_r(ctx, g.get(), half.minX, half.minY, half.maxX, half.maxY));
+                if (kept && GEOSisEmpty_r(ctx, kept.get()) == 0) out.push_back(std::move(kept));
+            }
+        }
+        return;
+    }
+    fab::GeosPtr eroded =
+        geometry.Own(GEOSBufferWithStyle_r(ctx, shape, -r, 2, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, 2.0));
+    if (!eroded) return;
+    fab::GeosPtr opened = geometry.Own(
+        GEOSBufferWithStyle_r(ctx, eroded.get(), r, 2, GEOSBUF_CAP_ROUND, GEOSBUF_JOIN_MITRE, 2.0));
+    if (!opened) return;
+    fab::GeosPtr narrow = geometry.Own(GEOSDifference_r(ctx, shape, opened.get()));
+    if (!narrow) return;
+    // The chords of round edges leave crumbs at their corners: only pieces
+    // larger than `crumb` (mm²) are kept.
+    const int n = GEOSGetNumGeometries_r(ctx, narrow.get());
+    for (int i = 0; i < n; ++i) {
+        const GEOSGeometry* piece = GEOSGetGeometryN_r(ctx, narrow.get(), i);
+        if (geometry.Area(piece) > crumb) out.push_back(geometry.Own(GEOSGeom_clone_r(ctx, piece)));
     }
 }
 
@@ -232,11 +289,10 @@ void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fa
     for (int id : copper.copper()) {
         const Feature& plane = board.features[static_cast<size_t>(id)];
         if (plane.kind != eFeatureKind::kPlane) continue;
-        fab::GeosPtr eroded = geometry.Own(GEOSBuffer_r(ctx, plane.shape.get(), -r, 8));
-        if (!eroded) continue;
-        fab::GeosPtr opened = geometry.Own(GEOSBuffer_r(ctx, eroded.get(), r, 8));
-        if (!opened) continue;
-        fab::GeosPtr narrow = geometry.Own(GEOSDifference_r(ctx, plane.shape.get(), opened.get()));
+        std::vector<fab::GeosPtr> tiles;
+        NarrowParts(geometry, plane.shape.get(), plane.box, r, widest * widest / 100, tiles);
+        if (tiles.empty()) continue;
+        fab::GeosPtr narrow = tiles.size() == 1 ? std::move(tiles.front()) : geometry.Union(tiles);
         if (!narrow) continue;
         const int n = GEOSGetNumGeometries_r(ctx, narrow.get());
         for (int i = 0; i < n; ++i) {
@@ -253,7 +309,9 @@ void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fa
             const double width = 2 * std::hypot(e.x - c.x, e.y - c.y);
             if (width <= 0) continue;
             const double length = area / width;
-            if (length / width < limits.parameter - kAngleTolerance) continue;
+            // A corner the opening rounds off leaves a crumb a little longer
+            // than it is wide but no longer than the opening is wide: no strip.
+            if (length < 2 * r || length / width < limits.parameter - kAngleTolerance) continue;
             const std::optional<eSeverity> grade = GradeMinimum(limits, width);
             if (!grade) continue;
             FabBox box;

@@ -120,7 +120,8 @@ TEST(AcuteAngleSliver, TheAngleOfTwoTracesMeeting) {
 }
 
 // A wedge whose mouth lies in a pad is filled copper; of three traces at a
-// point only the sharp pair makes a wedge.
+// point only the sharp pair makes a wedge; traces that lie over one another
+// make none.
 TEST(AcuteAngleSliver, FilledWedgesAndBranches) {
     const double a = 10 * std::numbers::pi / 180;
     GerberWriter cu("Copper,L1,Top");
@@ -131,6 +132,8 @@ TEST(AcuteAngleSliver, FilledWedgesAndBranches) {
         .Line(10, {0, 0}, {3 * std::cos(a), 3 * std::sin(a)});
     cu.Net("M").Line(10, {10, 0}, {13, 0}).Line(10, {10, 0}, {10 + 3 * std::cos(a), 3 * std::sin(a)});
     cu.Line(10, {10, 0}, {7, 0});
+    // Two segments over one another, a hair apart in angle: no wedge.
+    cu.Net("O").Line(10, {20, 0}, {23, 0}).Line(10, {20, 0}, {22, 0.00005});
     const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
     CopperScheme scheme;
     scheme.Tick(8).Rule("SLIVERS_ACUTE_ANGLE", 1, {0.05, 15, 20, 30});
