@@ -1,7 +1,13 @@
 #include "kit/EngineSettings.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "KicadCli.h"
 #include "env/PathUtil.h"
 #include "platform/jobdb/JobStack.h"
+#include "res/Strings.h"
 #include "scheme/SchemeReader.h"
 
 namespace qm {
@@ -41,6 +47,42 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
     const eSchemeReadResult read =
         ReadSchemeFileDetailed(file, SchemeLocation::User, SchemeDirectories{}, logPath, scheme);
     return read == eSchemeReadResult::Read ? eEngineSettingsFault::None : eEngineSettingsFault::Unreadable;
+}
+
+std::string ReadEngineStart(const std::string& jobPath, const std::string& schemePath,
+                            const std::string& logPath, EngineStart& out) {
+    std::string error;
+    switch (ReadEngineJob(jobPath, out.job, error)) {
+        case eEngineJobFault::Unreadable:
+            return FormatString(kStrKicadEngineNoJobDatabase, {out.job.database, error});
+        case eEngineJobFault::Invalid:
+            return FormatString(kStrKicadEngineBadJobDatabase, {out.job.database});
+        case eEngineJobFault::None:
+            break;
+    }
+    // What the user pressed Process with; the scheme when that is missing.
+    std::string folder = jobPath;
+    const size_t slash = folder.find_last_of("/\\");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    out.settingsFile = EngineSettingsFile(folder, schemePath);
+    out.scheme.emplace(out.job, "-KORLAN");
+    switch (ReadEngineSettings(out.settingsFile, logPath, *out.scheme)) {
+        case eEngineSettingsFault::Missing:
+            out.scheme.reset();
+            return FormatString(kStrKicadEngineNoSettings, {out.settingsFile});
+        case eEngineSettingsFault::Unreadable: {
+            out.scheme.reset();
+            std::ifstream in(logPath, std::ios::binary);
+            std::ostringstream log;
+            log << in.rdbuf();
+            std::fputs(log.str().c_str(), stderr);
+            return FormatString(kStrKicadEngineBadSettings,
+                                {out.settingsFile, engine::LastLogLine(log.str())});
+        }
+        case eEngineSettingsFault::None:
+            break;
+    }
+    return std::string();
 }
 
 }  // namespace qm

@@ -109,6 +109,19 @@ struct KicadFacts {
     int checks = 0;             // how many checks KiCad ran
 };
 
+// What the native engine tells of the fabrication data it checked and of
+// its steps; other engines have none.
+struct NativeFacts {
+    std::string source;        // "fabrication-data" (the job's files) or "kicad-export" (a KiCad board's)
+    std::string kicadVersion;  // the KiCad that exported a board's data; empty otherwise
+    int files = 0;             // the files read
+    long long features = 0;    // the features made of them
+    double exportSeconds = 0.0;
+    double loadSeconds = 0.0;
+    double checkSeconds = 0.0;
+    int threads = 1;
+};
+
 inline constexpr int kHazardReportVersion = 1;
 
 struct HazardReport {
@@ -121,6 +134,7 @@ struct HazardReport {
     std::string settingsFile;
     std::string units;  // IN, MM, UM, TH; empty when the report has none
     std::optional<KicadFacts> kicad;
+    std::optional<NativeFacts> native;
     std::string finished;  // when the run ended, as the report gives it; empty when none
     std::optional<long long> hazardCount;
     std::optional<double> engineSeconds;  // the whole run

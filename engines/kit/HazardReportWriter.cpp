@@ -179,6 +179,11 @@ std::string FormatJsonReport(const HazardReport& r) {
         j["kicadVersion"] = TextOrNull(r.kicad->version);
         j["zones"] = r.kicad->zones;
     }
+    if (r.native)
+        j["fabData"] = {{"source", r.native->source},
+                        {"kicadVersion", TextOrNull(r.native->kicadVersion)},
+                        {"files", r.native->files},
+                        {"features", r.native->features}};
     if (!r.finished.empty()) j["finished"] = r.finished;
     j["hazardCount"] = r.hazardCount ? *r.hazardCount : static_cast<long long>(r.hazards.size());
     j["notes"] = r.notes;
@@ -206,6 +211,12 @@ std::string FormatJsonReport(const HazardReport& r) {
         timing["kicadSeconds"] = r.kicad->seconds;
         timing["kicadCheckSeconds"] = r.kicad->checkSeconds;
         timing["kicadChecks"] = r.kicad->checks;
+    }
+    if (r.native) {
+        timing["exportSeconds"] = r.native->exportSeconds;
+        timing["loadSeconds"] = r.native->loadSeconds;
+        timing["checkSeconds"] = r.native->checkSeconds;
+        timing["threads"] = r.native->threads;
     }
     j["timing"] = timing;
     // A text of the design data (a file name, an attribute) need not be
