@@ -41,6 +41,12 @@ namespace fs = std::filesystem;
 
 namespace qm::kicad {
 
+using engine::CatchStopSignals;
+using engine::Outcome;
+using engine::Process;
+using engine::RunAll;
+using engine::StopSignal;
+
 namespace {
 
 constexpr int kStatusFailed = 2;

@@ -20,7 +20,8 @@ struct NearPair {
 };
 
 // Every pair (a of `first`, b of `second`) whose shapes are closer than
-// `reach` mm, with its distance and closest points. When the two spans are
+// `reach` mm, with its distance and closest points; a reach of 0 (or less)
+// finds the pairs that touch or overlap. When the two spans are
 // the same set (`sameSet`) each unordered pair comes once and a feature is
 // never paired with itself. `keep` (when given) is asked before a distance is
 // measured and may refuse a pair (same net, same component, ...). Uses

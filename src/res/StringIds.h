@@ -607,4 +607,18 @@ enum eQmStringId : unsigned {
     kStrReportWriteFailed,
     kStrReportWritten,
     kStrReportNote,
+    // the native engine (engines/native/): 48100-48399
+    kStrNativeFirst = 48100,
+    kStrNativeCannotRead = kStrNativeFirst,
+    kStrNativeNoFiles,
+    kStrNativeLayerNotUsed,
+    kStrNativeNoFunctions,
+    kStrNativeNoNets,
+    kStrNativePlatingUnknown,
+    kStrNativeErased,
+    kStrNativeNegative,
+    kStrNativeNegativeNoOutline,
+    kStrNativeTooManyFeatures,
+    kStrNativeNotGerber,
+    kStrNativeNotDrill,
 };

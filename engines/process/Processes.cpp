@@ -14,7 +14,7 @@
 
 #include "res/Strings.h"
 
-namespace qm::kicad {
+namespace qm::engine {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel,
     return outcomes;
 }
 
-}  // namespace qm::kicad
+}  // namespace qm::engine

@@ -1,4 +1,4 @@
-// The processes of one engine run (KiCad's checks): started side by side
+// The processes of one engine run (KiCad's programs): started side by side
 // up to a number at once, each with standard output and error into a log
 // of its own, each given a time limit, and all stopped when the engine is
 // asked to stop (SIGTERM, SIGINT, SIGHUP) or dies.
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::kicad {
+namespace qm::engine {
 
 struct Process {
     std::vector<std::string> argv;  // argv[0] without a '/' is looked up on PATH
@@ -31,4 +31,4 @@ int StopSignal();
 // the running ones are stopped and the rest are not started.
 std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds);
 
-}  // namespace qm::kicad
+}  // namespace qm::engine
