@@ -1,0 +1,127 @@
+#include "peers/KlayoutNative.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "Checks.h"
+#include "model/Catalogue.h"
+#include "peers/Klayout.h"
+
+namespace qm::peers {
+namespace {
+
+constexpr double kSameMm = 0.001;
+
+using Key = std::tuple<int, bool, std::string, std::string>;
+
+void SetTriple(SchemeJob& job, const char* keyword, int rows, const double values[3]) {
+    const std::optional<RuleKeywordSpan> span = FindRuleKeyword(keyword);
+    CRuleTable* table = TableOf(job.TableSet(), span->page);
+    for (int row = 1; row <= rows; ++row)
+        for (int i = 0; i < 3; ++i) table->Set(values[i], row, span->lastColumn - 2 + i, true);
+}
+
+double LargestLimit(const native::Limits& l) {
+    double most = 0.0;
+    for (double v : {l.severe, l.moderate, l.warning})
+        if (IsFilledValue(v)) most = std::max(most, v);
+    return most;
+}
+
+}  // namespace
+
+void UniformScheme(SchemeJob& job, double severe, double moderate, double warning, double minWidth) {
+    const int layers = job.LayerCount();
+    for (int analysis : {1, 2, 10}) job.SetAnalysisTick(analysis, true);
+    for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
+    const double triple[3] = {severe, moderate, warning};
+    for (const char* keyword : kSpacingRules) SetTriple(job, keyword, layers, triple);
+    const std::optional<RuleKeywordSpan> widths = FindRuleKeyword(kWidthRule);
+    CRuleTable* table = TableOf(job.TableSet(), widths->page);
+    for (int row = 1; row <= layers; ++row) table->Set(minWidth, row, widths->firstColumn, true);
+}
+
+bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules, const std::string& work,
+                        KlayoutComparison& out, std::string& error) {
+    out = {};
+    // The engine's side.
+    native::Findings findings;
+    CheckSignal(board, rules, *board.geometry, findings);
+    CheckPlane(board, rules, *board.geometry, findings);
+    std::map<Key, NetFinding> places;
+    for (const native::Finding& f : findings.hazards) {
+        const bool width = f.keyword == kWidthRule;
+        const bool spacing =
+            std::find_if(std::begin(kSpacingRules), std::end(kSpacingRules),
+                         [&](const char* k) { return f.keyword == k; }) != std::end(kSpacingRules);
+        if (!width && !spacing) continue;
+        if (width && f.measured > f.limit) continue;  // over the maximum: KLayout measures no maximum
+        if (f.layer < 0 || f.items[0] < 0) continue;
+        const native::BoardLayer& layer = board.layers[static_cast<size_t>(f.layer)];
+        std::string a = board.features[static_cast<size_t>(f.items[0])].net;
+        std::string b = f.items[1] >= 0 ? board.features[static_cast<size_t>(f.items[1])].net : a;
+        if (!layer.hasNets) a = b = "";
+        if (b < a) std::swap(a, b);
+        NetFinding& p = places[{layer.copperIndex, width, a, b}];
+        if (p.native < 0 || f.measured < p.native) {
+            p = {layer.copperIndex, width, a, b, -1.0, f.measured, f.keyword, f.at};
+        }
+    }
+    // KLayout's side, on the same shapes.
+    std::vector<GdsLayer> layers;
+    std::vector<KlayoutCheck> checks;
+    for (const native::BoardLayer& layer : board.layers) {
+        if (layer.role != native::eLayerRole::kCopper || !rules.Selected(layer.copperIndex)) continue;
+        GdsLayer gds{layer.copperIndex, {}};
+        for (int index : layer.features) {
+            const native::Feature& f = board.features[static_cast<size_t>(index)];
+            if (f.dark && native::IsCopper(f.kind) && f.shape)
+                gds.shapes.push_back({f.shape.get(), layer.hasNets ? f.net : std::string()});
+        }
+        KlayoutCheck check{layer.copperIndex, 0.0, 0.0, layer.hasNets};
+        if (rules.Ticked(1) || rules.Ticked(10)) {
+            for (const char* keyword : kSpacingRules) {
+                if ((std::string(keyword) == "PLANE_TO_PLANE") ? !rules.Ticked(10) : !rules.Ticked(1))
+                    continue;
+                if (auto limits = rules.For(keyword, layer.copperIndex))
+                    check.space = std::max(check.space, LargestLimit(*limits));
+            }
+        }
+        if (rules.Ticked(2))
+            if (auto limits = rules.For(kWidthRule, layer.copperIndex);
+                limits && IsFilledValue(limits->minimum))
+                check.width = std::max(0.0, limits->minimum - kSameMm);
+        layers.push_back(std::move(gds));
+        checks.push_back(check);
+    }
+    const std::string gds = work + "/copper.gds";
+    if (!WriteGds(gds, *board.geometry, layers, error)) return false;
+    std::vector<EdgePair> pairs;
+    if (!RunKlayout(gds, checks, work, pairs, error)) return false;
+    out.klayoutEdgePairs = static_cast<int>(pairs.size());
+    for (const NetPlace& k : NetLocator(*board.geometry, layers).Places(pairs)) {
+        NetFinding& p = places[{k.layer, k.width, k.netA, k.netB}];
+        if (p.native < 0) p = {k.layer, k.width, k.netA, k.netB, -1.0, -1.0, "", k.at};
+        p.klayout = k.distance;
+    }
+    for (auto& [key, p] : places) {
+        const bool same = p.klayout >= 0 && p.native >= 0 && std::fabs(p.klayout - p.native) <= kSameMm;
+        (same ? out.same : out.differences).push_back(p);
+    }
+    return true;
+}
+
+std::string Describe(const NetFinding& f) {
+    char text[512];
+    auto value = [](double v) { return v < 0 ? std::string("none") : std::to_string(v); };
+    std::snprintf(text, sizeof text, "layer %d %s %s/%s: KLayout %s, engine %s%s%s at (%.4f, %.4f)",
+                  f.copperIndex, f.width ? "width" : "space", f.netA.c_str(), f.netB.c_str(),
+                  value(f.klayout).c_str(), value(f.native).c_str(), f.keyword.empty() ? "" : " ",
+                  f.keyword.c_str(), f.at.x, f.at.y);
+    return text;
+}
+
+}  // namespace qm::peers
