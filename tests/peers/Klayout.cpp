@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,9 @@ namespace qm::peers {
 namespace {
 
 constexpr double kNmPerMm = 1e6;
-// A GDS record holds at most 65 535 bytes: 8 191 points of 8 bytes; the
-// closing point repeats the first.
-constexpr size_t kMaxBoundaryPoints = 8000;
+// The points of one XY record (8 bytes each; KLayout warns of a record over
+// 32 kB).
+constexpr size_t kPointsPerRecord = 4000;
 
 class GdsOut {
 public:
@@ -118,7 +119,12 @@ void Boundary(GdsOut& gds, int layer, const std::vector<std::pair<int32_t, int32
     gds.Empty(0x08);             // BOUNDARY
     gds.Int16s(0x0D, {layer});   // LAYER
     gds.Int16s(0x0E, {0});       // DATATYPE
-    gds.Points(pts);
+    // KLayout reads the points of one boundary from several XY records, each
+    // under 32 kB, so a boundary may have any number of points.
+    for (size_t first = 0; first < pts.size(); first += kPointsPerRecord)
+        gds.Points(std::vector(
+            pts.begin() + static_cast<std::ptrdiff_t>(first),
+            pts.begin() + static_cast<std::ptrdiff_t>(std::min(pts.size(), first + kPointsPerRecord))));
     if (!net.empty()) {
         gds.Int16s(0x2B, {1});  // PROPATTR 1: the net
         gds.Text(0x2C, net);    // PROPVALUE
@@ -137,27 +143,39 @@ void Polygons(GEOSContextHandle_t c, const GEOSGeometry* g, std::vector<const GE
     }
 }
 
-bool WritePolygon(GdsOut& gds, const fab::FabGeometry& geometry, int layer, const GEOSGeometry* polygon,
-                  const std::string& net, std::string& error) {
-    GEOSContextHandle_t c = geometry.Context();
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// Twice the signed area of a closed ring (positive: counterclockwise).
+double SignedArea2(const Points& ring) {
+    double sum = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += static_cast<double>(ring[i].first) * ring[i + 1].second -
+               static_cast<double>(ring[i + 1].first) * ring[i].second;
+    return sum;
+}
+
+// A polygon as one boundary: the outline counterclockwise, and each hole,
+// clockwise, reached from the outline's first point and left again along the
+// same line. The two runs of each such line cancel in the winding number,
+// wherever they pass, so the boundary covers exactly the polygon; KLayout's
+// checks merge it before they measure.
+void WritePolygon(GdsOut& gds, GEOSContextHandle_t c, int layer, const GEOSGeometry* polygon,
+                  const std::string& net) {
     const GEOSGeometry* shell = GEOSGetExteriorRing_r(c, polygon);
-    if (!shell) return true;
-    if (GEOSGetNumInteriorRings_r(c, polygon) == 0) {
-        auto pts = RingPoints(c, shell);
-        if (pts.size() <= kMaxBoundaryPoints) {
-            Boundary(gds, layer, pts, net);
-            return true;
-        }
+    if (!shell) return;
+    Points points = RingPoints(c, shell);
+    if (points.size() < 4) return;
+    if (SignedArea2(points) < 0) std::reverse(points.begin(), points.end());
+    const auto start = points.front();
+    const int holes = GEOSGetNumInteriorRings_r(c, polygon);
+    for (int h = 0; h < holes; ++h) {
+        Points hole = RingPoints(c, GEOSGetInteriorRingN_r(c, polygon, h));
+        if (hole.size() < 4) continue;
+        if (SignedArea2(hole) > 0) std::reverse(hole.begin(), hole.end());
+        points.insert(points.end(), hole.begin(), hole.end());
+        points.push_back(start);
     }
-    fab::GeosPtr triangles = geometry.Own(GEOSConstrainedDelaunayTriangulation_r(c, polygon));
-    if (!triangles) {
-        error = "GEOS could not triangulate a polygon with holes: " + geometry.LastMessage();
-        return false;
-    }
-    std::vector<const GEOSGeometry*> parts;
-    Polygons(c, triangles.get(), parts);
-    for (const GEOSGeometry* t : parts) Boundary(gds, layer, RingPoints(c, GEOSGetExteriorRing_r(c, t)), net);
-    return true;
+    Boundary(gds, layer, points, net);
 }
 
 double PointSegment(fab::FabPoint p, fab::FabPoint a, fab::FabPoint b, fab::FabPoint* foot) {
@@ -197,7 +215,7 @@ bool WriteGds(const std::string& path, const fab::FabGeometry& geometry, const s
             polygons.clear();
             Polygons(geometry.Context(), s.shape, polygons);
             for (const GEOSGeometry* p : polygons)
-                if (!WritePolygon(gds, geometry, layer.number, p, s.net, error)) return false;
+                WritePolygon(gds, geometry.Context(), layer.number, p, s.net);
         }
     }
     gds.Empty(0x07);  // ENDSTR
@@ -281,6 +299,11 @@ bool RunKlayout(const std::string& gdsPath, const std::vector<KlayoutCheck>& che
         return false;
     }
     pairs = std::move(found);
+    if (std::getenv("QM_KLAYOUT_TIMES")) {
+        std::ifstream again(out);
+        while (std::getline(again, line))
+            if (line.rfind("# ", 0) == 0) std::fprintf(stderr, "KLayout %s\n", line.c_str() + 2);
+    }
     return true;
 }
 

@@ -25,11 +25,10 @@ struct GdsLayer {
     std::vector<GdsShape> shapes;
 };
 
-// Writes `layers` to `path`. A polygon with holes, or with more points than
-// one GDS boundary holds, is written as the triangles of its constrained
-// Delaunay triangulation (the polygon's own vertices only), which KLayout's
-// checks merge back into the polygon. False with `error` when the file could
-// not be written or a shape not be split.
+// Writes `layers` to `path`. A polygon with holes is one boundary whose
+// holes are joined to its outline by lines run there and back (GDS has no
+// holes); a boundary of many points takes several XY records, as KLayout
+// reads them. False with `error` when the file could not be written.
 bool WriteGds(const std::string& path, const fab::FabGeometry& geometry, const std::vector<GdsLayer>& layers,
               std::string& error);
 

@@ -1,6 +1,7 @@
 #include "peers/KlayoutNative.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,8 @@ namespace qm::peers {
 namespace {
 
 constexpr double kSameMm = 0.001;
+// The GDS layer of a copper layer's traces: its copper index plus this.
+constexpr int kTraceLayers = 1000;
 
 using Key = std::tuple<int, bool, std::string, std::string>;
 
@@ -48,9 +51,13 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
                         KlayoutComparison& out, std::string& error) {
     out = {};
     // The engine's side.
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    Clock::time_point t = Clock::now();
     native::Findings findings;
     CheckSignal(board, rules, *board.geometry, findings);
     CheckPlane(board, rules, *board.geometry, findings);
+    out.engineSeconds = since(t);
     std::map<Key, NetFinding> places;
     for (const native::Finding& f : findings.hazards) {
         const bool width = f.keyword == kWidthRule;
@@ -71,17 +78,22 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
         }
     }
     // KLayout's side, on the same shapes.
+    // Space on all of the layer's copper; width on its traces only, on a GDS
+    // layer of their own, as the engine measures trace widths (a plane's
+    // narrow neck or a point where two of its parts touch is not a trace).
     std::vector<GdsLayer> layers;
     std::vector<KlayoutCheck> checks;
     for (const native::BoardLayer& layer : board.layers) {
         if (layer.role != native::eLayerRole::kCopper || !rules.Selected(layer.copperIndex)) continue;
-        GdsLayer gds{layer.copperIndex, {}};
+        GdsLayer gds{layer.copperIndex, {}}, traces{layer.copperIndex + kTraceLayers, {}};
         for (int index : layer.features) {
             const native::Feature& f = board.features[static_cast<size_t>(index)];
-            if (f.dark && native::IsCopper(f.kind) && f.shape)
-                gds.shapes.push_back({f.shape.get(), layer.hasNets ? f.net : std::string()});
+            if (!f.dark || !native::IsCopper(f.kind) || !f.shape) continue;
+            gds.shapes.push_back({f.shape.get(), layer.hasNets ? f.net : std::string()});
+            if (f.kind == native::eFeatureKind::kTrace) traces.shapes.push_back(gds.shapes.back());
         }
         KlayoutCheck check{layer.copperIndex, 0.0, 0.0, layer.hasNets};
+        KlayoutCheck width{traces.number, 0.0, 0.0, layer.hasNets};
         if (rules.Ticked(1) || rules.Ticked(10)) {
             for (const char* keyword : kSpacingRules) {
                 if ((std::string(keyword) == "PLANE_TO_PLANE") ? !rules.Ticked(10) : !rules.Ticked(1))
@@ -93,20 +105,27 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
         if (rules.Ticked(2))
             if (auto limits = rules.For(kWidthRule, layer.copperIndex);
                 limits && IsFilledValue(limits->minimum))
-                check.width = std::max(0.0, limits->minimum - kSameMm);
+                width.width = std::max(0.0, limits->minimum - kSameMm);
         layers.push_back(std::move(gds));
+        layers.push_back(std::move(traces));
         checks.push_back(check);
+        checks.push_back(width);
     }
+    t = Clock::now();
     const std::string gds = work + "/copper.gds";
     if (!WriteGds(gds, *board.geometry, layers, error)) return false;
     std::vector<EdgePair> pairs;
     if (!RunKlayout(gds, checks, work, pairs, error)) return false;
     out.klayoutEdgePairs = static_cast<int>(pairs.size());
+    out.klayoutSeconds = since(t);
+    t = Clock::now();
     for (const NetPlace& k : NetLocator(*board.geometry, layers).Places(pairs)) {
-        NetFinding& p = places[{k.layer, k.width, k.netA, k.netB}];
-        if (p.native < 0) p = {k.layer, k.width, k.netA, k.netB, -1.0, -1.0, "", k.at};
+        const int copperIndex = k.layer > kTraceLayers ? k.layer - kTraceLayers : k.layer;
+        NetFinding& p = places[{copperIndex, k.width, k.netA, k.netB}];
+        if (p.native < 0) p = {copperIndex, k.width, k.netA, k.netB, -1.0, -1.0, "", k.at};
         p.klayout = k.distance;
     }
+    out.netsSeconds = since(t);
     for (auto& [key, p] : places) {
         const bool same = p.klayout >= 0 && p.native >= 0 && std::fabs(p.klayout - p.native) <= kSameMm;
         (same ? out.same : out.differences).push_back(p);

@@ -37,6 +37,9 @@ struct KlayoutComparison {
     std::vector<NetFinding> same;         // found by both, values within a micrometre
     std::vector<NetFinding> differences;  // found by one only, or values apart
     int klayoutEdgePairs = 0;
+    // Wall seconds of the engine's checks, of writing the GDS file and
+    // KLayout's run, and of naming the nets of KLayout's edges.
+    double engineSeconds = 0, klayoutSeconds = 0, netsSeconds = 0;
 };
 
 // Runs the engine's copper checks (CheckSignal, CheckPlane) with `rules` and

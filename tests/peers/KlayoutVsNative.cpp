@@ -5,6 +5,7 @@
 // Thresholds in mm (default 0.1 0.15 0.2 and 0.15). Prints what both found
 // alike as a count and every difference; exit status 0 when there is none,
 // 1 when there are differences, 2 when the run failed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,8 +28,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot read the job\n", argv[1]);
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
     qm::native::Board board;
     status = qm::native::LoadBoard(job, board);
+    const double loadSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!status.Ok()) {
         std::fprintf(stderr, "%s: cannot read its fabrication data\n", argv[1]);
         return 2;
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
     std::printf(
         "%s: %zu places alike (net pairs and widths within 1 um), %zu differences, %d KLayout edge pairs\n",
         argv[1], result.same.size(), result.differences.size(), result.klayoutEdgePairs);
+    std::printf(
+        "  time: load %.2f s, engine's copper checks %.2f s, GDS and KLayout %.2f s, nets of KLayout's edges "
+        "%.2f s\n",
+        loadSeconds, result.engineSeconds, result.klayoutSeconds, result.netsSeconds);
     for (const auto& d : result.differences) std::printf("  %s\n", qm::peers::Describe(d).c_str());
     return result.differences.empty() ? 0 : 1;
 }

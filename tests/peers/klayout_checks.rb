@@ -4,7 +4,8 @@
 # SPEC: checks separated by ";", each "layer,width_um,space_um,bynet" (a
 # threshold of 0 is not run). Every edge pair found is written as a line
 #   w|s LAYER X1 Y1 X2 Y2 X3 Y3 X4 Y4
-# in database units, and the last line is "done N" with the count of pairs.
+# in database units, a line "# layer N: ..." with the time each layer took,
+# and last a line "done N" with the count of pairs.
 layout = RBA::Layout.new
 layout.read($gds)
 top = layout.top_cell
@@ -14,6 +15,7 @@ $checks.split(";").each do |spec|
   number, width, space, bynet = spec.split(",")
   index = layout.find_layer(number.to_i, 0)
   next unless index
+  started = Time.now
   region = RBA::Region.new(top.begin_shapes_rec(index))
   by_net = bynet == "1"
   region.enable_properties if by_net
@@ -33,6 +35,7 @@ $checks.split(";").each do |spec|
                                            RBA::Region::NoOppositeFilter, RBA::Region::NoRectFilter, false,
                                            constraint)]
   end
+  lines << "# layer #{number}: #{region.count} shapes, checked in #{format('%.2f', Time.now - started)} s"
   results.each do |kind, pairs|
     pairs.each do |ep|
       a = ep.first
@@ -43,5 +46,5 @@ $checks.split(";").each do |spec|
 end
 File.open($out, "w") do |f|
   lines.each { |l| f.puts(l) }
-  f.puts("done #{lines.size}")
+  f.puts("done #{lines.count { |l| !l.start_with?('#') }}")
 end
