@@ -27,6 +27,44 @@ void SetTriple(SchemeJob& job, const char* keyword, int rows, const double value
         for (int i = 0; i < 3; ++i) table->Set(values[i], row, span->lastColumn - 2 + i, true);
 }
 
+// On a layer with nets, copper without one (text, a graphic) is a conductor
+// of its own: the netless features that touch, named by the first of them.
+class Conductors {
+public:
+    explicit Conductors(const native::Board& board) : board_(board) {
+        std::vector<int> netless;
+        for (const native::BoardLayer& layer : board.layers)
+            for (int f : layer.features)
+                if (board.features[static_cast<size_t>(f)].net.empty() &&
+                    native::IsCopper(board.features[static_cast<size_t>(f)].kind))
+                    netless.push_back(f);
+        for (int f : netless) parent_[f] = f;
+        GEOSContextHandle_t c = board.geometry->Context();
+        for (size_t i = 0; i < netless.size(); ++i)
+            for (size_t j = i + 1; j < netless.size(); ++j) {
+                const native::Feature& a = board.features[static_cast<size_t>(netless[i])];
+                const native::Feature& b = board.features[static_cast<size_t>(netless[j])];
+                if (a.layer != b.layer || a.box.maxX < b.box.minX || b.box.maxX < a.box.minX ||
+                    a.box.maxY < b.box.minY || b.box.maxY < a.box.minY || !a.shape || !b.shape)
+                    continue;
+                if (GEOSIntersects_r(c, a.shape.get(), b.shape.get()) == 1)
+                    parent_[Root(netless[j])] = Root(netless[i]);
+            }
+    }
+    std::string NetOf(int feature) {
+        const std::string& net = board_.features[static_cast<size_t>(feature)].net;
+        return net.empty() ? "~" + std::to_string(Root(feature)) : net;
+    }
+
+private:
+    int Root(int f) {
+        while (parent_[f] != f) f = parent_[f] = parent_[parent_[f]];
+        return f;
+    }
+    const native::Board& board_;
+    std::map<int, int> parent_;
+};
+
 double LargestLimit(const native::Limits& l) {
     double most = 0.0;
     for (double v : {l.severe, l.moderate, l.warning})
@@ -58,6 +96,7 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
     CheckSignal(board, rules, *board.geometry, findings);
     CheckPlane(board, rules, *board.geometry, findings);
     out.engineSeconds = since(t);
+    Conductors conductors(board);
     std::map<Key, NetFinding> places;
     for (const native::Finding& f : findings.hazards) {
         const bool width = f.keyword == kWidthRule;
@@ -68,8 +107,8 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
         if (width && f.measured > f.limit) continue;  // over the maximum: KLayout measures no maximum
         if (f.layer < 0 || f.items[0] < 0) continue;
         const native::BoardLayer& layer = board.layers[static_cast<size_t>(f.layer)];
-        std::string a = board.features[static_cast<size_t>(f.items[0])].net;
-        std::string b = f.items[1] >= 0 ? board.features[static_cast<size_t>(f.items[1])].net : a;
+        std::string a = conductors.NetOf(f.items[0]);
+        std::string b = f.items[1] >= 0 ? conductors.NetOf(f.items[1]) : a;
         if (!layer.hasNets) a = b = "";
         if (b < a) std::swap(a, b);
         NetFinding& p = places[{layer.copperIndex, width, a, b}];
@@ -89,7 +128,7 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
         for (int index : layer.features) {
             const native::Feature& f = board.features[static_cast<size_t>(index)];
             if (!f.dark || !native::IsCopper(f.kind) || !f.shape) continue;
-            gds.shapes.push_back({f.shape.get(), layer.hasNets ? f.net : std::string()});
+            gds.shapes.push_back({f.shape.get(), layer.hasNets ? conductors.NetOf(index) : std::string()});
             if (f.kind == native::eFeatureKind::kTrace) traces.shapes.push_back(gds.shapes.back());
         }
         KlayoutCheck check{layer.copperIndex, 0.0, 0.0, layer.hasNets};
@@ -99,7 +138,7 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
                 if ((std::string(keyword) == "PLANE_TO_PLANE") ? !rules.Ticked(10) : !rules.Ticked(1))
                     continue;
                 if (auto limits = rules.For(keyword, layer.copperIndex))
-                    check.space = std::max(check.space, LargestLimit(*limits));
+                    check.space = std::max(check.space, LargestLimit(*limits) - native::kToleranceMm);
             }
         }
         if (rules.Ticked(2))

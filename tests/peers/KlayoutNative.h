@@ -44,10 +44,12 @@ struct KlayoutComparison {
 
 // Runs the engine's copper checks (CheckSignal, CheckPlane) with `rules` and
 // KLayout on the copper of the selected layers of `board`: space under the
-// largest spacing limit of each layer (polygons of different nets, or on a
-// layer without nets all copper that does not touch), width under the
-// trace widths' minimum less a micrometre (round ends are drawn with chords
-// within 0.5 µm of their circle).
+// largest spacing limit of each layer less the engine's tolerance (a value
+// within 0.5 µm of a limit passes; polygons of different nets, copper
+// without a net each a conductor of its own, or on a layer without nets all
+// copper that does not touch), width of the traces under the trace widths'
+// minimum less a micrometre (round ends are drawn with chords within 0.5 µm
+// of their circle).
 bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules, const std::string& work,
                         KlayoutComparison& out, std::string& error);
 
