@@ -338,8 +338,11 @@ NetLocator::NetLocator(const fab::FabGeometry& geometry, const std::vector<GdsLa
         std::map<std::string, std::vector<fab::GeosPtr>> byNet;
         for (const GdsShape& s : layer.shapes)
             if (s.shape) byNet[s.net].push_back(geometry.Own(GEOSGeom_clone_r(c, s.shape)));
-        for (auto& [name, parts] : byNet) nets_.push_back({layer.number, name, geometry.Union(parts)});
+        for (auto& [name, parts] : byNet)
+            nets_.push_back({layer.number, name, geometry.Union(parts), nullptr});
     }
+    // Each net's copper is asked for many edges: prepared once.
+    for (Net& n : nets_) n.prepared = GEOSPrepare_r(c, n.shape.get());
     tree_ = GEOSSTRtree_create_r(c, 10);
     for (size_t i = 0; i < nets_.size(); ++i) {
         fab::GeosPtr box = geometry.Own(GEOSEnvelope_r(c, nets_[i].shape.get()));
@@ -351,6 +354,8 @@ NetLocator::NetLocator(const fab::FabGeometry& geometry, const std::vector<GdsLa
 
 NetLocator::~NetLocator() {
     if (tree_) GEOSSTRtree_destroy_r(geometry_.Context(), tree_);
+    for (Net& n : nets_)
+        if (n.prepared) GEOSPreparedGeom_destroy_r(geometry_.Context(), n.prepared);
 }
 
 std::string NetLocator::NetAt(int layer, fab::FabPoint p) const {
@@ -371,7 +376,10 @@ std::string NetLocator::NetAt(int layer, fab::FabPoint p) const {
             auto* q = static_cast<Query*>(data);
             const Net& n = q->self->nets_[reinterpret_cast<size_t>(item)];
             if (n.layer != q->layer) return;
-            const double d = q->self->geometry_.Distance(n.shape.get(), q->point);
+            double d = -1.0;
+            if (!n.prepared ||
+                GEOSPreparedDistance_r(q->self->geometry_.Context(), n.prepared, q->point, &d) != 1)
+                d = q->self->geometry_.Distance(n.shape.get(), q->point);
             if (d >= 0 && d < kReach && d < q->best) {
                 q->best = d;
                 q->net = n.name;

@@ -94,6 +94,7 @@ private:
         int layer;
         std::string name;
         fab::GeosPtr shape;
+        const GEOSPreparedGeometry* prepared;
     };
     const fab::FabGeometry& geometry_;
     std::vector<Net> nets_;

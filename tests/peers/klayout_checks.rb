@@ -31,7 +31,9 @@ $checks.split(";").each do |spec|
   end
   if space.to_f > 0
     d = (space.to_f / layout.dbu).round
-    results << ["s", region.isolated_check(d, false, RBA::Region::Euclidian, 90, nil, nil, true,
+    # Not shielded: each pair of shapes is measured as if alone, as a distance
+    # between two items is.
+    results << ["s", region.isolated_check(d, false, RBA::Region::Euclidian, 90, nil, nil, false,
                                            RBA::Region::NoOppositeFilter, RBA::Region::NoRectFilter, false,
                                            constraint)]
   end
