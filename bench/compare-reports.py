@@ -2,7 +2,7 @@
 """The hazards of two engines' reports on the same job and scheme, side by side.
 
     bench/compare-reports.py REFERENCE.json OTHER.json [--analyses 1,2,10,13,14,15,22]
-                             [--tolerance-um 1] [--reach-mm 0.5] [--json OUT.json]
+                             [--tolerance-um 1] [--reach-mm 1] [--json OUT.json]
 
 REFERENCE is the KiCad engine's DrcDffReport.json, OTHER the native engine's
 (or any report of the same schema). Hazards of the given analyses are paired
@@ -62,12 +62,16 @@ def key(h):
 
 
 def pair(reference, other, flip, reach):
-    """Greedy pairing by distance within each key; returns (pairs, ref-only, other-only)."""
+    """Greedy pairing by distance within each key; returns (pairs, ref-only, other-only).
+    A reference hazard of no layer (a rule of the whole board, such as a via's
+    ring) pairs with the other's hazards of its keyword on any layer."""
+    board_wide = {h.get("keyword") for h in reference if h.get("layer") is None}
     by_key = defaultdict(lambda: ([], []))
     for i, h in enumerate(reference):
         by_key[key(h)][0].append(i)
     for j, h in enumerate(other):
-        by_key[key(h)][1].append(j)
+        k = (h.get("keyword"), None) if h.get("keyword") in board_wide else key(h)
+        by_key[k][1].append(j)
     pairs, used_r, used_o = [], set(), set()
     for k, (rs, os_) in by_key.items():
         candidates = []
@@ -89,7 +93,21 @@ def pair(reference, other, flip, reach):
             used_r.add(i)
             used_o.add(j)
             pairs.append((i, j, d))
-    return pairs, [i for i in range(len(reference)) if i not in used_r], [j for j in range(len(other)) if j not in used_o]
+    # The other's same fault on another layer (a via's ring on each of its
+    # layers) is the reference's one hazard of the whole board, not a new one.
+    repeats = set()
+    for j in range(len(other)):
+        if j in used_o or other[j].get("keyword") not in board_wide:
+            continue
+        po = position(other[j])
+        for i, jj, _ in pairs:
+            pm = position(other[jj])
+            if other[jj].get("keyword") == other[j].get("keyword") and po and pm and \
+                    math.hypot(po[0] - pm[0], po[1] - pm[1]) <= 1e-6 + 0.001:
+                repeats.add(j)
+                break
+    return (pairs, [i for i in range(len(reference)) if i not in used_r],
+            [j for j in range(len(other)) if j not in used_o and j not in repeats], len(repeats))
 
 
 def main():
@@ -98,7 +116,7 @@ def main():
     ap.add_argument("other")
     ap.add_argument("--analyses", default="1,2,10,13,14,15,22")
     ap.add_argument("--tolerance-um", type=float, default=1.0)
-    ap.add_argument("--reach-mm", type=float, default=0.5)
+    ap.add_argument("--reach-mm", type=float, default=1.0)
     ap.add_argument("--json")
     a = ap.parse_args()
     analyses = {int(x) for x in a.analyses.split(",") if x}
@@ -117,7 +135,7 @@ def main():
         result = pair(reference, other, flip, a.reach_mm)
         if best is None or len(result[0]) > len(best[1][0]):
             best = (flip, result)
-    flip, (pairs, ref_only, other_only) = best
+    flip, (pairs, ref_only, other_only, repeats) = best
 
     rows = defaultdict(lambda: {"same": 0, "valueDiffers": 0, "referenceOnly": 0, "otherOnly": 0})
     differences = []
@@ -149,8 +167,8 @@ def main():
         differences.append({"kind": "other only", "keyword": o["keyword"], "layer": o.get("layer"), "position": p,
                             "other": [o["measured"], o["limit"], o.get("severity"), describe_items(o)]})
 
-    print("reference: %d hazards of analyses %s; other: %d; frame of the other: %s" %
-          (len(reference), a.analyses, len(other), "Y turned" if flip else "as is"))
+    print("reference: %d hazards of analyses %s; other: %d (%d of them a board-wide fault again on another layer);"
+          " frame of the other: %s" % (len(reference), a.analyses, len(other), repeats, "Y turned" if flip else "as is"))
     print("%-30s %5s %6s %9s %8s %8s" % ("rule (layer)", "same", "differ", "ref-only", "oth-only", "units"))
     for k in sorted(rows, key=lambda k: (k[0] or "", k[1] or 0)):
         row = rows[k]
@@ -167,7 +185,7 @@ def main():
         print(line)
     if a.json:
         with open(a.json, "w") as f:
-            json.dump({"flipped": flip, "rows": {"%s|%s" % k: v for k, v in rows.items()},
+            json.dump({"flipped": flip, "repeats": repeats, "rows": {"%s|%s" % k: v for k, v in rows.items()},
                        "differences": differences}, f, indent=1)
 
 
