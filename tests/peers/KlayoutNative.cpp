@@ -72,6 +72,59 @@ double LargestLimit(const native::Limits& l) {
     return most;
 }
 
+// The kinds of copper of `net` on copper layer `copperIndex` within `reach`
+// of `at`.
+std::vector<native::eFeatureKind> KindsNear(const native::Board& board, int copperIndex,
+                                            const std::string& net, fab::FabPoint at, double reach) {
+    std::vector<native::eFeatureKind> kinds;
+    GEOSContextHandle_t c = board.geometry->Context();
+    fab::GeosPtr point = board.geometry->Own(GEOSGeom_createPointFromXY_r(c, at.x, at.y));
+    for (const native::BoardLayer& layer : board.layers) {
+        if (layer.role != native::eLayerRole::kCopper || layer.copperIndex != copperIndex) continue;
+        for (int index : layer.features) {
+            const native::Feature& f = board.features[static_cast<size_t>(index)];
+            if (!native::IsCopper(f.kind) || !f.shape || (net[0] != '~' && f.net != net)) continue;
+            if (f.box.minX > at.x + reach || f.box.maxX < at.x - reach || f.box.minY > at.y + reach ||
+                f.box.maxY < at.y - reach)
+                continue;
+            const double d = board.geometry->Distance(f.shape.get(), point.get());
+            if (d >= 0 && d <= reach) kinds.push_back(f.kind);
+        }
+    }
+    return kinds;
+}
+
+// What a difference comes from, where the board shows it.
+std::string WhyApart(const native::Board& board, const NetFinding& p) {
+    if (p.width) {
+        if (p.native >= 0 && (p.klayout < 0 || p.klayout > p.native))
+            return "the narrow trace lies under wider copper of its net: the engine grades the trace's own "
+                   "width, "
+                   "KLayout sees the copper";
+        return {};
+    }
+    if (p.native == 0.0 && p.klayout < 0)
+        return "the two overlap: KLayout's space check measures gaps, not overlaps";
+    if (p.klayout >= 0 && (p.native < 0 || p.native > p.klayout)) {
+        const double reach = p.klayout / 2 + 0.002;
+        const auto a = KindsNear(board, p.copperIndex, p.netA, p.klayoutAt, reach);
+        const auto b = KindsNear(board, p.copperIndex, p.netB, p.klayoutAt, reach);
+        auto plane = [](const std::vector<native::eFeatureKind>& k) {
+            return !k.empty() && std::all_of(k.begin(), k.end(), [](native::eFeatureKind x) {
+                return x == native::eFeatureKind::kPlane;
+            });
+        };
+        auto signal = [](const std::vector<native::eFeatureKind>& k) {
+            return std::any_of(k.begin(), k.end(),
+                               [](native::eFeatureKind x) { return x != native::eFeatureKind::kPlane; });
+        };
+        if ((plane(a) && signal(b)) || (plane(b) && signal(a)))
+            return "a plane against a trace or pad of another net: no rule of the sheet measures it (Plane "
+                   "Proximity is between planes)";
+    }
+    return {};
+}
+
 }  // namespace
 
 void UniformScheme(SchemeJob& job, double severe, double moderate, double warning, double minWidth) {
@@ -113,7 +166,7 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
         if (b < a) std::swap(a, b);
         NetFinding& p = places[{layer.copperIndex, width, a, b}];
         if (p.native < 0 || f.measured < p.native) {
-            p = {layer.copperIndex, width, a, b, -1.0, f.measured, f.keyword, f.at};
+            p = {layer.copperIndex, width, a, b, -1.0, f.measured, f.keyword, f.at, {}, {}};
         }
     }
     // KLayout's side, on the same shapes.
@@ -155,18 +208,23 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
     if (!WriteGds(gds, *board.geometry, layers, error)) return false;
     std::vector<EdgePair> pairs;
     if (!RunKlayout(gds, checks, work, pairs, error)) return false;
+    // Where two traces of a net touch only at a corner, their merged shape
+    // pinches to a point: a width of nothing, not a narrow trace.
+    std::erase_if(pairs, [](const EdgePair& e) { return e.width && e.distance < kSameMm; });
     out.klayoutEdgePairs = static_cast<int>(pairs.size());
     out.klayoutSeconds = since(t);
     t = Clock::now();
     for (const NetPlace& k : NetLocator(*board.geometry, layers).Places(pairs)) {
         const int copperIndex = k.layer > kTraceLayers ? k.layer - kTraceLayers : k.layer;
         NetFinding& p = places[{copperIndex, k.width, k.netA, k.netB}];
-        if (p.native < 0) p = {copperIndex, k.width, k.netA, k.netB, -1.0, -1.0, "", k.at};
+        if (p.native < 0) p = {copperIndex, k.width, k.netA, k.netB, -1.0, -1.0, "", k.at, k.at, {}};
         p.klayout = k.distance;
+        p.klayoutAt = k.at;
     }
     out.netsSeconds = since(t);
     for (auto& [key, p] : places) {
         const bool same = p.klayout >= 0 && p.native >= 0 && std::fabs(p.klayout - p.native) <= kSameMm;
+        if (!same) p.why = WhyApart(board, p);
         (same ? out.same : out.differences).push_back(p);
     }
     return true;
@@ -175,11 +233,12 @@ bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules
 std::string Describe(const NetFinding& f) {
     char text[512];
     auto value = [](double v) { return v < 0 ? std::string("none") : std::to_string(v); };
+    const fab::FabPoint at = f.klayout >= 0 && (f.native < 0 || f.klayout < f.native) ? f.klayoutAt : f.at;
     std::snprintf(text, sizeof text, "layer %d %s %s/%s: KLayout %s, engine %s%s%s at (%.4f, %.4f)",
                   f.copperIndex, f.width ? "width" : "space", f.netA.c_str(), f.netB.c_str(),
                   value(f.klayout).c_str(), value(f.native).c_str(), f.keyword.empty() ? "" : " ",
-                  f.keyword.c_str(), f.at.x, f.at.y);
-    return text;
+                  f.keyword.c_str(), at.x, at.y);
+    return f.why.empty() ? std::string(text) : std::string(text) + ": " + f.why;
 }
 
 }  // namespace qm::peers

@@ -26,11 +26,13 @@ void UniformScheme(SchemeJob& job, double severe, double moderate, double warnin
 struct NetFinding {
     int copperIndex = 0;
     bool width = false;
-    std::string netA, netB;  // netA <= netB
-    double klayout = -1.0;   // -1: KLayout found none
-    double native = -1.0;    // -1: the engine found none
-    std::string keyword;     // the engine's rule, where it found one
-    fab::FabPoint at;        // where (the engine's place when it found one)
+    std::string netA, netB;   // netA <= netB
+    double klayout = -1.0;    // -1: KLayout found none
+    double native = -1.0;     // -1: the engine found none
+    std::string keyword;      // the engine's rule, where it found one
+    fab::FabPoint at;         // where (the engine's place when it found one)
+    fab::FabPoint klayoutAt;  // KLayout's place, where it found one
+    std::string why;          // for a difference, what it comes from where that is known
 };
 
 struct KlayoutComparison {
@@ -53,6 +55,7 @@ struct KlayoutComparison {
 bool CompareWithKlayout(const native::Board& board, const native::RuleSet& rules, const std::string& work,
                         KlayoutComparison& out, std::string& error);
 
+// "layer 2 space A/B: KLayout 0.15, engine none at (x, y): why".
 std::string Describe(const NetFinding& f);
 
 }  // namespace qm::peers

@@ -38,6 +38,7 @@ TEST(KlayoutBesideTheEngine, SameNetPairsAndValuesOnTheFixture) {
     EXPECT_EQ(result.differences[0].netB, "H");
     EXPECT_NEAR(result.differences[0].klayout, 0.5, 1e-6);
     EXPECT_LT(result.differences[0].native, 0.0);
+    EXPECT_NE(result.differences[0].why.find("no rule"), std::string::npos) << result.differences[0].why;
     // Every known gap and the narrow track, found by both.
     struct Known {
         bool width;
