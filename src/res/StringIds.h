@@ -627,4 +627,11 @@ enum eQmStringId : unsigned {
     kStrBoardSchemeHoleSize,
     kStrBoardSchemeFrom,
     kStrBoardSchemeNetClass,
+    // a run's progress and the time its result line gives: 48650-48699
+    kStrRunProgressFirst = 48650,
+    kStrRunProgressAnalysis = kStrRunProgressFirst,
+    kStrRunProgressAnalysisText,
+    kStrRunEndedAt,
+    kStrRunProgressTerminal,
+    kStrRunProgressTerminalUnknown,
 };
