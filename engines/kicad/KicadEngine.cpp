@@ -29,11 +29,11 @@
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
+#include "kit/EngineSettings.h"
+#include "kit/EngineStatus.h"
 #include "res/Strings.h"
-#include "scheme/EngineCommandLine.h"
-#include "scheme/EngineResultFile.h"
-#include "scheme/SchemeJob.h"
 #include "units/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 namespace qm::kicad {
 
 namespace {
-
-constexpr int kStatusFailed = 2;
 
 using EngineArgs = EngineCommandLine;
 
@@ -52,14 +50,6 @@ std::string ReadWholeFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-// The scheme state the engine reads into: it never writes a scheme; the
-// reader's log gives the failure reason.
-class EngineScheme : public SchemeJob {
-public:
-    using SchemeJob::SchemeJob;
-    int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
-};
 
 // A private folder under $TMPDIR (or /tmp), removed with everything in it.
 class PrivateFolder {
@@ -146,18 +136,13 @@ private:
 bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure) {
     if (logDir_.empty()) return false;
     facts_.engineSeconds = Seconds(start_);
-    const bool json =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
-    const bool text =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
-    return json && text;
+    return report::WriteHazardReports(logDir_, MakeReport(facts_, plan, hazards, failure),
+                                      LoadString(kStrKicadEngineTextTitle), KicadFactLines(facts_));
 }
 
 void Run::SetResultFile(long long hazards) {
-    if (logDir_.empty()) return;
-    const std::string path = logDir_ + "/" + kEngineResultFile;
-    // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
+    // A count that cannot be written leaves status -128 alone: "128 or more".
+    if (!logDir_.empty()) SetEngineResultFile(logDir_, hazards);
 }
 
 void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
@@ -202,7 +187,7 @@ int Run::Fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     SetResultFile(0);
     WriteReports(nullptr, {}, reason);
-    return kStatusFailed;
+    return kEngineFailed;
 }
 
 int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
@@ -211,10 +196,10 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
-    std::printf(
-        "%s\n",
-        FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
-    return StatusForHazards(count);
+    std::printf("%s\n", FormatString(kStrKicadEngineDone,
+                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
+                            .c_str());
+    return EngineExitStatus(count);
 }
 
 // Refills every zone of the board named by the first argument, in place,
@@ -489,23 +474,22 @@ int Run::Execute() {
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
     // The job: design units and conductive layers.
-    const JobDatabaseContents job = ReadJobDatabase(board.string());
-    const std::string& database = job.path;
-    if (!job.Passed(eJobDbStep::Layers))
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
-    const std::optional<eDesignUnits> units = job.DesignUnits();
-    const int layerCount = job.layerCount;
-    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (const CWorvelLayer& layer : job.layers) {
-        std::string name;
-        layer.GetName(name);
-        facts_.layerNames.push_back(name);
+    EngineJob job;
+    std::string jobError;
+    switch (ReadEngineJob(board.string(), job, jobError)) {
+        case eEngineJobFault::Unreadable:
+            return Fail(FormatString(kStrKicadEngineNoJobDatabase, {job.database, jobError}));
+        case eEngineJobFault::Invalid:
+            return Fail(FormatString(kStrKicadEngineBadJobDatabase, {job.database}));
+        case eEngineJobFault::None:
+            break;
     }
-    facts_.units = *units;
+    const int layerCount = job.LayerCount();
+    for (const EngineLayer& layer : job.layers) facts_.layerNames.push_back(layer.name);
+    facts_.units = job.units;
 
     // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
-    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
+    facts_.settingsFile = EngineSettingsFile(jobDir.string(), args_.schemePath);
     if (!::IsRegularFile(facts_.settingsFile))
         return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
     // The reader's diagnostics go to a log of the engine's own: the job's
@@ -514,11 +498,11 @@ int Run::Execute() {
     if (folder.Path().empty())
         return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
     const std::string readerLog = folder.Path() + "/settings.log";
-    EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
-    scheme.settings.schemeLocation = SchemeLocation::User;
-    const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
-                                                          SchemeDirectories{}, readerLog, scheme);
-    if (read != eSchemeReadResult::Read) {
+    EngineScheme scheme(job, "-KORLAN");
+    const eEngineSettingsFault read = ReadEngineSettings(facts_.settingsFile, readerLog, scheme);
+    if (read == eEngineSettingsFault::Missing)
+        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
+    if (read != eEngineSettingsFault::None) {
         const std::string log = ReadWholeFile(readerLog);
         std::fputs(log.c_str(), stderr);
         return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLine(log)}));
@@ -537,10 +521,8 @@ int Run::Execute() {
     // since the import is not checked with the job's settings.
     for (int n = 1; n <= layerCount; ++n) {
         const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
-        int type = -1;
-        job.layers[static_cast<size_t>(n - 1)].GetType(type);
-        const bool jobPlane = type == kWorvelLayerPlane;
-        const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
+        const bool jobPlane = job.layers[static_cast<size_t>(n - 1)].plane;
+        const std::string& jobName = job.layers[static_cast<size_t>(n - 1)].name;
         if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
             return Fail(FormatString(
                 kStrKicadEngineStackDiffers,
@@ -595,17 +577,11 @@ int Run::Execute() {
 
 }  // namespace
 
-int StatusForHazards(long long hazards) {
-    if (hazards <= 0) return 0;
-    const int signedByte = hazards >= 128 ? kEngineManyHazards : static_cast<int>(-hazards);
-    return signedByte & 0xff;
-}
-
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
     if (!ParseEngineCommandLine(argc, argv, args)) {
         std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
-        return kStatusFailed;
+        return kEngineFailed;
     }
     // Like the component's path helpers, either separator is taken.
     std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');

@@ -42,7 +42,7 @@
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXListCtrl.h"
-#include "scheme/EngineProgress.h"
+#include "kit/EngineProgress.h"
 #include "scheme/SchemeJob.h"
 #include "scheme/SchemeReader.h"
 

@@ -10,6 +10,8 @@
 #include "dialog/EngineResult.h"
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
 #include "platform/msgbox/MessageBox.h"
@@ -19,15 +21,6 @@
 #include "scheme/SchemeWriter.h"
 
 namespace {
-
-constexpr const char* kEngineName = "DrcDff.exe";
-
-// The command line as the user is shown it and as it is logged; the engine
-// itself gets the arguments one by one, never through a shell.
-std::string CommandLineText(const std::string& engine, bool quiet, const std::string& jobPath,
-                            const std::string& schemePath) {
-    return engine + " -rcl" + (quiet ? " -q" : "") + " -p \"" + jobPath + "\" -scheme \"" + schemePath + "\"";
-}
 
 // A run shows its progress once it has taken this long.
 constexpr long long kProgressAfterMs = 1000;
@@ -188,7 +181,7 @@ bool CQuillmarkDlg::RunEngine() {
 
     std::optional<std::string> engine;
     if (auto code = productSwitch.productCode())
-        engine = FindProductFile(kEngineName, *code, kInstallExecutables);
+        engine = FindProductFile(qm::kEngineProgram, *code, kInstallExecutables);
     if (!engine) {
         lastRun.stop = qm::eRunStop::EngineNotFound;
         lastRun.message = qm::LoadString(kStrDlgRunEngineNotFound);
@@ -209,11 +202,10 @@ bool CQuillmarkDlg::RunEngine() {
     if (job_.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
         statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunSameNetDrcWindows));
 
-    std::vector<std::string> argv = {*engine, "-rcl"};
-    if (!fromWorkCopy) argv.push_back("-q");
-    argv.insert(argv.end(), {"-p", jobPath, "-scheme", schemePath});
+    const qm::EngineCommandLine line{!fromWorkCopy, jobPath, schemePath};
+    const std::vector<std::string> argv = qm::EngineArgv(*engine, line);
     lastRun.argv = argv;
-    lastRun.commandLine = CommandLineText(*engine, !fromWorkCopy, jobPath, schemePath);
+    lastRun.commandLine = qm::EngineCommandLineText(*engine, line);
 
     // An engine that gives its count in the result file writes it anew; one
     // left from an earlier run must not stand in for this run's count.

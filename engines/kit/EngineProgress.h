@@ -12,6 +12,7 @@
 // are passed over; a line is at most kMostProgressLine bytes.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,31 @@ std::optional<EngineProgress> ParseEngineProgressLine(std::string_view line);
 // What a front end shows for it: "Checking Drill Proximity: on 4 layers",
 // the engine's text alone, or "In Process..." when it says nothing.
 std::string EngineProgressText(const EngineProgress& progress);
+
+// The engine's side of the channel. It writes only to a pipe the front end
+// named; every write is one whole line or nothing (a full pipe drops the
+// line, it never holds the engine up), never raises SIGPIPE, and once the
+// front end has gone nothing more is written. The engine's own children do
+// not inherit it. Safe to call from several threads.
+class ProgressChannel {
+public:
+    // The channel named in QM_PROGRESS_FD; none when the variable is not
+    // set, or names no pipe.
+    ProgressChannel();
+    // The pipe `fd` (taken over); none when it is no pipe.
+    explicit ProgressChannel(int fd);
+    ~ProgressChannel();
+    ProgressChannel(const ProgressChannel&) = delete;
+    ProgressChannel& operator=(const ProgressChannel&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    void Report(const EngineProgress& progress);
+
+private:
+    void Open(int fd);
+
+    std::mutex mutex_;
+    int fd_ = -1;
+};
 
 }  // namespace qm

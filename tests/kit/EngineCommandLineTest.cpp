@@ -1,5 +1,5 @@
-// The engine's command line as the engines read it back.
-#include "scheme/EngineCommandLine.h"
+// The engine's command line: as the dialog builds and shows it, and as the engines read it back.
+#include "kit/EngineCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,6 @@ namespace qm {
 
 inline constexpr const char* kEngineResultFile = "DrcDffResult.txt";
 
-// The exit status that stands for "128 hazards or more".
-inline constexpr int kEngineManyHazards = -128;
-
 // The result file of the job `jobPath` (the design file): "DrcDffResult.txt"
 // in its "LogFiles" folder; nothing when the job has no such folder.
 std::optional<std::string> EngineResultFilePath(const std::string& jobPath);
@@ -31,5 +28,11 @@ std::optional<long long> ReadEngineResultFile(const std::string& path);
 
 // Writes "hazards N" as the whole file `path`, atomically. True on success.
 bool WriteEngineResultFile(const std::string& path, long long hazards);
+
+// The result file an engine leaves in the folder `logFiles` for its count:
+// written for 128 hazards or more, removed otherwise (an older file would
+// mislead). False when it had to be written and could not be; it is then
+// removed too, and the status alone says "128 or more".
+bool SetEngineResultFile(const std::string& logFiles, long long hazards);
 
 }  // namespace qm

@@ -1,11 +1,13 @@
-#include "scheme/EngineResultFile.h"
+#include "kit/EngineResultFile.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
-#include "scheme/SchemeWriter.h"
+#include "kit/EngineStatus.h"
+#include "env/FileReplace.h"
 #include "units/NumberText.h"
 
 namespace qm {
@@ -47,6 +49,13 @@ std::optional<long long> ReadEngineResultFile(const std::string& path) {
 
 bool WriteEngineResultFile(const std::string& path, long long hazards) {
     return ReplaceFileContent(path, std::string(kHazardsKey) + std::to_string(hazards) + "\n");
+}
+
+bool SetEngineResultFile(const std::string& logFiles, long long hazards) {
+    const std::string path = logFiles + "/" + kEngineResultFile;
+    if (hazards >= kFirstUncountedHazard && WriteEngineResultFile(path, hazards)) return true;
+    std::remove(path.c_str());
+    return hazards < kFirstUncountedHazard;
 }
 
 }  // namespace qm

@@ -1,6 +1,16 @@
-#include "scheme/EngineProgress.h"
+#include "kit/EngineProgress.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 
 #include "model/Catalogue.h"
 #include "res/Strings.h"
@@ -11,6 +21,7 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kWord = "progress ";
+static_assert(kMostProgressLine <= PIPE_BUF, "a progress line is written in one piece");
 
 // Blanks for control characters, and no more than `most` bytes, cut before
 // a UTF-8 character that would not fit whole.
@@ -77,6 +88,55 @@ std::string EngineProgressText(const EngineProgress& progress) {
                                      : FormatString(kStrRunProgressAnalysisText, {name, progress.text});
     }
     return progress.text.empty() ? LoadString(kStrDlgRunInProcess) : progress.text;
+}
+
+ProgressChannel::ProgressChannel() {
+    const char* value = std::getenv(kProgressFdVariable);
+    long long fd = -1;
+    if (value && ParseDecimalInt(value, fd) && fd > 2 && fd < 1 << 20) Open(static_cast<int>(fd));
+}
+
+ProgressChannel::ProgressChannel(int fd) {
+    Open(fd);
+}
+
+ProgressChannel::~ProgressChannel() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void ProgressChannel::Open(int fd) {
+    struct stat st;
+    // Only a pipe: a number that names a file or socket of the engine's own
+    // is not written into.
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return;
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fd_ = fd;
+}
+
+void ProgressChannel::Report(const EngineProgress& progress) {
+    const std::string line = FormatEngineProgressLine(progress);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return;
+    // A front end that went away must not end the engine by SIGPIPE: the
+    // signal is held for this thread during the write and taken back after.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    ssize_t written;
+    do {
+        written = write(fd_, line.data(), line.size());  // at most PIPE_BUF: whole or not at all
+    } while (written < 0 && errno == EINTR);
+    if (written < 0 && errno == EPIPE) {
+        const struct timespec none = {0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+        close(fd_);
+        fd_ = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace qm

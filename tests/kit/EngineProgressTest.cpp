@@ -1,5 +1,5 @@
 // The progress line of the engine contract, written and read.
-#include "scheme/EngineProgress.h"
+#include "kit/EngineProgress.h"
 
 #include <gtest/gtest.h>
 
