@@ -256,6 +256,18 @@ bool IsFabricationSet(const std::string& path) {
            EqualsNoCase(ext, qm::fab::kFabJobExtension);
 }
 
+// What became of the Local scheme "From the board", after the import's own
+// lines; a scheme that could not be written fails the command.
+int BoardSchemeLines(const qm::BoardSchemeResult& scheme) {
+    if (scheme.outcome == qm::eBoardScheme::Failed) {
+        PrintLine(stderr, scheme.message);
+        return kExitUsage;
+    }
+    if (!scheme.message.empty()) PrintLine(stdout, scheme.message);
+    for (const std::string& line : scheme.details) PrintLine(stdout, line);
+    return kExitOk;
+}
+
 int RunFabImport(const std::string& source, std::optional<int> units, double wait) {
     qm::fab::FabImportRequest request;
     request.source = source;
@@ -273,11 +285,11 @@ int RunFabImport(const std::string& source, std::optional<int> units, double wai
             return kExitUsage;
         case Outcome::Unchanged:
             PrintLine(stdout, qm::FormatString(kStrFabImportUnchanged, {r.jobPath}));
-            return kExitOk;
+            return BoardSchemeLines(r.boardScheme);
         case Outcome::Updated:
             PrintLine(stdout, qm::FormatString(kStrFabImportUpdated, {r.jobPath}));
             for (const std::string& change : r.changes) PrintLine(stdout, "  " + change);
-            return kExitOk;
+            return BoardSchemeLines(r.boardScheme);
         case Outcome::Created:
             break;
     }
@@ -299,7 +311,7 @@ int RunFabImport(const std::string& source, std::optional<int> units, double wai
         PrintLine(stdout, qm::FormatString(kStrFabImportUserLine,
                                            {*l.number, *l.name, r.job.files[i].function, fileOf(i)}));
     }
-    return kExitOk;
+    return BoardSchemeLines(r.boardScheme);
 }
 
 int RunImport(const ImportOptions& o) {
@@ -328,11 +340,11 @@ int RunImport(const ImportOptions& o) {
             return kExitUsage;
         case qm::kicad::eImportOutcome::Unchanged:
             PrintLine(stdout, qm::FormatString(kStrImportUnchanged, {r.jobPath}));
-            return kExitOk;
+            return BoardSchemeLines(r.boardScheme);
         case qm::kicad::eImportOutcome::Updated:
             PrintLine(stdout, qm::FormatString(kStrImportUpdated, {r.jobPath}));
             for (const std::string& change : r.changes) PrintLine(stdout, "  " + change);
-            return kExitOk;
+            return BoardSchemeLines(r.boardScheme);
         case qm::kicad::eImportOutcome::Created:
             break;
     }
@@ -351,7 +363,7 @@ int RunImport(const ImportOptions& o) {
     PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(r.data.userLayers.size())}));
     for (const qm::WorvelUserLayerRecord& l : r.data.userLayers)
         PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {*l.number, *l.name}));
-    return kExitOk;
+    return BoardSchemeLines(r.boardScheme);
 }
 
 void AddJobCommand(CLI::App& app, int& status) {

@@ -43,6 +43,7 @@
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXListCtrl.h"
+#include "kit/EngineProgress.h"
 #include "scheme/SchemeJob.h"
 #include "scheme/SchemeReader.h"
 
@@ -74,6 +75,7 @@ public:
         kIdStatusSameNetLabel = 1065,
         kIdStatusSameNetResult = 1066,
         kIdStatusE2eResult = 1067,
+        kIdRunProgress = 1068,  // the bar of a run that takes more than a second
         kIdHelp = 57670,
     };
 
@@ -386,6 +388,9 @@ private:
     // The steps of Process up to the engine's result; false when the run
     // stopped before the engine ran to its end (told in lastRun).
     bool RunEngine();
+    // The progress bar while the engine runs, from the lines it wrote.
+    void ShowRunProgress(long long elapsedMs, const std::vector<std::string>& lines,
+                         std::optional<qm::EngineProgress>& last);
 
     bool closing = false;
     bool initialised = false;

@@ -3,6 +3,8 @@
 // exit status into the result line of the status area.
 #include "dialog/CQuillmarkDlg.h"
 
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "dialog/EngineResult.h"
@@ -13,9 +15,44 @@
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
 #include "platform/msgbox/MessageBox.h"
+#include "platform/toolkit/CProgressCtrl.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeWriter.h"
+
+namespace {
+
+// A run shows its progress once it has taken this long.
+constexpr long long kProgressAfterMs = 1000;
+// The bar's steps: a thousandth of the run each.
+constexpr int kProgressSteps = 1000;
+
+// The local time of day, "14:02:31".
+std::string TimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+void CQuillmarkDlg::ShowRunProgress(long long elapsedMs, const std::vector<std::string>& lines,
+                                    std::optional<qm::EngineProgress>& last) {
+    for (const std::string& line : lines)
+        if (std::optional<qm::EngineProgress> p = qm::ParseEngineProgressLine(line)) last = std::move(p);
+    auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(kIdRunProgress));
+    if (!bar || elapsedMs < kProgressAfterMs) return;
+    qm::CResourceGuard resources;
+    // An engine that says nothing of how far it has come gets a busy bar.
+    const bool known = last && last->fraction >= 0.0;
+    bar->SetRange32(0, kProgressSteps);
+    bar->SetMarquee(!known);
+    if (known) bar->SetPos(static_cast<int>(std::lround(last->fraction * kProgressSteps)));
+    bar->SetWindowText(last ? qm::EngineProgressText(*last) : qm::LoadString(kStrDlgRunInProcess));
+    bar->ShowWindow(SW_SHOWNORMAL);
+}
 
 bool CQuillmarkDlg::IsUserAnalysisTicked(int analysis) const {
     if (!IsAnalysisTicked(analysis)) return false;
@@ -179,13 +216,27 @@ bool CQuillmarkDlg::RunEngine() {
     }
 
     HVXRunExecAndWait runner(this);
-    if (!runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
-                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
-                        HVXRunExecAndWait::kShowBusy)) {
+    std::optional<qm::EngineProgress> progress;
+    runner.SetProgressHandler(qm::kProgressFdVariable,
+                              [this, &progress](long long elapsedMs, const std::vector<std::string>& lines) {
+                                  ShowRunProgress(elapsedMs, lines, progress);
+                              });
+    const bool started = runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
+                                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
+                                        HVXRunExecAndWait::kShowBusy);
+    if (CWnd* bar = GetDlgItem(kIdRunProgress)) {
+        bar->ShowWindow(SW_HIDE);
+        bar->SetWindowText("");
+    }
+    // The result line says when the run ended, so that a run again is not
+    // taken for the one before.
+    lastRun.endedAt = TimeOfDay();
+    const std::string ended = qm::FormatString(kStrRunEndedAt, {lastRun.endedAt});
+    if (!started) {
         lastRun.stop = qm::eRunStop::EngineNotStarted;
         lastRun.message = qm::LoadString(kStrDlgRunEngineFailed);
         lastRun.execError = runner.GetExecError();
-        if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
+        if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed) + ended);
         MessageBox(lastRun.message, "", MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -195,7 +246,8 @@ bool CQuillmarkDlg::RunEngine() {
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
     if (e2e)
-        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job.settings.e2eHazardLimit));
+        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job.settings.e2eHazardLimit) +
+                                      ended);
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
         statusE2eResult.SetColour(CStatusLine::kNormal);
