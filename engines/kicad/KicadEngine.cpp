@@ -30,13 +30,12 @@
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
-#include "env/RegularFile.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
+#include "kit/EngineSettings.h"
+#include "kit/EngineStatus.h"
 #include "res/Strings.h"
-#include "scheme/EngineCommandLine.h"
-#include "scheme/EngineResultFile.h"
-#include "scheme/SchemeJob.h"
 #include "units/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -54,8 +53,6 @@ using engine::StopSignal;
 
 namespace {
 
-constexpr int kStatusFailed = 2;
-
 using EngineArgs = EngineCommandLine;
 
 std::string ReadWholeFile(const std::string& path) {
@@ -64,14 +61,6 @@ std::string ReadWholeFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-// The scheme state the engine reads into: it never writes a scheme; the
-// reader's log gives the failure reason.
-class EngineScheme : public SchemeJob {
-public:
-    using SchemeJob::SchemeJob;
-    int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
-};
 
 // A number from the environment, `fallback` when unset or not a positive number.
 double EnvNumber(const char* name, double fallback) {
@@ -124,18 +113,13 @@ private:
 bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure) {
     if (logDir_.empty()) return false;
     facts_.engineSeconds = Seconds(start_);
-    const bool json =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
-    const bool text =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
-    return json && text;
+    return report::WriteHazardReports(logDir_, MakeReport(facts_, plan, hazards, failure),
+                                      LoadString(kStrKicadEngineTextTitle), KicadFactLines(facts_));
 }
 
 void Run::SetResultFile(long long hazards) {
-    if (logDir_.empty()) return;
-    const std::string path = logDir_ + "/" + kEngineResultFile;
-    // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
+    // A count that cannot be written leaves status -128 alone: "128 or more".
+    if (!logDir_.empty()) SetEngineResultFile(logDir_, hazards);
 }
 
 void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
@@ -180,7 +164,7 @@ int Run::Fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     SetResultFile(0);
     WriteReports(nullptr, {}, reason);
-    return kStatusFailed;
+    return kEngineFailed;
 }
 
 int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
@@ -189,10 +173,10 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
-    std::printf(
-        "%s\n",
-        FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
-    return StatusForHazards(count);
+    std::printf("%s\n", FormatString(kStrKicadEngineDone,
+                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
+                            .c_str());
+    return EngineExitStatus(count);
 }
 
 // Refills every zone of the board named by the first argument, in place,
@@ -215,9 +199,6 @@ constexpr const char* kRefillZones =
     "if not board.Save(sys.argv[1]):\n"
     "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
     "    sys.exit(5)\n";
-
-// A board project is a few kilobytes; a larger file is left out unread.
-constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
 
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check, so a count that reaches it may be short.
@@ -280,25 +261,10 @@ std::string LayerWords(const std::string& name, bool plane) {
 }
 
 std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
-    std::optional<std::string> projectText;
-    if (fs::exists(fs::symlink_status(project))) {
-        std::string why, text;
-        // Read once, as a regular file only: a named pipe in the project's
-        // place must not stop the run.
-        const RegularFileStatus read =
-            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
-        if (read.fault == eRegularFileFault::NotRegular)
-            why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (read.fault == eRegularFileFault::TooLarge)
-            why = LoadString(kStrKicadEngineProjectTooLarge);
-        else if (!read.Ok())
-            why = std::strerror(read.error);
-        else if (!(projectText = ProjectForCheck(text, plan)))
-            why = LoadString(kStrKicadEngineProjectNotJson);
-        if (!why.empty())
-            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
-    }
-    return projectText ? *projectText : *ProjectForCheck("{}", plan);
+    KicadProject read = ReadKicadProject(project.string());
+    if (read.found && !read.json)
+        facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), read.why}));
+    return ProjectJsonForCheck(read.json ? std::move(*read.json) : nlohmann::ordered_json::object(), plan);
 }
 
 int Run::RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
@@ -447,54 +413,33 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = jobDir / "LogFiles";
-        std::error_code ec;
-        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
+    std::string logFiles, linkTarget;
+    switch (MakeEngineLogFiles(jobDir.string(), logFiles, linkTarget)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles, linkTarget}));
+        case eEngineLogFilesFault::CannotMake:
+            return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logFiles}));
+        case eEngineLogFilesFault::None:
+            logDir_ = logFiles;
+            break;
     }
-    if (logDir_.empty())
-        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
-    // The job: design units and conductive layers.
-    const JobDatabaseContents job = ReadJobDatabase(board.string());
-    const std::string& database = job.path;
-    if (!job.Passed(eJobDbStep::Layers))
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
-    const std::optional<eDesignUnits> units = job.DesignUnits();
-    const int layerCount = job.layerCount;
-    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (const CWorvelLayer& layer : job.layers) {
-        std::string name;
-        layer.GetName(name);
-        facts_.layerNames.push_back(name);
-    }
-    facts_.units = *units;
-
-    // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
-    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
-    if (!::IsRegularFile(facts_.settingsFile))
-        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
-    // The reader's diagnostics go to a log of the engine's own: the job's
-    // error log belongs to the dialog.
+    // The job's design units and conductive layers, and the settings. The
+    // reader's diagnostics go to a log of the engine's own: the job's error
+    // log belongs to the dialog.
     PrivateFolder folder("quillmark-kicad");
     if (folder.Path().empty())
         return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
-    const std::string readerLog = folder.Path() + "/settings.log";
-    EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
-    scheme.settings.schemeLocation = SchemeLocation::User;
-    const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
-                                                          SchemeDirectories{}, readerLog, scheme);
-    if (read != eSchemeReadResult::Read) {
-        const std::string log = ReadWholeFile(readerLog);
-        std::fputs(log.c_str(), stderr);
-        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLogLine(log)}));
-    }
+    EngineStart start;
+    const std::string failed =
+        ReadEngineStart(board.string(), args_.schemePath, folder.Path() + "/settings.log", start);
+    facts_.settingsFile = start.settingsFile;
+    if (!failed.empty()) return Fail(failed);
+    const EngineJob& job = start.job;
+    const EngineScheme& scheme = *start.scheme;
+    const int layerCount = job.LayerCount();
+    for (const EngineLayer& layer : job.layers) facts_.layerNames.push_back(layer.name);
+    facts_.units = job.units;
 
     // The board's own copper stack, read from its head: it must be the job's.
     KicadBoard stack;
@@ -509,10 +454,8 @@ int Run::Execute() {
     // since the import is not checked with the job's settings.
     for (int n = 1; n <= layerCount; ++n) {
         const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
-        int type = -1;
-        job.layers[static_cast<size_t>(n - 1)].GetType(type);
-        const bool jobPlane = type == kWorvelLayerPlane;
-        const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
+        const bool jobPlane = job.layers[static_cast<size_t>(n - 1)].plane;
+        const std::string& jobName = job.layers[static_cast<size_t>(n - 1)].name;
         if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
             return Fail(FormatString(
                 kStrKicadEngineStackDiffers,
@@ -567,17 +510,11 @@ int Run::Execute() {
 
 }  // namespace
 
-int StatusForHazards(long long hazards) {
-    if (hazards <= 0) return 0;
-    const int signedByte = hazards >= 128 ? kEngineManyHazards : static_cast<int>(-hazards);
-    return signedByte & 0xff;
-}
-
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
     if (!ParseEngineCommandLine(argc, argv, args)) {
         std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
-        return kStatusFailed;
+        return kEngineFailed;
     }
     // Like the component's path helpers, either separator is taken.
     std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');

@@ -23,11 +23,6 @@ constexpr int kAnnular = 14;
 constexpr int kHoleSize = 15;
 constexpr int kRegistration = 16;
 
-// The search finds pairs by their drawn shapes, whose chords lie up to
-// kMaxChordErrorMm inside the true circle; it looks this much further so that
-// no hole closer than a limit is missed, and the axis measure decides.
-constexpr double kSearchSlackMm = 0.002;
-
 bool IsPlated(eFeatureKind kind) {
     return kind == eFeatureKind::kPlatedHole || kind == eFeatureKind::kViaHole;
 }
@@ -50,12 +45,9 @@ public:
         bool any = false;
         for (int a = kProximity; a <= kRegistration; ++a) any = any || rules_.Ticked(a);
         if (!any) return;
-        if (!HasDrillLayer()) {
+        if (!HasDrillData(board_)) {
             for (int a = kProximity; a <= kRegistration; ++a)
-                if (rules_.Ticked(a))
-                    LeaveOut(
-                        out_, a, {},
-                        "the job has no drill file: add the drill (Excellon) files of the board to the job");
+                if (rules_.Ticked(a)) LeaveOut(out_, a, {}, kNoDrillFile);
             return;
         }
         Prepare();
@@ -66,11 +58,6 @@ public:
     }
 
 private:
-    bool HasDrillLayer() const {
-        return std::any_of(board_.layers.begin(), board_.layers.end(),
-                           [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });
-    }
-
     const Feature& F(int id) const { return board_.features[static_cast<size_t>(id)]; }
     int LayerIndex(const BoardLayer* layer) const { return static_cast<int>(layer - board_.layers.data()); }
 
@@ -252,7 +239,7 @@ private:
                 MergePlaces(board_, out_.hazards, first);
             }
         }
-        Conclude(kProximity, measured);
+        Conclude(out_, kProximity, measured, "layers");
     }
 
     // A hole pierces every layer: of its hazards on the layers, the worst
@@ -315,7 +302,7 @@ private:
             }
         }
         KeepWorstPerHole(first, false);
-        Conclude(kAnnular, measured);
+        Conclude(out_, kAnnular, measured, "layers");
     }
 
     void HoleSize() {
@@ -333,19 +320,23 @@ private:
         out_.Checked(kHoleSize);
     }
 
-    // Whether a ring lies at one distance from `centre`, within 5 %.
+    // Whether a ring lies at one distance from `centre`, within 5 %: its
+    // farthest vertex and its nearest point (on an edge, for a polygon).
     static bool IsRound(GEOSContextHandle_t c, const GEOSGeometry* ring, fab::FabPoint centre) {
         const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(c, ring);
         unsigned n = 0;
         if (!seq || GEOSCoordSeq_getSize_r(c, seq, &n) != 1 || n < 4) return false;
-        double lo = 1e300, hi = 0;
+        double hi = 0;
         for (unsigned i = 0; i < n; ++i) {
             double x = 0, y = 0;
             if (GEOSCoordSeq_getXY_r(c, seq, i, &x, &y) != 1) return false;
-            const double r = std::hypot(x - centre.x, y - centre.y);
-            lo = std::min(lo, r), hi = std::max(hi, r);
+            hi = std::max(hi, std::hypot(x - centre.x, y - centre.y));
         }
-        return hi - lo <= 0.05 * hi;
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(c, centre.x, centre.y);
+        double lo = 0;
+        const bool measured = point && GEOSDistance_r(c, point, ring, &lo) == 1;
+        if (point) GEOSGeom_destroy_r(c, point);
+        return measured && hi - lo <= 0.05 * hi;
     }
 
     // The nominal place of a bare hole without a pad on `layer`: the centre of
@@ -435,7 +426,7 @@ private:
             }
         }
         KeepWorstPerHole(first, true);
-        Conclude(kRegistration, measured);
+        Conclude(out_, kRegistration, measured, "layers");
     }
 
     // The registration triple, Minimum < Moderate < Maximum, as the steps of a
@@ -448,14 +439,6 @@ private:
         steps.moderate = triple.moderate;
         steps.warning = triple.severe;
         return steps;
-    }
-
-    void Conclude(int analysis, bool measured) {
-        if (measured)
-            out_.Checked(analysis);
-        else if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                              [analysis](const Unchecked& u) { return u.analysis == analysis; }))
-            LeaveOut(out_, analysis, {}, "no thresholds are set for it on the selected layers");
     }
 
     const Board& board_;

@@ -1,7 +1,8 @@
-// The reports of a native engine run, left in the job's LogFiles folder:
-// DrcDffReport.json (the hazard report every engine writes: the same fields
-// as the KiCad engine's where they apply, with the box of each fault and the
-// file and line of each item) and the readable DrcDffReport.txt.
+// The native engine's run as the kit's hazard report (kit/HazardReport.h):
+// each hazard with the box of its fault and its items with their net,
+// component and pin where the data names them, and the file and line of the
+// fabrication object; measured values and limits of lengths in the job's
+// units.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "Board.h"
 #include "Rules.h"
+#include "kit/HazardReport.h"
 #include "units/UConvert.h"
 
 namespace qm::native {
@@ -21,8 +23,6 @@ struct RunFacts {
     eDesignUnits units = kDesUnitMM;
     std::vector<std::string> layerNames;  // the job's conductive layers, top to bottom
     std::vector<std::string> notes;       // the loader's and the run's remarks
-    int files = 0;
-    long long features = 0;
     double engineSeconds = 0.0;
     double exportSeconds = 0.0;  // KiCad's export of a board's fabrication data
     double loadSeconds = 0.0;
@@ -31,14 +31,12 @@ struct RunFacts {
 };
 
 // `board` and `findings` null for a run that failed before it checked;
-// `failure` empty for a completed check. Measured values and limits of
-// lengths are given in the job's units (`facts.units`).
-std::string FormatJsonReport(const RunFacts& facts, const Board* board, const Findings* findings,
-                             const std::string& failure);
-std::string FormatTextReport(const RunFacts& facts, const Board* board, const Findings* findings,
-                             const std::string& failure);
+// `failure` empty for a completed check.
+report::HazardReport MakeReport(const RunFacts& facts, const Board* board, const Findings* findings,
+                                const std::string& failure);
 
-// The analysis's name as the dialog shows it.
-std::string AnalysisName(int analysis);
+// The text report's title and the engine's own lines after the settings file.
+std::string ReportTitle();
+std::vector<std::string> ReportFacts(const RunFacts& facts, const Board* board);
 
 }  // namespace qm::native

@@ -22,27 +22,18 @@
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
+#include "kit/EngineSettings.h"
+#include "kit/EngineStatus.h"
 #include "model/Catalogue.h"
-#include "platform/jobdb/JobDatabaseRead.h"
 #include "res/Strings.h"
-#include "scheme/EngineCommandLine.h"
-#include "scheme/EngineResultFile.h"
-#include "scheme/SchemeJob.h"
 
 namespace fs = std::filesystem;
 
 namespace qm::native {
 
 namespace {
-
-constexpr int kStatusFailed = 2;
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 double Seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -56,19 +47,6 @@ double EnvNumber(const char* name, double fallback) {
     const double d = std::strtod(v, &end);
     return end && *end == '\0' && d > 0 && d < 1e9 ? d : fallback;
 }
-
-// The exit status for a hazard count, as the process leaves it (0 to 255).
-int StatusForHazards(long long hazards) {
-    if (hazards <= 0) return 0;
-    return (hazards >= 128 ? kEngineManyHazards : static_cast<int>(-hazards)) & 0xff;
-}
-
-// The scheme state the engine reads into: it never writes a scheme.
-class EngineScheme : public SchemeJob {
-public:
-    using SchemeJob::SchemeJob;
-    int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
-};
 
 enum class eJobKind { kFabData, kKicadBoard };
 
@@ -84,9 +62,6 @@ private:
     int Fail(const std::string& reason);
     bool WriteReports(const std::string& failure);
     void SetResultFile(long long hazards);
-    // The job's design units and layer names; 0, or the failure's status.
-    int ReadJob(int& layerCount);
-    int ReadSettings(int layerCount, const std::string& privateFolder, std::optional<EngineScheme>& scheme);
     // The job's fabrication data: its own files, or KiCad's export of the board.
     int DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data);
     int CheckBoard(const RuleSet& rules);
@@ -106,66 +81,20 @@ bool Run::WriteReports(const std::string& failure) {
     facts_.engineSeconds = Seconds(start_);
     const Board* board = board_.layers.empty() ? nullptr : &board_;
     const Findings* findings = findings_ ? &*findings_ : nullptr;
-    const bool json = ReplaceFileContent(logDir_ + "/DrcDffReport.json",
-                                         FormatJsonReport(facts_, board, findings, failure));
-    const bool text =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, board, findings, failure));
-    return json && text;
+    return report::WriteHazardReports(logDir_, MakeReport(facts_, board, findings, failure), ReportTitle(),
+                                      ReportFacts(facts_, board));
 }
 
 void Run::SetResultFile(long long hazards) {
-    if (logDir_.empty()) return;
-    const std::string path = logDir_ + "/" + kEngineResultFile;
-    // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
+    // A count that cannot be written leaves status -128 alone: "128 or more".
+    if (!logDir_.empty()) SetEngineResultFile(logDir_, hazards);
 }
 
 int Run::Fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     SetResultFile(0);
     WriteReports(reason);
-    return kStatusFailed;
-}
-
-int Run::ReadJob(int& layerCount) {
-    const JobDatabaseContents job = ReadJobDatabase(args_.jobPath);
-    if (!job.Passed(eJobDbStep::Layers))
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {job.path, job.error}));
-    const std::optional<eDesignUnits> units = job.DesignUnits();
-    layerCount = job.layerCount;
-    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {job.path}));
-    facts_.units = *units;
-    for (const CWorvelLayer& layer : job.layers) {
-        std::string name;
-        layer.GetName(name);
-        facts_.layerNames.push_back(name);
-    }
-    return 0;
-}
-
-int Run::ReadSettings(int layerCount, const std::string& privateFolder, std::optional<EngineScheme>& scheme) {
-    // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters =
-        (fs::path(args_.jobPath).parent_path() / "Config" / kRunParametersFile).string();
-    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
-    if (!::IsRegularFile(facts_.settingsFile))
-        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
-    // The reader's diagnostics go to a log of the engine's own: the job's
-    // error log belongs to the dialog.
-    const std::string readerLog = privateFolder + "/settings.log";
-    scheme.emplace(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
-    scheme->settings.schemeLocation = SchemeLocation::User;
-    if (ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User, SchemeDirectories{}, readerLog,
-                               *scheme) != eSchemeReadResult::Read) {
-        const std::string log = ReadWholeFile(readerLog);
-        std::fputs(log.c_str(), stderr);
-        return Fail(
-            FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, engine::LastLogLine(log)}));
-    }
-    bool any = false;
-    for (int a = 1; a <= kAnalysisNum; ++a) any = any || scheme->settings.IsAnalysisTicked(a);
-    if (!any) return Fail(LoadString(kStrNativeNothingTicked));
-    return 0;
+    return kEngineFailed;
 }
 
 int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data) {
@@ -243,6 +172,7 @@ int Run::Execute() {
         kind = eJobKind::kKicadBoard;
     else
         return Fail(FormatString(kStrNativeNotJob, {args_.jobPath}));
+    // Only a job of this engine has its reports written: a LogFiles is never made beside another file.
     {
         // A LogFiles that links out of the job would have the reports, and
         // the removal of an old result file, happen elsewhere.
@@ -258,26 +188,36 @@ int Run::Execute() {
         return Fail(
             FormatString(kStrKicadEngineCannotWriteReport, {(job.parent_path() / "LogFiles").string()}));
 
-    int layerCount = 0;
-    if (const int failed = ReadJob(layerCount)) return failed;
+    // The job's design units and conductive layers, and the settings. The
+    // reader's diagnostics go to a log of the engine's own: the job's error
+    // log belongs to the dialog.
     folder_ = std::make_unique<engine::PrivateFolder>("quillmark-native");
     if (folder_->Path().empty()) return Fail(FormatString(kStrNativeNoPrivateFolder, {std::strerror(errno)}));
-    std::optional<EngineScheme> scheme;
-    if (const int failed = ReadSettings(layerCount, folder_->Path(), scheme)) return failed;
+    EngineStart start;
+    const std::string failed =
+        ReadEngineStart(args_.jobPath, args_.schemePath, folder_->Path() + "/settings.log", start);
+    facts_.settingsFile = start.settingsFile;
+    if (!failed.empty()) return Fail(failed);
+    const int layerCount = start.job.LayerCount();
+    for (const EngineLayer& layer : start.job.layers) facts_.layerNames.push_back(layer.name);
+    facts_.units = start.job.units;
+    const EngineScheme& scheme = *start.scheme;
+    bool ticked = false;
+    for (int a = 1; a <= kAnalysisNum; ++a) ticked = ticked || scheme.settings.IsAnalysisTicked(a);
+    if (!ticked) return Fail(LoadString(kStrNativeNothingTicked));
     fab::FabJob data;
-    if (const int failed = DataOf(kind, layerCount, folder_->Path(), data)) return failed;
+    if (const int status = DataOf(kind, layerCount, folder_->Path(), data)) return status;
 
     const auto loadStart = std::chrono::steady_clock::now();
     if (const Status st = LoadBoard(data, board_, facts_.threads); !st.Ok())
         return Fail(FormatString(kStrNativeCannotLoad, {st.Located()}));
     facts_.loadSeconds = Seconds(loadStart);
-    facts_.features = static_cast<long long>(board_.features.size());
     facts_.notes.insert(facts_.notes.end(), board_.notes.begin(), board_.notes.end());
     // The exported files are read: what is left of them goes now.
     folder_->Remove();
     if (engine::StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {engine::StopSignal()}));
 
-    const RuleSet rules(scheme->settings, scheme->tables.Set(), scheme->pages, facts_.units);
+    const RuleSet rules(scheme.settings, scheme.tables.Set(), scheme.pages, facts_.units);
     const auto checkStart = std::chrono::steady_clock::now();
     CheckBoard(rules);
     facts_.checkSeconds = Seconds(checkStart);
@@ -285,8 +225,8 @@ int Run::Execute() {
         // Nothing measured is no pass: the run fails, saying why each was not.
         std::string why;
         for (const Unchecked& u : findings_->notChecked)
-            why += (why.empty() ? "" : "; ") + std::to_string(u.analysis) + " " + AnalysisName(u.analysis) +
-                   ": " + u.reason;
+            why += (why.empty() ? "" : "; ") + std::to_string(u.analysis) + " " +
+                   report::AnalysisName(u.analysis) + ": " + u.reason;
         findings_.reset();
         return Fail(FormatString(kStrNativeNothingChecked, {why}));
     }
@@ -296,10 +236,10 @@ int Run::Execute() {
         findings_.reset();
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
     }
-    std::printf(
-        "%s\n",
-        FormatString(kStrNativeDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
-    return StatusForHazards(count);
+    std::printf("%s\n", FormatString(kStrNativeDone,
+                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
+                            .c_str());
+    return EngineExitStatus(count);
 }
 
 }  // namespace
@@ -316,7 +256,7 @@ int RunNativeEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineCommandLine args;
     if (!ParseEngineCommandLine(argc, argv, args)) {
         std::fprintf(stderr, "%s\n", LoadString(kStrNativeUsage).c_str());
-        return kStatusFailed;
+        return kEngineFailed;
     }
     // Like the component's path helpers, either separator is taken.
     std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');

@@ -64,6 +64,26 @@ std::vector<OuterSide> SelectedSides(const Board& board, const RuleSet& rules) {
     return sides;
 }
 
+std::string NoSideFile(const char* what, eSide side, const char* which) {
+    return std::string("the job has no ") + what + " file for the " +
+           (side == eSide::kTop ? "Top" : "Bottom") + " side: add " + which + " to the job";
+}
+
+bool HasDrillData(const Board& board) {
+    return std::any_of(board.layers.begin(), board.layers.end(),
+                       [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });
+}
+
+void Conclude(Findings& out, int analysis, bool measured, const char* where) {
+    if (measured) {
+        out.Checked(analysis);
+        return;
+    }
+    if (std::none_of(out.notChecked.begin(), out.notChecked.end(),
+                     [analysis](const Unchecked& u) { return u.analysis == analysis; }))
+        LeaveOut(out, analysis, {}, std::string("no thresholds are set for it on the selected ") + where);
+}
+
 std::vector<int> LayerFeatures(const Board& board, const BoardLayer* layer,
                                const std::function<bool(const Feature&)>& keep) {
     std::vector<int> out;

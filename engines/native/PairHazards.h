@@ -20,6 +20,16 @@ namespace qm::native {
 // the two closest points of a pair.
 inline constexpr double kBoxMarginMm = 0.05;
 
+// The search finds pairs by their drawn shapes, whose chords lie up to
+// kMaxChordErrorMm inside a true circle (a drilled hole); it looks this much
+// further, so that nothing closer than a limit is missed, and the exact
+// measure decides.
+inline constexpr double kSearchSlackMm = 0.002;
+
+// Why a rule that needs holes is not checked.
+inline constexpr const char* kNoDrillFile =
+    "the job has no drill file: add the drill (Excellon) files of the board to the job";
+
 // An outer side as the side pages check it: row 1 Top (copper layer 1), row 2
 // Bottom (the last copper layer).
 struct OuterSide {
@@ -31,6 +41,18 @@ struct OuterSide {
 
 // The sides whose outer copper layer is selected.
 std::vector<OuterSide> SelectedSides(const Board& board, const RuleSet& rules);
+
+// Why a side's rule is not checked: "the job has no `what` file for the Top
+// side: add `which` to the job".
+std::string NoSideFile(const char* what, eSide side, const char* which);
+
+// Whether the job has a drill file.
+bool HasDrillData(const Board& board);
+
+// The end of an analysis: checked when a rule was measured; otherwise, unless
+// a reason is already given, not checked for want of thresholds on the
+// selected `where` ("layers", "sides").
+void Conclude(Findings& out, int analysis, bool measured, const char* where);
 
 // The dark features of `layer` (none for a null layer) that `keep` accepts.
 std::vector<int> LayerFeatures(const Board& board, const BoardLayer* layer,

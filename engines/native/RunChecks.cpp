@@ -157,7 +157,8 @@ Findings RunChecks(const Board& board, const RuleSet& rules, int threads, const 
     Findings found = MergeFindings(board, parts, *board.geometry);
     // A ticked analysis that no check spoke of is listed as not checked, never passed in silence.
     for (int a = 1; a <= kAnalysisNum; ++a) {
-        if (!rules.Ticked(a) || std::find(found.checked.begin(), found.checked.end(), a) != found.checked.end())
+        if (!rules.Ticked(a) ||
+            std::find(found.checked.begin(), found.checked.end(), a) != found.checked.end())
             continue;
         if (std::none_of(found.notChecked.begin(), found.notChecked.end(),
                          [a](const Unchecked& u) { return u.analysis == a; }))

@@ -23,12 +23,6 @@ constexpr int kCoverage = 19;
 constexpr int kExposure = 20;
 constexpr int kSliver = 21;
 
-constexpr double kSearchSlackMm = 0.002;  // as the drill checks: chords of drawn holes
-
-const char* SideName(eSide side) {
-    return side == eSide::kTop ? "Top" : "Bottom";
-}
-
 // The pad rules of clearance and coverage: the rule, the pad kind it holds.
 struct PadRule {
     const char* keyword;
@@ -56,14 +50,8 @@ public:
         for (int a = kProximity; a <= kSliver; ++a) any = any || rules_.Ticked(a);
         if (!any) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
-        for (int a = kProximity; a <= kSliver; ++a) {
-            if (!rules_.Ticked(a) || measured_[a - kProximity]) continue;
-            if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                             [a](const Unchecked& u) { return u.analysis == a; }))
-                LeaveOut(out_, a, {}, "no thresholds are set for it on the selected sides");
-        }
         for (int a = kProximity; a <= kSliver; ++a)
-            if (measured_[a - kProximity]) out_.Checked(a);
+            if (rules_.Ticked(a)) Conclude(out_, a, measured_[a - kProximity], "sides");
     }
 
 private:
@@ -78,8 +66,7 @@ private:
         if (!limits || !limits->Any()) return std::nullopt;
         if (needCopper_ && !side_.copper) {
             LeaveOut(out_, analysis, std::string(rule) + side_.suffix,
-                     std::string("the job has no copper file for the ") + SideName(side_.side) +
-                         " side: add its outer copper layer to the job");
+                     NoSideFile("copper", side_.side, "its outer copper layer"));
             return std::nullopt;
         }
         measured_[analysis - kProximity] = true;
@@ -94,8 +81,7 @@ private:
             for (int a = kProximity; a <= kSliver; ++a)
                 if (rules_.Ticked(a))
                     LeaveOut(out_, a, {},
-                             std::string("the job has no soldermask file for the ") + SideName(side.side) +
-                                 " side: add the side's soldermask Gerber to the job");
+                             NoSideFile("soldermask", side.side, "the side's soldermask Gerber"));
             return;
         }
         layer_ = LayerIndex(mask_);
@@ -250,12 +236,9 @@ private:
     // Hole wall to the edge of the opening the hole lies in.
     void HoleClearance(const char* rule, bool plated) {
         if (!rules_.Ticked(kClearance)) return;
-        if (std::none_of(board_.layers.begin(), board_.layers.end(),
-                         [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; })) {
+        if (!HasDrillData(board_)) {
             const std::optional<Limits> set = rules_.For(rule, side_.row);
-            if (set && set->Any())
-                LeaveOut(out_, kClearance, Key(rule),
-                         "the job has no drill file: add the drill (Excellon) files of the board to the job");
+            if (set && set->Any()) LeaveOut(out_, kClearance, Key(rule), kNoDrillFile);
             return;
         }
         const std::optional<Limits> limits = Rule(kClearance, rule);

@@ -16,8 +16,17 @@ namespace qm {
 
 inline constexpr const char* kEngineResultFile = "DrcDffResult.txt";
 
-// The exit status that stands for "128 hazards or more".
-inline constexpr int kEngineManyHazards = -128;
+enum class eEngineLogFilesFault {
+    None,
+    LinksOutside,  // "LogFiles" is a link out of the job's folder: nothing is written through it
+    CannotMake,    // it is missing and cannot be made
+};
+
+// The job's "LogFiles" folder, where an engine writes its result file and
+// reports, made when the job has none. `path` is the folder (also on a
+// fault, for the message); `linkTarget` where a link out of the job leads.
+eEngineLogFilesFault MakeEngineLogFiles(const std::string& jobFolder, std::string& path,
+                                        std::string& linkTarget);
 
 // The result file of the job `jobPath` (the design file): "DrcDffResult.txt"
 // in its "LogFiles" folder; nothing when the job has no such folder.
@@ -31,5 +40,11 @@ std::optional<long long> ReadEngineResultFile(const std::string& path);
 
 // Writes "hazards N" as the whole file `path`, atomically. True on success.
 bool WriteEngineResultFile(const std::string& path, long long hazards);
+
+// The result file an engine leaves in the folder `logFiles` for its count:
+// written for 128 hazards or more, removed otherwise (an older file would
+// mislead). False when it had to be written and could not be; it is then
+// removed too, and the status alone says "128 or more".
+bool SetEngineResultFile(const std::string& logFiles, long long hazards);
 
 }  // namespace qm

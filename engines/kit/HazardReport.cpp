@@ -1,4 +1,4 @@
-#include "HazardReport.h"
+#include "kit/HazardReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +30,11 @@ std::optional<double> Number(const json& o, const char* key) {
     const double v = it->get<double>();
     if (!std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+bool Flag(const json& o, const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_boolean() && it->get<bool>();
 }
 
 int Int(const json& o, const char* key) {
@@ -96,6 +101,7 @@ HazardItem ReadItem(const json& o) {
     i.footprint = Text(o, "footprint");
     i.pad = Text(o, "pad");
     i.kind = Text(o, "kind");
+    i.layer = Text(o, "layer");
     i.uuid = Text(o, "uuid");
     i.file = Text(o, "file");
     i.line = Int(o, "line");
@@ -114,6 +120,7 @@ Hazard ReadHazard(const json& o, int& skipped) {
     if (h.side != "top" && h.side != "bottom") h.side.clear();
     h.measured = Number(o, "measured");
     h.limit = Number(o, "limit");
+    h.unitless = Flag(o, "unitless");
     h.position = PointField(o, "positionMm");
     h.box = BoxField(o, "boxMm");
     h.code = Text(o, "kicadCode");
@@ -127,6 +134,7 @@ AnalysisNote ReadNote(const json& o) {
     AnalysisNote n;
     n.analysis = Int(o, "analysis");
     n.name = Text(o, "name");
+    n.inPart = Flag(o, "inPart");
     n.reason = Text(o, "reason");
     if (auto r = o.find("rules"); r != o.end() && r->is_array())
         for (const json& k : *r)
@@ -241,11 +249,24 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
     report.board = Text(j, "board");
     report.settingsFile = Text(j, "settingsFile");
     report.units = Text(j, "units");
-    report.kicadVersion = Text(j, "kicadVersion");
+    report.reportVersion = Int(j, "reportVersion");
     report.finished = Text(j, "finished");
     report.hazardCount = Count(j, "hazardCount");
-    if (auto t = j.find("timing"); t != j.end() && t->is_object())
+    const json* timing = nullptr;
+    if (auto t = j.find("timing"); t != j.end() && t->is_object()) {
+        timing = &*t;
         report.engineSeconds = Number(*t, "engineSeconds");
+    }
+    if (j.contains("kicadVersion") || j.contains("zones")) {
+        KicadFacts& k = report.kicad.emplace();
+        k.version = Text(j, "kicadVersion");
+        k.zones = Text(j, "zones");
+        if (timing) {
+            k.seconds = Number(*timing, "kicadSeconds").value_or(0.0);
+            k.checkSeconds = Number(*timing, "kicadCheckSeconds").value_or(0.0);
+            k.checks = Int(*timing, "kicadChecks");
+        }
+    }
     int& skipped = report.skippedEntries;
     EachObject(j, "checked", skipped, [&](const json& o) { report.checked.push_back(ReadNote(o)); });
     EachObject(j, "notChecked", skipped, [&](const json& o) { report.notChecked.push_back(ReadNote(o)); });
