@@ -197,6 +197,7 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
     struct End {
         int segment;
         fab::FabPoint dir;
+        double length;  // of the trace from the point on
     };
     std::map<std::pair<long long, long long>, std::vector<End>> nodes;
     std::map<std::pair<long long, long long>, fab::FabPoint> where;
@@ -206,9 +207,29 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
         for (bool atEnd : {false, true}) {
             const fab::FabPoint p = atEnd ? f.end : f.start;
             const std::pair<long long, long long> key{std::llround(p.x * 1e5), std::llround(p.y * 1e5)};
-            nodes[key].push_back({id, LeavingDirection(f, atEnd)});
+            nodes[key].push_back({id, LeavingDirection(f, atEnd), StrokeLength(f)});
             where[key] = p;
         }
+    }
+    // A trace that ends on the middle of a straight one of its conductor (a
+    // tee) meets both halves of it there.
+    for (auto& [key, ends] : nodes) {
+        const fab::FabPoint p = where[key];
+        std::vector<End> tees;
+        for (const End& e : ends)
+            for (int t : copper.Touching(e.segment)) {
+                const Feature& b = board.features[static_cast<size_t>(t)];
+                if (b.kind != eFeatureKind::kTrace || b.arc || !copper.SameConductor(e.segment, t)) continue;
+                const double toStart = std::hypot(p.x - b.start.x, p.y - b.start.y);
+                const double toEnd = std::hypot(p.x - b.end.x, p.y - b.end.y);
+                const double length = StrokeLength(b);
+                if (toStart < 1e-5 || toEnd < 1e-5 || std::abs(toStart + toEnd - length) > 1e-6) continue;
+                if (std::any_of(tees.begin(), tees.end(), [t](const End& x) { return x.segment == t; }))
+                    continue;
+                tees.push_back({t, Unit(Sub(b.start, p)), toStart});
+                tees.push_back({t, Unit(Sub(b.end, p)), toEnd});
+            }
+        ends.insert(ends.end(), tees.begin(), tees.end());
     }
     for (auto& [key, ends] : nodes) {
         if (ends.size() < 2) continue;
@@ -235,9 +256,7 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
                                       board.features[static_cast<size_t>(b.segment)].width);
             // Traces that do not part that far within their length are looked
             // at where the shorter ends: overlapping there, they make no wedge.
-            const double reach = std::min(StrokeLength(board.features[static_cast<size_t>(a.segment)]),
-                                          StrokeLength(board.features[static_cast<size_t>(b.segment)])) *
-                                 std::cos(theta / 2);
+            const double reach = std::min(a.length, b.length) * std::cos(theta / 2);
             const double s = std::min((clearance + w) / (2 * std::sin(theta / 2)), reach);
             const fab::FabPoint at{node.x + bis.x * s, node.y + bis.y * s};
             bool covered = false;
