@@ -303,9 +303,10 @@ private:
             if (in.size() < 2) continue;
             std::sort(in.begin(), in.end());
             std::map<int, fab::GeosPtr> exposed;
+            const int hole = opening;  // a structured binding is not captured by clang's lambdas
             auto part = [&](int f) -> const GEOSGeometry* {
                 fab::GeosPtr& e = exposed[f];
-                if (!e) e = g_.Own(GEOSIntersection_r(c, F(f).shape.get(), F(opening).shape.get()));
+                if (!e) e = g_.Own(GEOSIntersection_r(c, F(f).shape.get(), F(hole).shape.get()));
                 return e.get();
             };
             // The copper's own shapes lie no farther apart than their bare
