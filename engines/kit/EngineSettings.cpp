@@ -6,31 +6,26 @@
 
 #include "KicadCli.h"
 #include "env/PathUtil.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
 #include "res/Strings.h"
 #include "scheme/SchemeReader.h"
 
 namespace qm {
 
 eEngineJobFault ReadEngineJob(const std::string& jobPath, EngineJob& job, std::string& error) {
-    const JobDatabaseContents contents = ReadJobDatabase(jobPath);
+    const JobStack stack = ReadJobStack(jobPath);
     job = EngineJob();
-    job.database = contents.path;
-    if (!contents.Passed(eJobDbStep::Layers)) {
-        error = contents.error;
+    job.database = stack.path;
+    // The user layers are not the engine's: a fault in them does not stop it.
+    if (!stack.Passed(eJobStackFault::Layers)) {
+        error = stack.error;
         return eEngineJobFault::Unreadable;
     }
-    const std::optional<eDesignUnits> units = contents.DesignUnits();
-    if (!units || contents.layerCount < 1) return eEngineJobFault::Invalid;
-    job.units = *units;
-    for (const CWorvelLayer& stored : contents.layers) {
-        EngineLayer layer;
-        stored.GetName(layer.name);
-        int type = -1;
-        stored.GetType(type);
-        layer.plane = type == kWorvelLayerPlane;
-        job.layers.push_back(std::move(layer));
-    }
+    if (!stack.units || stack.fault == eJobStackFault::LayerType) return eEngineJobFault::Invalid;
+    job.units = *stack.units;
+    for (const JobStackLayer& layer : stack.layers)
+        if (layer.IsConductive()) job.layers.push_back({layer.name, layer.IsPlane()});
+    if (job.layers.empty()) return eEngineJobFault::Invalid;
     return eEngineJobFault::None;
 }
 

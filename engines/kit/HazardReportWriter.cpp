@@ -219,7 +219,9 @@ std::string FormatJsonReport(const HazardReport& r) {
         timing["threads"] = r.native->threads;
     }
     j["timing"] = timing;
-    return j.dump(2) + "\n";
+    // A text of the design data (a file name, an attribute) need not be
+    // UTF-8: such a byte is written as U+FFFD rather than losing the report.
+    return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string FormatTextReport(const HazardReport& r, const std::string& title,
