@@ -67,6 +67,31 @@ TEST(PadEntrySliver, TheWedgeAtTheTracesOuterEnd) {
     }
 }
 
+// A trace drawn in two segments, joined just outside the pad: going on in
+// one line, or turning away from the wedge, it leaves the wedge open; a bend
+// towards the pad closes it there.
+TEST(PadEntrySliver, TheWedgeClosesOnlyWhereTheTraceTurnsIn) {
+    const struct {
+        FabPoint to;
+        bool closes;
+    } cases[] = {{{-0.5, -1.5}, false}, {{0.1, -3}, false}, {{-3, -0.8}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.x);
+        GerberWriter cu("Copper,L1,Top");
+        cu.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,2X1", "SMDPad,CuDef");
+        cu.Net("N").Flash(11, {0, 0}).Line(10, {0.5, 0}, {0.1, -0.6}).Line(10, {0.1, -0.6}, c.to);
+        const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
+        CopperScheme scheme;
+        scheme.Tick(6).Rule("SLIVERS_PAD_ENTRY", 1, {60, 0.1, 0.15, 0.2});
+        const auto found = test::Of(CheckAll(board, scheme), "SLIVERS_PAD_ENTRY");
+        ASSERT_EQ(found.size(), c.closes ? 1u : 0u);
+        if (c.closes) {
+            EXPECT_NEAR(found[0].measured, 0.1 - 0.1 * 0.4 / std::hypot(0.4, 0.6), kExact);
+            EXPECT_EQ(found[0].severity, eSeverity::kSevere);
+        }
+    }
+}
+
 // A copper region that joins the trace to the pad (a teardrop) fills the
 // wedge; with "Ignore teardrops" the entry is left out altogether.
 TEST(PadEntrySliver, Teardrops) {
