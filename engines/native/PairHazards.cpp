@@ -267,8 +267,9 @@ Finding* AddMinimum(Findings& out, int analysis, const std::string& keyword, con
 void LeaveOut(Findings& out, int analysis, const std::string& rule, const std::string& reason) {
     for (Unchecked& u : out.notChecked) {
         if (u.analysis != analysis || u.reason != reason) continue;
-        if (!rule.empty() && !u.rules.empty() &&
-            std::find(u.rules.begin(), u.rules.end(), rule) == u.rules.end())
+        if (rule.empty())
+            u.rules.clear();  // the whole analysis, for the reason some of its rules had
+        else if (!u.rules.empty() && std::find(u.rules.begin(), u.rules.end(), rule) == u.rules.end())
             u.rules.push_back(rule);
         return;
     }
