@@ -69,6 +69,12 @@ std::string NoSideFile(const char* what, eSide side, const char* which) {
            (side == eSide::kTop ? "Top" : "Bottom") + " side: add " + which + " to the job";
 }
 
+bool AnyTicked(const RuleSet& rules, int first, int last) {
+    for (int a = first; a <= last; ++a)
+        if (rules.Ticked(a)) return true;
+    return false;
+}
+
 bool HasDrillData(const Board& board) {
     return std::any_of(board.layers.begin(), board.layers.end(),
                        [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });

@@ -46,9 +46,7 @@ public:
         : board_(board), rules_(rules), g_(geometry), out_(out) {}
 
     void Run() {
-        bool any = false;
-        for (int a = kProximity; a <= kSliver; ++a) any = any || rules_.Ticked(a);
-        if (!any) return;
+        if (!AnyTicked(rules_, kProximity, kSliver)) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
         for (int a = kProximity; a <= kSliver; ++a)
             if (rules_.Ticked(a)) Conclude(out_, a, measured_[a - kProximity], "sides");
