@@ -25,6 +25,7 @@ struct Input {
     int copperIndex = 0;
     bool drill = false;
     const std::string* text = nullptr;  // in memory; null: read `path`
+    const LoadLimits* limits = nullptr;
 };
 
 // How a pad's kind is settled once the holes are known.
@@ -426,7 +427,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
             return;
         }
         fab::ExcellonFile drill;
-        if (qm::Status st = fab::ReadExcellonText(text, in.display, drill); !st.Ok()) {
+        if (qm::Status st = fab::ReadExcellonText(text, in.display, drill, in.limits->excellon); !st.Ok()) {
             load.status = std::move(st);
             if (load.status.Path().empty()) load.status.InFile(in.path.empty() ? in.display : in.path);
             return;
@@ -441,7 +442,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
         }
         fab::GerberImage image;
         std::vector<fab::FabError> errors;
-        if (!fab::ReadGerberText(text, in.display, image, errors)) {
+        if (!fab::ReadGerberText(text, in.display, image, errors, in.limits->gerber)) {
             const std::string why = errors.empty() ? std::string() : errors.front().message;
             load.status = qm::Status(kStrNativeCannotRead, {in.display, why})
                               .InFile(in.path.empty() ? in.display : in.path)
@@ -519,6 +520,68 @@ void SettlePadsAndHoles(Board& board, const std::vector<ePadRule>& rules) {
             board.features[h].kind = eFeatureKind::kViaHole;
 }
 
+// The board's area as its outline draws it: the largest area that the
+// outline's drawing encloses, less the other areas it encloses (cut-outs);
+// an outline drawn as regions is its own area. Null without an outline.
+fab::GeosPtr OutlineArea(const fab::FabGeometry& geo, const std::vector<LayerLoad>& loads) {
+    std::vector<fab::GeosPtr> parts;
+    for (const LayerLoad& l : loads)
+        if (l.used && l.layer.role == eLayerRole::kOutline)
+            for (const Feature& f : l.features)
+                parts.push_back(geo.Own(GEOSGeom_clone_r(geo.Context(), f.shape.get())));
+    if (parts.empty()) return nullptr;
+    GEOSContextHandle_t c = geo.Context();
+    const fab::GeosPtr drawn = geo.Union(parts);
+    std::vector<fab::GeosPtr> enclosed;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, drawn.get()); ++i) {
+        const GEOSGeometry* polygon = GEOSGetGeometryN_r(c, drawn.get(), i);
+        for (int k = 0; k < GEOSGetNumInteriorRings_r(c, polygon); ++k) {
+            GEOSGeometry* ring = GEOSGeom_clone_r(c, GEOSGetInteriorRingN_r(c, polygon, k));
+            if (GEOSGeometry* area = ring ? GEOSGeom_createPolygon_r(c, ring, nullptr, 0) : nullptr)
+                enclosed.push_back(geo.Own(area));
+        }
+    }
+    if (enclosed.empty())
+        return geo.Area(drawn.get()) > 0 ? geo.Own(GEOSGeom_clone_r(c, drawn.get())) : nullptr;
+    std::sort(enclosed.begin(), enclosed.end(), [&](const fab::GeosPtr& a, const fab::GeosPtr& b) {
+        return geo.Area(a.get()) > geo.Area(b.get());
+    });
+    fab::GeosPtr board = std::move(enclosed.front());
+    enclosed.erase(enclosed.begin());
+    if (!enclosed.empty()) {
+        const fab::GeosPtr cuts = geo.Union(enclosed);
+        if (fab::GeosPtr left = geo.Own(GEOSDifference_r(c, board.get(), cuts.get())))
+            board = std::move(left);
+    }
+    return board;
+}
+
+// A copper layer drawn negative: what the file draws is where the copper is
+// not. Its copper is one plane, the board's area (or, without an outline,
+// the box around what is drawn) less what is drawn.
+void InvertNegative(const fab::FabGeometry& geo, const GEOSGeometry* boardArea, LayerLoad& load) {
+    GEOSContextHandle_t c = geo.Context();
+    std::vector<fab::GeosPtr> parts;
+    for (Feature& f : load.features) parts.push_back(std::move(f.shape));
+    const fab::GeosPtr drawn = geo.Union(parts);
+    fab::GeosPtr frame =
+        boardArea ? geo.Own(GEOSGeom_clone_r(c, boardArea)) : geo.Own(GEOSEnvelope_r(c, drawn.get()));
+    load.notes.push_back(
+        FormatString(boardArea ? kStrNativeNegative : kStrNativeNegativeNoOutline, {load.layer.name}));
+    load.features.clear();
+    load.padRules.clear();
+    load.layer.hasNets = false;  // the plane is drawn by what it is not
+    fab::GeosPtr copper = frame ? geo.Own(GEOSDifference_r(c, frame.get(), drawn.get())) : nullptr;
+    if (IsEmpty(geo, copper)) return;
+    Feature plane;
+    plane.kind = eFeatureKind::kPlane;
+    plane.box = BoxOf(geo, copper.get());
+    plane.start = plane.end = plane.center = {plane.box.minX, plane.box.minY};
+    plane.shape = std::move(copper);
+    load.features.push_back(std::move(plane));
+    load.padRules.push_back(ePadRule::kFixed);
+}
+
 // Empties the board, its shapes before the contexts they were made in.
 void ClearBoard(Board& board) {
     board.features.clear();
@@ -555,6 +618,17 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
         std::vector<std::thread> pool;
         for (size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
         for (std::thread& t : pool) t.join();
+    }
+    {
+        // Negative copper needs the board's area, which the outline gives.
+        const fab::FabGeometry& geo = *contexts.front();
+        fab::GeosPtr area;
+        bool areaMade = false;
+        for (LayerLoad& l : loads) {
+            if (!l.negative || !l.status.Ok()) continue;
+            if (!areaMade) area = OutlineArea(geo, loads), areaMade = true;
+            InvertNegative(geo, area.get(), l);
+        }
     }
     size_t total = 0;
     qm::Status failed;
@@ -612,21 +686,24 @@ qm::Status LoadBoard(const fab::FabJob& job, Board& board, int threads) {
     std::string folder = job.dataFolder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     if (!folder.empty() && folder.back() != '/') folder += '/';
+    static const LoadLimits kReaderLimits;
     for (const fab::FabLayerFile& f : job.files) {
         std::string shown = f.path;
         std::replace(shown.begin(), shown.end(), '\\', '/');
         if (folder.size() > 1 && shown.size() > folder.size() && shown.compare(0, folder.size(), folder) == 0)
             shown.erase(0, folder.size());
-        inputs.push_back({f.name, f.function, f.side, shown, f.path, f.copperIndex, f.drill, nullptr});
+        inputs.push_back(
+            {f.name, f.function, f.side, shown, f.path, f.copperIndex, f.drill, nullptr, &kReaderLimits});
     }
     return Load(inputs, job.unitsName, board, threads);
 }
 
-qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads) {
+qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads,
+                              const LoadLimits& limits) {
     std::vector<Input> inputs;
     for (const FabText& t : texts)
         inputs.push_back({t.name, t.function, t.side, t.file.empty() ? t.name : t.file, std::string(),
-                          t.copperIndex, t.drill, &t.text});
+                          t.copperIndex, t.drill, &t.text, &limits});
     return Load(inputs, "mm", board, threads);
 }
 
