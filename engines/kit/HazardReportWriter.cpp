@@ -219,7 +219,9 @@ std::string FormatJsonReport(const HazardReport& r) {
         timing["threads"] = r.native->threads;
     }
     j["timing"] = timing;
-    return j.dump(2) + "\n";
+    // Names come from the design data as it is (a net or file name need not
+    // be UTF-8): a byte that is not is written as U+FFFD, never a failed report.
+    return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string FormatTextReport(const HazardReport& r, const std::string& title,
