@@ -432,18 +432,8 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = jobDir / "LogFiles";
-        std::error_code ec;
-        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
-    }
-    if (logDir_.empty())
-        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
+    if (const std::string failed = PrepareLogFiles(jobDir.string(), logDir_); !failed.empty())
+        return Fail(failed);
 
     // The job's design units and conductive layers, and the settings. The
     // reader's diagnostics go to a log of the engine's own: the job's error
@@ -533,13 +523,7 @@ int Run::Execute() {
 
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
-    if (!ParseEngineCommandLine(argc, argv, args)) {
-        std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
-        return kEngineFailed;
-    }
-    // Like the component's path helpers, either separator is taken.
-    std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');
-    std::replace(args.schemePath.begin(), args.schemePath.end(), '\\', '/');
+    if (!ReadEngineArguments(argc, argv, LoadString(kStrKicadEngineUsage), args)) return kEngineFailed;
     CatchStopSignals();
     return Run(args, env).Execute();
 }

@@ -1,8 +1,10 @@
 #include "kit/EngineSettings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "KicadCli.h"
 #include "env/PathUtil.h"
@@ -52,6 +54,18 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
     const eSchemeReadResult read =
         ReadSchemeFileDetailed(file, SchemeLocation::User, SchemeDirectories{}, logPath, scheme);
     return read == eSchemeReadResult::Read ? eEngineSettingsFault::None : eEngineSettingsFault::Unreadable;
+}
+
+std::string PrepareLogFiles(const std::string& jobFolder, std::string& logDir) {
+    logDir.clear();
+    const std::string logFiles = (std::filesystem::path(jobFolder) / "LogFiles").string();
+    if (const std::optional<std::string> target = LinkOutOfFolder(logFiles, jobFolder))
+        return FormatString(kStrKicadEngineLogFilesOutside, {logFiles, *target});
+    std::error_code ec;
+    std::filesystem::create_directories(logFiles, ec);
+    if (ec) return FormatString(kStrKicadEngineCannotWriteReport, {logFiles});
+    logDir = logFiles;
+    return std::string();
 }
 
 std::string ReadEngineStart(const std::string& jobPath, const std::string& schemePath,
