@@ -30,7 +30,6 @@
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
-#include "env/RegularFile.h"
 #include "kicad-board/KicadBoard.h"
 #include "kit/EngineCommandLine.h"
 #include "kit/EngineResultFile.h"
@@ -201,9 +200,6 @@ constexpr const char* kRefillZones =
     "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
     "    sys.exit(5)\n";
 
-// A board project is a few kilobytes; a larger file is left out unread.
-constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
-
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check, so a count that reaches it may be short.
 constexpr int kReportLimit = 199;
@@ -265,25 +261,10 @@ std::string LayerWords(const std::string& name, bool plane) {
 }
 
 std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
-    std::optional<std::string> projectText;
-    if (fs::exists(fs::symlink_status(project))) {
-        std::string why, text;
-        // Read once, as a regular file only: a named pipe in the project's
-        // place must not stop the run.
-        const RegularFileStatus read =
-            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
-        if (read.fault == eRegularFileFault::NotRegular)
-            why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (read.fault == eRegularFileFault::TooLarge)
-            why = LoadString(kStrKicadEngineProjectTooLarge);
-        else if (!read.Ok())
-            why = std::strerror(read.error);
-        else if (!(projectText = ProjectForCheck(text, plan)))
-            why = LoadString(kStrKicadEngineProjectNotJson);
-        if (!why.empty())
-            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
-    }
-    return projectText ? *projectText : *ProjectForCheck("{}", plan);
+    KicadProject read = ReadKicadProject(project.string());
+    if (read.found && !read.json)
+        facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), read.why}));
+    return ProjectJsonForCheck(read.json ? std::move(*read.json) : nlohmann::ordered_json::object(), plan);
 }
 
 int Run::RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,

@@ -1,38 +1,32 @@
 #include "kit/EngineSettings.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "KicadCli.h"
 #include "env/PathUtil.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "kit/EngineResultFile.h"
+#include "platform/jobdb/JobStack.h"
 #include "res/Strings.h"
 #include "scheme/SchemeReader.h"
 
 namespace qm {
 
 eEngineJobFault ReadEngineJob(const std::string& jobPath, EngineJob& job, std::string& error) {
-    const JobDatabaseContents contents = ReadJobDatabase(jobPath);
+    const JobStack stack = ReadJobStack(jobPath);
     job = EngineJob();
-    job.database = contents.path;
-    if (!contents.Passed(eJobDbStep::Layers)) {
-        error = contents.error;
+    job.database = stack.path;
+    // The user layers are not the engine's: a fault in them does not stop it.
+    if (!stack.Passed(eJobStackFault::Layers)) {
+        error = stack.error;
         return eEngineJobFault::Unreadable;
     }
-    const std::optional<eDesignUnits> units = contents.DesignUnits();
-    if (!units || contents.layerCount < 1) return eEngineJobFault::Invalid;
-    job.units = *units;
-    for (const CWorvelLayer& stored : contents.layers) {
-        EngineLayer layer;
-        stored.GetName(layer.name);
-        int type = -1;
-        stored.GetType(type);
-        layer.plane = type == kWorvelLayerPlane;
-        job.layers.push_back(std::move(layer));
-    }
+    if (!stack.units || stack.fault == eJobStackFault::LayerType) return eEngineJobFault::Invalid;
+    job.units = *stack.units;
+    for (const JobStackLayer& layer : stack.layers)
+        if (layer.IsConductive()) job.layers.push_back({layer.name, layer.IsPlane()});
+    if (job.layers.empty()) return eEngineJobFault::Invalid;
     return eEngineJobFault::None;
 }
 
@@ -58,12 +52,15 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
 
 std::string PrepareLogFiles(const std::string& jobFolder, std::string& logDir) {
     logDir.clear();
-    const std::string logFiles = (std::filesystem::path(jobFolder) / "LogFiles").string();
-    if (const std::optional<std::string> target = LinkOutOfFolder(logFiles, jobFolder))
-        return FormatString(kStrKicadEngineLogFilesOutside, {logFiles, *target});
-    std::error_code ec;
-    std::filesystem::create_directories(logFiles, ec);
-    if (ec) return FormatString(kStrKicadEngineCannotWriteReport, {logFiles});
+    std::string logFiles, target;
+    switch (MakeEngineLogFiles(jobFolder, logFiles, target)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return FormatString(kStrKicadEngineLogFilesOutside, {logFiles, target});
+        case eEngineLogFilesFault::CannotMake:
+            return FormatString(kStrKicadEngineCannotWriteReport, {logFiles});
+        case eEngineLogFilesFault::None:
+            break;
+    }
     logDir = logFiles;
     return std::string();
 }

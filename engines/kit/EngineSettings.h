@@ -67,10 +67,8 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
 
 // --- The reports' folder ---
 
-// The job's LogFiles folder in the job folder `jobFolder`, made when it is
-// missing, in `logDir`. Empty, or why the reports cannot be written there
-// in words (a LogFiles that links out of the job would have the reports, and
-// the removal of an old result file, happen elsewhere).
+// The job's LogFiles folder (MakeEngineLogFiles) in `logDir`. Empty, or why
+// the reports cannot be written there, in words.
 std::string PrepareLogFiles(const std::string& jobFolder, std::string& logDir);
 
 // --- Both, as a run starts ---

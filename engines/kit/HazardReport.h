@@ -64,12 +64,15 @@ struct Hazard {
     std::string side;                // "top" or "bottom" for a side rule; empty otherwise
     std::optional<double> measured;  // in the job's units, or plain when `unitless`
     std::optional<double> limit;
-    bool unitless = false;            // a ratio, angle or count
-    std::optional<PointMm> position;  // where the fault is, board mm
-    std::optional<BoxMm> box;         // its extent, where the engine gives one
-    std::string code;                 // the checker's own code (KiCad's violation code)
-    std::string rule;                 // the checker's rule name
-    std::string text;                 // the checker's words
+    bool unitless = false;  // a ratio, angle or count
+    // Where the fault is, board mm. An engine that has no place of its own
+    // leaves it unset: the JSON report then gives the first item's place,
+    // and the text report no "fault at" line.
+    std::optional<PointMm> position;
+    std::optional<BoxMm> box;  // a small box around it, where the engine gives one
+    std::string code;          // the checker's own code (KiCad's violation code)
+    std::string rule;          // the checker's rule name
+    std::string text;          // the checker's words
     std::vector<HazardItem> items;
 
     // The place a view marks: the position, else the box's centre, else the

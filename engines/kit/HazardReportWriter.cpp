@@ -219,8 +219,8 @@ std::string FormatJsonReport(const HazardReport& r) {
         timing["threads"] = r.native->threads;
     }
     j["timing"] = timing;
-    // Names come from the design data as it is (a net or file name need not
-    // be UTF-8): a byte that is not is written as U+FFFD, never a failed report.
+    // A text of the design data (a file name, an attribute) need not be
+    // UTF-8: such a byte is written as U+FFFD rather than losing the report.
     return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -51,6 +52,28 @@ TEST(EngineStatus, AResultFileThatCannotBeWrittenIsNoCount) {
     test::TempTree tree;
     EXPECT_FALSE(SetEngineResultFile(tree.Path("no-such-folder"), 300));
     EXPECT_TRUE(SetEngineResultFile(tree.Path("no-such-folder"), 12));  // none needed
+}
+
+TEST(EngineStatus, TheLogFilesFolderIsTheJobsOwn) {
+    test::TempTree tree;
+    std::string path, target;
+    const std::string job = tree.MakeDir("job");
+    ASSERT_EQ(MakeEngineLogFiles(job, path, target), eEngineLogFilesFault::None);
+    EXPECT_EQ(path, job + "/LogFiles");
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(MakeEngineLogFiles(job + "/", path, target), eEngineLogFilesFault::None);
+    EXPECT_EQ(path, job + "/LogFiles");
+
+    const std::string outside = tree.MakeDir("elsewhere");
+    const std::string linked = tree.MakeDir("linked");
+    std::filesystem::create_directory_symlink(outside, linked + "/LogFiles");
+    EXPECT_EQ(MakeEngineLogFiles(linked, path, target), eEngineLogFilesFault::LinksOutside);
+    EXPECT_EQ(target, outside);
+
+    const std::string blocked = tree.MakeDir("blocked");
+    tree.MakeFile("blocked/LogFiles");
+    EXPECT_EQ(MakeEngineLogFiles(blocked, path, target), eEngineLogFilesFault::CannotMake);
+    EXPECT_EQ(path, blocked + "/LogFiles");
 }
 
 TEST(EngineStatus, OtherStatusesAndSignals) {

@@ -113,6 +113,18 @@ TEST(HazardReportWriter, TheViewsReadBackWhatAnEngineWrote) {
     EXPECT_TRUE(back.checked[1].inPart);
 }
 
+TEST(HazardReportWriter, BytesOfTheDesignDataThatAreNoUtf8) {
+    HazardReport r = FabricationRun();
+    r.hazards[0].items[0].file = "b-\xff\xfe.gbr";
+    std::string json;
+    ASSERT_NO_THROW(json = FormatJsonReport(r));
+    HazardReport back;
+    std::string error;
+    ASSERT_TRUE(ParseHazardReport(json, back, error)) << error;
+    EXPECT_EQ(back.hazards[0].items[0].file, "b-\xef\xbf\xbd\xef\xbf\xbd.gbr");
+    EXPECT_EQ(back.hazards.size(), 2u);
+}
+
 TEST(HazardReportWriter, EveryEnginesReportKeepsToTheSchema) {
     const nlohmann::json schema = nlohmann::json::parse(ReadAll(QM_HAZARD_REPORT_SCHEMA));
     HazardReport kicad = FabricationRun();
