@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "RunChecks.h"
 #include "fabdata/Aperture.h"
 #include "fabdata/Draw.h"
 #include "fabdata/Excellon.h"
@@ -26,6 +27,7 @@ struct Input {
     bool drill = false;
     const std::string* text = nullptr;  // in memory; null: read `path`
     const LoadLimits* limits = nullptr;
+    int threads = 1;  // for the objects of one large file
 };
 
 // How a pad's kind is settled once the holes are known.
@@ -225,16 +227,41 @@ void NameItems(const fab::GerberAttributes& a, Feature& f) {
 }
 
 // A Gerber image of a copper, mask, silkscreen, paste or outline layer.
-void LoadGerberLayer(const fab::FabGeometry& geo, const fab::GerberImage& image, LayerLoad& load) {
+// The shapes of every object of `image`: a large image's on several threads
+// (each with a context of its own), then owned with `geo`'s context, which
+// the board keeps (GEOS geometries do not depend on the context that made
+// them; a context only holds the handlers of its messages).
+std::vector<fab::GeosPtr> ObjectShapes(const fab::FabGeometry& geo, const fab::GerberImage& image,
+                                       int threads) {
+    constexpr size_t kChunk = 512;
+    constexpr size_t kParallelFrom = 8 * kChunk;
+    std::vector<fab::GeosPtr> shapes(image.objects.size());
+    const size_t n = image.objects.size();
+    if (n < kParallelFrom || threads <= 1) {
+        for (size_t i = 0; i < n; ++i) shapes[i] = geo.Object(image, image.objects[i]);
+        return shapes;
+    }
+    ParallelFor((n + kChunk - 1) / kChunk, threads, [&](size_t chunk, const fab::FabGeometry& own) {
+        for (size_t i = chunk * kChunk; i < std::min(n, (chunk + 1) * kChunk); ++i) {
+            shapes[i] = own.Object(image, image.objects[i]);
+            shapes[i].get_deleter().context = geo.Context();
+        }
+    });
+    return shapes;
+}
+
+void LoadGerberLayer(const fab::FabGeometry& geo, const fab::GerberImage& image, int threads,
+                     LayerLoad& load) {
     const eLayerRole role = load.layer.role;
     std::vector<int> order;
     std::vector<std::pair<fab::GeosPtr, int>> clears;
     bool anyFunction = false, anyNet = false;
+    std::vector<fab::GeosPtr> shapes = ObjectShapes(geo, image, threads);
     for (size_t i = 0; i < image.objects.size(); ++i) {
         const fab::GerberObject& o = image.objects[i];
         const fab::GerberAttributes& a = image.attributes[static_cast<size_t>(o.attributes)];
         if (!a.aperFunction.empty()) anyFunction = true;
-        fab::GeosPtr shape = geo.Object(image, o);
+        fab::GeosPtr shape = std::move(shapes[i]);
         if (IsEmpty(geo, shape)) continue;
         if (!o.dark) {
             clears.emplace_back(std::move(shape), static_cast<int>(i));
@@ -453,7 +480,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
             load.layer.plated = LayerPlating(in) != fab::ePlating::NonPlated;
             LoadGerberDrillLayer(geo, image, in, load);
         } else {
-            LoadGerberLayer(geo, image, load);
+            LoadGerberLayer(geo, image, in.threads, load);
         }
     }
     if (load.platingUnknown) load.notes.push_back(FormatString(kStrNativePlatingUnknown, {in.name}));
@@ -603,6 +630,8 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
     // Each worker builds shapes in a GEOS context of its own; the board
     // keeps the contexts for as long as it keeps the shapes (declared before
     // the loads, so that a failed read frees the shapes first).
+    std::vector<Input> files = inputs;
+    for (Input& in : files) in.threads = threads > 0 ? threads : static_cast<int>(cores);
     std::vector<std::unique_ptr<fab::FabGeometry>> contexts;
     contexts.push_back(std::move(board.geometry));
     while (contexts.size() < workers) contexts.push_back(std::make_unique<fab::FabGeometry>());

@@ -274,6 +274,29 @@ TEST(LoadBoard, RefusesWhatCannotBeReadWhole) {
     EXPECT_FALSE(LoadBoard(fab::FabJob{}, board).Ok());
 }
 
+// A large file's objects are made into shapes on several threads: the
+// board is the one a single thread reads, feature by feature.
+TEST(LoadBoard, ALargeFileReadOnSeveralThreadsIsTheSameBoard) {
+    GerberWriter g("Copper,L1,Top");
+    g.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,0.5X0.3", "SMDPad,CuDef");
+    for (int k = 0; k < 3000; ++k) {
+        g.Net("N" + std::to_string(k % 7)).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
+        g.Flash(11, {10.0 + k % 3, k * 0.5});
+    }
+    g.Clear().Flash(11, {1, 0}).Clear(false);
+    const std::vector<FabText> texts = {CopperText(1, "Top", g)};
+    Board one, many;
+    ASSERT_TRUE(LoadBoardFromTexts(texts, one, 1).Ok());
+    ASSERT_TRUE(LoadBoardFromTexts(texts, many, 8).Ok());
+    ASSERT_EQ(one.features.size(), 6000u);
+    ASSERT_EQ(many.features.size(), one.features.size());
+    for (size_t i = 0; i < one.features.size(); ++i) {
+        EXPECT_EQ(many.features[i].kind, one.features[i].kind);
+        EXPECT_EQ(many.features[i].line, one.features[i].line);
+        EXPECT_DOUBLE_EQ(AreaOf(many, many.features[i]), AreaOf(one, one.features[i]));
+    }
+}
+
 TEST(LoadBoard, FilesOfAJobReadOnSeveralThreads) {
     qm::test::TempTree tree;
     fab::FabJob job;
