@@ -75,7 +75,7 @@ struct FabBox {
 
 struct Feature {
     eFeatureKind kind = eFeatureKind::kCopperOther;
-    int layer = 0;     // index into Board::layers
+    int layer = 0;  // index into Board::layers
     // Always true from the loader: a clear object of a layer (LPC) is no
     // feature of its own; it has been taken away from the shapes of the dark
     // features drawn before it, so the union of a layer's features is the

@@ -23,11 +23,6 @@ constexpr int kAnnular = 14;
 constexpr int kHoleSize = 15;
 constexpr int kRegistration = 16;
 
-// The search finds pairs by their drawn shapes, whose chords lie up to
-// kMaxChordErrorMm inside the true circle; it looks this much further so that
-// no hole closer than a limit is missed, and the axis measure decides.
-constexpr double kSearchSlackMm = 0.002;
-
 bool IsPlated(eFeatureKind kind) {
     return kind == eFeatureKind::kPlatedHole || kind == eFeatureKind::kViaHole;
 }
@@ -50,12 +45,9 @@ public:
         bool any = false;
         for (int a = kProximity; a <= kRegistration; ++a) any = any || rules_.Ticked(a);
         if (!any) return;
-        if (!HasDrillLayer()) {
+        if (!HasDrillData(board_)) {
             for (int a = kProximity; a <= kRegistration; ++a)
-                if (rules_.Ticked(a))
-                    LeaveOut(
-                        out_, a, {},
-                        "the job has no drill file: add the drill (Excellon) files of the board to the job");
+                if (rules_.Ticked(a)) LeaveOut(out_, a, {}, kNoDrillFile);
             return;
         }
         Prepare();
@@ -66,11 +58,6 @@ public:
     }
 
 private:
-    bool HasDrillLayer() const {
-        return std::any_of(board_.layers.begin(), board_.layers.end(),
-                           [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });
-    }
-
     const Feature& F(int id) const { return board_.features[static_cast<size_t>(id)]; }
     int LayerIndex(const BoardLayer* layer) const { return static_cast<int>(layer - board_.layers.data()); }
 
@@ -90,7 +77,7 @@ private:
                 LayerFeatures(board_, &layer, [](const Feature& f) { return IsPad(f.kind); });
             for (const NearPair& p : NearPairs(board_, holes_, pads, 0.0, g_)) {
                 const size_t h = position_[p.a];
-                if (GEOSIntersects_r(g_.Context(), F(p.b).shape.get(), axes_[h].get()) != 1) continue;
+                if (!shapes_.Intersects(F(p.b).shape.get(), axes_[h].get())) continue;
                 own[h].push_back(p.b);
                 if (nets_[h].empty()) nets_[h] = F(p.b).net;
             }
@@ -143,11 +130,10 @@ private:
         const std::string& net = nets_[h];
         const Feature& copper = F(f);
         if (!net.empty() && !copper.net.empty()) return copper.net == net;
-        GEOSContextHandle_t c = g_.Context();
-        if (GEOSIntersects_r(c, copper.shape.get(), F(hole).shape.get()) == 1) return true;
+        if (shapes_.Intersects(copper.shape.get(), F(hole).shape.get())) return true;
         return std::any_of(pads.begin(), pads.end(), [&](int pad) {
             return BoxesTouch(F(pad).box, copper.box) &&
-                   GEOSIntersects_r(c, F(pad).shape.get(), copper.shape.get()) == 1;
+                   shapes_.Intersects(F(pad).shape.get(), copper.shape.get());
         });
     }
 
@@ -158,8 +144,13 @@ private:
         const double reach = Reach(limits);
         if (!IsFilledValue(reach)) return false;
         const size_t first = out_.hazards.size();
-        for (const NearPair& p : NearPairs(board_, holes, others, reach + kSearchSlackMm, g_, false, keep)) {
-            const std::optional<Closest> c = WallTo(g_, F(p.a), Axis(p.a), F(p.b).shape.get());
+        // Before the search measures a pair's closest points, a large shape
+        // (a plane) is asked only whether it lies within reach.
+        auto near = [&](int h, int f) {
+            return keep(h, f) && shapes_.Within(F(f).shape.get(), F(h).shape.get(), reach + kSearchSlackMm);
+        };
+        for (const NearPair& p : NearPairs(board_, holes, others, reach + kSearchSlackMm, g_, false, near)) {
+            const std::optional<Closest> c = shapes_.WallTo(F(p.a), Axis(p.a), F(p.b).shape.get());
             if (!c) continue;
             if (Finding* f = AddMinimum(out_, kProximity, rule, limits, c->distance, layer, p.a, p.b))
                 PlaceBetween(*f, c->a, c->b);
@@ -237,8 +228,9 @@ private:
                 measured = true;
                 const size_t first = out_.hazards.size();
                 for (const NearPair& p : NearPairs(board_, bare, outline, reach + kSearchSlackMm, g_)) {
-                    const fab::GeosPtr contour = ContourOf(g_, F(p.b));
-                    const std::optional<Closest> c = WallTo(g_, F(p.a), Axis(p.a), contour.get());
+                    fab::GeosPtr& contour = contours_[p.b];
+                    if (!contour) contour = ContourOf(g_, F(p.b));
+                    const std::optional<Closest> c = shapes_.WallTo(F(p.a), Axis(p.a), contour.get());
                     if (!c) continue;
                     if (Finding* f = AddMinimum(out_, kProximity, "NPTH_TO_CONTOUR", toContour, c->distance,
                                                 F(p.a).layer, p.a, p.b))
@@ -247,11 +239,35 @@ private:
                 MergePlaces(board_, out_.hazards, first);
             }
         }
-        Conclude(kProximity, measured);
+        Conclude(out_, kProximity, measured, "layers");
+    }
+
+    // A hole pierces every layer: of its hazards on the layers, the worst
+    // (the most severe, then the smallest value, or the largest where
+    // `largerIsWorse`) stands for it, on its layer.
+    void KeepWorstPerHole(size_t first, bool largerIsWorse) {
+        std::unordered_map<int, size_t> worst;  // hole -> index in kept
+        std::vector<Finding> kept;
+        for (size_t i = first; i < out_.hazards.size(); ++i) {
+            Finding& f = out_.hazards[i];
+            auto [it, fresh] = worst.try_emplace(f.items[0], kept.size());
+            if (fresh) {
+                kept.push_back(std::move(f));
+                continue;
+            }
+            Finding& w = kept[it->second];
+            const bool worse = f.severity != w.severity
+                                   ? f.severity < w.severity
+                                   : (largerIsWorse ? f.measured > w.measured : f.measured < w.measured);
+            if (worse) w = std::move(f);
+        }
+        out_.hazards.resize(first);
+        for (Finding& f : kept) out_.hazards.push_back(std::move(f));
     }
 
     void AnnularRings() {
         bool measured = false;
+        const size_t first = out_.hazards.size();
         for (const BoardLayer* layer :
              SelectedCopper(kAnnular, {"PTH_TO_PAD_ANNULAR", "NPTH_TO_PAD_ANNULAR", "VIA_TO_PAD_ANNULAR"})) {
             const int li = LayerIndex(layer);
@@ -285,7 +301,8 @@ private:
                     PlaceBetween(*f, ring->a, ring->b);
             }
         }
-        Conclude(kAnnular, measured);
+        KeepWorstPerHole(first, false);
+        Conclude(out_, kAnnular, measured, "layers");
     }
 
     void HoleSize() {
@@ -301,6 +318,25 @@ private:
                 PlaceAt(*f, Centre(hole), hole.box);
         }
         out_.Checked(kHoleSize);
+    }
+
+    // Whether a ring lies at one distance from `centre`, within 5 %: its
+    // farthest vertex and its nearest point (on an edge, for a polygon).
+    static bool IsRound(GEOSContextHandle_t c, const GEOSGeometry* ring, fab::FabPoint centre) {
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(c, ring);
+        unsigned n = 0;
+        if (!seq || GEOSCoordSeq_getSize_r(c, seq, &n) != 1 || n < 4) return false;
+        double hi = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            if (GEOSCoordSeq_getXY_r(c, seq, i, &x, &y) != 1) return false;
+            hi = std::max(hi, std::hypot(x - centre.x, y - centre.y));
+        }
+        GEOSGeometry* point = GEOSGeom_createPointFromXY_r(c, centre.x, centre.y);
+        double lo = 0;
+        const bool measured = point && GEOSDistance_r(c, point, ring, &lo) == 1;
+        if (point) GEOSGeom_destroy_r(c, point);
+        return measured && hi - lo <= 0.05 * hi;
     }
 
     // The nominal place of a bare hole without a pad on `layer`: the centre of
@@ -326,9 +362,13 @@ private:
                     if (!area || GEOSContains_r(c, area.get(), point.get()) != 1) continue;
                     const fab::GeosPtr centroid = g_.Own(GEOSGetCentroid_r(c, area.get()));
                     fab::FabPoint out;
-                    if (centroid && GEOSGeomGetX_r(c, centroid.get(), &out.x) == 1 &&
-                        GEOSGeomGetY_r(c, centroid.get(), &out.y) == 1)
-                        return out;
+                    if (!centroid || GEOSGeomGetX_r(c, centroid.get(), &out.x) != 1 ||
+                        GEOSGeomGetY_r(c, centroid.get(), &out.y) != 1)
+                        return std::nullopt;
+                    // Only a round clearance has a centre the hole was meant
+                    // for; one merged with its neighbours' has none.
+                    if (!IsRound(c, ring, out)) return std::nullopt;
+                    return out;
                 }
             }
         }
@@ -337,6 +377,7 @@ private:
 
     void Registration() {
         bool measured = false;
+        const size_t first = out_.hazards.size();
         for (const BoardLayer* layer :
              SelectedCopper(kRegistration, {"PTH_REGISTRATION", "NPTH_REGISTRATION"})) {
             const int li = LayerIndex(layer);
@@ -384,7 +425,8 @@ private:
                 PlaceAt(f, at, box);
             }
         }
-        Conclude(kRegistration, measured);
+        KeepWorstPerHole(first, true);
+        Conclude(out_, kRegistration, measured, "layers");
     }
 
     // The registration triple, Minimum < Moderate < Maximum, as the steps of a
@@ -399,14 +441,6 @@ private:
         return steps;
     }
 
-    void Conclude(int analysis, bool measured) {
-        if (measured)
-            out_.Checked(analysis);
-        else if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                              [analysis](const Unchecked& u) { return u.analysis == analysis; }))
-            LeaveOut(out_, analysis, {}, "no thresholds are set for it on the selected layers");
-    }
-
     const Board& board_;
     const RuleSet& rules_;
     const fab::FabGeometry& g_;
@@ -416,6 +450,8 @@ private:
     std::vector<fab::GeosPtr> axes_;
     std::vector<std::string> nets_;
     std::vector<std::vector<std::vector<int>>> own_;  // by layer, by hole: its own pads
+    std::unordered_map<int, fab::GeosPtr> contours_;  // outline feature -> its contour
+    mutable PreparedShapes shapes_{g_};               // last: it refers to the shapes above
 };
 
 }  // namespace

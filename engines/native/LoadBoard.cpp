@@ -608,8 +608,17 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
 
 qm::Status LoadBoard(const fab::FabJob& job, Board& board, int threads) {
     std::vector<Input> inputs;
-    for (const fab::FabLayerFile& f : job.files)
-        inputs.push_back({f.name, f.function, f.side, f.path, f.path, f.copperIndex, f.drill, nullptr});
+    // Files are named as the job shows them: by their path in its data folder.
+    std::string folder = job.dataFolder;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (const fab::FabLayerFile& f : job.files) {
+        std::string shown = f.path;
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (folder.size() > 1 && shown.size() > folder.size() && shown.compare(0, folder.size(), folder) == 0)
+            shown.erase(0, folder.size());
+        inputs.push_back({f.name, f.function, f.side, shown, f.path, f.copperIndex, f.drill, nullptr});
+    }
     return Load(inputs, job.unitsName, board, threads);
 }
 

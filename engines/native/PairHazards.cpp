@@ -64,6 +64,26 @@ std::vector<OuterSide> SelectedSides(const Board& board, const RuleSet& rules) {
     return sides;
 }
 
+std::string NoSideFile(const char* what, eSide side, const char* which) {
+    return std::string("the job has no ") + what + " file for the " +
+           (side == eSide::kTop ? "Top" : "Bottom") + " side: add " + which + " to the job";
+}
+
+bool HasDrillData(const Board& board) {
+    return std::any_of(board.layers.begin(), board.layers.end(),
+                       [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });
+}
+
+void Conclude(Findings& out, int analysis, bool measured, const char* where) {
+    if (measured) {
+        out.Checked(analysis);
+        return;
+    }
+    if (std::none_of(out.notChecked.begin(), out.notChecked.end(),
+                     [analysis](const Unchecked& u) { return u.analysis == analysis; }))
+        LeaveOut(out, analysis, {}, std::string("no thresholds are set for it on the selected ") + where);
+}
+
 std::vector<int> LayerFeatures(const Board& board, const BoardLayer* layer,
                                const std::function<bool(const Feature&)>& keep) {
     std::vector<int> out;
@@ -104,11 +124,10 @@ Limits Stricter(const Limits& a, const Limits& b) {
     return out;
 }
 
-std::optional<Closest> ClosestPoints(const fab::FabGeometry& geometry, const GEOSGeometry* a,
-                                     const GEOSGeometry* b) {
-    if (!a || !b) return std::nullopt;
-    GEOSContextHandle_t c = geometry.Context();
-    GEOSCoordSequence* seq = GEOSNearestPoints_r(c, a, b);
+namespace {
+
+// The closest points of `seq` (freed here), the distance 0 when `touch`.
+std::optional<Closest> FromSequence(GEOSContextHandle_t c, GEOSCoordSequence* seq, bool touch) {
     if (!seq) return std::nullopt;
     Closest out;
     const bool read = GEOSCoordSeq_getXY_r(c, seq, 0, &out.a.x, &out.a.y) != 0 &&
@@ -116,22 +135,12 @@ std::optional<Closest> ClosestPoints(const fab::FabGeometry& geometry, const GEO
     GEOSCoordSeq_destroy_r(c, seq);
     if (!read) return std::nullopt;
     // Inside or across the other shape GEOS gives a point of both.
-    if (GEOSIntersects_r(c, a, b) == 1) {
-        out.distance = 0.0;
-        return out;
-    }
-    out.distance = std::hypot(out.b.x - out.a.x, out.b.y - out.a.y);
+    out.distance = touch ? 0.0 : std::hypot(out.b.x - out.a.x, out.b.y - out.a.y);
     return out;
 }
 
-fab::GeosPtr HoleAxis(const fab::FabGeometry& geometry, const Feature& hole) {
-    if (SamePoint(hole.start, hole.end)) return LineOf(geometry, {hole.start});
-    return LineOf(geometry, {hole.start, hole.end});
-}
-
-std::optional<Closest> WallTo(const fab::FabGeometry& geometry, const Feature& hole, const GEOSGeometry* axis,
-                              const GEOSGeometry* other) {
-    std::optional<Closest> c = ClosestPoints(geometry, axis, other);
+// A wall from the closest points of a hole's axis and another shape.
+std::optional<Closest> Wall(const Feature& hole, std::optional<Closest> c) {
     if (!c) return c;
     const double r = hole.width / 2.0;
     if (c->distance <= r) {
@@ -143,6 +152,84 @@ std::optional<Closest> WallTo(const fab::FabGeometry& geometry, const Feature& h
     c->a = {c->a.x + (c->b.x - c->a.x) * k, c->a.y + (c->b.y - c->a.y) * k};
     c->distance -= r;
     return c;
+}
+
+// Shapes with more vertices than this are prepared before they are measured
+// again and again, as the proximity search does.
+constexpr int kPrepareVertices = 64;
+
+}  // namespace
+
+std::optional<Closest> ClosestPoints(const fab::FabGeometry& geometry, const GEOSGeometry* a,
+                                     const GEOSGeometry* b) {
+    if (!a || !b) return std::nullopt;
+    GEOSContextHandle_t c = geometry.Context();
+    return FromSequence(c, GEOSNearestPoints_r(c, a, b), GEOSIntersects_r(c, a, b) == 1);
+}
+
+PreparedShapes::~PreparedShapes() {
+    for (auto& [shape, entry] : shapes_)
+        if (entry.prepared) GEOSPreparedGeom_destroy_r(g_.Context(), entry.prepared);
+}
+
+PreparedShapes::Entry& PreparedShapes::Of(const GEOSGeometry* shape) {
+    auto [it, made] = shapes_.try_emplace(shape);
+    if (made) {
+        it->second.vertices = GEOSGetNumCoordinates_r(g_.Context(), shape);
+        if (it->second.vertices > kPrepareVertices) it->second.prepared = GEOSPrepare_r(g_.Context(), shape);
+    }
+    return it->second;
+}
+
+bool PreparedShapes::Intersects(const GEOSGeometry* kept, const GEOSGeometry* other) {
+    if (!kept || !other) return false;
+    GEOSContextHandle_t c = g_.Context();
+    if (const GEOSPreparedGeometry* p = Of(kept).prepared) return GEOSPreparedIntersects_r(c, p, other) == 1;
+    return GEOSIntersects_r(c, kept, other) == 1;
+}
+
+bool PreparedShapes::Covers(const GEOSGeometry* outer, const GEOSGeometry* inner, bool keep) {
+    if (!outer || !inner) return false;
+    GEOSContextHandle_t c = g_.Context();
+    if (keep)
+        if (const GEOSPreparedGeometry* p = Of(outer).prepared) return GEOSPreparedCovers_r(c, p, inner) == 1;
+    return GEOSCovers_r(c, outer, inner) == 1;
+}
+
+bool PreparedShapes::Within(const GEOSGeometry* kept, const GEOSGeometry* other, double reach) {
+    if (!kept || !other) return false;
+    GEOSContextHandle_t c = g_.Context();
+    double d = 0.0;
+    const GEOSPreparedGeometry* p = Of(kept).prepared;
+    if (!(p ? GEOSPreparedDistance_r(c, p, other, &d) : GEOSDistance_r(c, kept, other, &d))) return true;
+    return d < reach;
+}
+
+std::optional<Closest> PreparedShapes::ClosestPoints(const GEOSGeometry* other, const GEOSGeometry* kept) {
+    if (!other || !kept) return std::nullopt;
+    GEOSContextHandle_t c = g_.Context();
+    const bool touch = Intersects(kept, other);
+    if (const GEOSPreparedGeometry* p = Of(kept).prepared) {
+        std::optional<Closest> out = FromSequence(c, GEOSPreparedNearestPoints_r(c, p, other), touch);
+        if (out) std::swap(out->a, out->b);  // the prepared shape's point comes first
+        return out;
+    }
+    return FromSequence(c, GEOSNearestPoints_r(c, other, kept), touch);
+}
+
+std::optional<Closest> PreparedShapes::WallTo(const Feature& hole, const GEOSGeometry* axis,
+                                              const GEOSGeometry* other) {
+    return Wall(hole, ClosestPoints(axis, other));
+}
+
+fab::GeosPtr HoleAxis(const fab::FabGeometry& geometry, const Feature& hole) {
+    if (SamePoint(hole.start, hole.end)) return LineOf(geometry, {hole.start});
+    return LineOf(geometry, {hole.start, hole.end});
+}
+
+std::optional<Closest> WallTo(const fab::FabGeometry& geometry, const Feature& hole, const GEOSGeometry* axis,
+                              const GEOSGeometry* other) {
+    return Wall(hole, ClosestPoints(geometry, axis, other));
 }
 
 fab::GeosPtr ContourOf(const fab::FabGeometry& geometry, const Feature& outline) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Board.h"
@@ -18,6 +19,16 @@ namespace qm::native {
 // Half the side of the box drawn around a point fault, and the margin around
 // the two closest points of a pair.
 inline constexpr double kBoxMarginMm = 0.05;
+
+// The search finds pairs by their drawn shapes, whose chords lie up to
+// kMaxChordErrorMm inside a true circle (a drilled hole); it looks this much
+// further, so that nothing closer than a limit is missed, and the exact
+// measure decides.
+inline constexpr double kSearchSlackMm = 0.002;
+
+// Why a rule that needs holes is not checked.
+inline constexpr const char* kNoDrillFile =
+    "the job has no drill file: add the drill (Excellon) files of the board to the job";
 
 // An outer side as the side pages check it: row 1 Top (copper layer 1), row 2
 // Bottom (the last copper layer).
@@ -30,6 +41,18 @@ struct OuterSide {
 
 // The sides whose outer copper layer is selected.
 std::vector<OuterSide> SelectedSides(const Board& board, const RuleSet& rules);
+
+// Why a side's rule is not checked: "the job has no `what` file for the Top
+// side: add `which` to the job".
+std::string NoSideFile(const char* what, eSide side, const char* which);
+
+// Whether the job has a drill file.
+bool HasDrillData(const Board& board);
+
+// The end of an analysis: checked when a rule was measured; otherwise, unless
+// a reason is already given, not checked for want of thresholds on the
+// selected `where` ("layers", "sides").
+void Conclude(Findings& out, int analysis, bool measured, const char* where);
 
 // The dark features of `layer` (none for a null layer) that `keep` accepts.
 std::vector<int> LayerFeatures(const Board& board, const BoardLayer* layer,
@@ -63,6 +86,39 @@ std::optional<Closest> WallTo(const fab::FabGeometry& geometry, const Feature& h
 // The board contour of an outline feature: the centre line of a drawn
 // outline (a line or an arc with a width), or the boundary of a region.
 fab::GeosPtr ContourOf(const fab::FabGeometry& geometry, const Feature& outline);
+
+// Shapes measured many times (a plane beside hundreds of holes, openings,
+// legend lines): their prepared forms, made the first time a large one is
+// asked for, so that each later test walks an index instead of every vertex.
+// Only the shape named `kept` is remembered: it must outlive the cache (a
+// board's shape, or one the check holds longer than the cache); the other may
+// be a passing one.
+class PreparedShapes {
+public:
+    explicit PreparedShapes(const fab::FabGeometry& geometry) : g_(geometry) {}
+    ~PreparedShapes();
+    PreparedShapes(const PreparedShapes&) = delete;
+    PreparedShapes& operator=(const PreparedShapes&) = delete;
+
+    bool Intersects(const GEOSGeometry* kept, const GEOSGeometry* other);
+    // Whether `outer` covers `inner`; `outer` is remembered only when `keep`.
+    bool Covers(const GEOSGeometry* outer, const GEOSGeometry* inner, bool keep);
+    // Whether the shapes lie closer than `reach`: a distance only, which an
+    // index answers fast where the closest points of a large shape are not.
+    bool Within(const GEOSGeometry* kept, const GEOSGeometry* other, double reach);
+    // As the functions above.
+    std::optional<Closest> ClosestPoints(const GEOSGeometry* other, const GEOSGeometry* kept);
+    std::optional<Closest> WallTo(const Feature& hole, const GEOSGeometry* axis, const GEOSGeometry* kept);
+
+private:
+    struct Entry {
+        int vertices = 0;
+        const GEOSPreparedGeometry* prepared = nullptr;
+    };
+    Entry& Of(const GEOSGeometry* shape);
+    const fab::FabGeometry& g_;
+    std::unordered_map<const GEOSGeometry*, Entry> shapes_;
+};
 
 // Where a pair's fault is: between the two closest points, in a small box
 // around them; and the fault of one item, at a point within a box.

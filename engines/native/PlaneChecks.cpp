@@ -8,6 +8,7 @@
 
 #include "Checks.h"
 #include "CopperLayer.h"
+#include "RunChecks.h"
 
 namespace qm::native {
 
@@ -129,7 +130,7 @@ std::vector<Thermal> FindThermals(const CopperLayer& copper, const fab::FabGeome
     if (pads.empty() || planes.empty()) return thermals;
     for (int pad : pads) {
         const Feature& p = board.features[static_cast<size_t>(pad)];
-        std::vector<GEOSGeometry*> joined;
+        std::vector<const GEOSGeometry*> joined;
         std::vector<int> joinedIds;
         int plane = -1;
         for (int other : copper.Touching(pad)) {
@@ -145,10 +146,19 @@ std::vector<Thermal> FindThermals(const CopperLayer& copper, const fab::FabGeome
         if (!outer || !inner) continue;
         fab::GeosPtr ring = geometry.Own(GEOSDifference_r(ctx, outer.get(), inner.get()));
         if (!ring) continue;
+        // Each plane cut to the ring's box first: a pour is large, the ring small.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        GEOSGeom_getXMin_r(ctx, outer.get(), &x0);
+        GEOSGeom_getYMin_r(ctx, outer.get(), &y0);
+        GEOSGeom_getXMax_r(ctx, outer.get(), &x1);
+        GEOSGeom_getYMax_r(ctx, outer.get(), &y1);
         std::vector<fab::GeosPtr> parts;
-        for (GEOSGeometry* g : joined)
-            if (fab::GeosPtr cut = geometry.Own(GEOSIntersection_r(ctx, ring.get(), g)))
+        for (const GEOSGeometry* g : joined) {
+            fab::GeosPtr near = geometry.Own(GEOSClipByRect_r(ctx, g, x0, y0, x1, y1));
+            if (!near) continue;
+            if (fab::GeosPtr cut = geometry.Own(GEOSIntersection_r(ctx, ring.get(), near.get())))
                 parts.push_back(std::move(cut));
+        }
         fab::GeosPtr legs = geometry.Union(parts);
         const double ringArea = geometry.Area(ring.get());
         if (!legs || ringArea <= 0) continue;
@@ -229,7 +239,7 @@ Finding ThermalFinding(int analysis, const char* keyword, eSeverity severity, co
 
 }  // namespace
 
-void CheckPlane(const Board& board, const RuleSet& rules, const fab::FabGeometry& geometry, Findings& out) {
+void CheckPlane(const Board& board, const RuleSet& rules, const fab::FabGeometry&, Findings& out) {
     const bool proximity = rules.Ticked(10), all = rules.Ticked(11), legs = rules.Ticked(12);
     if (!proximity && !all && !legs) return;
     std::vector<int> layers10, layers11, layers12;
@@ -258,21 +268,26 @@ void CheckPlane(const Board& board, const RuleSet& rules, const fab::FabGeometry
     auto on = [](const std::vector<int>& ls, int l) {
         return std::find(ls.begin(), ls.end(), l) != ls.end();
     };
-    for (int l : every) {
-        const CopperLayer copper(board, l, geometry);
+    // The layers side by side, each thread with a geometry context of its own.
+    std::vector<Findings> parts(every.size());
+    ParallelFor(every.size(), EngineThreads(), [&](size_t i, const fab::FabGeometry& geo) {
+        const int l = every[i];
+        Findings& part = parts[i];
+        const CopperLayer copper(board, l, geo);
         if (on(layers10, l))
             if (const std::optional<Limits> limits = FilledLimits(board, rules, kPlaneToPlane, l))
-                CheckPlaneProximity(copper, *limits, geometry, out);
-        if (!on(layers11, l) && !on(layers12, l)) continue;
-        for (const Thermal& t : FindThermals(copper, geometry)) {
+                CheckPlaneProximity(copper, *limits, geo, part);
+        if (!on(layers11, l) && !on(layers12, l)) return;
+        for (const Thermal& t : FindThermals(copper, geo)) {
             const int drawn = DrawnLegs(t);
             if (on(layers11, l) && t.legs < drawn)
-                out.hazards.push_back(ThermalFinding(11, kAllSpokes, eSeverity::kWarning, t, drawn, copper));
+                part.hazards.push_back(ThermalFinding(11, kAllSpokes, eSeverity::kWarning, t, drawn, copper));
             const int required = drawn == 4 ? rules.FourSpokeLegs() : rules.TwoSpokeLegs();
             if (on(layers12, l) && t.legs < required)
-                out.hazards.push_back(ThermalFinding(12, kTieLegs, eSeverity::kSevere, t, required, copper));
+                part.hazards.push_back(ThermalFinding(12, kTieLegs, eSeverity::kSevere, t, required, copper));
         }
-    }
+    });
+    for (Findings& p : parts) out.hazards.insert(out.hazards.end(), p.hazards.begin(), p.hazards.end());
 }
 
 }  // namespace qm::native

@@ -58,16 +58,24 @@ struct Side {
     std::vector<PreparedPtr> prepared;
 
     Side(const Board& board, std::span<const int> features, GEOSContextHandle_t ctx) {
-        for (int id : features) {
-            if (id < 0 || id >= static_cast<int>(board.features.size())) continue;
-            const GEOSGeometry* g = board.features[static_cast<size_t>(id)].shape.get();
-            const Envelope e = EnvelopeOf(ctx, g);
-            if (!e.valid) continue;
-            ids.push_back(id);
-            shapes.push_back(g);
-            boxes.push_back(e);
-            vertices.push_back(GEOSGetNumCoordinates_r(ctx, g));
-        }
+        for (int id : features)
+            if (id >= 0 && id < static_cast<int>(board.features.size()))
+                Add(id, board.features[static_cast<size_t>(id)].shape.get(), ctx);
+        Done(ctx);
+    }
+    Side(std::span<const GEOSGeometry* const> shapes, GEOSContextHandle_t ctx) {
+        for (size_t i = 0; i < shapes.size(); ++i) Add(static_cast<int>(i), shapes[i], ctx);
+        Done(ctx);
+    }
+    void Add(int id, const GEOSGeometry* g, GEOSContextHandle_t ctx) {
+        const Envelope e = EnvelopeOf(ctx, g);
+        if (!e.valid) return;
+        ids.push_back(id);
+        shapes.push_back(g);
+        boxes.push_back(e);
+        vertices.push_back(GEOSGetNumCoordinates_r(ctx, g));
+    }
+    void Done(GEOSContextHandle_t ctx) {
         prepared.resize(ids.size());
         for (PreparedPtr& p : prepared) p = PreparedPtr(nullptr, PreparedDeleter{ctx});
     }
@@ -111,19 +119,21 @@ bool Closest(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_
     return true;
 }
 
-}  // namespace
+// `oneNumbering`: a and b number the same things (features of the board),
+// so that one is never paired with itself.
+// Whether two shapes touch or overlap, the larger prepared when it is large.
+bool Touch(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_t j) {
+    const bool secondLarger = second.vertices[j] > first.vertices[i];
+    const GEOSPreparedGeometry* p = secondLarger ? second.Prepared(j, ctx) : first.Prepared(i, ctx);
+    if (p) return GEOSPreparedIntersects_r(ctx, p, secondLarger ? first.shapes[i] : second.shapes[j]) == 1;
+    return GEOSIntersects_r(ctx, first.shapes[i], second.shapes[j]) == 1;
+}
 
-std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, std::span<const int> second,
-                                double reach, const fab::FabGeometry& geometry, bool sameSet,
-                                const std::function<bool(int a, int b)>& keep) {
+std::vector<NearPair> Search(Side& a, Side& b, double reach, const fab::FabGeometry& geometry, bool sameSet,
+                             bool oneNumbering, const std::function<bool(int a, int b)>& keep) {
     std::vector<NearPair> pairs;
-    if (!std::isfinite(reach)) return pairs;
     const double grow = std::max(reach, 0.0);
     GEOSContextHandle_t ctx = geometry.Context();
-
-    Side a(board, first, ctx);
-    Side bOwn(board, sameSet ? std::span<const int>() : second, ctx);
-    Side& b = sameSet ? a : bOwn;
     if (a.ids.empty() || b.ids.empty()) return pairs;
 
     // The tree holds the second set, each entry by its position in `b`.
@@ -152,7 +162,7 @@ std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, 
         for (size_t j : candidates) {
             const int ida = a.ids[i];
             const int idb = b.ids[j];
-            if (ida == idb) continue;
+            if (ida == idb && (oneNumbering || sameSet)) continue;
             if (sameSet && idb < ida) continue;
             // An envelope inside the grown box may still lie farther than the
             // reach at a corner.
@@ -162,6 +172,15 @@ std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, 
             NearPair pair;
             pair.a = ida;
             pair.b = idb;
+            if (reach <= 0) {
+                // Touching is a yes or no: no distance to measure.
+                if (!Touch(ctx, a, i, b, j)) continue;
+                const Envelope& f = b.boxes[j];
+                pair.pa = pair.pb = {(std::max(e.minX, f.minX) + std::min(e.maxX, f.maxX)) / 2,
+                                     (std::max(e.minY, f.minY) + std::min(e.maxY, f.maxY)) / 2};
+                pairs.push_back(pair);
+                continue;
+            }
             if (!Closest(ctx, a, i, b, j, pair)) continue;
             if (reach > 0 ? pair.distance >= reach : pair.distance > 0) continue;
             pairs.push_back(pair);
@@ -170,6 +189,29 @@ std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, 
     std::sort(pairs.begin(), pairs.end(),
               [](const NearPair& x, const NearPair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
     return pairs;
+}
+
+}  // namespace
+
+std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, std::span<const int> second,
+                                double reach, const fab::FabGeometry& geometry, bool sameSet,
+                                const std::function<bool(int a, int b)>& keep) {
+    if (!std::isfinite(reach)) return {};
+    GEOSContextHandle_t ctx = geometry.Context();
+    Side a(board, first, ctx);
+    Side bOwn(board, sameSet ? std::span<const int>() : second, ctx);
+    return Search(a, sameSet ? a : bOwn, reach, geometry, sameSet, true, keep);
+}
+
+std::vector<NearPair> NearShapePairs(std::span<const GEOSGeometry* const> first,
+                                     std::span<const GEOSGeometry* const> second, double reach,
+                                     const fab::FabGeometry& geometry, bool sameSet,
+                                     const std::function<bool(int a, int b)>& keep) {
+    if (!std::isfinite(reach)) return {};
+    GEOSContextHandle_t ctx = geometry.Context();
+    Side a(first, ctx);
+    Side bOwn(sameSet ? std::span<const GEOSGeometry* const>() : second, ctx);
+    return Search(a, sameSet ? a : bOwn, reach, geometry, sameSet, false, keep);
 }
 
 }  // namespace qm::native

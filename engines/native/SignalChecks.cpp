@@ -9,6 +9,7 @@
 
 #include "Checks.h"
 #include "CopperLayer.h"
+#include "RunChecks.h"
 #include "SignalGeometry.h"
 
 namespace qm::native {
@@ -169,7 +170,7 @@ void CheckTraceRuns(const CopperLayer& copper, const RuleSet& rules, const fab::
 
 }  // namespace
 
-void CheckSignal(const Board& board, const RuleSet& rules, const fab::FabGeometry& geometry, Findings& out) {
+void CheckSignal(const Board& board, const RuleSet& rules, const fab::FabGeometry&, Findings& out) {
     bool any = false;
     for (int a = 1; a <= 9; ++a) any = any || rules.Ticked(a);
     if (!any) return;
@@ -212,9 +213,25 @@ void CheckSignal(const Board& board, const RuleSet& rules, const fab::FabGeometr
             }
         }
     }
+    // A sliver rule with a parameter is measured only where it is given.
+    auto parameter = [&](int a, const char* keyword, const char* what) {
+        if (!rules.Ticked(a)) return false;
+        for (int l : layers[a])
+            if (const std::optional<Limits> lim = FilledLimits(board, rules, keyword, l))
+                if (IsFilledValue(lim->parameter)) return true;
+        if (!layers[a].empty())
+            out.notChecked.push_back(
+                {a,
+                 {},
+                 std::string("no ") + what + " is set on the selected layers: fill it in the rules sheet"});
+        return false;
+    };
     SliverPlan slivers;
-    for (int a = 6; a <= 9; ++a)
-        if (rules.Ticked(a)) out.notChecked.push_back({a, {}, "the native engine does not measure it yet"});
+    slivers.padEntry =
+        parameter(6, kSliversPadEntry, "Pad Entry Sliver Angle") && plan(6, {kSliversPadEntry});
+    slivers.ratio = parameter(7, kSliversRatio, "Ratio Based Sliver Ratio") && plan(7, {kSliversRatio});
+    slivers.acute = plan(8, {kSliversAcute});
+    slivers.webs = plan(9, {kSliversPadToPad, kSliversPadToVia, kSliversViaToVia});
 
     // Every layer any analysis measures, once, with what it shares.
     std::vector<int> all;
@@ -225,24 +242,29 @@ void CheckSignal(const Board& board, const RuleSet& rules, const fab::FabGeometr
         const std::vector<int>& ls = layers[a];
         return std::find(ls.begin(), ls.end(), l) != ls.end();
     };
-    for (int l : all) {
-        const CopperLayer copper(board, l, geometry);
-        if (proximity && on(1, l)) CheckProximity(copper, rules, geometry, out);
+    // The layers side by side, each thread with a geometry context of its own.
+    std::vector<Findings> parts(all.size());
+    ParallelFor(all.size(), EngineThreads(), [&](size_t i, const fab::FabGeometry& geo) {
+        const int l = all[i];
+        Findings& part = parts[i];
+        const CopperLayer copper(board, l, geo);
+        if (proximity && on(1, l)) CheckProximity(copper, rules, geo, part);
         if (widths && on(2, l))
             if (const std::optional<Limits> w = FilledLimits(board, rules, kTraceWidths, l))
-                CheckStrokeWidths(copper, *w, 2, kTraceWidths, eFeatureKind::kTrace, out);
+                CheckStrokeWidths(copper, *w, 2, kTraceWidths, eFeatureKind::kTrace, part);
         if ((lengths && on(3, l)) || (ratios && on(4, l)))
-            CheckTraceRuns(copper, rules, geometry, lengths && on(3, l), ratios && on(4, l), out);
+            CheckTraceRuns(copper, rules, geo, lengths && on(3, l), ratios && on(4, l), part);
         if (text && on(5, l) && board.layers[static_cast<size_t>(l)].hasFunctions)
             CheckStrokeWidths(copper, rules.TextStrokeWidth(), 5, "TEXT_STROKE_WIDTHS", eFeatureKind::kText,
-                              out);
+                              part);
         SliverPlan here;
         here.padEntry = slivers.padEntry && on(6, l);
         here.ratio = slivers.ratio && on(7, l);
         here.acute = slivers.acute && on(8, l);
         here.webs = slivers.webs && on(9, l);
-        if (here.Any()) CheckSlivers(copper, rules, geometry, here, out);
-    }
+        if (here.Any()) CheckSlivers(copper, rules, geo, here, part);
+    });
+    for (Findings& p : parts) out.hazards.insert(out.hazards.end(), p.hazards.begin(), p.hazards.end());
 }
 
 }  // namespace qm::native

@@ -7,6 +7,7 @@
 // contour by the centre line of its drawing. Legend over a feature measures 0.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Checks.h"
 #include "PairHazards.h"
@@ -19,14 +20,9 @@ namespace {
 constexpr int kProximity = 22;
 constexpr int kSizes = 23;
 
-constexpr double kSearchSlackMm = 0.002;  // chords of drawn holes, as the drill checks
 // Strokes of one width this close, one after the other in the file, draw one
 // line or one text: the gaps between the letters of a legend text are less.
 constexpr double kStrokeRunGapMm = 1.0;
-
-const char* SideName(eSide side) {
-    return side == eSide::kTop ? "Top" : "Bottom";
-}
 
 // What each proximity rule keeps the legend from.
 enum class eTarget { kContour, kBareNpth, kPth, kViaHole, kPad, kMask };
@@ -58,11 +54,7 @@ public:
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
         for (int a : {kProximity, kSizes}) {
             if (!rules_.Ticked(a)) continue;
-            if (measured_[a - kProximity])
-                out_.Checked(a);
-            else if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                                  [a](const Unchecked& u) { return u.analysis == a; }))
-                LeaveOut(out_, a, {}, "no thresholds are set for it on the selected sides");
+            Conclude(out_, a, measured_[a - kProximity], "sides");
         }
     }
 
@@ -76,9 +68,7 @@ private:
         if (!silk) {
             for (int a : {kProximity, kSizes})
                 if (rules_.Ticked(a))
-                    LeaveOut(out_, a, {},
-                             std::string("the job has no silkscreen file for the ") + SideName(side.side) +
-                                 " side: add the side's legend Gerber to the job");
+                    LeaveOut(out_, a, {}, NoSideFile("silkscreen", side.side, "the side's legend Gerber"));
             return;
         }
         layer_ = static_cast<int>(silk - board_.layers.data());
@@ -92,9 +82,7 @@ private:
     std::vector<int> Targets(const SilkRule& rule, std::string& missing) const {
         auto holes = [&](auto keep) {
             std::vector<int> out = RoleFeatures(board_, eLayerRole::kDrill, keep);
-            if (std::none_of(board_.layers.begin(), board_.layers.end(),
-                             [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; }))
-                missing = "the job has no drill file: add the drill (Excellon) files of the board to the job";
+            if (!HasDrillData(board_)) missing = kNoDrillFile;
             return out;
         };
         switch (rule.target) {
@@ -126,16 +114,12 @@ private:
                 return bare;
             }
             case eTarget::kPad:
-                if (!side_.copper)
-                    missing = std::string("the job has no copper file for the ") + SideName(side_.side) +
-                              " side: add its outer copper layer to the job";
+                if (!side_.copper) missing = NoSideFile("copper", side_.side, "its outer copper layer");
                 return LayerFeatures(board_, side_.copper,
                                      [&rule](const Feature& f) { return f.kind == rule.pad; });
             case eTarget::kMask: {
                 const BoardLayer* mask = board_.Find(eLayerRole::kSoldermask, side_.side);
-                if (!mask)
-                    missing = std::string("the job has no soldermask file for the ") + SideName(side_.side) +
-                              " side: add the side's soldermask Gerber to the job";
+                if (!mask) missing = NoSideFile("soldermask", side_.side, "the side's soldermask Gerber");
                 return LayerFeatures(board_, mask, [](const Feature&) { return true; });
             }
         }
@@ -159,11 +143,12 @@ private:
             std::optional<Closest> c;
             if (hole) {
                 const fab::GeosPtr axis = HoleAxis(g_, F(p.b));
-                c = WallTo(g_, F(p.b), axis.get(), F(p.a).shape.get());
+                c = shapes_.WallTo(F(p.b), axis.get(), F(p.a).shape.get());
                 if (c) std::swap(c->a, c->b);  // silkscreen first
             } else if (rule.target == eTarget::kContour) {
-                const fab::GeosPtr contour = ContourOf(g_, F(p.b));
-                c = ClosestPoints(g_, F(p.a).shape.get(), contour.get());
+                fab::GeosPtr& contour = contours_[p.b];
+                if (!contour) contour = ContourOf(g_, F(p.b));
+                c = shapes_.ClosestPoints(F(p.a).shape.get(), contour.get());
             } else {
                 c = Closest{p.distance, p.pa, p.pb};
             }
@@ -219,6 +204,8 @@ private:
     OuterSide side_;
     int layer_ = -1;
     std::vector<int> silk_;
+    std::map<int, fab::GeosPtr> contours_;  // outline feature -> its contour
+    PreparedShapes shapes_{g_};
 };
 
 }  // namespace

@@ -23,12 +23,6 @@ constexpr int kCoverage = 19;
 constexpr int kExposure = 20;
 constexpr int kSliver = 21;
 
-constexpr double kSearchSlackMm = 0.002;  // as the drill checks: chords of drawn holes
-
-const char* SideName(eSide side) {
-    return side == eSide::kTop ? "Top" : "Bottom";
-}
-
 // The pad rules of clearance and coverage: the rule, the pad kind it holds.
 struct PadRule {
     const char* keyword;
@@ -56,14 +50,8 @@ public:
         for (int a = kProximity; a <= kSliver; ++a) any = any || rules_.Ticked(a);
         if (!any) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
-        for (int a = kProximity; a <= kSliver; ++a) {
-            if (!rules_.Ticked(a) || measured_[a - kProximity]) continue;
-            if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                             [a](const Unchecked& u) { return u.analysis == a; }))
-                LeaveOut(out_, a, {}, "no thresholds are set for it on the selected sides");
-        }
         for (int a = kProximity; a <= kSliver; ++a)
-            if (measured_[a - kProximity]) out_.Checked(a);
+            if (rules_.Ticked(a)) Conclude(out_, a, measured_[a - kProximity], "sides");
     }
 
 private:
@@ -78,8 +66,7 @@ private:
         if (!limits || !limits->Any()) return std::nullopt;
         if (needCopper_ && !side_.copper) {
             LeaveOut(out_, analysis, std::string(rule) + side_.suffix,
-                     std::string("the job has no copper file for the ") + SideName(side_.side) +
-                         " side: add its outer copper layer to the job");
+                     NoSideFile("copper", side_.side, "its outer copper layer"));
             return std::nullopt;
         }
         measured_[analysis - kProximity] = true;
@@ -94,14 +81,14 @@ private:
             for (int a = kProximity; a <= kSliver; ++a)
                 if (rules_.Ticked(a))
                     LeaveOut(out_, a, {},
-                             std::string("the job has no soldermask file for the ") + SideName(side.side) +
-                                 " side: add the side's soldermask Gerber to the job");
+                             NoSideFile("soldermask", side.side, "the side's soldermask Gerber"));
             return;
         }
         layer_ = LayerIndex(mask_);
         openings_ = LayerFeatures(board_, mask_, [](const Feature&) { return true; });
         copper_ = LayerFeatures(board_, side.copper, [](const Feature& f) { return IsCopper(f.kind); });
         coveredBy_.clear();
+        fits_.clear();
         for (const NearPair& p : NearPairs(board_, copper_, openings_, 0.0, g_))
             coveredBy_[p.a].push_back(p.b);
 
@@ -149,14 +136,13 @@ private:
     void MaskToCopper() {
         const std::optional<Limits> limits = Rule(kProximity, "SOLDERMASK_TO_CONDUCTIVE");
         if (!limits) return;
-        under_.clear();
         const size_t first = out_.hazards.size();
         for (const NearPair& p : NearPairs(board_, openings_, copper_, Reach(*limits) + kSearchSlackMm, g_)) {
             // Copper that reaches into the opening is bare there: exposure.
             if (p.distance <= 0.0) continue;
             const GEOSGeometry* under = UnderMask(p.b);
             if (!under) continue;
-            const std::optional<Closest> c = ClosestPoints(g_, F(p.a).shape.get(), under);
+            const std::optional<Closest> c = shapes_.ClosestPoints(F(p.a).shape.get(), under);
             if (!c || c->distance <= 0.0) continue;
             if (Finding* f = AddMinimum(out_, kProximity, Key("SOLDERMASK_TO_CONDUCTIVE"), *limits,
                                         c->distance, layer_, p.a, p.b))
@@ -165,11 +151,46 @@ private:
         MergePlaces(board_, out_.hazards, first);
     }
 
-    // The opening of a feature: the union of the openings over it.
-    fab::GeosPtr OpeningOf(const std::vector<int>& openings) const {
+    // The opening of a feature: the one opening over it, or their union.
+    struct Opening {
+        fab::GeosPtr owned;
+        const GEOSGeometry* shape = nullptr;
+    };
+    Opening OpeningOf(const std::vector<int>& openings) const {
+        Opening out;
+        if (openings.size() == 1) {
+            out.shape = F(openings.front()).shape.get();
+            return out;
+        }
         std::vector<fab::GeosPtr> parts;
         for (int o : openings) parts.push_back(g_.Own(GEOSGeom_clone_r(g_.Context(), F(o).shape.get())));
-        return g_.Union(parts);
+        out.owned = g_.Union(parts);
+        out.shape = out.owned.get();
+        return out;
+    }
+
+    // How a pad and its opening lie: the opening the pad's own shape (as
+    // KiCad plots a pad without mask expansion), the pad inside its opening,
+    // or the opening inside its pad; neither where the mask crosses the edge.
+    struct Fit {
+        Opening opening;
+        bool same = false;
+        bool padInside = false;
+        bool openingInside = false;
+    };
+    const Fit* FitOf(int pad) {
+        auto done = fits_.find(pad);
+        if (done != fits_.end()) return &done->second;
+        auto open = coveredBy_.find(pad);
+        if (open == coveredBy_.end()) return nullptr;  // tented
+        GEOSContextHandle_t c = g_.Context();
+        Fit fit;
+        fit.opening = OpeningOf(open->second);
+        const GEOSGeometry* shape = F(pad).shape.get();
+        fit.same = GEOSEqualsExact_r(c, shape, fit.opening.shape, 1e-9) == 1;
+        fit.padInside = fit.same || shapes_.Covers(fit.opening.shape, shape, !fit.opening.owned);
+        fit.openingInside = fit.same || (!fit.padInside && shapes_.Covers(shape, fit.opening.shape, true));
+        return &(fits_[pad] = std::move(fit));
     }
 
     // Pad edge to opening edge, for the pads of each rule held by an opening.
@@ -180,26 +201,31 @@ private:
             if (!limits) continue;
             for (int pad : copper_) {
                 if (F(pad).kind != rule.kind) continue;
-                auto open = coveredBy_.find(pad);
-                if (open == coveredBy_.end()) continue;  // tented: no opening to clear it
-                const fab::GeosPtr opening = OpeningOf(open->second);
-                // An opening inside its pad is the coverage rule's; one that
-                // lets the mask onto the pad's edge clears it by nothing.
-                if (GEOSCoveredBy_r(c, opening.get(), F(pad).shape.get()) == 1) continue;
+                const Fit* fit = FitOf(pad);
+                if (!fit) continue;                                   // tented: no opening to clear it
+                if (fit->openingInside && !fit->padInside) continue;  // the coverage rule's
                 double value = 0.0;
                 fab::FabPoint a = F(pad).start, b = F(pad).start;
-                if (GEOSCoveredBy_r(c, F(pad).shape.get(), opening.get()) == 1) {
-                    const fab::GeosPtr edge = g_.Own(GEOSBoundary_r(c, opening.get()));
+                if (fit->padInside && !fit->same) {
+                    const fab::GeosPtr edge = g_.Own(GEOSBoundary_r(c, fit->opening.shape));
                     const std::optional<Closest> cl = ClosestPoints(g_, F(pad).shape.get(), edge.get());
                     if (!cl) continue;
                     value = cl->distance, a = cl->a, b = cl->b;
-                } else {
-                    const fab::GeosPtr bare = g_.Own(GEOSDifference_r(c, F(pad).shape.get(), opening.get()));
-                    if (const std::optional<Closest> cl = ClosestPoints(g_, bare.get(), opening.get()))
+                } else if (!fit->same) {
+                    // The mask lies on the pad's edge: it clears it by nothing.
+                    const fab::GeosPtr bare =
+                        g_.Own(GEOSDifference_r(c, F(pad).shape.get(), fit->opening.shape));
+                    if (const std::optional<Closest> cl = ClosestPoints(g_, bare.get(), fit->opening.shape))
                         a = b = cl->b;
                 }
-                if (Finding* f = AddMinimum(out_, kClearance, Key(rule.keyword), *limits, value, layer_, pad,
-                                            open->second.front()))
+                Finding* f = AddMinimum(out_, kClearance, Key(rule.keyword), *limits, value, layer_, pad,
+                                        coveredBy_[pad].front());
+                if (!f) continue;
+                // An opening the pad's own size clears it by nothing all round:
+                // the pad is the place.
+                if (fit->same)
+                    PlaceAt(*f, F(pad).start, F(pad).box);
+                else
                     PlaceBetween(*f, a, b);
             }
         }
@@ -210,12 +236,9 @@ private:
     // Hole wall to the edge of the opening the hole lies in.
     void HoleClearance(const char* rule, bool plated) {
         if (!rules_.Ticked(kClearance)) return;
-        if (std::none_of(board_.layers.begin(), board_.layers.end(),
-                         [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; })) {
+        if (!HasDrillData(board_)) {
             const std::optional<Limits> set = rules_.For(rule, side_.row);
-            if (set && set->Any())
-                LeaveOut(out_, kClearance, Key(rule),
-                         "the job has no drill file: add the drill (Excellon) files of the board to the job");
+            if (set && set->Any()) LeaveOut(out_, kClearance, Key(rule), kNoDrillFile);
             return;
         }
         const std::optional<Limits> limits = Rule(kClearance, rule);
@@ -229,9 +252,9 @@ private:
         for (const NearPair& p : NearPairs(board_, holes, openings_, 0.0, g_)) openings[p.a].push_back(p.b);
         for (const auto& [hole, over] : openings) {
             const fab::GeosPtr axis = HoleAxis(g_, F(hole));
-            const fab::GeosPtr opening = OpeningOf(over);
-            if (GEOSIntersects_r(c, opening.get(), axis.get()) != 1) continue;  // a tented hole
-            const fab::GeosPtr edge = g_.Own(GEOSBoundary_r(c, opening.get()));
+            const Opening opening = OpeningOf(over);
+            if (GEOSIntersects_r(c, opening.shape, axis.get()) != 1) continue;  // a tented hole
+            const fab::GeosPtr edge = g_.Own(GEOSBoundary_r(c, opening.shape));
             const std::optional<Closest> cl = WallTo(g_, F(hole), axis.get(), edge.get());
             if (!cl) continue;
             if (Finding* f = AddMinimum(out_, kClearance, Key(rule), *limits, cl->distance, layer_, hole,
@@ -248,15 +271,15 @@ private:
             if (!limits) continue;
             for (int pad : copper_) {
                 if (F(pad).kind != rule.kind) continue;
-                auto open = coveredBy_.find(pad);
-                if (open == coveredBy_.end()) continue;
-                const fab::GeosPtr opening = OpeningOf(open->second);
-                if (GEOSCoveredBy_r(c, opening.get(), F(pad).shape.get()) != 1) continue;
+                // An opening the size of its pad clears it by nothing: the
+                // clearance rule's.
+                const Fit* fit = FitOf(pad);
+                if (!fit || !fit->openingInside || fit->padInside) continue;
                 const fab::GeosPtr edge = g_.Own(GEOSBoundary_r(c, F(pad).shape.get()));
-                const std::optional<Closest> cl = ClosestPoints(g_, opening.get(), edge.get());
+                const std::optional<Closest> cl = ClosestPoints(g_, fit->opening.shape, edge.get());
                 if (!cl) continue;
                 if (Finding* f = AddMinimum(out_, kCoverage, Key(rule.keyword), *limits, cl->distance, layer_,
-                                            pad, open->second.front()))
+                                            pad, coveredBy_[pad].front()))
                     PlaceBetween(*f, cl->a, cl->b);
             }
         }
@@ -390,6 +413,8 @@ private:
     std::vector<int> copper_;
     std::map<int, std::vector<int>> coveredBy_;  // copper feature -> the openings over it
     std::map<int, fab::GeosPtr> under_;          // copper feature -> its part under the mask
+    std::map<int, Fit> fits_;                    // pad -> how it lies in its opening (this side)
+    PreparedShapes shapes_{g_};
 };
 
 }  // namespace

@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kPaste = 24;
 
-const char* SideName(eSide side) {
-    return side == eSide::kTop ? "Top" : "Bottom";
-}
-
 class PasteCheck {
 public:
     PasteCheck(const Board& board, const RuleSet& rules, const fab::FabGeometry& geometry, Findings& out)
@@ -29,11 +25,7 @@ public:
     void Run() {
         if (!rules_.Ticked(kPaste)) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
-        if (measured_)
-            out_.Checked(kPaste);
-        else if (std::none_of(out_.notChecked.begin(), out_.notChecked.end(),
-                              [](const Unchecked& u) { return u.analysis == kPaste; }))
-            LeaveOut(out_, kPaste, {}, "no thresholds are set for it on the selected sides");
+        Conclude(out_, kPaste, measured_, "sides");
     }
 
 private:
@@ -42,9 +34,7 @@ private:
     void Side(const OuterSide& side) {
         const BoardLayer* paste = board_.Find(eLayerRole::kPaste, side.side);
         if (!paste) {
-            LeaveOut(out_, kPaste, {},
-                     std::string("the job has no solder paste file for the ") + SideName(side.side) +
-                         " side: add the side's paste Gerber to the job");
+            LeaveOut(out_, kPaste, {}, NoSideFile("solder paste", side.side, "the side's paste Gerber"));
             return;
         }
         const int layer = static_cast<int>(paste - board_.layers.data());
@@ -68,8 +58,7 @@ private:
         if (!limits || !limits->Any()) return;
         if (!side.copper) {
             LeaveOut(out_, kPaste, "PASTE_TO_EXPOSED_CU_PAD" + suffix,
-                     std::string("the job has no copper file for the ") + SideName(side.side) +
-                         " side: add its outer copper layer to the job");
+                     NoSideFile("copper", side.side, "its outer copper layer"));
             return;
         }
         measured_ = true;
@@ -79,6 +68,7 @@ private:
         // The bare part of each pad: all of it without a mask, else what the
         // openings over it lay bare.
         std::map<int, fab::GeosPtr> bare;
+        PreparedShapes shapes(g_);  // after `bare`: gone before it
         std::vector<int> exposed = pads;
         if (const BoardLayer* mask = board_.Find(eLayerRole::kSoldermask, side.side)) {
             const std::vector<int> openings =
@@ -87,22 +77,52 @@ private:
             for (const NearPair& p : NearPairs(board_, pads, openings, 0.0, g_)) over[p.a].push_back(p.b);
             exposed.clear();
             for (const auto& [pad, in] : over) {
-                std::vector<fab::GeosPtr> parts;
-                for (int o : in) parts.push_back(g_.Own(GEOSGeom_clone_r(c, F(o).shape.get())));
-                const fab::GeosPtr opening = g_.Union(parts);
-                fab::GeosPtr part = g_.Own(GEOSIntersection_r(c, F(pad).shape.get(), opening.get()));
-                if (!part || GEOSisEmpty_r(c, part.get()) == 1) continue;
-                bare[pad] = std::move(part);
+                const GEOSGeometry* shape = F(pad).shape.get();
+                fab::GeosPtr united;
+                const GEOSGeometry* opening = F(in.front()).shape.get();
+                if (in.size() > 1) {
+                    std::vector<fab::GeosPtr> parts;
+                    for (int o : in) parts.push_back(g_.Own(GEOSGeom_clone_r(c, F(o).shape.get())));
+                    united = g_.Union(parts);
+                    opening = united.get();
+                }
                 exposed.push_back(pad);
+                // A pad its opening holds (or matches) is bare whole.
+                if (GEOSEqualsExact_r(c, shape, opening, 1e-9) == 1 || shapes.Covers(opening, shape, !united))
+                    continue;
+                fab::GeosPtr part = g_.Own(GEOSIntersection_r(c, shape, opening));
+                if (!part || !(g_.Area(part.get()) > 0.0)) {  // an opening that only touches the pad
+                    exposed.pop_back();
+                    continue;
+                }
+                bare[pad] = std::move(part);
+            }
+        }
+        // The pad each print is printed on: of the pads it lies on, the one
+        // it covers most. Any other pad it reaches is bridged: a gap of 0.
+        std::map<int, int> printedOn;
+        {
+            std::map<int, std::vector<int>> under;
+            for (const NearPair& p : NearPairs(board_, pastes, pads, 0.0, g_)) under[p.a].push_back(p.b);
+            for (const auto& [print, on] : under) {
+                int best = on.front();
+                double most = -1.0;
+                for (size_t i = 0; on.size() > 1 && i < on.size(); ++i) {
+                    const fab::GeosPtr both =
+                        g_.Own(GEOSIntersection_r(c, F(print).shape.get(), F(on[i]).shape.get()));
+                    const double area = both ? g_.Area(both.get()) : 0.0;
+                    if (area > most) most = area, best = on[i];
+                }
+                printedOn[print] = best;
             }
         }
         const size_t first = out_.hazards.size();
         for (const NearPair& p : NearPairs(board_, pastes, exposed, Reach(*limits), g_)) {
-            if (p.distance <= 0.0) continue;  // the pad the paste is printed on
+            if (auto on = printedOn.find(p.a); on != printedOn.end() && on->second == p.b) continue;
             std::optional<Closest> cl = Closest{p.distance, p.pa, p.pb};
             if (auto b = bare.find(p.b); b != bare.end())
                 cl = ClosestPoints(g_, F(p.a).shape.get(), b->second.get());
-            if (!cl || cl->distance <= 0.0) continue;
+            if (!cl) continue;
             if (Finding* f = AddMinimum(out_, kPaste, "PASTE_TO_EXPOSED_CU_PAD" + suffix, *limits,
                                         cl->distance, layer, p.a, p.b))
                 PlaceBetween(*f, cl->a, cl->b);

@@ -17,6 +17,7 @@ struct StringEntry {
 constexpr StringEntry kStringTable[] = {
 #define QM_STRING(id, text) {id, text},
 #include "res/strings/apps.inc"
+#include "res/strings/import-run.inc"
 #include "res/strings/catalogue.inc"
 #include "res/strings/dialog.inc"
 #include "res/strings/engines.inc"

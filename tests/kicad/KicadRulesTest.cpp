@@ -215,6 +215,16 @@ TEST(KicadPlan, EachCheckKnowsTheCodesKicadRaisesForIt) {
         EXPECT_EQ(RaisesCode(check(keyword), code), raises) << keyword << " " << code;
 }
 
+// A job import ticks, in its scheme "From the board", the analyses this
+// engine measures: the list it takes them from is this engine's.
+TEST(KicadPlan, TheImportTicksTheAnalysesTheEngineChecks) {
+    std::vector<int> checkable;
+    for (int a = 1; a <= kAnalysisNum; ++a)
+        if (IsCheckable(a)) checkable.push_back(a);
+    EXPECT_EQ(std::vector<int>(std::begin(kKicadCheckedAnalyses), std::end(kKicadCheckedAnalyses)),
+              checkable);
+}
+
 TEST(KicadPlan, TickedButUnmeasurableOrEmptyIsNotChecked) {
     PlannedJob p;
     p.job.settings.analyses[15] = true;  // minimum hole size: page option left empty

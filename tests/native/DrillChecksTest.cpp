@@ -11,31 +11,16 @@
 namespace qm::native {
 namespace {
 
-using test::BoardOf;
-using test::CopperText;
-using test::DrillText;
-using test::ExcellonText;
-using test::Expected;
-using test::ExpectHazards;
-using test::GerberWriter;
-using test::HazardsOf;
-using test::LayerText;
-using test::Scheme;
-
-constexpr eSeverity S = eSeverity::kSevere;
-constexpr eSeverity M = eSeverity::kModerate;
-constexpr eSeverity W = eSeverity::kWarning;
+using namespace test;
 
 Findings Drill(const Board& board, const Scheme& scheme) {
-    Findings out;
-    CheckDrill(board, scheme.Rules(), *board.geometry, out);
-    return out;
+    return RunGroup(&CheckDrill, board, scheme);
 }
 
-std::string Pth(const std::vector<test::DrillHit>& hits, double diameter) {
+std::string Pth(const std::vector<DrillHit>& hits, double diameter) {
     return ExcellonText({{1, diameter, "Plated,PTH,ComponentDrill"}}, hits, "Plated,1,2,PTH");
 }
-std::string Npth(const std::vector<test::DrillHit>& hits, double diameter) {
+std::string Npth(const std::vector<DrillHit>& hits, double diameter) {
     return ExcellonText({{1, diameter, "NonPlated,NPTH,ComponentDrill"}}, hits, "NonPlated,1,2,NPTH");
 }
 
@@ -43,7 +28,7 @@ TEST(DrillProximity, HoleToHoleIsGradedByTheStrictestSelectedLayer) {
     // Pairs of 0.4 mm holes 10 mm apart with wall gaps placed below, at and
     // above each step; a slot beside a hole at the end.
     const std::vector<double> gaps = {0.1, 0.2, 0.25, 0.35, 0.4, 0.5};
-    std::vector<test::DrillHit> hits;
+    std::vector<DrillHit> hits;
     for (size_t i = 0; i < gaps.size(); ++i) {
         hits.push_back({1, {10.0 * i, 0}});
         hits.push_back({1, {10.0 * i + 0.4 + gaps[i], 0}});
@@ -66,7 +51,7 @@ TEST(DrillProximity, HoleToHoleIsGradedByTheStrictestSelectedLayer) {
                    {0.35, W, 0.4, at(3)},
                    {0.15, S, 0.2, {101, 0.325}}},
                   "layer 1 the stricter");
-    EXPECT_TRUE(test::WasChecked(a, 13));
+    EXPECT_TRUE(WasChecked(a, 13));
 
     // A stricter layer that is not selected grades nothing.
     Scheme strict(2);
@@ -192,9 +177,13 @@ TEST(DrillAnnularRings, SmallestRingOfEachHoleInItsPad) {
     const std::string pth =
         ExcellonText({{1, 0.8, "Plated,PTH,ComponentDrill"}, {2, 0.3, "Plated,PTH,ViaDrill"}},
                      {{1, {0, 0}}, {1, {10, 0}}, {1, {20, 0}}, {2, {30, 0}}}, "Plated,1,2,PTH");
+    // On the bottom only the via has a pad, its ring there 0.10: the worst
+    // of the hole's layers stands for it.
+    GerberWriter bot("Copper,L2,Bot");
+    bot.Aperture(11, "R,0.6X0.8", "ViaPad").Flash(11, {30.05, 0});
     const Board board =
-        BoardOf({CopperText(1, "Top", top), CopperText(2, "Bot", GerberWriter("Copper,L2,Bot")),
-                 DrillText("Plated", pth), DrillText("NonPlated", Npth({{1, {40, 0}}}, 1.0))});
+        BoardOf({CopperText(1, "Top", top), CopperText(2, "Bot", bot), DrillText("Plated", pth),
+                 DrillText("NonPlated", Npth({{1, {40, 0}}}, 1.0))});
     Scheme scheme(2);
     scheme.Tick(14)
         .Everywhere("PTH_TO_PAD_ANNULAR", {0.1, 0.15, 0.2})
@@ -203,10 +192,12 @@ TEST(DrillAnnularRings, SmallestRingOfEachHoleInItsPad) {
     const Findings out = Drill(board, scheme);
     ExpectHazards(HazardsOf(out, "PTH_TO_PAD_ANNULAR"),
                   {{0.15, W, 0.2, {9.525, 0}}, {0.0, S, 0.1, {19.9, 0}}}, "component holes");
-    ExpectHazards(HazardsOf(out, "VIA_TO_PAD_ANNULAR"), {{0.15, M, 0.2, {29.775, 0}}}, "the via");
+    const std::vector<Finding> via = HazardsOf(out, "VIA_TO_PAD_ANNULAR");
+    ExpectHazards(via, {{0.1, M, 0.2, {29.8, 0}}}, "the via, on its worse layer");
+    EXPECT_EQ(board.layers[static_cast<size_t>(via.at(0).layer)].copperIndex, 2);
     ExpectHazards(HazardsOf(out, "NPTH_TO_PAD_ANNULAR"), {{0.25, M, 0.3, {39.375, 0}}}, "the NPTH");
-    EXPECT_EQ(out.hazards.size(), 4u) << "the bottom has no pads, so no rings";
-    EXPECT_TRUE(test::WasChecked(out, 14));
+    EXPECT_EQ(out.hazards.size(), 4u) << "one hazard per hole";
+    EXPECT_TRUE(WasChecked(out, 14));
 }
 
 TEST(DrillMinimumHoleSize, EveryHoleGradedByThePageOption) {
@@ -221,8 +212,8 @@ TEST(DrillMinimumHoleSize, EveryHoleGradedByThePageOption) {
     Scheme scheme(1);
     scheme.Tick(15);
     const Findings none = Drill(board, scheme);
-    EXPECT_NE(test::WhyNotChecked(none, 15).find("Minimum Hole Size"), std::string::npos);
-    EXPECT_FALSE(test::WasChecked(none, 15));
+    EXPECT_NE(WhyNotChecked(none, 15).find("Minimum Hole Size"), std::string::npos);
+    EXPECT_FALSE(WasChecked(none, 15));
 
     scheme.Pages().drill.holeSevere = 0.25;
     scheme.Pages().drill.holeModerate = 0.3;
@@ -230,7 +221,7 @@ TEST(DrillMinimumHoleSize, EveryHoleGradedByThePageOption) {
     const Findings out = Drill(board, scheme);
     ExpectHazards(HazardsOf(out, "MINIMUM_HOLE_SIZE"),
                   {{0.2, S, 0.25, {0, 0}}, {0.3, W, 0.4, {10, 0}}, {0.35, W, 0.4, {20, 0}}}, "holes");
-    EXPECT_TRUE(test::WasChecked(out, 15));
+    EXPECT_TRUE(WasChecked(out, 15));
 }
 
 TEST(DrillHoleRegistration, OffsetFromThePadOrTheClearanceCentre) {
@@ -241,10 +232,14 @@ TEST(DrillHoleRegistration, OffsetFromThePadOrTheClearanceCentre) {
     for (double x : {0.0, 10.0, 20.0, 30.0}) top.Flash(10, {x, 0});
     top.Net("GND").Box({35, -5}, {45, 5}, "Conductor");
     top.NoAttributes().Clear().Flash(11, {40, 0}).Clear(false);
+    // A clearance that is not round has no centre the hole was meant for:
+    // the hole 0.25 off the middle of a long one is not measured.
+    top.Net("GND").Box({55, -5}, {65, 5}, "Conductor");
+    top.NoAttributes().Clear().Box({59, -0.6}, {61.5, 0.6}).Clear(false);
     const Board board = BoardOf(
         {CopperText(1, "Top", top), CopperText(2, "Bot", GerberWriter("Copper,L2,Bot")),
          DrillText("Plated", Pth({{1, {0, 0}}, {1, {10.03, 0}}, {1, {20.05, 0}}, {1, {30, 0.07}}}, 0.6)),
-         DrillText("NonPlated", Npth({{1, {40.05, 0}}}, 1.0))});
+         DrillText("NonPlated", Npth({{1, {40.05, 0}}, {1, {60, 0}}}, 1.0))});
     Scheme scheme(2);
     scheme.Tick(16)
         .Values("PTH_REGISTRATION", 1, {0.02, 0.04, 0.06})
@@ -265,8 +260,8 @@ TEST(DrillChecks, WhatTheDataLacksIsNotCheckedAndSaysWhy) {
     all.Everywhere("HOLE_TO_HOLE", {0.2, 0.3, 0.4});
     const Findings a = Drill(noDrill, all);
     for (int analysis : {13, 14, 15, 16}) {
-        EXPECT_NE(test::WhyNotChecked(a, analysis).find("no drill file"), std::string::npos) << analysis;
-        EXPECT_FALSE(test::WasChecked(a, analysis)) << analysis;
+        EXPECT_NE(WhyNotChecked(a, analysis).find("no drill file"), std::string::npos) << analysis;
+        EXPECT_FALSE(WasChecked(a, analysis)) << analysis;
     }
 
     // Holes but no outline: the contour rule alone is left out; a ticked
@@ -279,9 +274,9 @@ TEST(DrillChecks, WhatTheDataLacksIsNotCheckedAndSaysWhy) {
         .Everywhere("HOLE_TO_HOLE", {0.2, 0.3, 0.4})
         .Everywhere("NPTH_TO_CONTOUR", {0.2, 0.3, 0.4});
     const Findings b = Drill(noOutline, contour);
-    EXPECT_TRUE(test::WasChecked(b, 13));
-    EXPECT_NE(test::WhyNotChecked(b, 13, "NPTH_TO_CONTOUR").find("board outline"), std::string::npos);
-    EXPECT_NE(test::WhyNotChecked(b, 14).find("no thresholds"), std::string::npos);
+    EXPECT_TRUE(WasChecked(b, 13));
+    EXPECT_NE(WhyNotChecked(b, 13, "NPTH_TO_CONTOUR").find("board outline"), std::string::npos);
+    EXPECT_NE(WhyNotChecked(b, 14).find("no thresholds"), std::string::npos);
     EXPECT_TRUE(b.hazards.empty());
 }
 

@@ -58,9 +58,24 @@ struct Relief {
     bool hole = true;        // false: the pad sits in the plane itself
 };
 
-Board PlaneWithReliefs(const std::vector<Relief>& reliefs) {
-    GerberWriter cu("Copper,L1,Top");
-    cu.Aperture(11, "R,1X1", "ComponentPad");
+Board PlaneWithReliefs(const std::vector<Relief>& reliefs, bool x2 = true) {
+    GerberWriter cu(x2 ? "Copper,L1,Top" : "");
+    cu.Aperture(11, "R,1X1", x2 ? "ComponentPad" : "");
+    if (!x2) {  // plain RS-274X: no functions, no nets
+        cu.Box({-3, -3}, {5.0 * static_cast<double>(reliefs.size()) - 2, 3}).Clear();
+        for (size_t i = 0; i < reliefs.size(); ++i)
+            if (reliefs[i].hole) cu.Box({5.0 * i - 1, -1}, {5.0 * i + 1, 1});
+        cu.Clear(false);
+        for (size_t i = 0; i < reliefs.size(); ++i) {
+            const double x = 5.0 * static_cast<double>(i);
+            cu.Flash(11, {x, 0});
+            for (char leg : reliefs[i].legs) {
+                if (leg == 'E') cu.Box({x + 0.4, -0.15}, {x + 1.1, 0.15});
+                if (leg == 'N') cu.Box({x - 0.15, 0.4}, {x + 0.15, 1.1});
+            }
+        }
+        return test::BoardOf({test::CopperText(1, "Top", cu)});
+    }
     cu.Net("GND").Box({-3, -3}, {5.0 * static_cast<double>(reliefs.size()) - 2, 3}, "Conductor");
     cu.Clear();
     for (size_t i = 0; i < reliefs.size(); ++i)
@@ -122,6 +137,24 @@ TEST(PlaneThermals, TieLegsCountedAgainstTheDrawnAndTheRequired) {
     expect(test::Of(out, "ALL_THERMAL_SPOKES"), {{1, 3, 4}, {3, 1, 2}, {4, 2, 4}, {6, 0, 2}},
            eSeverity::kWarning);
     expect(test::Of(out, "PAD_THERMAL_SPOKES"), {{3, 1, 2}, {4, 2, 3}, {6, 0, 2}}, eSeverity::kSevere);
+}
+
+// Without nets a relief is told by touching copper alone: the legs are
+// counted the same; a pad that lost every leg touches nothing of the plane
+// and cannot be told from another net's pad, so it is not reported.
+TEST(PlaneThermals, WithoutNetsByTouchingCopper) {
+    const Board board = PlaneWithReliefs({{"", {'E', 'N'}}, {"", {'E'}}, {"", {}}}, false);
+    CopperScheme scheme;
+    scheme.Tick(11);
+    Findings out;
+    CheckPlane(board, scheme.Rules(), *board.geometry, out);
+    const auto found = test::Of(out, "ALL_THERMAL_SPOKES");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].measured, 2);  // two legs at right angles: four drawn
+    EXPECT_EQ(found[0].limit, 4);
+    EXPECT_EQ(found[1].measured, 1);
+    EXPECT_EQ(found[1].limit, 2);
+    EXPECT_NEAR(found[1].at.x, 5, kExact);
 }
 
 }  // namespace

@@ -218,5 +218,26 @@ TEST(Proximity, LargeShapesAndMissingOnes) {
     for (const NearPair& p : reversed) EXPECT_NEAR(p.pb.x, 10, 1e-9);
 }
 
+// Shapes of two lists are numbered by their place in each: the first of one
+// and the first of the other are two shapes, and may be a pair.
+TEST(Proximity, ShapesOfTwoListsNumberedApart) {
+    Board board;
+    const int layer = test::AddCopperLayer(board, 1, "F.Cu");
+    const int hole = test::AddRect(board, layer, eFeatureKind::kPlane, 0, 0, 2, 2);
+    const int pad = test::AddRect(board, layer, eFeatureKind::kSmdPad, 0, 0, 1, 1);
+    const int far = test::AddRect(board, layer, eFeatureKind::kSmdPad, 1.4, 0, 1, 1);
+    const std::vector<const GEOSGeometry*> holes{board.features[hole].shape.get()};
+    const std::vector<const GEOSGeometry*> pads{board.features[pad].shape.get(),
+                                                board.features[far].shape.get()};
+    const auto pairs = NearShapePairs(holes, pads, 0.0, *board.geometry);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].a, 0);
+    EXPECT_EQ(pairs[0].b, 0);
+    EXPECT_EQ(pairs[1].b, 1);
+    const auto within = NearShapePairs(pads, pads, 0.45, *board.geometry, true);
+    ASSERT_EQ(within.size(), 1u);
+    EXPECT_NEAR(within[0].distance, 0.4, 1e-12);
+}
+
 }  // namespace
 }  // namespace qm::native

@@ -70,6 +70,19 @@ private:
     std::unique_ptr<RuleSet> rules_;
 };
 
+inline constexpr eSeverity S = eSeverity::kSevere;
+inline constexpr eSeverity M = eSeverity::kModerate;
+inline constexpr eSeverity W = eSeverity::kWarning;
+
+// The findings of one group's check (CheckDrill, CheckSoldermask, ...) of
+// `board` under `scheme`.
+using GroupCheck = void (*)(const Board&, const RuleSet&, const fab::FabGeometry&, Findings&);
+inline Findings RunGroup(GroupCheck check, const Board& board, const Scheme& scheme) {
+    Findings out;
+    check(board, scheme.Rules(), *board.geometry, out);
+    return out;
+}
+
 // The hazards of `keyword`, in the order found.
 inline std::vector<Finding> HazardsOf(const Findings& out, const std::string& keyword) {
     std::vector<Finding> found;

@@ -10,24 +10,10 @@
 namespace qm::native {
 namespace {
 
-using test::BoardOf;
-using test::CopperText;
-using test::DrillText;
-using test::ExcellonText;
-using test::ExpectHazards;
-using test::GerberWriter;
-using test::HazardsOf;
-using test::LayerText;
-using test::Scheme;
-
-constexpr eSeverity S = eSeverity::kSevere;
-constexpr eSeverity M = eSeverity::kModerate;
-constexpr eSeverity W = eSeverity::kWarning;
+using namespace test;
 
 Findings Silk(const Board& board, const Scheme& scheme) {
-    Findings out;
-    CheckSilkscreen(board, scheme.Rules(), *board.geometry, out);
-    return out;
+    return RunGroup(&CheckSilkscreen, board, scheme);
 }
 
 // A legend triangle whose tip at `tip` points left (or right).
@@ -97,7 +83,7 @@ TEST(SilkscreenProximity, EveryRuleToItsOwnFeatures) {
     for (const Finding& f : smd)
         if (f.measured == 0.0 && f.severity == S && f.at.x > 79 && f.at.x < 81) ++over;
     EXPECT_EQ(over, 1) << "legend over a pad measures 0";
-    EXPECT_TRUE(test::WasChecked(out, 22));
+    EXPECT_TRUE(WasChecked(out, 22));
 }
 
 TEST(SilkscreenSizes, OneHazardPerLineOutsideTheRange) {
@@ -128,9 +114,9 @@ TEST(SilkscreenSizes, OneHazardPerLineOutsideTheRange) {
                    {0.35, S, 0.3, {20.5, 0}},
                    {0.05, S, 0.1, {60, 0.5}}},
                   "lines");
-    EXPECT_TRUE(test::WasChecked(out, 23));
+    EXPECT_TRUE(WasChecked(out, 23));
     // The top has no legend file: said, not passed.
-    EXPECT_NE(test::WhyNotChecked(out, 23).find("no silkscreen file for the Top side"), std::string::npos);
+    EXPECT_NE(WhyNotChecked(out, 23).find("no silkscreen file for the Top side"), std::string::npos);
 }
 
 TEST(SilkscreenProximity, MissingOutlineLeavesTheContourRuleOut) {
@@ -141,9 +127,8 @@ TEST(SilkscreenProximity, MissingOutlineLeavesTheContourRuleOut) {
     Scheme scheme(1);
     scheme.Tick(22).Values("SILKSCREEN_TO_CONTOUR", 1, {0.2, 0.3, 0.4});
     const Findings out = Silk(board, scheme);
-    EXPECT_NE(test::WhyNotChecked(out, 22, "SILKSCREEN_TO_CONTOUR_TOP").find("board outline"),
-              std::string::npos);
-    EXPECT_FALSE(test::WasChecked(out, 22));
+    EXPECT_NE(WhyNotChecked(out, 22, "SILKSCREEN_TO_CONTOUR_TOP").find("board outline"), std::string::npos);
+    EXPECT_FALSE(WasChecked(out, 22));
 }
 
 }  // namespace

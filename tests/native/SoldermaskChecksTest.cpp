@@ -12,24 +12,10 @@
 namespace qm::native {
 namespace {
 
-using test::BoardOf;
-using test::CopperText;
-using test::DrillText;
-using test::ExcellonText;
-using test::ExpectHazards;
-using test::GerberWriter;
-using test::HazardsOf;
-using test::LayerText;
-using test::Scheme;
-
-constexpr eSeverity S = eSeverity::kSevere;
-constexpr eSeverity M = eSeverity::kModerate;
-constexpr eSeverity W = eSeverity::kWarning;
+using namespace test;
 
 Findings Mask(const Board& board, const Scheme& scheme) {
-    Findings out;
-    CheckSoldermask(board, scheme.Rules(), *board.geometry, out);
-    return out;
+    return RunGroup(&CheckSoldermask, board, scheme);
 }
 
 TEST(SoldermaskProximity, WebBetweenOpeningsAndCopperUnderTheMask) {
@@ -71,7 +57,7 @@ TEST(SoldermaskProximity, WebBetweenOpeningsAndCopperUnderTheMask) {
     EXPECT_NEAR(copper[0].measured, 0.12, 1e-6);
     EXPECT_EQ(copper[0].severity, M);
     EXPECT_NEAR(copper[0].at.x, 50.56, 1e-6);
-    EXPECT_TRUE(test::WasChecked(out, 17));
+    EXPECT_TRUE(WasChecked(out, 17));
 }
 
 TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
@@ -96,7 +82,9 @@ TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
     mask.Box({69.3, -0.7}, {70.4, 0.7});
     top.Flash(13, {80, 0});  // mask-defined: an opening inside the pad
     mask.Aperture(20, "C,1.0").Flash(20, {80.02, 0});
-    top.Flash(10, {90, 0});  // tented: no opening, nothing measured
+    top.Flash(10, {90, 0});   // tented: no opening, nothing measured
+    top.Flash(13, {100, 0});  // an opening the pad's own size, as KiCad plots one by default
+    mask.Aperture(21, "R,1.2X1.2").Flash(21, {100, 0});
     const Board board =
         BoardOf({CopperText(1, "Top", top), LayerText("Soldermask", "Top", mask),
                  DrillText("Plated", ExcellonText({{1, 0.6, "Plated,PTH,ComponentDrill"}}, {{1, {50, 0}}},
@@ -114,7 +102,14 @@ TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
 
     auto right = [](double x, double gap) { return fab::FabPoint{x + 0.5 + gap / 2, 0}; };
     std::vector<Finding> smd = HazardsOf(out, "SMD_PAD_TO_MASK_ANNULAR_TOP");
-    ASSERT_EQ(smd.size(), 4u);
+    ASSERT_EQ(smd.size(), 5u);
+    // The opening the pad's size clears it by nothing all round: the pad is the place.
+    const auto same = std::find_if(smd.begin(), smd.end(), [](const Finding& f) { return f.at.x > 99; });
+    ASSERT_NE(same, smd.end());
+    EXPECT_EQ(same->measured, 0.0);
+    EXPECT_NEAR(same->at.x, 100, 1e-9);
+    EXPECT_NEAR(same->box.minX, 99.4, 1e-6);
+    smd.erase(same);
     // The pad the mask lies on clears it by nothing.
     const auto onEdge = std::find_if(smd.begin(), smd.end(), [](const Finding& f) { return f.at.x > 69; });
     ASSERT_NE(onEdge, smd.end());
@@ -138,8 +133,8 @@ TEST(SoldermaskClearanceAndCoverage, PadsAndHolesInTheirOpenings) {
     // Coverage: the opening's first vertex at 80.52, the pad's edge at 80.6.
     ExpectHazards(HazardsOf(out, "MASK_TO_SMD_PAD_ANNULAR_TOP"), {{0.08, M, 0.1, {80.56, 0}}},
                   "mask-defined pad");
-    EXPECT_TRUE(test::WasChecked(out, 18));
-    EXPECT_TRUE(test::WasChecked(out, 19));
+    EXPECT_TRUE(WasChecked(out, 18));
+    EXPECT_TRUE(WasChecked(out, 19));
 }
 
 TEST(SoldermaskExposure, BareCopperOfOtherNetsInOneOpening) {
@@ -182,15 +177,14 @@ TEST(SoldermaskSliver, LongNarrowWebsOnly) {
     scheme.Tick(21);
     scheme.Values("SLIVERS_RATIO_BASED_MASK", 1, {kRuleEmpty, 0.15, 0.2, 0.25});
     const Findings noRatio = Mask(board, scheme);
-    EXPECT_NE(test::WhyNotChecked(noRatio, 21, "SLIVERS_RATIO_BASED_MASK_TOP").find("Ratio"),
-              std::string::npos);
-    EXPECT_FALSE(test::WasChecked(noRatio, 21));
+    EXPECT_NE(WhyNotChecked(noRatio, 21, "SLIVERS_RATIO_BASED_MASK_TOP").find("Ratio"), std::string::npos);
+    EXPECT_FALSE(WasChecked(noRatio, 21));
 
     scheme.Values("SLIVERS_RATIO_BASED_MASK", 1, {3, 0.15, 0.2, 0.25});
     const Findings out = Mask(board, scheme);
     ExpectHazards(HazardsOf(out, "SLIVERS_RATIO_BASED_MASK_TOP"), {{0.1, S, 0.15, {0, 1.05}}},
                   "the long web");
-    EXPECT_TRUE(test::WasChecked(out, 21));
+    EXPECT_TRUE(WasChecked(out, 21));
 }
 
 TEST(SoldermaskChecks, ASideWithoutAMaskFileIsNotChecked) {
@@ -203,15 +197,15 @@ TEST(SoldermaskChecks, ASideWithoutAMaskFileIsNotChecked) {
     scheme.Tick(17).Tick(18).Everywhere("SOLDERMASK_TO_SOLDERMASK", {0.1, 0.15, 0.2});
     const Findings out = Mask(board, scheme);
     EXPECT_EQ(HazardsOf(out, "SOLDERMASK_TO_SOLDERMASK_TOP").size(), 1u);
-    EXPECT_TRUE(test::WasChecked(out, 17));
-    EXPECT_NE(test::WhyNotChecked(out, 17).find("no soldermask file for the Bottom side"), std::string::npos);
-    EXPECT_NE(test::WhyNotChecked(out, 18).find("no soldermask file for the Bottom side"), std::string::npos);
+    EXPECT_TRUE(WasChecked(out, 17));
+    EXPECT_NE(WhyNotChecked(out, 17).find("no soldermask file for the Bottom side"), std::string::npos);
+    EXPECT_NE(WhyNotChecked(out, 18).find("no soldermask file for the Bottom side"), std::string::npos);
 
     // With only the top selected, the bottom is not asked for.
     scheme.Deselect(2);
     const Findings top = Mask(board, scheme);
-    EXPECT_EQ(test::WhyNotChecked(top, 17), "");
-    EXPECT_NE(test::WhyNotChecked(top, 18).find("no thresholds"), std::string::npos);
+    EXPECT_EQ(WhyNotChecked(top, 17), "");
+    EXPECT_NE(WhyNotChecked(top, 18).find("no thresholds"), std::string::npos);
 }
 
 }  // namespace

@@ -9,21 +9,10 @@
 namespace qm::native {
 namespace {
 
-using test::BoardOf;
-using test::CopperText;
-using test::ExpectHazards;
-using test::GerberWriter;
-using test::HazardsOf;
-using test::LayerText;
-using test::Scheme;
-
-constexpr eSeverity S = eSeverity::kSevere;
-constexpr eSeverity M = eSeverity::kModerate;
+using namespace test;
 
 Findings Paste(const Board& board, const Scheme& scheme) {
-    Findings out;
-    CheckSolderpaste(board, scheme.Rules(), *board.geometry, out);
-    return out;
+    return RunGroup(&CheckSolderpaste, board, scheme);
 }
 
 // Round paste prints (their first vertex, at angle 0, on the true circle)
@@ -43,6 +32,10 @@ struct PasteBoard {
         top.Flash(10, {20, 0}).Flash(10, {21.07, 0});
         paste.Flash(12, {20, 0});
         mask.Box({19.45, -0.55}, {20.55, 0.55});
+        // A print on pad D that reaches onto pad E: a bridge, a gap of 0.
+        top.Flash(10, {30, 0}).Flash(10, {31.07, 0});
+        paste.Aperture(13, "R,1.2X0.8").Flash(13, {30.2, 0});
+        mask.Box({29, -1}, {32, 1});
     }
 };
 
@@ -56,19 +49,27 @@ TEST(SolderpasteProximity, PrintsAndBarePads) {
         .Values("PASTE_TO_EXPOSED_CU_PAD", 1, {0.1, 0.15, 0.2});
     const Findings out = Paste(board, scheme);
     ExpectHazards(HazardsOf(out, "PASTE_PAD_TO_PASTE_PAD_TOP"), {{0.08, S, 0.1, {0.54, 0}}}, "prints");
-    ExpectHazards(HazardsOf(out, "PASTE_TO_EXPOSED_CU_PAD_TOP"), {{0.12, M, 0.15, {10.51, 0}}},
-                  "the bare pad only, not the tented one");
-    EXPECT_TRUE(test::WasChecked(out, 24));
+    std::vector<Finding> toPad = HazardsOf(out, "PASTE_TO_EXPOSED_CU_PAD_TOP");
+    const auto bridge =
+        std::find_if(toPad.begin(), toPad.end(), [](const Finding& f) { return f.at.x > 29; });
+    ASSERT_NE(bridge, toPad.end());
+    EXPECT_EQ(bridge->measured, 0.0);
+    EXPECT_EQ(bridge->severity, S);
+    EXPECT_GE(bridge->at.x, 30.57 - 1e-9);
+    EXPECT_LE(bridge->at.x, 30.8 + 1e-9);
+    toPad.erase(bridge);
+    ExpectHazards(toPad, {{0.12, M, 0.15, {10.51, 0}}}, "the bare pad only, not the tented one");
+    EXPECT_TRUE(WasChecked(out, 24));
 
     // Without a soldermask file every pad is bare.
     const Board noMask = BoardOf({CopperText(1, "Top", b.top), LayerText("Paste", "Top", b.paste)});
-    EXPECT_EQ(HazardsOf(Paste(noMask, scheme), "PASTE_TO_EXPOSED_CU_PAD_TOP").size(), 2u);
+    EXPECT_EQ(HazardsOf(Paste(noMask, scheme), "PASTE_TO_EXPOSED_CU_PAD_TOP").size(), 3u);
 
     // Without a paste file nothing is checked, and the run says why.
     const Board noPaste = BoardOf({CopperText(1, "Top", b.top)});
     const Findings none = Paste(noPaste, scheme);
-    EXPECT_NE(test::WhyNotChecked(none, 24).find("no solder paste file for the Top side"), std::string::npos);
-    EXPECT_FALSE(test::WasChecked(none, 24));
+    EXPECT_NE(WhyNotChecked(none, 24).find("no solder paste file for the Top side"), std::string::npos);
+    EXPECT_FALSE(WasChecked(none, 24));
 }
 
 }  // namespace
