@@ -128,10 +128,11 @@ private:
     // Refills the zones of `master` (unless they are checked as saved); 0, or the failure's status.
     int RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
                     const std::string& folder, double timeout);
-    // KiCad's checks at each limit level, split where KiCad's report limit
-    // would cut a count short; 0, or the failure's status.
+    // KiCad's checks at each limit level that needs one, split where
+    // KiCad's report limit would cut a count short; 0, or the failure's status.
     int CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
                          const std::string& folder, const std::string& projectText, double timeout,
+                         const std::map<std::string, std::string>& shownLayers,
                          std::vector<CheckResult>& results);
     // Places the hazards of two items at their closest approach on `board`.
     void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
@@ -381,16 +382,24 @@ int Run::RefillZones(const fs::path& master, const fs::path& project, const std:
 
 int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
                           const std::string& folder, const std::string& projectText, double timeout,
+                          const std::map<std::string, std::string>& shownLayers,
                           std::vector<CheckResult>& results) {
     std::error_code ec;
     const int parallel = static_cast<int>(
         EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    // A rule whose reported value is exact is checked once, at its loosest
+    // limit: the values found there grade it at the stricter ones. The
+    // others are checked at every level they set.
+    std::set<std::pair<const PlannedRule*, int>> taken;  // rule and level of a check
     std::vector<Check> pending;
     for (int level = 0; level < kLevels; ++level) {
         Check c;
         c.level = level;
         for (const PlannedRule& r : plan.rules)
-            if (InLevel(r, level)) c.rules.push_back(&r);
+            if (InLevel(r, level) && (!ValueIsExact(*r.def) || LoosestLevel(r) == level)) {
+                c.rules.push_back(&r);
+                taken.insert({&r, level});
+            }
         if (!c.rules.empty()) pending.push_back(c);
     }
     double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
@@ -453,22 +462,36 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             const Check& check = pending[i];
             CheckResult result;
             result.level = check.level;
+            result.rules = check.rules;
             std::set<std::string> cut;  // codes KiCad may have cut short
             for (const auto& [code, n] : report.perCode)
                 if (n >= kReportLimit) cut.insert(code);
-            for (DrcViolation& v : report.violations)
-                if (!cut.count(v.code)) result.violations.push_back(std::move(v));
+            for (DrcViolation& v : report.violations) {
+                if (cut.count(v.code)) continue;
+                // A value too near a stricter level's limit for the report's
+                // four decimals to grade: KiCad checks that rule there too.
+                const PlannedRule* rule = v.hasActual ? RuleOf(plan, v, shownLayers) : nullptr;
+                if (rule && ValueIsExact(*rule->def))
+                    for (int level = 0; level < kLevels; ++level)
+                        if (!taken.count({rule, level}) &&
+                            UndecidedAtLevel(*rule, level, v.actual, facts_.units)) {
+                            taken.insert({rule, level});
+                            next.push_back({level, {rule}, Region{}, 0});
+                        }
+                result.violations.push_back(std::move(v));
+            }
             results.push_back(std::move(result));
             // The rules of a code that reached the limit are checked again:
-            // each on its own, and a rule that reaches it alone on each half
-            // of its band of the board.
+            // in two halves, and a rule that reaches it alone on each part of
+            // its band of the board.
             for (const std::string& code : cut) {
                 std::vector<const PlannedRule*> rules;
                 for (const PlannedRule* r : check.rules)
                     if (RaisesCode(*r->def, code)) rules.push_back(r);
                 if (rules.size() > 1) {
-                    for (const PlannedRule* r : rules)
-                        next.push_back({check.level, {r}, check.region, check.cuts});
+                    const auto half = rules.begin() + static_cast<long>(rules.size() / 2);
+                    next.push_back({check.level, {rules.begin(), half}, check.region, check.cuts});
+                    next.push_back({check.level, {half, rules.end()}, check.region, check.cuts});
                     continue;
                 }
                 if (rules.empty()) continue;  // not the engine's
@@ -604,7 +627,7 @@ int Run::Execute() {
     std::vector<CheckResult> results;
     const auto kicadStart = std::chrono::steady_clock::now();
     if (const int failed =
-            CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, results))
+            CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, shownLayers, results))
         return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);

@@ -1,6 +1,7 @@
 #include "KicadRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "model/RuleTable.h"
@@ -246,6 +247,41 @@ double LevelMinimum(const PlannedRule& rule, int level) {
 
 bool InLevel(const PlannedRule& rule, int level) {
     return rule.def->limits == eLimitKind::Pair ? level == 0 : IsFilledValue(LevelMinimum(rule, level));
+}
+
+bool ValueIsExact(const KicadCheckDef& def) {
+    return std::string_view(def.constraint) != "silk_clearance";
+}
+
+int LoosestLevel(const PlannedRule& rule) {
+    int loosest = 0;
+    for (int level = 1; level < kLevels; ++level)
+        if (InLevel(rule, level) &&
+            (!InLevel(rule, loosest) || LevelMinimum(rule, level) >= LevelMinimum(rule, loosest)))
+            loosest = level;
+    return loosest;
+}
+
+namespace {
+
+// The value below which KiCad reports a violation at `level`, mm.
+double BoundaryMm(const PlannedRule& rule, int level, eDesignUnits units) {
+    return ConvertDesignUnits(LevelMinimum(rule, level), units, kDesUnitMM, kBaseUnitNanometer) -
+           kKicadToleranceMm;
+}
+
+}  // namespace
+
+bool BeyondAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units) {
+    return rule.def->limits == eLimitKind::Triple && InLevel(rule, level) &&
+           actualMm < BoundaryMm(rule, level, units);
+}
+
+bool UndecidedAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units) {
+    // Half the report's resolution either way, and the rounding of the
+    // limit in the rules file (six decimals).
+    return rule.def->limits == eLimitKind::Triple && InLevel(rule, level) &&
+           std::abs(actualMm - BoundaryMm(rule, level, units)) <= kReportResolutionMm / 2 + 1e-6;
 }
 
 std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignUnits units, int level,

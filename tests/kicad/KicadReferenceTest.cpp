@@ -340,11 +340,9 @@ protected:
     fs::path root_ = tree_.Root();
 };
 
-// On KiCad's demo boards the hazards the engine reports, per scheme rule,
-// layer or side and severity, are KiCad's own at each limit.
-TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
-    REQUIRE_KICAD9();
-    const Board& b = *GetParam();
+// The engine's hazards on `b` equal KiCad's at each limit, and stay so with
+// a project that ignores every violation type.
+void ExpectKicadsHazards(const fs::path& root_, const Board& b) {
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
     const auto reference = KicadAtEachLimit(root_, b, b.path);
@@ -371,12 +369,68 @@ TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     EXPECT_EQ(EngineCounts(ignoring), reference) << "with a project that ignores every violation";
 }
 
+// On KiCad's demo boards the hazards the engine reports, per scheme rule,
+// layer or side and severity, are KiCad's own at each limit.
+TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
+    REQUIRE_KICAD9();
+    ExpectKicadsHazards(root_, *GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
                              std::vector<const Board*> all;
                              for (const Board& b : kBoards) all.push_back(&b);
                              return all;
                          }()),
                          [](const auto& info) { return std::string(info.param->name); });
+
+// Every board of KiCad's demos, with the ordinary limits of the small boards
+// (the four above with their own). Too slow for every test run (vme-wren
+// alone takes KiCad about a minute per check): disabled here, and run by
+// bench/kicad-reference-every-board.sh.
+class KicadReferenceEveryBoard : public ::testing::TestWithParam<std::string> {
+protected:
+    TempTree tree_;
+    fs::path root_ = tree_.Root();
+};
+
+TEST_P(KicadReferenceEveryBoard, EngineHazardsEqualKicadsRunsAtEachLimit) {
+    REQUIRE_KICAD9();
+    const fs::path path = GetParam();
+    for (const Board& known : kBoards)
+        if (fs::equivalent(known.path, path)) return ExpectKicadsHazards(root_, known);
+    // The copper stack as KiCad has it, top to bottom.
+    CliRun stack =
+        ExecCaught(root_, kPython,
+                   {"-c",
+                    "import pcbnew, sys\n"
+                    "b = pcbnew.LoadBoard(sys.argv[1])\n"
+                    "for l in b.GetEnabledLayers().CuStack(): print(pcbnew.BOARD.GetStandardLayerName(l))",
+                    path.string()});
+    ASSERT_EQ(stack.status, 0) << stack.err;
+    Board b{"board", path, {}, kSmallBoards};
+    std::istringstream lines(stack.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) b.copper.push_back(line);
+    ASSERT_FALSE(b.copper.empty());
+    ExpectKicadsHazards(root_, b);
+}
+
+std::vector<std::string> EveryDemoBoard() {
+    std::vector<std::string> boards;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(kDemos, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".kicad_pcb") boards.push_back(it->path().string());
+    std::sort(boards.begin(), boards.end());
+    return boards;
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryDemoBoard, KicadReferenceEveryBoard,
+                         ::testing::ValuesIn(EveryDemoBoard()), [](const auto& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The board made for the purpose (data/faults.kicad_pcb, 2 copper layers,
 // KiCad 9), as drawn:

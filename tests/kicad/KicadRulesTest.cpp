@@ -260,18 +260,20 @@ TEST(KicadHazards, GradedByTheStrictestLevelThatFindsThem) {
     const char* tt = "QM_TRACE_TO_TRACE_L2";
     std::vector<CheckResult> results = {
         // m-n at the Severe level is within its limit: a stricter limit of the board's found it.
-        {0, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.09, {"m", "n"})}},
+        {0, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.09, {"m", "n"})}, {}},
         {1,
          {violation("clearance", tt, 0.05, {"b", "a"}), violation("clearance", tt, 0.1, {"c", "d"}),
           violation("clearance", "netclass 'Default'", 0.01, {"e", "f"}),
-          violation("hole_clearance", tt, 0.01, {"g", "h"}), violation("clearance", tt, 0.09, {"n", "m"})}},
+          violation("hole_clearance", tt, 0.01, {"g", "h"}), violation("clearance", tt, 0.09, {"n", "m"})},
+         {}},
         // The Warning level in two bands that both see the pair c-d.
-        {2, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.1, {"c", "d"})}},
-        {2, {violation("clearance", tt, 0.1, {"d", "c"}), violation("clearance", tt, 0.12, {"i", "j"})}},
+        {2, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.1, {"c", "d"})}, {}},
+        {2, {violation("clearance", tt, 0.1, {"d", "c"}), violation("clearance", tt, 0.12, {"i", "j"})}, {}},
         // KiCad names a track width minimum after no rule of the engine's: the layer tells.
         {0,
          {violation("track_width", "", 0.2, {"k"}, "inner one"),
-          violation("track_width", "", 0.2, {"l"}, "B.Cu")}},
+          violation("track_width", "", 0.2, {"l"}, "B.Cu")},
+         {}},
     };
     const std::vector<Hazard> hazards = CollectHazards(plan, results, kDesUnitTh, {{"inner one", "In1.Cu"}});
     std::vector<std::string> seen;
@@ -283,6 +285,75 @@ TEST(KicadHazards, GradedByTheStrictestLevelThatFindsThem) {
                         "QM_TRACE_TO_TRACE_L2 moderate n 4", "QM_TRACE_TO_TRACE_L2 warning i 5",
                         "QM_TRACE_WIDTHS_L2 severe k 10"}));
     EXPECT_NEAR(hazards[0].measured, 0.05 / 0.0254, 1e-9);
+}
+
+// A rule whose value is exact, checked at its loosest limit only, is graded
+// at the stricter limits by its value as KiCad would judge it there: below
+// the limit by more than 0.5 um. A silkscreen clearance is not exact: its
+// value decides nothing at a level no check took.
+TEST(KicadHazards, AnExactRuleCheckedOnceIsGradedByItsValue) {
+    PlannedJob p;
+    p.job.settings.analyses[1] = true;
+    p.job.settings.analyses[22] = true;
+    p.job.settings.SelectLayer(1, true);
+    p.job.settings.SelectLayer(4, true);
+    p.job.tables.Silkscreen().Set(2, 2, 2, true);  // SILKSCREEN_TO_CONTOUR_BTM severe, beside its warning
+    const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
+    const PlannedRule* tt = nullptr;
+    const PlannedRule* silk = nullptr;
+    for (const PlannedRule& r : plan.rules) {
+        if (r.name == "QM_TRACE_TO_TRACE_L1") tt = &r;
+        if (r.name == "QM_SILKSCREEN_TO_CONTOUR_BTM") silk = &r;
+    }
+    ASSERT_TRUE(tt && silk);
+    // The default limits: 3, 4 and 5 th, that is 0.0762, 0.1016 and 0.127 mm.
+    ASSERT_EQ(LoosestLevel(*tt), 2);
+    ASSERT_TRUE(ValueIsExact(*tt->def));
+    ASSERT_FALSE(ValueIsExact(*silk->def));
+    struct Case {
+        double actual;  // mm
+        const char* severity;
+    } cases[] = {
+        {0.0, "severe"},      {0.0756, "severe"},  {0.0757, "moderate"},  // 0.0762 - 0.0005 is not below
+        {0.1010, "moderate"}, {0.1011, "warning"}, {0.1264, "warning"},
+    };
+    CheckResult warning{2, {}, {tt, silk}};
+    for (const Case& c : cases) {
+        DrcViolation v;
+        v.code = "clearance";
+        v.rule = tt->name;
+        v.hasActual = true;
+        v.actual = c.actual;
+        DrcItem a, b;
+        a.uuid = "a" + FormatG(c.actual);
+        b.uuid = "b";
+        v.items = {a, b};
+        warning.violations.push_back(v);
+    }
+    DrcViolation overlap;
+    overlap.code = "silk_edge_clearance";
+    overlap.rule = silk->name;
+    overlap.hasActual = true;
+    overlap.items = {DrcItem{}, DrcItem{}};
+    overlap.items[0].uuid = "s";
+    overlap.items[1].uuid = "p";
+    warning.violations.push_back(overlap);
+    std::vector<std::string> seen;
+    for (const Hazard& h : CollectHazards(plan, {warning}, kDesUnitTh, {}))
+        seen.push_back(h.violation.items[0].uuid + " " + SeverityWord(h.severity));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back("a" + FormatG(c.actual) + " " + c.severity);
+    expected.push_back("s warning");
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+
+    // Where the four decimals of the report cannot tell, KiCad must: within
+    // 0.05 um of the limit less the tolerance.
+    EXPECT_TRUE(UndecidedAtLevel(*tt, 0, 0.0757, kDesUnitTh));
+    EXPECT_TRUE(UndecidedAtLevel(*tt, 1, 0.1011, kDesUnitTh));
+    EXPECT_FALSE(UndecidedAtLevel(*tt, 0, 0.0756, kDesUnitTh));
+    EXPECT_FALSE(UndecidedAtLevel(*tt, 0, 0.0758, kDesUnitTh));
 }
 
 TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
