@@ -125,23 +125,27 @@ private:
     void SetResultFile(long long hazards);
     // The board's project as KiCad's checks get it (notes for one left out).
     std::string ProjectText(const fs::path& project, const RulePlan& plan);
-    // Refills the zones of `master` (unless they are checked as saved); 0, or the failure's status.
-    int RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
-                    const std::string& folder, double timeout);
+    // Starts KiCad's Python module on `master` for the whole run: it
+    // refills the zones (unless they are checked as saved), then waits to
+    // place the hazards. 0 once the copy can be checked, or the failure's status.
+    int StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
+                          const std::string& projectText, const std::string& folder, double timeout);
     // KiCad's checks at each limit level that needs one, split where
     // KiCad's report limit would cut a count short; 0, or the failure's status.
     int CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
                          const std::string& folder, const std::string& projectText, double timeout,
                          const std::map<std::string, std::string>& shownLayers,
                          std::vector<CheckResult>& results);
-    // Places the hazards of two items at their closest approach on `board`.
-    void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+    // Places the hazards of two items at their closest approach, from the
+    // board that `process` holds.
+    void PlaceHazards(Background& process, const std::string& folder, double timeout,
                       std::vector<Hazard>& hazards);
 
     EngineArgs args_;
     const EngineEnvironment& env_;
     RunFacts facts_;
     std::string logDir_;
+    std::string boardProcessFailure_;  // why the board's Python process is not running; empty while it is
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -162,7 +166,7 @@ void Run::SetResultFile(long long hazards) {
     if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
 }
 
-void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+void Run::PlaceHazards(Background& process, const std::string& folder, double timeout,
                        std::vector<Hazard>& hazards) {
     // Of two items: the closest approach, from the board's geometry.
     nlohmann::json requests = nlohmann::json::array();
@@ -180,13 +184,19 @@ void Run::PlaceHazards(const std::string& board, const std::string& folder, doub
     }
     if (asked.empty()) return;
     const std::string in = folder + "/places.json", out = folder + "/placed.json",
-                      log = folder + "/places.log";
-    if (!ReplaceFileContent(in, requests.dump())) return;
-    const Outcome o =
-        RunAll({{{env_.python, env_.positions, board, in, out}, log, folder}}, 1, timeout).front();
+                      log = folder + "/board.log";
+    Outcome o;
+    if (boardProcessFailure_.empty()) {
+        // Renamed into place whole: the process reads it once it appears.
+        if (!ReplaceFileContent(in, requests.dump())) return;
+        process.Wait(timeout, o);
+    }
     const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
-    if (o.status != 0 || !answers.is_array() || answers.size() != asked.size()) {
-        std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+    if (!boardProcessFailure_.empty() || o.status != 0 || !answers.is_array() ||
+        answers.size() != asked.size()) {
+        std::string why = !boardProcessFailure_.empty() ? boardProcessFailure_
+                          : o.status < 0                ? o.how
+                                                        : LastLine(ReadWholeFile(log));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
         facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
         return;
@@ -219,33 +229,17 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     return StatusForHazards(count);
 }
 
-// Refills every zone of the board named by the first argument, in place,
-// with KiCad's own zone filler. Exit status 3: no pcbnew, 4: KiCad cannot
-// load the board, 5: it cannot save it; the reason on standard error.
-constexpr const char* kRefillZones =
-    "import sys\n"
-    "try:\n"
-    "    import pcbnew\n"
-    "except Exception as e:\n"
-    "    sys.stderr.write(\"KiCad's Python module pcbnew cannot be loaded (%s)\\n\" % e)\n"
-    "    sys.exit(3)\n"
-    "try:\n"
-    "    board = pcbnew.LoadBoard(sys.argv[1])\n"
-    "except Exception as e:\n"
-    "    board = None\n"
-    "if board is None:\n"
-    "    sys.exit(4)\n"
-    "pcbnew.ZONE_FILLER(board).Fill(board.Zones())\n"
-    "if not board.Save(sys.argv[1]):\n"
-    "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
-    "    sys.exit(5)\n";
-
 // A board project is a few kilobytes; a larger file is left out unread.
 constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
 
 // KiCad's report limit: it stops reporting a violation type after this
-// many in one check, so a count that reaches it may be short.
+// many in one check (after kClearanceReportLimit for clearances), so a
+// count that reaches it may be short.
 constexpr int kReportLimit = 199;
+constexpr int kClearanceReportLimit = 499;
+int ReportLimit(const std::string& code) {
+    return code == "clearance" ? kClearanceReportLimit : kReportLimit;
+}
 // How often a rule's band of the board is cut before the engine gives up,
 // into how many bands, and the narrowest band it cuts (mm).
 constexpr int kMostCuts = 8;
@@ -349,35 +343,43 @@ std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
     return projectText ? *projectText : *ProjectForCheck("{}", plan);
 }
 
-int Run::RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
-                     const std::string& folder, double timeout) {
+int Run::StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
+                           const std::string& projectText, const std::string& folder, double timeout) {
     // Zones are checked as KiCad's Design Rules Checker dialog checks them:
     // refilled first (its Python module's zone filler, on the copy), unless
-    // the engine is told to check them as saved.
+    // the engine is told to check them as saved. The same load of the board
+    // then places the hazards.
     facts_.zonesRefilled = !env_.zonesAsSaved;
-    if (facts_.zonesRefilled) {
-        // With the project as KiCad's checks get it: one that cannot be used
-        // is no more given to the zone filler than to the checker.
-        fs::path masterProject = master;
-        masterProject.replace_extension(".kicad_pro");
-        if (!ReplaceFileContent(masterProject.string(), projectText))
-            return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
-        const std::string fillLog = folder + "/refill.log";
-        const Outcome fill =
-            RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder}}, 1, timeout)
-                .front();
-        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
-        if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
-        if (fill.status == 4)
-            return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
-        if (fill.status != 0) {
-            std::string why = fill.status < 0 ? fill.how : LastLine(ReadWholeFile(fillLog));
-            if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
-            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
-        }
+    // With the project as KiCad's checks get it: one that cannot be used is
+    // no more given to the zone filler than to the checker.
+    fs::path masterProject = master;
+    masterProject.replace_extension(".kicad_pro");
+    if (!ReplaceFileContent(masterProject.string(), projectText))
+        return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
+    const std::string ready = folder + "/ready", log = folder + "/board.log";
+    std::vector<std::string> argv = {env_.python, env_.positions};
+    if (facts_.zonesRefilled) argv.push_back("--refill");
+    for (const std::string& a : {master.string(), ready, folder + "/places.json", folder + "/placed.json"})
+        argv.push_back(a);
+    Outcome o;
+    if (!process.Start({argv, log, folder}, o)) {
+        if (facts_.zonesRefilled)
+            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, o.how}));
+        boardProcessFailure_ = o.how;
+        return 0;
     }
-
-    return 0;
+    if (!facts_.zonesRefilled) return 0;  // it loads the board while KiCad checks it
+    const bool ended = process.Wait(
+        timeout, o, [](const std::string& path) { return ::IsRegularFile(path); }, ready);
+    if (!ended) return 0;
+    // It ended before the copy was refilled.
+    if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+    if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+    if (o.status == 4)
+        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
+    std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+    if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+    return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
 }
 
 int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
@@ -465,7 +467,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             result.rules = check.rules;
             std::set<std::string> cut;  // codes KiCad may have cut short
             for (const auto& [code, n] : report.perCode)
-                if (n >= kReportLimit) cut.insert(code);
+                if (n >= ReportLimit(code)) cut.insert(code);
             for (DrcViolation& v : report.violations) {
                 if (cut.count(v.code)) continue;
                 // A value too near a stricter level's limit for the report's
@@ -500,7 +502,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                     const double width =
                         check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
                     return Fail(FormatString(kStrKicadEngineIncomplete,
-                                             {kReportLimit, rules[0]->name, FormatG(width)}));
+                                             {ReportLimit(code), rules[0]->name, FormatG(width)}));
                 }
                 for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
             }
@@ -622,7 +624,10 @@ int Run::Execute() {
     fs::path project = board;
     project.replace_extension(".kicad_pro");
     const std::string projectText = ProjectText(project, plan);
-    if (const int failed = RefillZones(master, project, projectText, folder.Path(), timeout)) return failed;
+    Background boardProcess;
+    if (const int failed =
+            StartBoardProcess(boardProcess, master, project, projectText, folder.Path(), timeout))
+        return failed;
 
     std::vector<CheckResult> results;
     const auto kicadStart = std::chrono::steady_clock::now();
@@ -631,7 +636,7 @@ int Run::Execute() {
         return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
-    PlaceHazards(master.string(), folder.Path(), timeout, hazards);
+    PlaceHazards(boardProcess, folder.Path(), timeout, hazards);
     return Finish(plan, hazards);
 }
 

@@ -414,8 +414,13 @@ constexpr const char* kOtherViolationTypes[] = {"connection_width",
                                                 "unresolved_variable",
                                                 "via_dangling",
                                                 "zone_has_empty_net",
-                                                "zones_intersect",
-                                                "shorting_items"};
+                                                "zones_intersect"};
+
+// Types that decide which of KiCad's tests reports an overlap: ignoring
+// shorting items makes KiCad report copper that overlaps copper of no net
+// (a footprint's copper drawing over its own pads) as a clearance violation,
+// which KiCad's own check never does. They keep KiCad's default.
+constexpr const char* kDecidingViolationTypes[] = {"shorting_items"};
 
 // Whether JSON text nests arrays and objects at most `most` deep: a project
 // nested deeper is none that KiCad writes, and is not parsed at all.
@@ -456,6 +461,7 @@ std::optional<std::string> ProjectForCheck(const std::string& project, const Rul
     // spends its time on the engine's rules only; then the engine's own
     // types are set to "error".
     for (const char* other : kOtherViolationTypes) severities[other] = "ignore";
+    for (const char* deciding : kDecidingViolationTypes) severities[deciding] = "error";
     for (const PlannedRule& r : plan.rules)
         for (std::string_view codes = r.def->codes; !codes.empty();) {
             const size_t blank = codes.find(' ');

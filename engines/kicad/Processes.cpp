@@ -117,6 +117,53 @@ int StopSignal() {
     return gStopSignal;
 }
 
+struct Background::State {
+    Running r;
+    bool running = false;
+};
+
+Background::Background() : state_(new State) {}
+
+Background::~Background() {
+    if (state_->running) {
+        kill(state_->r.pid, SIGKILL);
+        int status = 0;
+        waitpid(state_->r.pid, &status, 0);
+        Outcome ignored;
+        Finish(state_->r, status, ignored);
+    }
+    delete state_;
+}
+
+bool Background::Start(const Process& p, Outcome& out) {
+    state_->running = ::qm::kicad::Start(p, state_->r, out);
+    return state_->running;
+}
+
+bool Background::Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const std::string&),
+                      const std::string& readyArg) {
+    if (!state_->running) return true;
+    Running& r = state_->r;
+    const auto from = std::chrono::steady_clock::now();
+    for (;;) {
+        int status = 0;
+        if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
+            Finish(r, status, out);
+            out.timedOut = r.killed;
+            state_->running = false;
+            return true;
+        }
+        if (!r.killed && ready && ready(readyArg)) return false;
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        if (!r.killed && (waited > timeoutSeconds || gStopSignal)) {
+            kill(r.pid, gStopSignal ? SIGTERM : SIGKILL);
+            r.killed = true;
+        }
+        const timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds) {
     std::vector<Outcome> outcomes(processes.size());
     std::vector<Running> running;

@@ -26,6 +26,27 @@ struct Outcome {
 void CatchStopSignals();
 int StopSignal();
 
+// One process started now and waited for later, while RunAll runs others:
+// stopped with them on a stop signal, and killed when it goes out of scope.
+class Background {
+public:
+    Background();
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    // Starts `p`; false, with the reason in `out.how`, when it cannot be.
+    bool Start(const Process& p, Outcome& out);
+    // Waits until it ends (true, its outcome in `out`), or until `ready`
+    // holds while it runs (false). After `timeoutSeconds` of waiting, or a
+    // stop signal, it is killed and the outcome says so.
+    bool Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const std::string&) = nullptr,
+              const std::string& readyArg = {});
+
+private:
+    struct State;
+    State* state_;
+};
+
 // Runs every process, at most `parallel` at once, each stopped after
 // `timeoutSeconds`; their outcomes in the same order. After a stop signal
 // the running ones are stopped and the rest are not started.

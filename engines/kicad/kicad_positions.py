@@ -2,16 +2,23 @@
 # of its two items (a point of both where they overlap), from the board's
 # own geometry through KiCad's Python module.
 #
-#   python3 kicad_positions.py BOARD REQUESTS ANSWERS
+#   python3 kicad_positions.py [--refill] BOARD READY REQUESTS ANSWERS
 #
-# REQUESTS is a JSON array of [uuid A, uuid B, layer, holes] (layer the
+# It loads BOARD once for the whole run of the engine: with --refill it
+# refills every zone with KiCad's own zone filler and saves BOARD in place;
+# then it creates the file READY and waits for REQUESTS to appear (whole:
+# the engine renames it into place), which it answers from the board it
+# holds. REQUESTS is a JSON array of [uuid A, uuid B, layer, holes] (layer the
 # canonical name of the copper or silkscreen layer where they meet, or null;
 # holes true when the distance is between drilled holes or from a hole);
 # ANSWERS receives an array of [x, y] in mm, or null where an item is not
-# found. Exit status 3: no pcbnew, 4: the board cannot be loaded.
+# found. Exit status 3: no pcbnew, 4: the board cannot be loaded, 5: the
+# refilled board cannot be saved; the reason on standard error.
 import json
 import math
+import os
 import sys
+import time
 
 try:
     import pcbnew
@@ -142,14 +149,34 @@ def fault(ra, rb):
     return best[1]
 
 
-def main(argv):
-    board_path, requests_path, answers_path = argv[1:4]
+def load(board_path):
     try:
         board = pcbnew.LoadBoard(board_path)
     except Exception:
         board = None
     if board is None:
         sys.exit(4)
+    return board
+
+
+def main(argv):
+    refill = "--refill" in argv
+    board_path, ready, requests_path, answers_path = [a for a in argv[1:] if a != "--refill"]
+    board = load(board_path)
+    if refill:
+        pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+        if not board.Save(board_path):
+            sys.stderr.write("the refilled board cannot be saved\n")
+            sys.exit(5)
+    open(ready, "w").close()
+    # The engine ends this process when it gives up; it never waits for
+    # requests that cannot come.
+    while not os.path.exists(requests_path):
+        time.sleep(0.02)
+    return answer(board, requests_path, answers_path)
+
+
+def answer(board, requests_path, answers_path):
     found = items_of(board)
     with open(requests_path, encoding="utf-8") as f:
         requests = json.load(f)

@@ -362,7 +362,8 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     p.job.settings.SelectLayer(1, true);
     const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
     const std::string project =
-        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "courtyards_overlap": "ignore"},)"
+        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "courtyards_overlap": "ignore",)"
+        R"( "shorting_items": "ignore"},)"
         R"( "drc_exclusions": ["clearance|1|2|a|b"], "rules": {"min_clearance": 0.2}}}, "meta": {"version": 1}})";
     const std::optional<std::string> copy = ProjectForCheck(project, plan);
     ASSERT_TRUE(copy);
@@ -370,6 +371,8 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     const nlohmann::json& d = j["board"]["design_settings"];
     EXPECT_EQ(d["rule_severities"]["clearance"], "error");
     EXPECT_EQ(d["rule_severities"]["courtyards_overlap"], "ignore");  // not the engine's
+    // Ignored, KiCad would report overlapping copper of no net as clearances.
+    EXPECT_EQ(d["rule_severities"]["shorting_items"], "error");
     EXPECT_TRUE(d["drc_exclusions"].empty());
     EXPECT_EQ(d["rules"]["min_clearance"], 0.2);
     EXPECT_EQ(j["meta"]["version"], 1);

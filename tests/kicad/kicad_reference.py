@@ -20,7 +20,10 @@ import shutil
 import subprocess
 import sys
 
+# KiCad stops reporting a type after 199 violations in one check, a
+# clearance after 499.
 REPORT_LIMIT = 199
+LIMITS = {"clearance": 499}
 STEPS = ("severe", "moderate", "warning")
 
 args = sys.argv[1:]
@@ -116,7 +119,7 @@ for step, report, proc in runs:
         count[(rule, v["type"], tuple(sorted(i["uuid"] for i in v["items"])))] += 1
     types = collections.Counter(v["type"] for v in r["violations"])
     capped += ["%s run: %d %s" % (step, n, t) for t, n in sorted(types.items())
-               if n >= REPORT_LIMIT and t in TYPES | ours]
+               if n >= LIMITS.get(t, REPORT_LIMIT) and t in TYPES | ours]
     # Each report is one hazard, as in the engine's reports: KiCad may report
     # one pair more than once, e.g. a silkscreen line across the outline is
     # both clipped by the edge and a silkscreen overlap.

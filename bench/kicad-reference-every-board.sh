@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The KiCad engine beside KiCad's own checker on every board of KiCad's
+# demos: the reference test (tests/kicad/KicadReferenceTest.cpp, KiCad run
+# separately at each limit) for each board, which CI leaves out for its time.
+#   bench/kicad-reference-every-board.sh BUILD_DIR [PARALLEL]
+# Runs up to PARALLEL boards at once (default 3; each runs up to six KiCad
+# checks of its own), prints one line per board (equal, differs, or the
+# failure) and leaves each board's test output in $TMPDIR/kicad-reference-*.log.
+set -euo pipefail
+build="$(cd "${1:?usage: $0 BUILD_DIR [PARALLEL]}" && pwd)"
+parallel="${2:-3}"
+test="$build/tests/kicad/kicad_KicadReferenceTest"
+logs="${TMPDIR:-/tmp}"
+suite='DISABLED_EveryDemoBoard/KicadReferenceEveryBoard.EngineHazardsEqualKicadsRunsAtEachLimit'
+"$test" --gtest_also_run_disabled_tests --gtest_list_tests --gtest_filter="$suite/*" |
+  sed -n 's/^  [^ /]*\/\([^ ]*\).*/\1/p' |
+  xargs -P "$parallel" -I{} sh -c '
+    start=$(date +%s)
+    if "$0" --gtest_also_run_disabled_tests --gtest_filter="$1/{}" >"$2/kicad-reference-{}.log" 2>&1; then
+      what=equal
+    else
+      what="differs (see $2/kicad-reference-{}.log)"
+    fi
+    printf "%-32s %-8s %s\n" "{}" "$(( $(date +%s) - start )) s" "$what"' "$test" "$suite" "$logs"
