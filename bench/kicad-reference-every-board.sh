@@ -2,17 +2,19 @@
 # The KiCad engine beside KiCad's own checker on every board of KiCad's
 # demos: the reference test (tests/kicad/KicadReferenceTest.cpp, KiCad run
 # separately at each limit) for each board, which CI leaves out for its time.
-#   bench/kicad-reference-every-board.sh BUILD_DIR [PARALLEL]
-# Runs up to PARALLEL boards at once (default 3; each runs up to six KiCad
-# checks of its own), prints one line per board (equal, differs, or the
+#   bench/kicad-reference-every-board.sh BUILD_DIR [PARALLEL [BOARDS]]
+# Runs up to PARALLEL boards at once (default 3; each runs several KiCad
+# checks of its own; BOARDS is a pattern of the test's board names, such as
+# 'video:vme_wren', default every board), prints one line per board (equal, differs, or the
 # failure) and leaves each board's test output in $TMPDIR/kicad-reference-*.log.
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [PARALLEL]}" && pwd)"
 parallel="${2:-3}"
+boards="${3:-*}"
 test="$build/tests/kicad/kicad_KicadReferenceTest"
 logs="${TMPDIR:-/tmp}"
 suite='DISABLED_EveryDemoBoard/KicadReferenceEveryBoard.EngineHazardsEqualKicadsRunsAtEachLimit'
-"$test" --gtest_also_run_disabled_tests --gtest_list_tests --gtest_filter="$suite/*" |
+"$test" --gtest_also_run_disabled_tests --gtest_list_tests --gtest_filter="$suite/${boards//:/:$suite/}" |
   sed -n 's/^  [^ /]*\/\([^ ]*\).*/\1/p' |
   xargs -P "$parallel" -I{} sh -c '
     start=$(date +%s)

@@ -484,25 +484,45 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             }
             results.push_back(std::move(result));
             // The rules of a code that reached the limit are checked again:
-            // in two halves, and a rule that reaches it alone on each part of
-            // its band of the board.
+            // their families in two halves, and a family that reaches it
+            // alone on each part of its band of the board. A family is a
+            // scheme rule on every layer (on one side, for silkscreen): KiCad
+            // reports a pair of items that meet on several layers once, on
+            // the first layer whose rule it breaks, so the layers of one rule
+            // are never checked apart.
             for (const std::string& code : cut) {
-                std::vector<const PlannedRule*> rules;
-                for (const PlannedRule* r : check.rules)
-                    if (RaisesCode(*r->def, code)) rules.push_back(r);
-                if (rules.size() > 1) {
-                    const auto half = rules.begin() + static_cast<long>(rules.size() / 2);
-                    next.push_back({check.level, {rules.begin(), half}, check.region, check.cuts});
-                    next.push_back({check.level, {half, rules.end()}, check.region, check.cuts});
+                std::vector<std::vector<const PlannedRule*>> families;
+                for (const PlannedRule* r : check.rules) {
+                    if (!RaisesCode(*r->def, code)) continue;
+                    auto same = [r](const std::vector<const PlannedRule*>& f) {
+                        return f[0]->def == r->def &&
+                               (r->def->scope != eScope::Side || f[0]->layer == r->layer);
+                    };
+                    const auto family = std::find_if(families.begin(), families.end(), same);
+                    if (family == families.end())
+                        families.push_back({r});
+                    else
+                        family->push_back(r);
+                }
+                if (families.empty()) continue;  // not the engine's
+                if (families.size() > 1) {
+                    Check halves[2] = {{check.level, {}, check.region, check.cuts},
+                                       {check.level, {}, check.region, check.cuts}};
+                    for (size_t f = 0; f < families.size(); ++f)
+                        for (const PlannedRule* r : families[f])
+                            halves[f < families.size() / 2 ? 0 : 1].rules.push_back(r);
+                    next.push_back(halves[0]);
+                    next.push_back(halves[1]);
                     continue;
                 }
-                if (rules.empty()) continue;  // not the engine's
+                const std::vector<const PlannedRule*>& rules = families[0];
                 const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
                 if (check.cuts >= kMostCuts || bands.empty()) {
                     const double width =
                         check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
-                    return Fail(FormatString(kStrKicadEngineIncomplete,
-                                             {ReportLimit(code), rules[0]->name, FormatG(width)}));
+                    const std::string name = rules.size() == 1 ? rules[0]->name : rules[0]->def->keyword;
+                    return Fail(
+                        FormatString(kStrKicadEngineIncomplete, {ReportLimit(code), name, FormatG(width)}));
                 }
                 for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
             }

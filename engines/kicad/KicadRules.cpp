@@ -250,7 +250,10 @@ bool InLevel(const PlannedRule& rule, int level) {
 }
 
 bool ValueIsExact(const KicadCheckDef& def) {
-    return std::string_view(def.constraint) != "silk_clearance";
+    // Between two zones KiCad reports the points of one zone's outline it
+    // finds within the limit, not the same points at every limit.
+    return std::string_view(def.constraint) != "silk_clearance" &&
+           std::string_view(def.keyword) != "PLANE_TO_PLANE";
 }
 
 int LoosestLevel(const PlannedRule& rule) {
@@ -324,15 +327,14 @@ std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignU
             text += "\")";
         }
         if (region.bounded) {
-            // KiCad gives a track or a graphic its start and every other item
-            // its position (a track's position reads as 0).
+            // A track is placed by its start (its position reads as 0), every
+            // other item by its position (a graphic's start reads as 0 for a
+            // polygon, which would keep every polygon in one band).
             const std::string band = FormatC(" >= %.6fmm && ", region.lo);
             const std::string end = FormatC(" < %.6fmm", region.hi);
-            const std::string part = "(((A.Type == 'Track' || A.Type == 'Graphic') && A.Start_X" + band +
-                                     "A.Start_X" + end +
-                                     ") || (A.Type != 'Track' && A.Type != 'Graphic' && "
-                                     "A.Position_X" +
-                                     band + "A.Position_X" + end + "))";
+            const std::string part = "((A.Type == 'Track' && A.Start_X" + band + "A.Start_X" + end +
+                                     ") || (A.Type != 'Track' && A.Position_X" + band + "A.Position_X" + end +
+                                     "))";
             condition = condition.empty() ? part : "(" + condition + ") && " + part;
         }
         if (!condition.empty()) {

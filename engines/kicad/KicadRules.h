@@ -123,7 +123,8 @@ inline constexpr double kReportResolutionMm = 0.0001;
 // check at the rule's loosest limit finds every violation of the stricter
 // ones too, with the value that decides them. Silkscreen clearances are not
 // exact: KiCad reports the first part of a text or drawing it finds within
-// the limit, which need not be the nearest, so they are checked at each.
+// the limit, which need not be the nearest; nor are clearances between two
+// zones. Those are checked at each level.
 bool ValueIsExact(const KicadCheckDef& def);
 // The level whose limit takes in the most: a triple's largest minimum (the
 // later level on a tie), a pair's 0.

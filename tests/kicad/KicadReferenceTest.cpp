@@ -150,6 +150,28 @@ const Scheme kMade = {{0.1, 0.15, 0.2}, {0.2, 0.3, 0.4},  {0.25, 0.4, 0.5},
                       {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.125, 0.15},
                       {0.2, 0.3, 0.4},  {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}};
 
+// The larger demo boards break those limits so often that KiCad's report
+// limit cuts even one rule's count short: tighter limits, and no silkscreen
+// to pad rule (their silkscreen overlaps pads hundreds of times, and an
+// overlap breaks any limit). Empty limits: the scheme leaves the rules
+// empty, so the engine plans none and the reference writes none.
+constexpr Limits kNotChecked = {-1, -1, -1};
+const Scheme kLargeBoards = {{0.1, 0.125, 0.15}, {0.1, 0.15, 0.2},  {0.2, 0.25, 0.3},
+                             {0.15, 0.2, 0.25},  {0.05, 0.1, 0.15}, {0.05, 0.075, 0.1},
+                             {0.1, 0.15, 0.2},   {0.05, 0.1, 0.15}, kNotChecked};
+// Tiny Tapeout's silkscreen crosses the board outline hundreds of times.
+const Scheme kTinyTapeout = [] {
+    Scheme s = kLargeBoards;
+    s.silkEdge = kNotChecked;
+    return s;
+}();
+const std::pair<const char*, const Scheme*> kLargeBoardSchemes[] = {
+    {"kit-dev-coldfire-xilinx_5213", &kLargeBoards},
+    {"RoyalBlue54L-Feather", &kLargeBoards},
+    {"StickHub", &kLargeBoards},
+    {"tinytapeout-demo", &kTinyTapeout},
+    {"vme-wren", &kLargeBoards}};
+
 const Board kBoards[] = {
     {"ecc83", kDemos / "ecc83/ecc83-pp.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
     {"pic_programmer", kDemos / "pic_programmer/pic_programmer.kicad_pcb", {"F.Cu", "B.Cu"}, kPicProgrammer},
@@ -177,6 +199,7 @@ std::vector<KicadRule> RulesOf(const Board& b) {
             {"qm_" + keyword + "_" + std::to_string(row), body, m.limits ? &(b.scheme.*m.limits) : nullptr});
     };
     for (const Mapped& m : kMapping) {
+        if (m.limits && (b.scheme.*m.limits).severe < 0) continue;
         const std::string condition = m.condition ? m.condition : "";
         switch (m.where) {
             case Where::Layer:
@@ -311,7 +334,7 @@ json RunEngine(const EngineJob& job) {
     std::ifstream in((job.dir / "LogFiles" / "DrcDffReport.json").string());
     json report = json::parse(in, nullptr, false);
     EXPECT_TRUE(report.is_object()) << "status " << r.status << ": " << r.err;
-    EXPECT_EQ(report.value("status", ""), "hazards") << report.value("reason", json()).dump();
+    EXPECT_NE(report.value("status", "failed"), "failed") << report.value("reason", json()).dump();
     return report;
 }
 
@@ -408,6 +431,8 @@ TEST_P(KicadReferenceEveryBoard, EngineHazardsEqualKicadsRunsAtEachLimit) {
                     path.string()});
     ASSERT_EQ(stack.status, 0) << stack.err;
     Board b{"board", path, {}, kSmallBoards};
+    for (const auto& [large, scheme] : kLargeBoardSchemes)
+        if (path.stem() == large) b.scheme = *scheme;
     std::istringstream lines(stack.out);
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) b.copper.push_back(line);

@@ -192,9 +192,9 @@ TEST(KicadPlan, RulesFollowTicksLayersAndThresholds) {
     EXPECT_EQ(FormatKicadRules(one, kDesUnitTh, 0, Region{true, -5, 12.5}),
               "(version 1)\n(rule \"QM_BOARD_hole_to_hole\" (severity ignore) (constraint hole_to_hole (min "
               "0mm)))\n"
-              "(rule \"QM_HOLE_TO_HOLE\" (condition \"(((A.Type == 'Track' || A.Type == 'Graphic') && "
-              "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && A.Type != "
-              "'Graphic' && A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
+              "(rule \"QM_HOLE_TO_HOLE\" (condition \"((A.Type == 'Track' && "
+              "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && "
+              "A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
               "hole_to_hole (min 0.304800mm)))\n");
 }
 
