@@ -422,7 +422,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             fs::path rules = copy, projectCopy = copy;
             rules.replace_extension(".kicad_dru");
             projectCopy.replace_extension(".kicad_pro");
-            if (!ReplaceFileContent(projectCopy.string(), projectText) ||
+            if (!ReplaceFileContent(projectCopy.string(), ProjectForRules(projectText, pending[i].rules)) ||
                 !ReplaceFileContent(rules.string(), FormatKicadRules(pending[i].rules, facts_.units,
                                                                      pending[i].level, pending[i].region)))
                 return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), std::strerror(errno)}));

@@ -474,4 +474,39 @@ std::optional<std::string> ProjectForCheck(const std::string& project, const Rul
     return j.dump(2) + "\n";
 }
 
+namespace {
+
+// The codes one of KiCad's tests reports together: a check keeps all or none.
+std::string_view CodeGroup(std::string_view code) {
+    if (code == "clearance" || code == "hole_clearance") return "copper clearance";
+    if (code == "silk_overlap" || code == "silk_edge_clearance") return "silkscreen";
+    return code;
+}
+
+template <class Each>
+void ForEachCode(const KicadCheckDef& def, Each each) {
+    for (std::string_view codes = def.codes; !codes.empty();) {
+        const size_t blank = codes.find(' ');
+        each(codes.substr(0, blank));
+        codes.remove_prefix(blank == std::string_view::npos ? codes.size() : blank + 1);
+    }
+}
+
+}  // namespace
+
+std::string ProjectForRules(const std::string& checkProject, std::span<const PlannedRule* const> rules) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(checkProject, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return checkProject;
+    std::vector<std::string_view> kept;
+    for (const PlannedRule* r : rules)
+        ForEachCode(*r->def, [&kept](std::string_view code) { kept.push_back(CodeGroup(code)); });
+    nlohmann::ordered_json& severities = j["board"]["design_settings"]["rule_severities"];
+    for (const KicadCheckDef& def : KicadChecks())
+        ForEachCode(def, [&](std::string_view code) {
+            if (std::find(kept.begin(), kept.end(), CodeGroup(code)) == kept.end())
+                severities[std::string(code)] = "ignore";
+        });
+    return j.dump(2) + "\n";
+}
+
 }  // namespace qm::kicad

@@ -159,4 +159,11 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level
 inline constexpr int kMostProjectNesting = 64;
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
 
+// The project of one check, from a text that ProjectForCheck gave: the
+// engine's violation codes that none of `rules` raises are set to "ignore",
+// so that KiCad skips the tests no rule of the check needs. Codes that one
+// of KiCad's tests reports together (clearances and hole clearances,
+// silkscreen overlaps and clearances to the outline) stay together.
+std::string ProjectForRules(const std::string& checkProject, std::span<const PlannedRule* const> rules);
+
 }  // namespace qm::kicad

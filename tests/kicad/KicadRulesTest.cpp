@@ -389,5 +389,39 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     EXPECT_FALSE(ProjectForCheck("[1, 2]", plan));
 }
 
+// A check's project keeps the tests of its own rules only: the codes of a
+// silkscreen check's rules, and beside a hole clearance rule the clearances
+// KiCad tests with it.
+TEST(KicadProject, ACheckRunsTheTestsOfItsOwnRulesOnly) {
+    PlannedJob p;
+    for (int a : {1, 2, 13, 22}) p.job.settings.analyses[a] = true;
+    p.job.settings.SelectLayer(1, true);
+    p.job.settings.SelectLayer(4, true);
+    p.job.tables.Drill().Set(6, 1, 5, true);  // PTH_TO_CONDUCTIVE severe on layer 1
+    const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
+    const std::string project = *ProjectForCheck("{}", plan);
+    auto severities = [&](const char* keyword) {
+        std::vector<const PlannedRule*> rules;
+        for (const PlannedRule& r : plan.rules)
+            if (std::string(r.def->keyword) == keyword) rules.push_back(&r);
+        EXPECT_FALSE(rules.empty()) << keyword;
+        return nlohmann::json::parse(
+            ProjectForRules(project, rules))["board"]["design_settings"]["rule_severities"];
+    };
+    const nlohmann::json silk = severities("SILKSCREEN_TO_CONTOUR");
+    EXPECT_EQ(silk["silk_edge_clearance"], "error");
+    EXPECT_EQ(silk["silk_overlap"], "error");
+    for (const char* code : {"clearance", "hole_clearance", "hole_to_hole", "track_width", "annular_width"})
+        EXPECT_EQ(silk[code], "ignore") << code;
+    EXPECT_EQ(silk["shorting_items"], "error");
+    const nlohmann::json holes = severities("HOLE_TO_HOLE");
+    EXPECT_EQ(holes["hole_to_hole"], "error");
+    EXPECT_EQ(holes["clearance"], "ignore");
+    const nlohmann::json near = severities("PTH_TO_CONDUCTIVE");
+    EXPECT_EQ(near["hole_clearance"], "error");
+    EXPECT_EQ(near["clearance"], "error");
+    EXPECT_EQ(near["silk_overlap"], "ignore");
+}
+
 }  // namespace
 }  // namespace qm::kicad
