@@ -126,10 +126,14 @@ private:
     // The board's project as KiCad's checks get it (notes for one left out).
     std::string ProjectText(const fs::path& project, const RulePlan& plan);
     // Starts KiCad's Python module on `master` for the whole run: it
-    // refills the zones (unless they are checked as saved), then waits to
-    // place the hazards. 0 once the copy can be checked, or the failure's status.
+    // refills the zones into a copy of its own (unless they are checked as
+    // saved), then waits to place the hazards. 0, or the failure's status.
     int StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
-                          const std::string& projectText, const std::string& folder, double timeout);
+                          const std::string& projectText, const std::string& folder);
+    // Waits until the zones are refilled: 0, or the failure's status.
+    int AwaitRefill(double timeout);
+    // Whether the board's Python process has ended (its outcome in boardOutcome_).
+    bool BoardProcessEnded();
     // KiCad's checks at each limit level that needs one, split where
     // KiCad's report limit would cut a count short; 0, or the failure's status.
     int CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
@@ -146,6 +150,14 @@ private:
     RunFacts facts_;
     std::string logDir_;
     std::string boardProcessFailure_;  // why the board's Python process is not running; empty while it is
+    Background* boardProcess_ = nullptr;
+    Outcome boardOutcome_;
+    bool boardEnded_ = false;
+    std::string refilled_;  // the board with its zones refilled; empty: zones as saved
+    std::string ready_;     // there once the refilled board is saved
+    bool refillReady_ = false;
+    std::string boardLog_;
+    std::chrono::steady_clock::time_point refillStart_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -189,7 +201,8 @@ void Run::PlaceHazards(Background& process, const std::string& folder, double ti
     if (boardProcessFailure_.empty()) {
         // Renamed into place whole: the process reads it once it appears.
         if (!ReplaceFileContent(in, requests.dump())) return;
-        process.Wait(timeout, o);
+        if (!boardEnded_) boardEnded_ = process.Wait(timeout, boardOutcome_);
+        o = boardOutcome_;
     }
     const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
     if (!boardProcessFailure_.empty() || o.status != 0 || !answers.is_array() ||
@@ -344,40 +357,64 @@ std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
 }
 
 int Run::StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
-                           const std::string& projectText, const std::string& folder, double timeout) {
+                           const std::string& projectText, const std::string& folder) {
     // Zones are checked as KiCad's Design Rules Checker dialog checks them:
-    // refilled first (its Python module's zone filler, on the copy), unless
-    // the engine is told to check them as saved. The same load of the board
-    // then places the hazards.
+    // refilled first (its Python module's zone filler, into a copy of the
+    // copy), unless the engine is told to check them as saved. The same load
+    // of the board then places the hazards.
     facts_.zonesRefilled = !env_.zonesAsSaved;
+    boardProcess_ = &process;
     // With the project as KiCad's checks get it: one that cannot be used is
     // no more given to the zone filler than to the checker.
     fs::path masterProject = master;
     masterProject.replace_extension(".kicad_pro");
     if (!ReplaceFileContent(masterProject.string(), projectText))
         return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
-    const std::string ready = folder + "/ready", log = folder + "/board.log";
+    ready_ = folder + "/ready";
+    boardLog_ = folder + "/board.log";
     std::vector<std::string> argv = {env_.python, env_.positions};
-    if (facts_.zonesRefilled) argv.push_back("--refill");
-    for (const std::string& a : {master.string(), ready, folder + "/places.json", folder + "/placed.json"})
+    if (facts_.zonesRefilled) {
+        std::error_code ec;
+        fs::create_directory(fs::path(folder) / "refilled", ec);
+        refilled_ = (fs::path(folder) / "refilled" / master.filename()).string();
+        argv.push_back("--refill");
+        argv.push_back(refilled_);
+    }
+    for (const std::string& a : {master.string(), ready_, folder + "/places.json", folder + "/placed.json"})
         argv.push_back(a);
+    refillStart_ = std::chrono::steady_clock::now();
     Outcome o;
-    if (!process.Start({argv, log, folder}, o)) {
+    if (!process.Start({argv, boardLog_, folder}, o)) {
         if (facts_.zonesRefilled)
             return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, o.how}));
         boardProcessFailure_ = o.how;
+    }
+    return 0;
+}
+
+bool Run::BoardProcessEnded() {
+    if (!boardEnded_ && boardProcess_) boardEnded_ = boardProcess_->Ended(boardOutcome_);
+    return boardEnded_;
+}
+
+int Run::AwaitRefill(double timeout) {
+    if (refilled_.empty() || refillReady_) return 0;
+    if (!::IsRegularFile(ready_) && !boardEnded_) {
+        const double left = std::max(0.1, timeout - Seconds(refillStart_));
+        boardEnded_ = boardProcess_->Wait(
+            left, boardOutcome_, [](const std::string& path) { return ::IsRegularFile(path); }, ready_);
+    }
+    if (::IsRegularFile(ready_)) {
+        refillReady_ = true;
         return 0;
     }
-    if (!facts_.zonesRefilled) return 0;  // it loads the board while KiCad checks it
-    const bool ended = process.Wait(
-        timeout, o, [](const std::string& path) { return ::IsRegularFile(path); }, ready);
-    if (!ended) return 0;
     // It ended before the copy was refilled.
+    const Outcome& o = boardOutcome_;
     if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
     if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
     if (o.status == 4)
         return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
-    std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+    std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(boardLog_));
     if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
     return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
 }
@@ -394,31 +431,57 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
     // others are checked at every level they set.
     std::set<std::pair<const PlannedRule*, int>> taken;  // rule and level of a check
     std::vector<Check> pending;
+    // With cores to spare, the rules that need no zones are checked on the
+    // copy as it is while the zones are refilled, the others after.
+    const bool apart = parallel > 1 && !refilled_.empty();
     for (int level = 0; level < kLevels; ++level) {
-        Check c;
-        c.level = level;
+        Check c[2];
         for (const PlannedRule& r : plan.rules)
             if (InLevel(r, level) && (!ValueIsExact(*r.def) || LoosestLevel(r) == level)) {
-                c.rules.push_back(&r);
+                c[apart && NeedsZones(*r.def) ? 1 : 0].rules.push_back(&r);
                 taken.insert({&r, level});
             }
-        if (!c.rules.empty()) pending.push_back(c);
+        for (Check& part : c)
+            if (!part.rules.empty()) {
+                part.level = level;
+                pending.push_back(part);
+            }
     }
+    // Gated checks start once the zones are refilled.
+    auto gate = [this, timeout] {
+        if (refilled_.empty() || ::IsRegularFile(ready_)) return eGate::Open;
+        return BoardProcessEnded() || Seconds(refillStart_) > timeout ? eGate::Closed : eGate::Wait;
+    };
     double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
     for (int round = 0; !pending.empty(); ++round) {
         std::vector<Process> processes;
         std::vector<fs::path> dirs;
+        std::vector<std::string> copyFailures(pending.size());
         for (size_t i = 0; i < pending.size(); ++i) {
             const fs::path dir =
                 fs::path(folder) / ("check-" + std::to_string(round) + "-" + std::to_string(i));
             fs::create_directory(dir, ec);
             const fs::path copy = dir / board.filename();
-            if (!ec) fs::create_hard_link(master, copy, ec);
-            if (ec) {
-                ec.clear();
-                fs::copy_file(master, copy, ec);
-            }
-            if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
+            const bool zones =
+                !refilled_.empty() && std::any_of(pending[i].rules.begin(), pending[i].rules.end(),
+                                                  [](const PlannedRule* r) { return NeedsZones(*r->def); });
+            const fs::path source = zones ? fs::path(refilled_) : master;
+            // The board, linked (else copied) in when the check starts.
+            auto link = [source, copy, &failure = copyFailures[i]](std::string& why) {
+                std::error_code e;
+                fs::create_hard_link(source, copy, e);
+                if (e) {
+                    e.clear();
+                    fs::copy_file(source, copy, e);
+                }
+                if (e) why = failure = e.message();
+                return !e;
+            };
+            const bool gated = zones && !refillReady_;
+            std::string why;
+            if (ec || (!gated && !link(why)))
+                return Fail(
+                    FormatString(kStrKicadEngineCannotCopy, {board.string(), ec ? ec.message() : why}));
             fs::path rules = copy, projectCopy = copy;
             rules.replace_extension(".kicad_dru");
             projectCopy.replace_extension(".kicad_pro");
@@ -430,20 +493,29 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                 {{env_.kicadCli, "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
                   "--all-track-errors", "-o", (dir / "report.json").string(), copy.string()},
                  (dir / "kicad.log").string(),
-                 folder});
+                 folder,
+                 gated,
+                 gated ? std::function<bool(std::string&)>(link) : nullptr});
             dirs.push_back(dir);
         }
-        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout);
+        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout, gate);
         facts_.checks += static_cast<int>(processes.size());
         std::vector<Check> next;
         for (size_t i = 0; i < pending.size(); ++i) {
             const Outcome& o = outcomes[i];
             facts_.kicadCheckSeconds += o.seconds;
             if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+            // Not started: the zones could not be refilled.
+            if (o.notStarted)
+                if (const int failed = AwaitRefill(timeout)) return failed;
+            if (!copyFailures[i].empty())
+                return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), copyFailures[i]}));
             if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
             if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
             const std::string copy = (dirs[i] / board.filename()).string();
             if (o.status != 0) {
+                // The refill's load of the same board says why first, in its own words.
+                if (const int failed = AwaitRefill(timeout)) return failed;
                 std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
                 if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
                 // KiCad names the file it was given: the user knows their own board.
@@ -645,15 +717,21 @@ int Run::Execute() {
     project.replace_extension(".kicad_pro");
     const std::string projectText = ProjectText(project, plan);
     Background boardProcess;
-    if (const int failed =
-            StartBoardProcess(boardProcess, master, project, projectText, folder.Path(), timeout))
+    if (const int failed = StartBoardProcess(boardProcess, master, project, projectText, folder.Path()))
         return failed;
+    // On one core the checks wait for the refill; else only those that need zones.
+    std::error_code sizeError;
+    const int parallel = static_cast<int>(
+        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, sizeError)))));
+    if (parallel <= 1)
+        if (const int failed = AwaitRefill(timeout)) return failed;
 
     std::vector<CheckResult> results;
     const auto kicadStart = std::chrono::steady_clock::now();
     if (const int failed =
             CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, shownLayers, results))
         return failed;
+    if (const int failed = AwaitRefill(timeout)) return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
     PlaceHazards(boardProcess, folder.Path(), timeout, hazards);

@@ -256,6 +256,11 @@ bool ValueIsExact(const KicadCheckDef& def) {
            std::string_view(def.keyword) != "PLANE_TO_PLANE";
 }
 
+bool NeedsZones(const KicadCheckDef& def) {
+    return std::string_view(def.constraint) == "hole_clearance" ||
+           std::string_view(def.keyword) == "PLANE_TO_PLANE";
+}
+
 int LoosestLevel(const PlannedRule& rule) {
     int loosest = 0;
     for (int level = 1; level < kLevels; ++level)

@@ -126,6 +126,10 @@ inline constexpr double kReportResolutionMm = 0.0001;
 // the limit, which need not be the nearest; nor are clearances between two
 // zones. Those are checked at each level.
 bool ValueIsExact(const KicadCheckDef& def);
+// Whether KiCad's check of `def` meets the copper of zones, so that it needs
+// the zones as they are checked (refilled, by default): the clearances of
+// holes and those between zones. The other rules never take in a zone.
+bool NeedsZones(const KicadCheckDef& def);
 // The level whose limit takes in the most: a triple's largest minimum (the
 // later level on a tie), a pair's 0.
 int LoosestLevel(const PlannedRule& rule);

@@ -140,6 +140,16 @@ bool Background::Start(const Process& p, Outcome& out) {
     return state_->running;
 }
 
+bool Background::Ended(Outcome& out) {
+    if (!state_->running) return true;
+    int status = 0;
+    if (waitpid(state_->r.pid, &status, WNOHANG) != state_->r.pid) return false;
+    Finish(state_->r, status, out);
+    out.timedOut = state_->r.killed;
+    state_->running = false;
+    return true;
+}
+
 bool Background::Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const std::string&),
                       const std::string& readyArg) {
     if (!state_->running) return true;
@@ -164,20 +174,38 @@ bool Background::Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const s
     }
 }
 
-std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds) {
+std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
+                            const std::function<eGate()>& gate) {
     std::vector<Outcome> outcomes(processes.size());
     std::vector<Running> running;
     const size_t most = static_cast<size_t>(std::clamp(parallel, 1, kMostAtOnce));
-    size_t next = 0;
-    while (next < processes.size() || !running.empty()) {
-        while (next < processes.size() && running.size() < most && !gStopSignal) {
+    std::vector<size_t> waiting;  // not started yet, in order
+    for (size_t i = 0; i < processes.size(); ++i) waiting.push_back(i);
+    while (!waiting.empty() || !running.empty()) {
+        const eGate open = gate ? gate() : eGate::Open;
+        for (size_t w = 0; w < waiting.size() && running.size() < most && !gStopSignal;) {
+            const size_t next = waiting[w];
+            if (processes[next].gated && open != eGate::Open) {
+                if (open == eGate::Closed) {
+                    outcomes[next].notStarted = true;
+                    waiting.erase(waiting.begin() + static_cast<long>(w));
+                } else {
+                    ++w;
+                }
+                continue;
+            }
             Running r;
             r.index = next;
-            if (Start(processes[next], r, outcomes[next])) running.push_back(r);
-            ++next;
+            if ((!processes[next].prepare || processes[next].prepare(outcomes[next].how)) &&
+                Start(processes[next], r, outcomes[next]))
+                running.push_back(r);
+            waiting.erase(waiting.begin() + static_cast<long>(w));
         }
-        if (gStopSignal) next = processes.size();
-        if (running.empty()) break;
+        if (gStopSignal) {
+            for (size_t next : waiting) outcomes[next].notStarted = true;
+            waiting.clear();
+        }
+        if (running.empty() && waiting.empty()) break;
         // Reap what ended; stop what ran out of time.
         bool reaped = false;
         for (size_t i = 0; i < running.size();) {

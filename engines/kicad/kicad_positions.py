@@ -2,10 +2,11 @@
 # of its two items (a point of both where they overlap), from the board's
 # own geometry through KiCad's Python module.
 #
-#   python3 kicad_positions.py [--refill] BOARD READY REQUESTS ANSWERS
+#   python3 kicad_positions.py [--refill REFILLED] BOARD READY REQUESTS ANSWERS
 #
 # It loads BOARD once for the whole run of the engine: with --refill it
-# refills every zone with KiCad's own zone filler and saves BOARD in place;
+# refills every zone with KiCad's own zone filler and saves the board as
+# REFILLED (BOARD stays as it is, for the checks that need no zones);
 # then it creates the file READY and waits for REQUESTS to appear (whole:
 # the engine renames it into place), which it answers from the board it
 # holds. REQUESTS is a JSON array of [uuid A, uuid B, layer, holes] (layer the
@@ -160,12 +161,15 @@ def load(board_path):
 
 
 def main(argv):
-    refill = "--refill" in argv
-    board_path, ready, requests_path, answers_path = [a for a in argv[1:] if a != "--refill"]
+    args = argv[1:]
+    refilled = None
+    if args[:1] == ["--refill"]:
+        refilled, args = args[1], args[2:]
+    board_path, ready, requests_path, answers_path = args
     board = load(board_path)
-    if refill:
+    if refilled:
         pcbnew.ZONE_FILLER(board).Fill(board.Zones())
-        if not board.Save(board_path):
+        if not board.Save(refilled):
             sys.stderr.write("the refilled board cannot be saved\n")
             sys.exit(5)
     open(ready, "w").close()
