@@ -5,10 +5,12 @@
 #   bench/kicad-reference-every-board.sh BUILD_DIR [PARALLEL [BOARDS]]
 # Runs up to PARALLEL boards at once (default 3; each runs several KiCad
 # checks of its own; BOARDS is a pattern of the test's board names, such as
-# 'video:vme_wren', default every board), prints one line per board (equal, differs, or the
-# failure) and leaves each board's test output in $TMPDIR/kicad-reference-*.log.
+# 'video:vme_wren', default every board). Prints one line per board: the
+# seconds it took, how many hazards KiCad found at the three limits, and
+# whether the engine's equal them; each board's test output is left in
+# $TMPDIR/kicad-reference-BOARD.log.
 set -euo pipefail
-build="$(cd "${1:?usage: $0 BUILD_DIR [PARALLEL]}" && pwd)"
+build="$(cd "${1:?usage: $0 BUILD_DIR [PARALLEL [BOARDS]]}" && pwd)"
 parallel="${2:-3}"
 boards="${3:-*}"
 test="$build/tests/kicad/kicad_KicadReferenceTest"
@@ -23,4 +25,5 @@ suite='DISABLED_EveryDemoBoard/KicadReferenceEveryBoard.EngineHazardsEqualKicads
     else
       what="differs (see $2/kicad-reference-{}.log)"
     fi
-    printf "%-32s %-8s %s\n" "{}" "$(( $(date +%s) - start )) s" "$what"' "$test" "$suite" "$logs"
+    hazards=$(sed -n "s/^\[ hazards  \] //p" "$2/kicad-reference-{}.log")
+    printf "%-32s %-8s %-8s %s\n" "{}" "$(( $(date +%s) - start )) s" "${hazards:-?}" "$what"' "$test" "$suite" "$logs"

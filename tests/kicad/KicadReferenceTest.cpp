@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -364,8 +365,8 @@ protected:
 };
 
 // The engine's hazards on `b` equal KiCad's at each limit, and stay so with
-// a project that ignores every violation type.
-void ExpectKicadsHazards(const fs::path& root_, const Board& b) {
+// a project that ignores every violation type. Returns how many KiCad found.
+int ExpectKicadsHazards(const fs::path& root_, const Board& b) {
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
     const auto reference = KicadAtEachLimit(root_, b, b.path);
@@ -379,7 +380,10 @@ void ExpectKicadsHazards(const fs::path& root_, const Board& b) {
     if (fs::exists(project)) {
         std::ifstream in(project.string());
         pro = json::parse(in, nullptr, false);
-        ASSERT_FALSE(pro.is_discarded()) << project;
+        if (pro.is_discarded()) {
+            ADD_FAILURE() << project << " is not JSON";
+            return 0;
+        }
     }
     json& severities = pro["board"]["design_settings"]["rule_severities"];
     for (const char* code : {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_width",
@@ -390,6 +394,9 @@ void ExpectKicadsHazards(const fs::path& root_, const Board& b) {
     std::ofstream(project.string()) << pro.dump(2);
     const json ignoring = RunEngine(job);
     EXPECT_EQ(EngineCounts(ignoring), reference) << "with a project that ignores every violation";
+    int total = 0;
+    for (const auto& [key, n] : reference) total += n;
+    return total;
 }
 
 // On KiCad's demo boards the hazards the engine reports, per scheme rule,
@@ -420,7 +427,10 @@ TEST_P(KicadReferenceEveryBoard, EngineHazardsEqualKicadsRunsAtEachLimit) {
     REQUIRE_KICAD9();
     const fs::path path = GetParam();
     for (const Board& known : kBoards)
-        if (fs::equivalent(known.path, path)) return ExpectKicadsHazards(root_, known);
+        if (fs::equivalent(known.path, path)) {
+            std::printf("[ hazards  ] %d\n", ExpectKicadsHazards(root_, known));
+            return;
+        }
     // The copper stack as KiCad has it, top to bottom.
     CliRun stack =
         ExecCaught(root_, kPython,
@@ -437,7 +447,7 @@ TEST_P(KicadReferenceEveryBoard, EngineHazardsEqualKicadsRunsAtEachLimit) {
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) b.copper.push_back(line);
     ASSERT_FALSE(b.copper.empty());
-    ExpectKicadsHazards(root_, b);
+    std::printf("[ hazards  ] %d\n", ExpectKicadsHazards(root_, b));
 }
 
 std::vector<std::string> EveryDemoBoard() {
