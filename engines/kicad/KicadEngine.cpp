@@ -128,8 +128,10 @@ private:
     // Starts KiCad's Python module on `master` for the whole run: it
     // refills the zones into a copy of its own (unless they are checked as
     // saved), then waits to place the hazards. 0, or the failure's status.
-    int StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
-                          const std::string& projectText, const std::string& folder);
+    int StartBoardProcess(Background& process, const RulePlan& plan, const fs::path& master,
+                          const fs::path& project, const std::string& projectText, const std::string& folder);
+    // The track widths that the board's Python process measured; 0, or the failure's status.
+    int ReadWidths(const RulePlan& plan, double timeout, std::vector<CheckResult>& results);
     // Waits until the zones are refilled: 0, or the failure's status.
     int AwaitRefill(double timeout);
     // Whether the board's Python process has ended (its outcome in boardOutcome_).
@@ -158,6 +160,7 @@ private:
     bool refillReady_ = false;
     std::string boardLog_;
     std::chrono::steady_clock::time_point refillStart_;
+    std::string widths_;  // the track widths the board's Python process measures; empty: KiCad checks them
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -356,8 +359,9 @@ std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
     return projectText ? *projectText : *ProjectForCheck("{}", plan);
 }
 
-int Run::StartBoardProcess(Background& process, const fs::path& master, const fs::path& project,
-                           const std::string& projectText, const std::string& folder) {
+int Run::StartBoardProcess(Background& process, const RulePlan& plan, const fs::path& master,
+                           const fs::path& project, const std::string& projectText,
+                           const std::string& folder) {
     // Zones are checked as KiCad's Design Rules Checker dialog checks them:
     // refilled first (its Python module's zone filler, into a copy of the
     // copy), unless the engine is told to check them as saved. The same load
@@ -373,6 +377,22 @@ int Run::StartBoardProcess(Background& process, const fs::path& master, const fs
     ready_ = folder + "/ready";
     boardLog_ = folder + "/board.log";
     std::vector<std::string> argv = {env_.python, env_.positions};
+    // Track widths are measured from the board itself: the exact width of
+    // every track, with no report limit to split a check for.
+    nlohmann::json widthRules = nlohmann::json::array();
+    auto mm = [this](double v) {
+        return IsFilledValue(v)
+                   ? nlohmann::json(ConvertDesignUnits(v, facts_.units, kDesUnitMM, kBaseUnitNanometer))
+                   : nlohmann::json(nullptr);
+    };
+    for (const PlannedRule& r : plan.rules)
+        if (MeasuredByBoard(r))
+            widthRules.push_back({r.name, r.kicadLayer, mm(r.limits.minimum), mm(r.limits.maximum)});
+    const std::string widthRulesFile = folder + "/width-rules.json";
+    if (!widthRules.empty() && ReplaceFileContent(widthRulesFile, widthRules.dump())) {
+        widths_ = folder + "/widths.json";
+        for (const std::string& a : {std::string("--widths"), widthRulesFile, widths_}) argv.push_back(a);
+    }
     if (facts_.zonesRefilled) {
         std::error_code ec;
         fs::create_directory(fs::path(folder) / "refilled", ec);
@@ -388,7 +408,29 @@ int Run::StartBoardProcess(Background& process, const fs::path& master, const fs
         if (facts_.zonesRefilled)
             return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, o.how}));
         boardProcessFailure_ = o.how;
+        widths_.clear();  // KiCad checks them
     }
+    return 0;
+}
+
+int Run::ReadWidths(const RulePlan& plan, double timeout, std::vector<CheckResult>& results) {
+    if (widths_.empty()) return 0;
+    // Written before the board is ready.
+    if (!::IsRegularFile(widths_) && !BoardProcessEnded())
+        boardEnded_ = boardProcess_->Wait(
+            timeout, boardOutcome_, [](const std::string& path) { return ::IsRegularFile(path); }, widths_);
+    DrcReport report;
+    if (!::IsRegularFile(widths_) || !ParseDrcReport(ReadWholeFile(widths_), report)) {
+        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+        std::string why = boardOutcome_.status < 0 ? boardOutcome_.how : LastLine(ReadWholeFile(boardLog_));
+        if (why.empty()) why = LoadString(kStrKicadEngineNoReport);
+        return Fail(FormatString(kStrKicadEngineFailed, {why}));
+    }
+    CheckResult measured;
+    measured.violations = std::move(report.violations);
+    for (const PlannedRule& r : plan.rules)
+        if (MeasuredByBoard(r)) measured.rules.push_back(&r);
+    results.push_back(std::move(measured));
     return 0;
 }
 
@@ -437,7 +479,8 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
     for (int level = 0; level < kLevels; ++level) {
         Check c[2];
         for (const PlannedRule& r : plan.rules)
-            if (InLevel(r, level) && (!ValueIsExact(*r.def) || LoosestLevel(r) == level)) {
+            if (InLevel(r, level) && (!ValueIsExact(*r.def) || LoosestLevel(r) == level) &&
+                (widths_.empty() || !MeasuredByBoard(r))) {
                 c[apart && NeedsZones(*r.def) ? 1 : 0].rules.push_back(&r);
                 taken.insert({&r, level});
             }
@@ -717,7 +760,7 @@ int Run::Execute() {
     project.replace_extension(".kicad_pro");
     const std::string projectText = ProjectText(project, plan);
     Background boardProcess;
-    if (const int failed = StartBoardProcess(boardProcess, master, project, projectText, folder.Path()))
+    if (const int failed = StartBoardProcess(boardProcess, plan, master, project, projectText, folder.Path()))
         return failed;
     // On one core the checks wait for the refill; else only those that need zones.
     std::error_code sizeError;
@@ -732,6 +775,7 @@ int Run::Execute() {
             CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, shownLayers, results))
         return failed;
     if (const int failed = AwaitRefill(timeout)) return failed;
+    if (const int failed = ReadWidths(plan, timeout, results)) return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
     PlaceHazards(boardProcess, folder.Path(), timeout, hazards);

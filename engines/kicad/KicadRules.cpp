@@ -261,6 +261,10 @@ bool NeedsZones(const KicadCheckDef& def) {
            std::string_view(def.keyword) == "PLANE_TO_PLANE";
 }
 
+bool MeasuredByBoard(const PlannedRule& rule) {
+    return std::string_view(rule.def->constraint) == "track_width" && !rule.kicadLayer.empty();
+}
+
 int LoosestLevel(const PlannedRule& rule) {
     int loosest = 0;
     for (int level = 1; level < kLevels; ++level)

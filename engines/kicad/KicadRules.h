@@ -130,6 +130,10 @@ bool ValueIsExact(const KicadCheckDef& def);
 // the zones as they are checked (refilled, by default): the clearances of
 // holes and those between zones. The other rules never take in a zone.
 bool NeedsZones(const KicadCheckDef& def);
+// Whether the engine measures `rule` from the board itself (through KiCad's
+// Python module) instead of asking KiCad's check: the track widths, exact
+// and never cut short by KiCad's report limit.
+bool MeasuredByBoard(const PlannedRule& rule);
 // The level whose limit takes in the most: a triple's largest minimum (the
 // later level on a tie), a pair's 0.
 int LoosestLevel(const PlannedRule& rule);

@@ -147,9 +147,10 @@ const Scheme kPicProgrammer = [] {
 const Scheme kVideo = {{0.1, 0.15, 0.2}, {0.2, 0.25, 0.3}, {0.25, 0.4, 0.5},
                        {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.15, 0.2},
                        {0.2, 0.3, 0.4},  {0.1, 0.2, 0.25}, {0.05, 0.1, 0.15}};
-const Scheme kMade = {{0.1, 0.15, 0.2}, {0.2, 0.3, 0.4},  {0.25, 0.4, 0.5},
-                      {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.125, 0.15},
-                      {0.2, 0.3, 0.4},  {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}};
+// Its three 0.25 mm tracks are under the made board's minimum width.
+const Scheme kMade = {
+    {0.1, 0.15, 0.2},   {0.2, 0.3, 0.4}, {0.25, 0.4, 0.5}, {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2},
+    {0.1, 0.125, 0.15}, {0.2, 0.3, 0.4}, {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, 0.26};
 
 // The larger demo boards break those limits so often that KiCad's report
 // limit cuts even one rule's count short: tighter limits, and no silkscreen
@@ -509,7 +510,8 @@ const Fault kMadeFaults[] = {
 
 // The other hazards the drawing holds: the hole of via B is 0.505 - 0.15 -
 // 0.125 = 0.23 mm from track A, via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm,
-// and both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm.
+// both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm, and
+// the tracks (one on F.Cu, two on B.Cu) are 0.25 mm wide.
 const std::map<std::string, int> kMadeBoardHazards = {
     {"TRACE_TO_PAD 1 severe", 1},
     {"TRACE_TO_PAD 1 moderate", 1},
@@ -519,6 +521,8 @@ const std::map<std::string, int> kMadeBoardHazards = {
     {"PTH_TO_CONDUCTIVE 1 moderate", 1},
     {"VIA_TO_PAD_ANNULAR 0 severe", 1},
     {"MINIMUM_HOLE_SIZE 0 warning", 2},
+    {"TRACE_WIDTHS 1 severe", 1},
+    {"TRACE_WIDTHS 2 severe", 2},
 };
 
 // The made board shows KiCad each fault at the limit it breaks, and the
