@@ -161,6 +161,7 @@ private:
     std::string boardLog_;
     std::chrono::steady_clock::time_point refillStart_;
     std::string widths_;  // the track widths the board's Python process measures; empty: KiCad checks them
+    int parallel_ = 1;    // how many of KiCad's checks run at once
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -288,6 +289,14 @@ std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi
     }
     bands.push_back({true, start, hi});
     return bands;
+}
+
+// Whether two rules are one scheme rule on different layers (a silkscreen
+// rule: on the same side): KiCad reports a pair of items that meet on
+// several layers once, on the first layer whose rule it breaks, so the
+// layers of one rule are always checked together.
+bool SameFamily(const PlannedRule& a, const PlannedRule& b) {
+    return a.def == b.def && (a.def->scope != eScope::Side || a.layer == b.layer);
 }
 
 // How many of KiCad's checks run at once by default: one per core, as many
@@ -466,8 +475,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                           const std::map<std::string, std::string>& shownLayers,
                           std::vector<CheckResult>& results) {
     std::error_code ec;
-    const int parallel = static_cast<int>(
-        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    const int parallel = parallel_;
     // A rule whose reported value is exact is checked once, at its loosest
     // limit: the values found there grade it at the stricter ones. The
     // others are checked at every level they set.
@@ -586,14 +594,19 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             for (DrcViolation& v : report.violations) {
                 if (cut.count(v.code)) continue;
                 // A value too near a stricter level's limit for the report's
-                // four decimals to grade: KiCad checks that rule there too.
+                // four decimals to grade: KiCad checks that rule there too,
+                // on all its layers (see the families below).
                 const PlannedRule* rule = v.hasActual ? RuleOf(plan, v, shownLayers) : nullptr;
                 if (rule && ValueIsExact(*rule->def))
                     for (int level = 0; level < kLevels; ++level)
                         if (!taken.count({rule, level}) &&
                             UndecidedAtLevel(*rule, level, v.actual, facts_.units)) {
-                            taken.insert({rule, level});
-                            next.push_back({level, {rule}, Region{}, 0});
+                            Check again{level, {}, Region{}, 0};
+                            for (const PlannedRule& r : plan.rules)
+                                if (SameFamily(r, *rule) && InLevel(r, level) &&
+                                    taken.insert({&r, level}).second)
+                                    again.rules.push_back(&r);
+                            next.push_back(again);
                         }
                 result.violations.push_back(std::move(v));
             }
@@ -610,8 +623,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                 for (const PlannedRule* r : check.rules) {
                     if (!RaisesCode(*r->def, code)) continue;
                     auto same = [r](const std::vector<const PlannedRule*>& f) {
-                        return f[0]->def == r->def &&
-                               (r->def->scope != eScope::Side || f[0]->layer == r->layer);
+                        return SameFamily(*f[0], *r);
                     };
                     const auto family = std::find_if(families.begin(), families.end(), same);
                     if (family == families.end())
@@ -763,10 +775,9 @@ int Run::Execute() {
     if (const int failed = StartBoardProcess(boardProcess, plan, master, project, projectText, folder.Path()))
         return failed;
     // On one core the checks wait for the refill; else only those that need zones.
-    std::error_code sizeError;
-    const int parallel = static_cast<int>(
-        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, sizeError)))));
-    if (parallel <= 1)
+    parallel_ = static_cast<int>(
+        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    if (parallel_ <= 1)
         if (const int failed = AwaitRefill(timeout)) return failed;
 
     std::vector<CheckResult> results;

@@ -1,6 +1,7 @@
-# Places each hazard of the KiCad engine at its fault: the closest approach
-# of its two items (a point of both where they overlap), from the board's
-# own geometry through KiCad's Python module.
+# The KiCad engine's one load of the board through KiCad's Python module: it
+# measures the track widths, refills the zones, and places each hazard at its
+# fault: the closest approach of its two items (a point of both where they
+# overlap), from the board's own geometry.
 #
 #   python3 kicad_positions.py [--widths RULES WIDTHS] [--refill REFILLED] BOARD READY REQUESTS ANSWERS
 #
