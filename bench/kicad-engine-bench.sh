@@ -5,13 +5,14 @@
 # checked RUNS times (default 3) with the system scheme "KiCad Checks" of the
 # engine's installation tree, alternating with `kicad-cli pcb drc` of a plain
 # copy of the board (with its project and its own rules file, as it is in its
-# folder). Both are timed on every core and on one core (taskset -c 0; the
+# folder). Both are timed on every core and on one core (taskset -c 0, or CORE; the
 # engine with QM_KICAD_JOBS=1). Printed per board and mode, medians in
 # seconds: kicad-cli, the engine, their ratio, how many checks KiCad ran for
 # the engine (one per limit level that needs one, more where a rule was
 # split to stay under KiCad's report limit) and how long they took, from the
 # first start to the last end. MODES="all" or "one" runs one of the two
-# modes only; ZONES=as-saved has the engine check the zones as saved.
+# modes only; ZONES=as-saved has the engine check the zones as saved;
+# CORE=N pins the one-core runs to core N instead of 0.
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [BOARD...]}" && pwd)"
 runs="${2:-3}"
@@ -45,7 +46,7 @@ for board in "${boards[@]}"; do
     pin=()
     jobs=()
     [ "${ZONES:-}" = as-saved ] && jobs=(QM_KICAD_ZONES=as-saved)
-    if [ "$mode" = one ]; then pin=(taskset -c 0); jobs+=(QM_KICAD_JOBS=1); fi
+    if [ "$mode" = one ]; then pin=(taskset -c "${CORE:-0}"); jobs+=(QM_KICAD_JOBS=1); fi
     : >"$scratch/times"
     for ((i = 0; i < runs; i++)); do
       t0=$(now)
