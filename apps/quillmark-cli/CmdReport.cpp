@@ -24,7 +24,7 @@
 #include "Commands.h"
 #include "env/FileReplace.h"
 #include "env/InstallTree.h"
-#include "report/HazardReport.h"
+#include "kit/HazardReport.h"
 #include "report/HtmlReport.h"
 #include "res/Strings.h"
 #include "scheme/SchemeReader.h"

@@ -14,7 +14,7 @@
 
 #include "HazardWindowBoard.h"
 #include "HazardWindowModel.h"
-#include "report/HazardReport.h"
+#include "kit/HazardReport.h"
 
 class QCheckBox;
 class QComboBox;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "report/HazardReport.h"
+#include "kit/HazardReport.h"
 
 class QGraphicsItem;
 class QSvgRenderer;

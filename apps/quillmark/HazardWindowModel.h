@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "report/HazardReport.h"
+#include "kit/HazardReport.h"
 
 class HazardModel : public QAbstractItemModel {
 public:

@@ -17,8 +17,8 @@
 #include <filesystem>
 
 #include "HazardWindow.h"
+#include "kit/HazardReport.h"
 #include "platform/toolkit/HVXDialog.h"
-#include "report/HazardReport.h"
 
 namespace {
 

@@ -85,6 +85,12 @@ bool PrepareKicadJob(const std::string& board, std::vector<std::string>& lines) 
         case qm::kicad::eImportOutcome::Unchanged:
             break;
     }
+    // What became of the Local scheme "From the board": a new or updated one,
+    // one kept, or why there is none (never that it is already up to date).
+    if (r.boardScheme.outcome != qm::eBoardScheme::Unchanged) {
+        lines.push_back(r.boardScheme.message);
+        for (const std::string& line : r.boardScheme.details) lines.push_back(line);
+    }
     return true;
 }
 

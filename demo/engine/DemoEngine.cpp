@@ -31,20 +31,19 @@
 #include <vector>
 
 #include "keyword/Qxt.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
+#include "kit/EngineStatus.h"
 #include "model/Catalogue.h"
 #include "res/Strings.h"
-#include "scheme/EngineCommandLine.h"
-#include "scheme/EngineResultFile.h"
 #include "scheme/SchemeRules.h"
 #include "scheme/SchemeTables.h"
 #include "units/NumberText.h"
 
 namespace {
 
-constexpr int kEngineOk = 0;
-constexpr int kEngineCancelled = 1;
-constexpr int kEngineFailed = 2;
-constexpr long long kMostInStatus = -qm::kEngineManyHazards - 1;
+using qm::kEngineCancelled;
+using qm::kEngineFailed;
 
 // What QM_DEMO_ENGINE_RESULT asks the engine to report.
 struct AskedResult {
@@ -208,12 +207,12 @@ void Report(const EngineArgs& args, const SchemeSummary& s) {
 
 // The job's folder for the result file: "LogFiles" beside the design file,
 // made when the job has none yet.
-static std::string ResultFileOf(const std::string& jobPath) {
+static std::string LogFilesOf(const std::string& jobPath) {
     const size_t slash = jobPath.find_last_of("/\\");
     const std::string logs =
         (slash == std::string::npos ? std::string(".") : jobPath.substr(0, slash)) + "/LogFiles";
     ::mkdir(logs.c_str(), 0777);
-    return logs + "/" + qm::kEngineResultFile;
+    return logs;
 }
 
 // The exit of a run that read its scheme, as QM_DEMO_ENGINE_RESULT asks.
@@ -237,14 +236,15 @@ static int ReportOutcome(const EngineArgs& args, const AskedResult& asked) {
     }
     if (asked.hazards == 0) {
         Say(stdout, qm::LoadString(kStrDemoDone));
-        return kEngineOk;
+        return qm::EngineExitStatus(0);
     }
     Say(stdout, qm::FormatString(kStrDemoReportsHazards, {asked.hazards}));
-    if (asked.hazards <= kMostInStatus) return -static_cast<int>(asked.hazards);
-    const std::string file = ResultFileOf(args.jobPath);
-    if (!qm::WriteEngineResultFile(file, asked.hazards))
-        return Fail(qm::FormatString(kStrDemoResultFileFailed, {file}));
-    return qm::kEngineManyHazards;
+    if (asked.hazards >= qm::kFirstUncountedHazard) {
+        const std::string logs = LogFilesOf(args.jobPath);
+        if (!qm::SetEngineResultFile(logs, asked.hazards))
+            return Fail(qm::FormatString(kStrDemoResultFileFailed, {logs + "/" + qm::kEngineResultFile}));
+    }
+    return qm::EngineExitStatus(asked.hazards);
 }
 
 int main(int argc, char** argv) {

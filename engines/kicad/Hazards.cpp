@@ -1,13 +1,9 @@
 #include "Hazards.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "model/Catalogue.h"
@@ -20,55 +16,21 @@ namespace qm::kicad {
 
 namespace {
 
-std::string AnalysisName(int analysis) {
-    for (const AnalysisDef& a : kAnalyses)
-        if (a.row == analysis) return LoadString(a.stringId);
-    return std::string();
-}
-
 std::string Keyword(const PlannedRule& r) {
     std::string k = r.def->keyword;
     if (r.def->scope == eScope::Side) k += r.layer == 1 ? "_TOP" : "_BTM";
     return k;
 }
 
-std::string LayerText(const RunFacts& f, const PlannedRule& r) {
-    switch (r.def->scope) {
-        case eScope::Layer:
-            return FormatString(
-                kStrKicadEngineTextLayer,
-                {r.layer, r.layer <= static_cast<int>(f.layerNames.size()) ? f.layerNames[r.layer - 1]
-                                                                           : r.kicadLayer});
-        case eScope::Side:
-            return LoadString(r.layer == 1 ? kStrKicadEngineTextTop : kStrKicadEngineTextBottom);
-        default:
-            return LoadString(kStrKicadEngineTextAllLayers);
-    }
-}
-
 }  // namespace
 
-std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards) {
-    std::vector<AnalysisCount> counts;
-    if (!plan) return counts;
-    for (int a : plan->checked) {
-        AnalysisCount c{a, {0, 0, 0}};
-        for (const Hazard& h : hazards)
-            if (h.rule->def->analysis == a) ++c.bySeverity[static_cast<int>(h.severity)];
-        counts.push_back(c);
-    }
-    return counts;
-}
+// The kit's severities are this engine's, in the same order.
+static_assert(static_cast<int>(eSeverity::Severe) == static_cast<int>(report::eSeverity::Severe) &&
+              static_cast<int>(eSeverity::Moderate) == static_cast<int>(report::eSeverity::Moderate) &&
+              static_cast<int>(eSeverity::Warning) == static_cast<int>(report::eSeverity::Warning));
 
 const char* SeverityWord(eSeverity s) {
-    switch (s) {
-        case eSeverity::Severe:
-            return "severe";
-        case eSeverity::Moderate:
-            return "moderate";
-        default:
-            return "warning";
-    }
+    return report::SeverityWord(static_cast<report::eSeverity>(s));
 }
 
 namespace {
@@ -192,160 +154,83 @@ std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<Check
     return hazards;
 }
 
-std::string FormatJsonReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
-                             const std::string& failure) {
-    using nlohmann::ordered_json;
-    ordered_json j;
-    j["engine"] = "DrcDff.exe (KiCad)";
-    j["reportVersion"] = 1;
-    j["status"] = !failure.empty() ? "failed" : hazards.empty() ? "no-hazards" : "hazards";
-    j["reason"] = failure.empty() ? ordered_json(nullptr) : ordered_json(failure);
-    j["job"] = f.job;
-    j["board"] = f.board;
-    j["settingsFile"] = f.settingsFile.empty() ? ordered_json(nullptr) : ordered_json(f.settingsFile);
-    j["units"] = SchemeUnitsWord(f.units);
-    j["kicadVersion"] = f.kicadVersion.empty() ? ordered_json(nullptr) : ordered_json(f.kicadVersion);
-    j["zones"] = f.zonesRefilled ? "refilled" : "as-saved";
-    j["hazardCount"] = static_cast<long long>(hazards.size());
-    ordered_json checked = ordered_json::array(), notChecked = ordered_json::array();
-    if (plan) {
-        for (int a : plan->checked)
-            checked.push_back(
-                {{"analysis", a}, {"name", AnalysisName(a)}, {"inPart", plan->Partly(a) != nullptr}});
-        for (const NotChecked& n : plan->notChecked)
-            notChecked.push_back({{"analysis", n.analysis},
-                                  {"name", AnalysisName(n.analysis)},
-                                  {"reason", LoadString(n.reasonId)},
-                                  {"rules", n.rules}});
+namespace {
+
+report::Hazard ReportedHazard(const RunFacts& f, const Hazard& h) {
+    const PlannedRule& r = *h.rule;
+    report::Hazard e;
+    e.analysis = r.def->analysis;
+    e.analysisName = report::AnalysisName(r.def->analysis);
+    e.keyword = Keyword(r);
+    e.severity = static_cast<report::eSeverity>(h.severity);
+    if (r.def->scope == eScope::Layer) {
+        e.layer = r.layer;
+        if (r.layer <= static_cast<int>(f.layerNames.size())) e.layerName = f.layerNames[r.layer - 1];
     }
-    ordered_json counts = ordered_json::array();
-    for (const AnalysisCount& c : CountHazards(plan, hazards))
-        counts.push_back({{"analysis", c.analysis},
-                          {"name", AnalysisName(c.analysis)},
-                          {"severe", c.bySeverity[0]},
-                          {"moderate", c.bySeverity[1]},
-                          {"warning", c.bySeverity[2]}});
-    j["notes"] = f.notes;
-    j["checked"] = checked;
-    j["notChecked"] = notChecked;
-    j["counts"] = counts;
-    ordered_json list = ordered_json::array();
-    for (const Hazard& h : hazards) {
-        const PlannedRule& r = *h.rule;
-        ordered_json e;
-        e["analysis"] = r.def->analysis;
-        e["analysisName"] = AnalysisName(r.def->analysis);
-        e["keyword"] = Keyword(r);
-        e["severity"] = SeverityWord(h.severity);
-        e["layer"] = r.def->scope == eScope::Layer ? ordered_json(r.layer) : ordered_json(nullptr);
-        e["layerName"] = r.def->scope == eScope::Layer && r.layer <= static_cast<int>(f.layerNames.size())
-                             ? ordered_json(f.layerNames[r.layer - 1])
-                             : ordered_json(nullptr);
-        e["side"] = r.def->scope == eScope::Side ? ordered_json(r.layer == 1 ? "top" : "bottom")
-                                                 : ordered_json(nullptr);
-        e["measured"] = h.measured;
-        e["limit"] = h.limit;
-        ordered_json pos = nullptr;
-        if (h.placed)
-            pos = {{"x", h.x}, {"y", h.y}};
-        else if (!h.violation.items.empty())
-            pos = {{"x", h.violation.items[0].x}, {"y", h.violation.items[0].y}};
-        e["positionMm"] = pos;
-        e["kicadCode"] = h.violation.code;
-        e["kicadRule"] = r.name;
-        e["kicadText"] = h.violation.text;
-        ordered_json items = ordered_json::array();
-        // A field the description does not give is null.
-        auto field = [](const std::string& v) { return v.empty() ? ordered_json(nullptr) : ordered_json(v); };
-        for (const DrcItem& i : h.violation.items)
-            items.push_back({{"description", i.description},
-                             {"xMm", i.x},
-                             {"yMm", i.y},
-                             {"kind", i.kind},
-                             {"net", field(i.net)},
-                             {"footprint", field(i.footprint)},
-                             {"pad", field(i.pad)},
-                             {"layer", field(i.layer)},
-                             {"uuid", field(i.uuid)}});
-        e["items"] = items;
-        list.push_back(std::move(e));
+    if (r.def->scope == eScope::Side) e.side = r.layer == 1 ? "top" : "bottom";
+    e.measured = h.measured;
+    e.limit = h.limit;
+    if (h.placed) e.position = report::PointMm{h.x, h.y};
+    e.code = h.violation.code;
+    e.rule = r.name;
+    e.text = h.violation.text;
+    for (const DrcItem& i : h.violation.items) {
+        report::HazardItem item;
+        item.description = i.description;
+        item.position = report::PointMm{i.x, i.y};
+        item.kind = i.kind;
+        item.net = i.net;
+        item.footprint = i.footprint;
+        item.pad = i.pad;
+        item.layer = i.layer;
+        item.uuid = i.uuid;
+        e.items.push_back(std::move(item));
     }
-    j["hazards"] = list;
-    j["timing"] = {{"engineSeconds", f.engineSeconds},
-                   {"kicadSeconds", f.kicadSeconds},
-                   {"kicadCheckSeconds", f.kicadCheckSeconds},
-                   {"kicadChecks", f.checks}};
-    return j.dump(2) + "\n";
+    return e;
 }
 
-std::string FormatTextReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
-                             const std::string& failure) {
-    const std::string units = DesignUnitSuffix(f.units);
-    std::string t;
-    // One line of the report, appended piece by piece.
-    auto line = [&t](const std::string& text, const char* indent = "") {
-        t += indent;
-        t += text;
-        t += '\n';
-    };
-    line(LoadString(kStrKicadEngineTextTitle));
-    line(FormatString(kStrKicadEngineTextBoard, {f.board}));
-    if (!f.settingsFile.empty()) line(FormatString(kStrKicadEngineTextSettings, {f.settingsFile}));
-    if (!f.kicadVersion.empty()) line(FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}));
-    line(LoadString(f.zonesRefilled ? kStrKicadEngineTextZonesRefilled : kStrKicadEngineTextZonesAsSaved));
-    if (!f.notes.empty()) {
-        line(LoadString(kStrKicadEngineTextNotes));
-        for (const std::string& note : f.notes) line(note, "  ");
-    }
-    if (!failure.empty()) {
-        line(std::string());
-        line(FormatString(kStrKicadEngineTextFailed, {failure}));
-        return t;
-    }
+}  // namespace
+
+report::HazardReport MakeReport(const RunFacts& f, const RulePlan* plan, const std::vector<Hazard>& hazards,
+                                const std::string& failure) {
+    report::HazardReport r;
+    r.engine = "DrcDff.exe (KiCad)";
+    r.job = f.job;
+    r.board = f.board;
+    r.settingsFile = f.settingsFile;
+    r.units = SchemeUnitsWord(f.units);
+    r.kicad = report::KicadFacts{f.kicadVersion, f.zonesRefilled ? "refilled" : "as-saved", f.kicadSeconds,
+                                 f.kicadCheckSeconds, f.checks};
+    r.engineSeconds = f.engineSeconds;
+    r.notes = f.notes;
     if (plan) {
-        line(std::string());
-        line(LoadString(kStrKicadEngineTextChecked));
-        for (int a : plan->checked)
-            line(FormatString(plan->Partly(a) ? kStrKicadEngineTextPartly : kStrKicadEngineTextAnalysis,
-                              {a, AnalysisName(a)}));
-        // Whole analyses not checked, then the rest of those checked in part.
-        for (const bool inPart : {false, true}) {
-            bool heading = false;
-            for (const NotChecked& n : plan->notChecked) {
-                if (n.rules.empty() == inPart) continue;
-                if (!heading)
-                    line(LoadString(inPart ? kStrKicadEngineTextRulesNotChecked
-                                           : kStrKicadEngineTextNotChecked));
-                heading = true;
-                std::string rules;
-                for (const std::string& r : n.rules) rules += (rules.empty() ? "" : ", ") + r;
-                line(inPart
-                         ? FormatString(kStrKicadEngineTextRulesLine,
-                                        {n.analysis, AnalysisName(n.analysis), rules, LoadString(n.reasonId)})
-                         : FormatString(kStrKicadEngineTextNotCheckedLine,
-                                        {n.analysis, AnalysisName(n.analysis), LoadString(n.reasonId)}));
-            }
+        for (int a : plan->checked) {
+            report::AnalysisNote n;
+            n.analysis = a;
+            n.name = report::AnalysisName(a);
+            n.inPart = plan->Partly(a) != nullptr;
+            r.checked.push_back(std::move(n));
+        }
+        for (const NotChecked& nc : plan->notChecked) {
+            report::AnalysisNote n;
+            n.analysis = nc.analysis;
+            n.name = report::AnalysisName(nc.analysis);
+            n.reason = LoadString(nc.reasonId);
+            n.rules = nc.rules;
+            r.notChecked.push_back(std::move(n));
         }
     }
-    line(std::string());
-    line(FormatString(kStrKicadEngineTextCount, {static_cast<int>(hazards.size())}));
-    for (const AnalysisCount& c : CountHazards(plan, hazards))
-        line(FormatString(kStrKicadEngineTextCountLine, {c.analysis, AnalysisName(c.analysis),
-                                                         c.bySeverity[0], c.bySeverity[1], c.bySeverity[2]}));
-    int n = 0;
-    for (const Hazard& h : hazards) {
-        const PlannedRule& r = *h.rule;
-        line(std::string());
-        line(FormatString(
-            kStrKicadEngineTextHazard,
-            {++n, SeverityWord(h.severity), AnalysisName(r.def->analysis), Keyword(r), LayerText(f, r)}));
-        line(FormatString(kStrKicadEngineTextMeasured, {FormatG(h.measured), FormatG(h.limit), units}),
-             "    ");
-        if (h.placed) line(FormatString(kStrKicadEngineTextFault, {FormatF(h.x), FormatF(h.y)}), "    ");
-        for (const DrcItem& i : h.violation.items)
-            line(FormatString(kStrKicadEngineTextItem, {FormatF(i.x), FormatF(i.y), i.description}), "    ");
-    }
-    return t;
+    for (const Hazard& h : hazards) r.hazards.push_back(ReportedHazard(f, h));
+    report::CompleteReport(r, failure);
+    return r;
+}
+
+std::vector<std::string> KicadFactLines(const RunFacts& f) {
+    std::vector<std::string> lines;
+    if (!f.kicadVersion.empty()) lines.push_back(FormatString(kStrKicadEngineTextKicad, {f.kicadVersion}));
+    lines.push_back(
+        LoadString(f.zonesRefilled ? kStrKicadEngineTextZonesRefilled : kStrKicadEngineTextZonesAsSaved));
+    return lines;
 }
 
 }  // namespace qm::kicad

@@ -9,6 +9,7 @@
 
 #include "DrcReport.h"
 #include "KicadRules.h"
+#include "kit/HazardReport.h"
 
 namespace qm::kicad {
 
@@ -55,13 +56,6 @@ const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
 std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
                                    eDesignUnits units, const std::map<std::string, std::string>& layers);
 
-// The hazards of each checked analysis by severity (severe, moderate, warning).
-struct AnalysisCount {
-    int analysis;
-    int bySeverity[3];
-};
-std::vector<AnalysisCount> CountHazards(const RulePlan* plan, const std::vector<Hazard>& hazards);
-
 struct RunFacts {
     std::string job;
     std::string board;
@@ -77,11 +71,12 @@ struct RunFacts {
     bool zonesRefilled = false;           // zones refilled before the check, else checked as saved
 };
 
-// The JSON report (docs/kicad-report.schema.json) and the readable one.
-// `failure` is empty for a completed check.
-std::string FormatJsonReport(const RunFacts& facts, const RulePlan* plan, const std::vector<Hazard>& hazards,
-                             const std::string& failure);
-std::string FormatTextReport(const RunFacts& facts, const RulePlan* plan, const std::vector<Hazard>& hazards,
-                             const std::string& failure);
+// The run's hazard report (the engine kit's, written as
+// LogFiles/DrcDffReport.json and .txt). `failure` is empty for a completed
+// check; `plan` is null when the run failed before it had one.
+report::HazardReport MakeReport(const RunFacts& facts, const RulePlan* plan,
+                                const std::vector<Hazard>& hazards, const std::string& failure);
+// The text report's lines of KiCad's own: its version and how the zones were checked.
+std::vector<std::string> KicadFactLines(const RunFacts& facts);
 
 }  // namespace qm::kicad

@@ -24,26 +24,36 @@
 
 #include "DrcReport.h"
 #include "Hazards.h"
+#include "KicadCli.h"
 #include "KicadRules.h"
+#include "PrivateFolder.h"
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
-#include "env/RegularFile.h"
 #include "kicad-board/KicadBoard.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
+#include "kit/EngineSettings.h"
+#include "kit/EngineStatus.h"
 #include "res/Strings.h"
-#include "scheme/EngineCommandLine.h"
-#include "scheme/EngineResultFile.h"
-#include "scheme/SchemeJob.h"
 #include "units/NumberText.h"
 
 namespace fs = std::filesystem;
 
 namespace qm::kicad {
 
-namespace {
+using engine::Background;
+using engine::CatchStopSignals;
+using engine::eGate;
+using engine::LastLogLine;
+using engine::Outcome;
+using engine::PrivateFolder;
+using engine::Process;
+using engine::ReadKicadVersion;
+using engine::RunAll;
+using engine::StopSignal;
 
-constexpr int kStatusFailed = 2;
+namespace {
 
 using EngineArgs = EngineCommandLine;
 
@@ -52,48 +62,6 @@ std::string ReadWholeFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The scheme state the engine reads into: it never writes a scheme; the
-// reader's log gives the failure reason.
-class EngineScheme : public SchemeJob {
-public:
-    using SchemeJob::SchemeJob;
-    int WriteScheme(const std::string&, const std::string&, SchemeLocation) override { return 0; }
-};
-
-// A private folder under $TMPDIR (or /tmp), removed with everything in it.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-kicad-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The last non-empty line of a log that is not one of KiCad's notes on
-// fonts: the program's own last word on a failure.
-std::string LastLine(const std::string& text) {
-    std::string last;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line.find("Font '") == std::string::npos) last = line;
-    }
-    return last;
 }
 
 // A number from the environment, `fallback` when unset or not a positive number.
@@ -168,18 +136,13 @@ private:
 bool Run::WriteReports(const RulePlan* plan, const std::vector<Hazard>& hazards, const std::string& failure) {
     if (logDir_.empty()) return false;
     facts_.engineSeconds = Seconds(start_);
-    const bool json =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.json", FormatJsonReport(facts_, plan, hazards, failure));
-    const bool text =
-        ReplaceFileContent(logDir_ + "/DrcDffReport.txt", FormatTextReport(facts_, plan, hazards, failure));
-    return json && text;
+    return report::WriteHazardReports(logDir_, MakeReport(facts_, plan, hazards, failure),
+                                      LoadString(kStrKicadEngineTextTitle), KicadFactLines(facts_));
 }
 
 void Run::SetResultFile(long long hazards) {
-    if (logDir_.empty()) return;
-    const std::string path = logDir_ + "/" + kEngineResultFile;
-    // A count only completes status -128; any older file would mislead.
-    if (hazards < 128 || !WriteEngineResultFile(path, hazards)) std::remove(path.c_str());
+    // A count that cannot be written leaves status -128 alone: "128 or more".
+    if (!logDir_.empty()) SetEngineResultFile(logDir_, hazards);
 }
 
 void Run::PlaceHazards(Background& process, const std::string& folder, double timeout,
@@ -213,7 +176,7 @@ void Run::PlaceHazards(Background& process, const std::string& folder, double ti
         answers.size() != asked.size()) {
         std::string why = !boardProcessFailure_.empty() ? boardProcessFailure_
                           : o.status < 0                ? o.how
-                                                        : LastLine(ReadWholeFile(log));
+                                                        : LastLogLine(ReadWholeFile(log));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
         facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
         return;
@@ -231,7 +194,7 @@ int Run::Fail(const std::string& reason) {
     std::fprintf(stderr, "%s\n", reason.c_str());
     SetResultFile(0);
     WriteReports(nullptr, {}, reason);
-    return kStatusFailed;
+    return kEngineFailed;
 }
 
 int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
@@ -240,14 +203,11 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     SetResultFile(count);
     if (!WriteReports(&plan, hazards, std::string()))
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
-    std::printf(
-        "%s\n",
-        FormatString(kStrKicadEngineDone, {static_cast<int>(count), logDir_ + "/DrcDffReport.txt"}).c_str());
-    return StatusForHazards(count);
+    std::printf("%s\n", FormatString(kStrKicadEngineDone,
+                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
+                            .c_str());
+    return EngineExitStatus(count);
 }
-
-// A board project is a few kilobytes; a larger file is left out unread.
-constexpr std::uintmax_t kMostProjectBytes = 16 * 1024 * 1024;
 
 // KiCad's report limit: it stops reporting a violation type after this
 // many in one check (after kClearanceReportLimit for clearances), so a
@@ -322,50 +282,11 @@ std::string LayerWords(const std::string& name, bool plane) {
            ")";
 }
 
-// The kicad-cli version line ("9.0.8"), its major number in `major`.
-// KiCad's version is the first line that is one: digits, a dot and more.
-// KiCad may log other lines around it (a missing font, a warning that
-// starts with the time of day, "01:49:24: ..."), which are passed over.
-bool ReadVersion(const std::string& text, std::string& version, int& major) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        size_t digits = 0;
-        while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
-        if (digits == 0 || digits + 1 >= word.size() || word[digits] != '.' ||
-            !std::isdigit(static_cast<unsigned char>(word[digits + 1])) ||
-            word.find(':') != std::string::npos)
-            continue;
-        version = word;
-        major = std::atoi(version.c_str());
-        return true;
-    }
-    return false;
-}
-
 std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
-    std::optional<std::string> projectText;
-    if (fs::exists(fs::symlink_status(project))) {
-        std::string why, text;
-        // Read once, as a regular file only: a named pipe in the project's
-        // place must not stop the run.
-        const RegularFileStatus read =
-            qm::ReadRegularFile(project.string(), static_cast<long long>(kMostProjectBytes), text);
-        if (read.fault == eRegularFileFault::NotRegular)
-            why = LoadString(kStrKicadEngineProjectNotFile);
-        else if (read.fault == eRegularFileFault::TooLarge)
-            why = LoadString(kStrKicadEngineProjectTooLarge);
-        else if (!read.Ok())
-            why = std::strerror(read.error);
-        else if (!(projectText = ProjectForCheck(text, plan)))
-            why = LoadString(kStrKicadEngineProjectNotJson);
-        if (!why.empty())
-            facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), why}));
-    }
-    return projectText ? *projectText : *ProjectForCheck("{}", plan);
+    KicadProject read = ReadKicadProject(project.string());
+    if (read.found && !read.json)
+        facts_.notes.push_back(FormatString(kStrKicadEngineProjectLeftOut, {project.string(), read.why}));
+    return ProjectJsonForCheck(read.json ? std::move(*read.json) : nlohmann::ordered_json::object(), plan);
 }
 
 int Run::StartBoardProcess(Background& process, const RulePlan& plan, const fs::path& master,
@@ -431,7 +352,8 @@ int Run::ReadWidths(const RulePlan& plan, double timeout, std::vector<CheckResul
     DrcReport report;
     if (!::IsRegularFile(widths_) || !ParseDrcReport(ReadWholeFile(widths_), report)) {
         if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
-        std::string why = boardOutcome_.status < 0 ? boardOutcome_.how : LastLine(ReadWholeFile(boardLog_));
+        std::string why =
+            boardOutcome_.status < 0 ? boardOutcome_.how : LastLogLine(ReadWholeFile(boardLog_));
         if (why.empty()) why = LoadString(kStrKicadEngineNoReport);
         return Fail(FormatString(kStrKicadEngineFailed, {why}));
     }
@@ -465,7 +387,7 @@ int Run::AwaitRefill(double timeout) {
     if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
     if (o.status == 4)
         return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
-    std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(boardLog_));
+    std::string why = o.status < 0 ? o.how : LastLogLine(ReadWholeFile(boardLog_));
     if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
     return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
 }
@@ -567,7 +489,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             if (o.status != 0) {
                 // The refill's load of the same board says why first, in its own words.
                 if (const int failed = AwaitRefill(timeout)) return failed;
-                std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
+                std::string why = LastLogLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
                 if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
                 // KiCad names the file it was given: the user knows their own board.
                 for (size_t at = why.find(copy); at != std::string::npos;
@@ -666,54 +588,33 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = jobDir / "LogFiles";
-        std::error_code ec;
-        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
+    std::string logFiles, linkTarget;
+    switch (MakeEngineLogFiles(jobDir.string(), logFiles, linkTarget)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles, linkTarget}));
+        case eEngineLogFilesFault::CannotMake:
+            return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logFiles}));
+        case eEngineLogFilesFault::None:
+            logDir_ = logFiles;
+            break;
     }
-    if (logDir_.empty())
-        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
 
-    // The job: design units and conductive layers.
-    const JobDatabaseContents job = ReadJobDatabase(board.string());
-    const std::string& database = job.path;
-    if (!job.Passed(eJobDbStep::Layers))
-        return Fail(FormatString(kStrKicadEngineNoJobDatabase, {database, job.error}));
-    const std::optional<eDesignUnits> units = job.DesignUnits();
-    const int layerCount = job.layerCount;
-    if (!units || layerCount < 1) return Fail(FormatString(kStrKicadEngineBadJobDatabase, {database}));
-    for (const CWorvelLayer& layer : job.layers) {
-        std::string name;
-        layer.GetName(name);
-        facts_.layerNames.push_back(name);
-    }
-    facts_.units = *units;
-
-    // What the user pressed Process with; the scheme when that is missing.
-    const std::string parameters = (jobDir / "Config" / kRunParametersFile).string();
-    facts_.settingsFile = ::IsRegularFile(parameters) ? parameters : args_.schemePath;
-    if (!::IsRegularFile(facts_.settingsFile))
-        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
-    // The reader's diagnostics go to a log of the engine's own: the job's
-    // error log belongs to the dialog.
-    PrivateFolder folder;
+    // The job's design units and conductive layers, and the settings. The
+    // reader's diagnostics go to a log of the engine's own: the job's error
+    // log belongs to the dialog.
+    PrivateFolder folder("quillmark-kicad");
     if (folder.Path().empty())
         return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
-    const std::string readerLog = folder.Path() + "/settings.log";
-    EngineScheme scheme(layerCount, facts_.units, kBaseUnitNanometer, "-KORLAN");
-    scheme.settings.schemeLocation = SchemeLocation::User;
-    const eSchemeReadResult read = ReadSchemeFileDetailed(facts_.settingsFile, SchemeLocation::User,
-                                                          SchemeDirectories{}, readerLog, scheme);
-    if (read != eSchemeReadResult::Read) {
-        const std::string log = ReadWholeFile(readerLog);
-        std::fputs(log.c_str(), stderr);
-        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLine(log)}));
-    }
+    EngineStart start;
+    const std::string failed =
+        ReadEngineStart(board.string(), args_.schemePath, folder.Path() + "/settings.log", start);
+    facts_.settingsFile = start.settingsFile;
+    if (!failed.empty()) return Fail(failed);
+    const EngineJob& job = start.job;
+    const EngineScheme& scheme = *start.scheme;
+    const int layerCount = job.LayerCount();
+    for (const EngineLayer& layer : job.layers) facts_.layerNames.push_back(layer.name);
+    facts_.units = job.units;
 
     // The board's own copper stack, read from its head: it must be the job's.
     KicadBoard stack;
@@ -728,10 +629,8 @@ int Run::Execute() {
     // since the import is not checked with the job's settings.
     for (int n = 1; n <= layerCount; ++n) {
         const BoardLayer& onBoard = stack.copper[static_cast<size_t>(n - 1)];
-        int type = -1;
-        job.layers[static_cast<size_t>(n - 1)].GetType(type);
-        const bool jobPlane = type == kWorvelLayerPlane;
-        const std::string& jobName = facts_.layerNames[static_cast<size_t>(n - 1)];
+        const bool jobPlane = job.layers[static_cast<size_t>(n - 1)].plane;
+        const std::string& jobName = job.layers[static_cast<size_t>(n - 1)].name;
         if (onBoard.name != jobName || onBoard.IsPlane() != jobPlane)
             return Fail(FormatString(
                 kStrKicadEngineStackDiffers,
@@ -752,8 +651,8 @@ int Run::Execute() {
     const Outcome version = RunAll({{{env_.kicadCli, "version"}, versionLog, folder.Path()}}, 1, 60).front();
     if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
     int major = 0;
-    if (version.status != 0 || !ReadVersion(ReadWholeFile(versionLog), facts_.kicadVersion, major)) {
-        std::string why = version.status < 0 ? version.how : LastLine(ReadWholeFile(versionLog));
+    if (version.status != 0 || !ReadKicadVersion(ReadWholeFile(versionLog), facts_.kicadVersion, major)) {
+        std::string why = version.status < 0 ? version.how : LastLogLine(ReadWholeFile(versionLog));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {version.status});
         return Fail(FormatString(kStrKicadEngineNoCli, {env_.kicadCli, why}));
     }
@@ -795,17 +694,11 @@ int Run::Execute() {
 
 }  // namespace
 
-int StatusForHazards(long long hazards) {
-    if (hazards <= 0) return 0;
-    const int signedByte = hazards >= 128 ? kEngineManyHazards : static_cast<int>(-hazards);
-    return signedByte & 0xff;
-}
-
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
     if (!ParseEngineCommandLine(argc, argv, args)) {
         std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
-        return kStatusFailed;
+        return kEngineFailed;
     }
     // Like the component's path helpers, either separator is taken.
     std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');

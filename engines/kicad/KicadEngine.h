@@ -30,14 +30,10 @@ struct EngineEnvironment {
     std::string positions;                    // kicad_positions.py: the run's load of the board
 };
 
-// The exit status of the engine contract: 0 no hazards, -1 to -127 that
-// many, -128 for 128 or more (the count then in LogFiles/DrcDffResult.txt),
-// 2 failed.
 inline constexpr double kDefaultTimeoutSeconds = 1800;
 
+// The exit status of the engine contract (the engine kit's EngineExitStatus
+// for the hazards found; 2 for a failed run).
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env);
-
-// The exit status for a hazard count, as the process leaves it (0 to 255).
-int StatusForHazards(long long hazards);
 
 }  // namespace qm::kicad

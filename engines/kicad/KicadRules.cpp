@@ -433,35 +433,15 @@ constexpr const char* kOtherViolationTypes[] = {"connection_width",
 // which KiCad's own check never does. They keep KiCad's default.
 constexpr const char* kDecidingViolationTypes[] = {"shorting_items"};
 
-// Whether JSON text nests arrays and objects at most `most` deep: a project
-// nested deeper is none that KiCad writes, and is not parsed at all.
-bool NestsWithin(std::string_view text, int most) {
-    int depth = 0;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > most) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan) {
-    if (!NestsWithin(project, kMostProjectNesting)) return std::nullopt;
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(project, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    std::optional<nlohmann::ordered_json> parsed = ParseKicadProject(project);
+    if (!parsed) return std::nullopt;
+    return ProjectJsonForCheck(std::move(*parsed), plan);
+}
+
+std::string ProjectJsonForCheck(nlohmann::ordered_json j, const RulePlan& plan) {
     nlohmann::ordered_json& board = j["board"];
     if (!board.is_object()) board = nlohmann::ordered_json::object();
     nlohmann::ordered_json& design = board["design_settings"];

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kicad-board/KicadProject.h"
 #include "model/Catalogue.h"
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
@@ -163,9 +164,10 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level
 // every violation code of `plan` at severity "error" and no exclusions, so
 // that a project which ignores or excludes a kind of violation cannot hide
 // the engine's own hazards. Nothing when `project` is not a JSON object,
-// or nests deeper than kMostProjectNesting.
-inline constexpr int kMostProjectNesting = 64;
+// or nests deeper than kMostProjectNesting (ParseKicadProject).
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
+// The same for a project already read (ReadKicadProject).
+std::string ProjectJsonForCheck(nlohmann::ordered_json project, const RulePlan& plan);
 
 // The project of one check, from a text that ProjectForCheck gave: the
 // engine's violation codes that none of `rules` raises are set to "ignore",

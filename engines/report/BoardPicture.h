@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HazardReport.h"
+#include "kit/HazardReport.h"
 
 namespace qm::report {
 

@@ -202,7 +202,7 @@ void Summary(std::string& h, const HazardReport& r, const HtmlFacts& f) {
     row("Scheme", f.scheme);
     row("Settings", r.settingsFile);
     row("Engine", r.engine);
-    row("KiCad", r.kicadVersion);
+    row("KiCad", r.kicad ? r.kicad->version : std::string());
     row("Run ended", f.ended);
     if (r.engineSeconds) row("Run time", FormatC("%.1f s", *r.engineSeconds));
     row("Units", r.UnitSuffix());

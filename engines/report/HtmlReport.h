@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HazardReport.h"
+#include "kit/HazardReport.h"
 
 namespace qm::report {
 

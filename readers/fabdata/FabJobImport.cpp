@@ -21,6 +21,7 @@
 #include "fabdata/GerberReader.h"
 #include "jobfolder/JobFolder.h"
 #include "res/Strings.h"
+#include "units/TextCase.h"
 #include "units/UConvert.h"
 
 namespace fs = std::filesystem;
@@ -426,6 +427,22 @@ FabImportResult Failed(FabImportResult r, std::string error) {
     return r;
 }
 
+// The Local scheme from the design rules of the set's job file.
+BoardSchemeResult BoardScheme(const fs::path& folder, const WorvelJobData& data, const GerberJob* jobFile) {
+    BoardSchemeRequest request;
+    request.configDir = (folder / "Config").string();
+    request.layoutDir = (folder / "Layout").string();
+    request.layers = static_cast<int>(data.layers.size());
+    request.units = data.designUnits.value_or(kDesUnitMM);
+    request.analyses = AllAnalyses();
+    if (jobFile) request.rules = JobFileDesignRules(*jobFile);
+    BoardSchemeResult r = WriteBoardScheme(request);
+    if (r.outcome == eBoardScheme::NoRules)
+        r.message =
+            FormatString(kStrBoardSchemeNone, {kBoardSchemeName, LoadString(kStrBoardSchemeNoJobFile)});
+    return r;
+}
+
 FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limits, SetPlace& place,
                        std::vector<fs::path>& made) {
     FabImportResult r;
@@ -537,6 +554,7 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
             r.changes.push_back(FormatString(kStrFabImportSourceChanged, {oldFrom, place.madeFrom}));
         if (r.changes.empty() && hadJobFile && oldText == jobText) {
             r.outcome = eFabImportOutcome::Unchanged;
+            r.boardScheme = BoardScheme(folder, r.data, place.jobFile ? &jobFile : nullptr);
             return r;
         }
     }
@@ -553,10 +571,39 @@ FabImportResult Import(const FabImportRequest& request, const FabZipLimits& limi
     }
     made.clear();  // the job is whole: nothing to take back
     r.outcome = was || !problem.empty() ? eFabImportOutcome::Updated : eFabImportOutcome::Created;
+    r.boardScheme = BoardScheme(folder, r.data, place.jobFile ? &jobFile : nullptr);
     return r;
 }
 
 }  // namespace
+
+BoardRules JobFileDesignRules(const GerberJob& job) {
+    // The job file's keys and the scheme rules they give.
+    static constexpr std::pair<const char*, const char*> kKeys[] = {
+        {"TrackToTrack", "TRACE_TO_TRACE"},   {"PadToTrack", "TRACE_TO_PAD"},   {"PadToPad", "PAD_TO_PAD"},
+        {"RegionToRegion", "PLANE_TO_PLANE"}, {"MinLineWidth", "TRACE_WIDTHS"},
+    };
+    BoardRules out;
+    const std::string file = fs::path(job.path).filename().string();
+    for (const GerberJobRule& rule : job.rules) {
+        eBoardLayers layers;
+        if (EqualsNoCase(rule.layers, "Outer"))
+            layers = eBoardLayers::Outer;
+        else if (EqualsNoCase(rule.layers, "Inner"))
+            layers = eBoardLayers::Inner;
+        else if (EqualsNoCase(rule.layers, "All") || rule.layers.empty())
+            layers = eBoardLayers::All;
+        else
+            continue;
+        for (const auto& [key, value] : rule.values)
+            for (const auto& [jobKey, keyword] : kKeys)
+                if (key == jobKey && value > 0.0 && value < 1000.0)
+                    out.minimums.push_back(
+                        {keyword, value, layers,
+                         FormatString(kStrBoardSchemeFrom, {rule.layers + " " + key, file})});
+    }
+    return out;
+}
 
 FabImportResult ImportFabJob(const FabImportRequest& request, const FabZipLimits& zipLimits) {
     SetPlace place;

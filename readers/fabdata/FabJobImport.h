@@ -9,7 +9,9 @@
 // file's .FileFunction, else from the common file-name conventions; the
 // other layers become user layers with their functions. A set that cannot be
 // read, or whose copper cannot be ordered, is refused with the file and line
-// and what to do, and nothing is left behind.
+// and what to do, and nothing is left behind. The import also writes the
+// Local scheme "From the board" from the job file's DesignRules
+// (jobfolder/BoardScheme.h); every analysis is ticked.
 #pragma once
 
 #include <optional>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "fabdata/FabJob.h"
+#include "fabdata/GerberJob.h"
+#include "jobfolder/BoardScheme.h"
 #include "platform/jobdb/WorvelWriter.h"
 
 namespace qm::fab {
@@ -52,7 +56,16 @@ struct FabImportResult {
     std::vector<std::string> changes;  // for Updated, one text each
     std::vector<std::string> notes;    // remarks beside the result, one text each
     std::string error;                 // for Refused and Failed
+    // The Local scheme "From the board" from the job file's DesignRules, for
+    // Created, Updated and Unchanged; its `message` says why there is none.
+    BoardSchemeResult boardScheme;
 };
+
+// The rules of a Gerber job file's DesignRules that a scheme holds:
+// TrackToTrack, PadToTrack, PadToPad, RegionToRegion (plane to plane) and
+// MinLineWidth, each for the layers of its entry ("Outer", "Inner" or
+// "All"; an entry for other layers is passed over).
+BoardRules JobFileDesignRules(const GerberJob& job);
 
 FabImportResult ImportFabJob(const FabImportRequest& request, const FabZipLimits& zipLimits = {});
 

@@ -11,6 +11,7 @@
 #include "env/JobLock.h"
 #include "env/PathUtil.h"
 #include "jobfolder/JobFolder.h"
+#include "kicad-board/KicadProject.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
 
@@ -49,6 +50,31 @@ std::optional<std::string> LinkedOutside(const fs::path& dir, const fs::path& su
     const std::optional<std::string> target = LinkOutOfFolder(sub.string(), dir.string());
     if (!target) return std::nullopt;
     return FormatString(kStrImportLinkedOutside, {sub.string(), *target});
+}
+
+// The Local scheme from the design rules of the board's project file.
+BoardSchemeResult BoardScheme(const fs::path& dir, const std::string& boardPath, const WorvelJobData& data) {
+    BoardSchemeRequest request;
+    request.configDir = (dir / "Config").string();
+    request.layoutDir = (dir / "Layout").string();
+    request.layers = static_cast<int>(data.layers.size());
+    request.units = data.designUnits.value_or(kDefaultUnits);
+    request.analyses = kKicadCheckedAnalyses;
+    const std::string projectPath = ProjectPathOf(boardPath);
+    const KicadProject project = ReadKicadProject(projectPath);
+    std::string none;
+    if (!project.found)
+        none = FormatString(kStrBoardSchemeNoProject, {projectPath});
+    else if (!project.json)
+        none = FormatString(kStrBoardSchemeProjectUnusable, {projectPath, project.why});
+    else
+        request.rules = ProjectDesignRules(*project.json, projectPath);
+    BoardSchemeResult r = WriteBoardScheme(request);
+    if (r.outcome == eBoardScheme::NoRules) {
+        if (none.empty()) none = FormatString(kStrBoardSchemeNoneStated, {projectPath});
+        r.message = FormatString(kStrBoardSchemeNone, {kBoardSchemeName, none});
+    }
+    return r;
 }
 
 }  // namespace
@@ -125,6 +151,7 @@ ImportResult ImportKicadJob(const ImportRequest& request) {
         r.changes = DatabaseChanges(*was, r.data);
         if (r.changes.empty()) {
             r.outcome = eImportOutcome::Unchanged;
+            r.boardScheme = BoardScheme(dir, r.jobPath, r.data);
             return r;
         }
     }
@@ -141,6 +168,7 @@ ImportResult ImportKicadJob(const ImportRequest& request) {
         return Failed(r, writeError);
     }
     r.outcome = was || !problem.empty() ? eImportOutcome::Updated : eImportOutcome::Created;
+    r.boardScheme = BoardScheme(dir, r.jobPath, r.data);
     return r;
 }
 

@@ -16,12 +16,17 @@
 // last write, and writes the marker before the database: two imports of two
 // boards into one folder cannot leave a marker of one beside the database of
 // the other. A "Layout" that links out of the folder is refused.
+//
+// Every import that reads the board also writes (or keeps, or says why it
+// has not) the Local scheme "From the board" from the design rules of the
+// board's project file (jobfolder/BoardScheme.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "jobfolder/BoardScheme.h"
 #include "kicad-board/KicadBoard.h"
 #include "platform/jobdb/WorvelWriter.h"
 
@@ -53,6 +58,9 @@ struct ImportResult {
     std::vector<std::string> changes;  // for Updated, one text each
     std::vector<std::string> notes;    // remarks beside the result, one text each
     std::string error;                 // for Refused and Failed
+    // The Local scheme "From the board", for Created, Updated and Unchanged;
+    // its `message` says why there is none (NoRules).
+    BoardSchemeResult boardScheme;
 };
 
 // What the job database holds for `board`.

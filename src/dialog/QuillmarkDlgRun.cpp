@@ -3,30 +3,56 @@
 // exit status into the result line of the status area.
 #include "dialog/CQuillmarkDlg.h"
 
+#include <cmath>
+#include <ctime>
 #include <filesystem>
 
 #include "dialog/EngineResult.h"
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
+#include "kit/EngineCommandLine.h"
+#include "kit/EngineResultFile.h"
 #include "model/Catalogue.h"
 #include "platform/exec/HVXRunExecAndWait.h"
 #include "platform/msgbox/MessageBox.h"
+#include "platform/toolkit/CProgressCtrl.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeWriter.h"
 
 namespace {
 
-constexpr const char* kEngineName = "DrcDff.exe";
+// A run shows its progress once it has taken this long.
+constexpr long long kProgressAfterMs = 1000;
+// The bar's steps: a thousandth of the run each.
+constexpr int kProgressSteps = 1000;
 
-// The command line as the user is shown it and as it is logged; the engine
-// itself gets the arguments one by one, never through a shell.
-std::string CommandLineText(const std::string& engine, bool quiet, const std::string& jobPath,
-                            const std::string& schemePath) {
-    return engine + " -rcl" + (quiet ? " -q" : "") + " -p \"" + jobPath + "\" -scheme \"" + schemePath + "\"";
+// The local time of day, "14:02:31".
+std::string TimeOfDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
 }
 
 }  // namespace
+
+void CQuillmarkDlg::ShowRunProgress(long long elapsedMs, const std::vector<std::string>& lines,
+                                    std::optional<qm::EngineProgress>& last) {
+    for (const std::string& line : lines)
+        if (std::optional<qm::EngineProgress> p = qm::ParseEngineProgressLine(line)) last = std::move(p);
+    auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(kIdRunProgress));
+    if (!bar || elapsedMs < kProgressAfterMs) return;
+    qm::CResourceGuard resources;
+    // An engine that says nothing of how far it has come gets a busy bar.
+    const bool known = last && last->fraction >= 0.0;
+    bar->SetRange32(0, kProgressSteps);
+    bar->SetMarquee(!known);
+    if (known) bar->SetPos(static_cast<int>(std::lround(last->fraction * kProgressSteps)));
+    bar->SetWindowText(last ? qm::EngineProgressText(*last) : qm::LoadString(kStrDlgRunInProcess));
+    bar->ShowWindow(SW_SHOWNORMAL);
+}
 
 bool CQuillmarkDlg::IsUserAnalysisTicked(int analysis) const {
     if (!IsAnalysisTicked(analysis)) return false;
@@ -68,13 +94,13 @@ bool CQuillmarkDlg::ValidateRun() {
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
     lastRun.stop = qm::eRunStop::SaveFailed;
-    lastRun.saveFailure = lastWriteFailure_.empty()
-                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_})
-                              : lastWriteFailure_;
+    lastRun.saveFailure = lastWriteFailure.empty()
+                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError})
+                              : lastWriteFailure;
     lastRun.message = lastRun.saveFailure;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
-    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
+    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError}));
 }
 
 qm::StatusArea CQuillmarkDlg::StatusTexts() const {
@@ -103,10 +129,10 @@ bool CQuillmarkDlg::RunEngine() {
     // checked as leaving them would.
     // A box that refuses its text has told the user; the limits that stand
     // must then be usable for a run.
-    qm::Status limits = job_.settings.ValidateE2eLimit();
-    if (limits.Ok()) limits = job_.settings.ValidateSameNetLimit();
+    qm::Status limits = ValidateE2eBox();
+    if (limits.Ok()) limits = ValidateSameNetBox();
     if (limits.Ok()) {
-        limits = job_.settings.CheckHazardLimitsForRun();
+        limits = job.settings.CheckHazardLimitsForRun();
         if (!limits.Ok()) qm::ShowWarning(limits.Text());
     }
     if (!limits.Ok()) {
@@ -124,12 +150,12 @@ bool CQuillmarkDlg::RunEngine() {
         return false;
     }
 
-    const std::string schemeName = job_.settings.schemeName;
-    const SchemeLocation location = job_.settings.schemeLocation;
+    const std::string schemeName = job.settings.schemeName;
+    const SchemeLocation location = job.settings.schemeLocation;
     const std::string schemePath = SchemeFileOf(schemeName, location);
     lastRun.schemePath = schemePath;
 
-    if (job_.settings.schemeChanged) {
+    if (job.settings.schemeChanged) {
         // The question is about replacing a file: a scheme file that is gone
         // is written without one.
         const bool write =
@@ -138,24 +164,24 @@ bool CQuillmarkDlg::RunEngine() {
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
         // A scheme that could not be written keeps its changes, and the
         // engine does not check the old file in its place.
-        if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
+        if (write && !WriteSchemeAs(schemePath, schemeName, location).Ok()) {
             StopRunOnFailedSave(schemePath);
             return false;
         }
-        job_.settings.ClearSchemeChanged();
+        job.settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
-    lastRun.runParametersPath = job_.RunParametersPath();
-    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
+    lastRun.runParametersPath = job.RunParametersPath();
+    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location).Ok()) {
         StopRunOnFailedSave(lastRun.runParametersPath);
         return false;
     }
 
     std::optional<std::string> engine;
-    if (auto code = productSwitch.productCode())
-        engine = FindProductFile(kEngineName, *code, kInstallExecutables);
+    if (auto code = job.product.productCode())
+        engine = FindProductFile(qm::kEngineProgram, *code, kInstallExecutables);
     if (!engine) {
         lastRun.stop = qm::eRunStop::EngineNotFound;
         lastRun.message = qm::LoadString(kStrDlgRunEngineNotFound);
@@ -173,31 +199,44 @@ bool CQuillmarkDlg::RunEngine() {
     // Same-net analyses ignore DRC windows. The warning goes into the
     // same-net result line, which the run leaves to the host, so the user
     // sees it until the host reports the same-net result.
-    if (job_.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
+    if (job.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
         statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunSameNetDrcWindows));
 
-    std::vector<std::string> argv = {*engine, "-rcl"};
-    if (!fromWorkCopy) argv.push_back("-q");
-    argv.insert(argv.end(), {"-p", jobPath, "-scheme", schemePath});
+    const qm::EngineCommandLine line{!job.fromWorkCopy, job.jobPath, schemePath};
+    const std::vector<std::string> argv = qm::EngineArgv(*engine, line);
     lastRun.argv = argv;
-    lastRun.commandLine = CommandLineText(*engine, !fromWorkCopy, jobPath, schemePath);
+    lastRun.commandLine = qm::EngineCommandLineText(*engine, line);
 
     // An engine that gives its count in the result file writes it anew; one
     // left from an earlier run must not stand in for this run's count.
-    const std::optional<std::string> resultFile = qm::EngineResultFilePath(jobPath);
+    const std::optional<std::string> resultFile = qm::EngineResultFilePath(job.jobPath);
     if (resultFile) {
         std::error_code ec;
         std::filesystem::remove(*resultFile, ec);
     }
 
     HVXRunExecAndWait runner(this);
-    if (!runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
-                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
-                        HVXRunExecAndWait::kShowBusy)) {
+    std::optional<qm::EngineProgress> progress;
+    runner.SetProgressHandler(qm::kProgressFdVariable,
+                              [this, &progress](long long elapsedMs, const std::vector<std::string>& lines) {
+                                  ShowRunProgress(elapsedMs, lines, progress);
+                              });
+    const bool started = runner.RunExec(argv, messageCaption, nullptr, HVXRunExecAndWait::kShowWindow,
+                                        HVXRunExecAndWait::kWait, HVXRunExecAndWait::kDisableParent,
+                                        HVXRunExecAndWait::kShowBusy);
+    if (CWnd* bar = GetDlgItem(kIdRunProgress)) {
+        bar->ShowWindow(SW_HIDE);
+        bar->SetWindowText("");
+    }
+    // The result line says when the run ended, so that a run again is not
+    // taken for the one before.
+    lastRun.endedAt = TimeOfDay();
+    const std::string ended = qm::FormatString(kStrRunEndedAt, {lastRun.endedAt});
+    if (!started) {
         lastRun.stop = qm::eRunStop::EngineNotStarted;
         lastRun.message = qm::LoadString(kStrDlgRunEngineFailed);
         lastRun.execError = runner.GetExecError();
-        if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed));
+        if (e2e) statusE2eResult.SetWindowText(qm::LoadString(kStrDlgRunFailed) + ended);
         MessageBox(lastRun.message, "", MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -207,7 +246,8 @@ bool CQuillmarkDlg::RunEngine() {
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
     if (e2e)
-        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job_.settings.e2eHazardLimit));
+        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job.settings.e2eHazardLimit) +
+                                      ended);
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)
         statusE2eResult.SetColour(CStatusLine::kNormal);

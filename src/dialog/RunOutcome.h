@@ -48,6 +48,7 @@ struct RunOutcome {
     EngineOutcome outcome;          // what the status (and result file) came to
     std::string saveFailure;        // why the run stopped before the engine: a file not written
     StatusArea status;              // the status area when the run ended
+    std::string endedAt;            // the local time the engine ended, "14:02:31", shown after the result
 
     bool Ran() const { return stop == eRunStop::EngineRan; }
 };

@@ -89,6 +89,8 @@ const char* DefaultClassName(eCtrlKind kind) {
             return "SysListView32";
         case eCtrlKind::TabControl:
             return "SysTabControl32";
+        case eCtrlKind::Progress:
+            return "msctls_progress32";
         case eCtrlKind::Custom:
             return "";
     }

@@ -28,6 +28,7 @@ enum class eCtrlKind {
     ListControl,  // report-view list control
     TabControl,   // tab strip of a tab sheet
     Custom,       // a window of another class, e.g. "HVXGRIDWND" for grids
+    Progress,     // progress bar
 };
 
 // Style flags of a template control. The common window styles have the

@@ -17,6 +17,7 @@ struct StringEntry {
 constexpr StringEntry kStringTable[] = {
 #define QM_STRING(id, text) {id, text},
 #include "res/strings/apps.inc"
+#include "res/strings/import-run.inc"
 #include "res/strings/catalogue.inc"
 #include "res/strings/dialog.inc"
 #include "res/strings/engines.inc"
@@ -24,6 +25,7 @@ constexpr StringEntry kStringTable[] = {
 #include "res/strings/fabjob.inc"
 #include "res/strings/kicad.inc"
 #include "res/strings/model.inc"
+#include "res/strings/native.inc"
 #include "res/strings/report.inc"
 #include "res/strings/platform.inc"
 #include "res/strings/rules.inc"

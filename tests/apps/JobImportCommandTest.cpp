@@ -93,6 +93,12 @@ std::vector<DbLayer> ReadDb(const fs::path& path, int* units = nullptr) {
     return out;
 }
 
+// The line that ends the import of a board without a project file.
+std::string NoProjectLine(const fs::path& board) {
+    return "No Local scheme \"From the board\" was written: the board has no project file " +
+           fs::path(board).replace_extension(".kicad_pro").string() + " to take design rules from.\n";
+}
+
 class JobImportTest : public ::testing::Test {
 protected:
     CliResult Cli(const std::vector<std::string>& args) {
@@ -126,7 +132,8 @@ TEST_F(JobImportTest, MakesTheBoardsFolderAJob) {
                          "   4  Signal  Bottom\n"
                          "User layers: 2\n"
                          "   5  F.Silkscreen\n"
-                         "   6  Edge.Cuts\n");
+                         "   6  Edge.Cuts\n" +
+                         NoProjectLine(board));
     for (const char* sub : {"Config", "LogFiles", "Layout"})
         EXPECT_TRUE(fs::is_directory(dir_ / "my board" / sub));
     int units = -1;
@@ -153,7 +160,8 @@ TEST_F(JobImportTest, ImportingAgainSaysWhatChanged) {
 
     CliResult same = Cli({"job", "import", board.string()});
     EXPECT_EQ(same.status, 0) << same.err;
-    EXPECT_EQ(same.out, "Job database up to date, nothing changed: " + board.string() + "\n");
+    EXPECT_EQ(same.out,
+              "Job database up to date, nothing changed: " + board.string() + "\n" + NoProjectLine(board));
 
     std::string changed = Replace(kBoard, "power \"GND\"", "signal \"Ground\"");
     changed = Replace(changed, "(2 \"In2.Cu\" signal)\n",
@@ -170,7 +178,8 @@ TEST_F(JobImportTest, ImportingAgainSaysWhatChanged) {
                          "  Conductive layer 5 added: In4.Cu (Signal)\n"
                          "  Conductive layer 6 added: Bottom (Signal)\n"
                          "  User layer F.Silkscreen renumbered: 5 -> 7\n"
-                         "  User layer removed: Edge.Cuts\n");
+                         "  User layer removed: Edge.Cuts\n" +
+                         NoProjectLine(board));
     int units = -1;
     const std::vector<DbLayer> want = {{1, kWorvelLayerSignal, "Top"},
                                        {2, kWorvelLayerSignal, "Ground"},

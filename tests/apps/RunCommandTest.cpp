@@ -14,6 +14,7 @@
 
 #include "ExecCliRunner.h"
 #include "JsonSchemaCheck.h"
+#include "RunTime.h"
 #include "SavedEnvironment.h"
 #include "env/TempTree.h"
 
@@ -81,9 +82,10 @@ TEST_F(RunCommandTest, RunsTheEngineAndReportsNoHazards) {
     EXPECT_TRUE(Contains(r.out, "Layers selected: 1, 2, 3, 4")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Units: MM")) << r.out;
     // The status area comes after the engine's own report.
-    const size_t status = r.out.find("Element to Element analyses: No hazards found!\n");
+    const std::string out = qm::test::WithoutRunTimes(r.out);
+    const size_t status = out.find("Element to Element analyses: No hazards found!\n");
     ASSERT_NE(status, std::string::npos) << r.out;
-    EXPECT_GT(status, r.out.find("No hazards found: the demo engine reports none."));
+    EXPECT_GT(status, out.find("No hazards found: the demo engine reports none."));
     EXPECT_TRUE(Contains(r.out, "             Same Net analyses:\n")) << r.out;
     EXPECT_TRUE(
         Contains(r.err, "question: Local scheme '(Final DFF)' already exists, overwrite? (answered Yes)"))
@@ -190,7 +192,7 @@ TEST_F(RunCommandTest, EngineExitStatusFollowsTheContract) {
         CliResult r = Run({"--e2e-limit", c.e2eLimit, "--no", "--json"});
         EXPECT_EQ(r.status, c.status) << r.err;
         const json report = json::parse(r.out);
-        EXPECT_EQ(report["statusLines"][1]["text"], c.line);
+        EXPECT_EQ(qm::test::ResultText(report["statusLines"][1]["text"].get<std::string>()), c.line);
         EXPECT_EQ(report["engine"]["hazards"], c.hazards);
         EXPECT_EQ(report["engine"]["hazardsAtLeast"], std::string(c.asked) == "uncounted");
         if (std::string(c.asked) == "killed") {
@@ -245,7 +247,8 @@ TEST_F(RunCommandTest, ResultFileIsReadOnlyInItsOwnForm) {
         SaveEnv("QM_TEST_RESULT", text);
         CliResult r = Run({"--e2e-limit", "1000000", "--no"});
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(Contains(r.out, "Element to Element analyses: " + line + "\n")) << r.out;
+        EXPECT_TRUE(Contains(qm::test::WithoutRunTimes(r.out), "Element to Element analyses: " + line + "\n"))
+            << r.out;
     }
 }
 
@@ -267,7 +270,8 @@ TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
     EXPECT_TRUE(Contains(report["engine"]["output"].get<std::string>(), "Layers selected: 1, 4"));
     EXPECT_EQ(report["scheme"]["path"], DefaultScheme().string());
     EXPECT_EQ(report["runParametersPath"], RunParameters().string());
-    EXPECT_EQ(report["statusLines"][1], json({{"id", 1067}, {"text", "No hazards found!"}}));
+    EXPECT_EQ(report["statusLines"][1]["id"], 1067);
+    EXPECT_EQ(qm::test::ResultText(report["statusLines"][1]["text"].get<std::string>()), "No hazards found!");
     ASSERT_EQ(report["messages"].size(), 1u);
     EXPECT_EQ(report["messages"][0]["answer"], "yes");
 

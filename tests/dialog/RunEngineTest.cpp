@@ -26,7 +26,7 @@ TEST_P(RunEngineTest, EngineGetsItsArgumentsOneByOne) {
     std::vector<std::string> expected = {"-rcl", "-p", job->JobPath(), "-scheme", scheme};
     if (!workCopy_) expected.insert(expected.begin() + 1, "-q");
     EXPECT_EQ(install->EngineArguments(), expected);
-    EXPECT_EQ(Line(1067), "No hazards found!");
+    EXPECT_EQ(test::ResultText(Line(1067)), "No hazards found!");
 
     const std::string quiet = workCopy_ ? "" : " -q";
     EXPECT_EQ(dlg->LastRun().commandLine, install->EnginePath() + " -rcl" + quiet + " -p \"" +
@@ -53,7 +53,7 @@ TEST_P(RunEngineTest, RealExitStatusesReachTheResultLine) {
         install->ForgetEngineRun();
         ASSERT_TRUE(User().Click(IDOK));
         EXPECT_TRUE(install->EngineArguments().has_value());
-        EXPECT_EQ(Line(1067), line);
+        EXPECT_EQ(test::ResultText(Line(1067)), line);
     }
 }
 

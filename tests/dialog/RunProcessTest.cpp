@@ -4,8 +4,11 @@
 // which can also give the negative statuses of the hazard counts.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "dialog/MainDialogControls.h"
 #include "dialog/RunScenario.h"
+#include "platform/toolkit/CProgressCtrl.h"
 
 namespace qm::test {
 namespace {
@@ -85,7 +88,7 @@ TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
     // As a scheme file may carry it.
     dlg->Settings().sameNetHazardLimit = 1000001;
     dlg->Settings().sameNetHazardLimitText = "1000001";
-    dlg->Settings().ShowControls();
+    dlg->ShowSettings();
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
               std::vector<std::string>{
@@ -168,7 +171,7 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
         SCOPED_TRACE(c.status);
         runner.status = c.status;
         ASSERT_TRUE(Process());
-        EXPECT_EQ(Line(1067), c.line);
+        EXPECT_EQ(test::ResultText(Line(1067)), c.line);
         EXPECT_EQ(Line(1064), "Element to Element analyses:");
         EXPECT_EQ(Line(1065), "             Same Net analyses:");
         EXPECT_EQ(Line(1066), "");
@@ -179,6 +182,97 @@ TEST_F(RunProcessTest, ExitStatusBecomesTheResultLine) {
         EXPECT_EQ(dlg->LastRun().exitStatus, c.status);
     }
     EXPECT_FALSE(dlg->HasEnded());  // a modeless dialog stays open
+}
+
+// While the engine runs for more than a second the status area shows a bar
+// with what the engine last said; it goes when the run ends.
+TEST_F(RunProcessTest, ARunOfMoreThanASecondShowsTheEnginesProgress) {
+    OpenWithCallbacks();
+    ReadyToRun();
+    Backend().AnswerQuestion(false);
+    auto* bar = dynamic_cast<CProgressCtrl*>(dlg->GetDlgItem(CQuillmarkDlg::kIdRunProgress));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsWindowVisible());
+    struct Step {
+        long long ms;
+        std::vector<std::string> lines;
+        bool shown;
+        bool marquee;
+        int pos;
+        std::string text;
+    };
+    const std::vector<Step> steps = {
+        {200, {"progress 0.1 1 "}, false, false, 0, ""},  // a short run shows nothing
+        {1200, {}, true, false, 100, "Checking Signal Proximity"},
+        {2500,
+         {"progress 0.42 13 layer 2 of 4", "not a progress line"},
+         true,
+         false,
+         420,
+         "Checking Drill Proximity: layer 2 of 4"},
+        {2600,
+         {"progress 7 13 too far", "progress 0.5 25 no such analysis"},
+         true,
+         false,
+         420,
+         "Checking Drill Proximity: layer 2 of 4"},
+        {3000, {"progress - 0 refilling the zones"}, true, true, 420, "refilling the zones"},
+    };
+    runner.whileRunning = [&](const ExecRequest& request) {
+        EXPECT_EQ(request.progressVariable, "QM_PROGRESS_FD");
+        ASSERT_TRUE(request.progress);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.ms);
+            request.progress(step.ms, step.lines);
+            EXPECT_EQ(bar->IsWindowVisible(), step.shown);
+            if (!step.shown) continue;
+            EXPECT_EQ(bar->IsMarquee(), step.marquee);
+            EXPECT_EQ(bar->GetPos(), step.pos);
+            EXPECT_EQ(bar->GetWindowText(), step.text);
+        }
+    };
+    ASSERT_TRUE(Process());
+    EXPECT_FALSE(bar->IsWindowVisible());
+
+    // An engine that says nothing still shows that the run goes on.
+    runner.whileRunning = [&](const ExecRequest& request) {
+        request.progress(1500, {});
+        EXPECT_TRUE(bar->IsWindowVisible());
+        EXPECT_TRUE(bar->IsMarquee());
+        EXPECT_EQ(bar->GetWindowText(), "In Process...");
+    };
+    ASSERT_TRUE(Process());
+    EXPECT_FALSE(bar->IsWindowVisible());
+}
+
+// The seconds since midnight of a "HH:MM:SS" text.
+int SecondsOfDay(const std::string& text) {
+    return std::stoi(text.substr(0, 2)) * 3600 + std::stoi(text.substr(3, 2)) * 60 +
+           std::stoi(text.substr(6, 2));
+}
+
+TEST_F(RunProcessTest, TheResultLineSaysWhenTheRunEnded) {
+    OpenWithCallbacks();
+    ReadyToRun();
+    Backend().AnswerQuestion(false);
+    runner.status = -61;
+    const auto secondsNow = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    };
+    const int before = secondsNow();
+    ASSERT_TRUE(Process());
+    const int after = secondsNow();
+    const std::string line = Line(1067);
+    ASSERT_EQ(test::ResultText(line), "61 hazards found!");
+    const std::string time = line.substr(line.size() - 9, 8);
+    EXPECT_EQ(dlg->LastRun().endedAt, time);
+    const int ended = SecondsOfDay(time);
+    if (before <= after) {  // not across midnight
+        EXPECT_TRUE(ended >= before && ended <= after) << line;
+    }
 }
 
 TEST_F(RunProcessTest, OnlySameNetAnalysesLeaveTheElementLineAtNoneSelected) {
@@ -200,7 +294,7 @@ TEST_F(RunProcessTest, SameNetAnalysesWithDrcWindowsAreWarnedAboutInTheSameNetLi
     Backend().AnswerQuestion(false);
     ASSERT_TRUE(Process());
     EXPECT_EQ(Line(1066), "Same net analyses do not recoginze a DRC Window!");
-    EXPECT_EQ(Line(1067), "No hazards found!");
+    EXPECT_EQ(test::ResultText(Line(1067)), "No hazards found!");
 }
 
 TEST_F(RunProcessTest, EngineThatCannotRunIsReportedWithoutTheOkCallback) {
@@ -211,7 +305,7 @@ TEST_F(RunProcessTest, EngineThatCannotRunIsReportedWithoutTheOkCallback) {
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Error),
               std::vector<std::string>{"Error executing the Quillmark engine."});
-    EXPECT_EQ(Line(1067), "failed!");  // not left at "In Process..."
+    EXPECT_EQ(test::ResultText(Line(1067)), "failed!");  // not left at "In Process..."
     EXPECT_TRUE(Exists(job->RunParametersPath()));
     EXPECT_EQ(gOkCalls, 0);
 }
@@ -283,7 +377,7 @@ TEST_F(RunProcessTest, OutcomeNamesHowTheRunEndedWithTheTextShown) {
         if (c.stop == eRunStop::LimitInvalid) {  // as a scheme file may carry it
             dlg->Settings().e2eHazardLimit = 1000001;
             dlg->Settings().e2eHazardLimitText = "1000001";
-            dlg->Settings().ShowControls();
+            dlg->ShowSettings();
         }
         if (c.stop == eRunStop::Vetoed) gPreOkAnswer = 0;
         if (c.stop == eRunStop::EngineNotFound) std::filesystem::remove(install->EnginePath());

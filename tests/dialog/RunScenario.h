@@ -8,10 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+
 #include <vector>
+#include "RunTime.h"
 
 #include "dialog/CQuillmarkDlg.h"
 #include "dialog/CSaveSchemeDlg.h"
@@ -30,6 +33,7 @@ class RecordingRunner : public IExecRunner {
 public:
     ExecResult Run(const ExecRequest& request) override {
         runs.push_back(request);
+        if (whileRunning) whileRunning(request);
         ExecResult result;
         result.started = started;
         result.status = status;
@@ -39,6 +43,8 @@ public:
     std::vector<ExecRequest> runs;
     bool started = true;
     int status = 0;
+    // What the engine does while it runs (its progress lines, as the runner hands them on).
+    std::function<void(const ExecRequest&)> whileRunning;
 };
 
 inline std::string Slurp(const std::string& path) {

@@ -59,6 +59,11 @@ std::set<std::string> Listing(const fs::path& dir) {
     return out;
 }
 
+// The line that ends the import of a set without a job file's design rules.
+const std::string kNoRulesLine =
+    "No Local scheme \"From the board\" was written: the fabrication data has no Gerber job file whose "
+    "DesignRules give a rule that a scheme holds.\n";
+
 class FabJobImport : public ::testing::Test {
 protected:
     test::CliRun Cli(const std::vector<std::string>& args) {
@@ -143,7 +148,11 @@ TEST_F(FabJobImport, KicadDemoSetsHaveKicadsCopperStack) {
         // Again: nothing changed.
         test::CliRun again = Cli({"job", "import", jobPath.substr(0, jobPath.rfind('/'))});
         EXPECT_EQ(again.status, 0) << again.err;
-        EXPECT_EQ(again.out, "Job up to date, nothing changed: " + jobPath + "\n");
+        EXPECT_EQ(again.out, "Job up to date, nothing changed: " + jobPath +
+                                 "\n"
+                                 "The Local scheme \"From the board\" (" +
+                                 (dir / "Config" / "From the board.dfm").string() +
+                                 ") already holds the board's design rules.\n");
 
         // Without the job file the files' own attributes give the same order.
         for (const auto& e : fs::directory_iterator(dir))
@@ -202,7 +211,7 @@ TEST_F(FabJobImport, PlainNamesOrderTheCopper) {
     test::CliRun again = Cli({"job", "import", (root_ / "in").string()});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out, "Job updated from the fabrication data: " + (root_ / "in/in.fabjob").string() +
-                             "\n  User layer removed: Top Soldermask\n");
+                             "\n  User layer removed: Top Soldermask\n" + kNoRulesLine);
     FabJob job;
     ASSERT_TRUE(LoadFabJob((root_ / "in/in.fabjob").string(), job).Ok());
     EXPECT_EQ(job.files.size(), 2u);
@@ -307,9 +316,10 @@ TEST_F(FabJobImport, ZipArchives) {
     const std::string jobPath = (root_ / "set/gerbers/gerbers.fabjob").string();
     test::CliRun folder = Cli({"job", "import", (root_ / "set/gerbers").string()});
     EXPECT_EQ(folder.out, "Job updated from the fabrication data: " + jobPath +
-                              "\n  Imported from: set.zip -> gerbers/\n");
+                              "\n  Imported from: set.zip -> gerbers/\n" + kNoRulesLine);
     test::CliRun byJobPath = Cli({"job", "import", jobPath});
-    EXPECT_EQ(byJobPath.out, "Job up to date, nothing changed: " + jobPath + "\n") << byJobPath.err;
+    EXPECT_EQ(byJobPath.out, "Job up to date, nothing changed: " + jobPath + "\n" + kNoRulesLine)
+        << byJobPath.err;
     // A second import of the archive would extract over the first.
     test::CliRun again = Cli({"job", "import", (root_ / "set.zip").string()});
     EXPECT_EQ(again.status, 3);

@@ -1,6 +1,6 @@
 // The KiCad engine's own logic without KiCad: the rules it plans from a
 // scheme, the grading of violations by the limit levels that find them,
-// the reading of KiCad's JSON report, and the exit status of a hazard count.
+// and the reading of KiCad's JSON report.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +14,6 @@
 
 namespace qm::kicad {
 namespace {
-
-TEST(KicadStatus, HazardCountsAsTheProcessLeavesThem) {
-    const std::pair<long long, int> cases[] = {{0, 0},     {1, 255},   {5, 251},
-                                               {127, 129}, {128, 128}, {100000, 128}};
-    for (auto [hazards, status] : cases) EXPECT_EQ(StatusForHazards(hazards), status) << hazards;
-}
 
 TEST(KicadReport, ReadsViolationsRulesValuesAndItems) {
     const char* report = R"json({"$schema": "https://schemas.kicad.org/drc.v1.json", "coordinate_units": "mm",
@@ -219,6 +213,16 @@ TEST(KicadPlan, EachCheckKnowsTheCodesKicadRaisesForIt) {
     };
     for (const auto& [keyword, code, raises] : cases)
         EXPECT_EQ(RaisesCode(check(keyword), code), raises) << keyword << " " << code;
+}
+
+// A job import ticks, in its scheme "From the board", the analyses this
+// engine measures: the list it takes them from is this engine's.
+TEST(KicadPlan, TheImportTicksTheAnalysesTheEngineChecks) {
+    std::vector<int> checkable;
+    for (int a = 1; a <= kAnalysisNum; ++a)
+        if (IsCheckable(a)) checkable.push_back(a);
+    EXPECT_EQ(std::vector<int>(std::begin(kKicadCheckedAnalyses), std::end(kKicadCheckedAnalyses)),
+              checkable);
 }
 
 TEST(KicadPlan, TickedButUnmeasurableOrEmptyIsNotChecked) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "env/TempTree.h"
-#include "report/HazardReport.h"
+#include "kit/HazardReport.h"
 
 namespace {
 

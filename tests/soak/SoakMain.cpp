@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "RunTime.h"
 #include "dialog/CQuillmarkDlg.h"
 #include "entry/QuillmarkDialog.h"
 #include "env/TempTree.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
             if (i % 10 == 0) user.Click(CQuillmarkDlg::kIdRulesSheet);
             if (dlg->Settings().schemeChanged) backend.AnswerQuestion(true);
             user.Click(IDOK);
-            if (user.Text(CQuillmarkDlg::kIdStatusE2eResult) != "3 hazards found!") {
+            if (qm::test::ResultText(user.Text(CQuillmarkDlg::kIdStatusE2eResult)) != "3 hazards found!") {
                 std::fprintf(stderr, "cycle %ld: result line '%s'\n", i,
                              user.Text(CQuillmarkDlg::kIdStatusE2eResult).c_str());
                 ++failures;

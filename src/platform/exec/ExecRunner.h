@@ -21,6 +21,18 @@ struct ExecRequest {
     // The four run options of the caller (minimised, wait, disable parent,
     // busy cursor), handed on for front ends. The process is always awaited.
     int options[4] = {0, 1, 1, 1};
+
+    // The program's progress channel. With `progress` set, the runner makes
+    // a pipe whose writing end the program inherits (never blocking: a full
+    // pipe drops a line, it does not stop the program), names its descriptor
+    // in the environment variable `progressVariable`, and calls `progress`
+    // about every 10 ms while the program runs, and once after it ended,
+    // with the time since it started and each whole line (without its line
+    // end) it wrote since the last call. Lines longer than `mostLine` bytes
+    // are passed over.
+    std::string progressVariable;
+    size_t mostLine = 512;
+    std::function<void(long long elapsedMs, const std::vector<std::string>& lines)> progress;
 };
 
 struct ExecResult {

@@ -13,6 +13,8 @@ int HVXRunExecAndWait::RunExec(const std::vector<std::string>& argv, const std::
     request.options[1] = wait;
     request.options[2] = disableParent;
     request.options[3] = showBusy;
+    request.progressVariable = progressVariable_;
+    request.progress = progress_;
 
     qm::ExecResult result = qm::GetExecRunner().Run(request);
     status_ = 0;

@@ -2,6 +2,7 @@
 // (user-interface) thread until it ends, and keeps its exit status.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,19 @@ public:
 
     CWnd* GetParent() const { return parent_; }
 
+    // Gives the next runs a progress channel named in environment variable
+    // `variable` (qm::ExecRequest::progress); `handler` is called while the
+    // program runs. An empty handler takes the channel away.
+    using ProgressHandler = std::function<void(long long elapsedMs, const std::vector<std::string>& lines)>;
+    void SetProgressHandler(std::string variable, ProgressHandler handler) {
+        progressVariable_ = std::move(variable);
+        progress_ = std::move(handler);
+    }
+
 private:
     CWnd* parent_;
+    std::string progressVariable_;
+    ProgressHandler progress_;
     int status_ = 0;
     int signal_ = 0;
     std::string error_;

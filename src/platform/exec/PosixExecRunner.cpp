@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
+#include <string_view>
 
 #include "res/Strings.h"
 
@@ -97,7 +99,8 @@ long long NowMilliseconds() {
 // it started; it is sent SIGTERM when the front end dies; it gets the default
 // signal dispositions and an empty mask, whatever the host has set for
 // itself (a host that ignores SIGPIPE or blocks SIGINT must not pass that on).
-[[noreturn]] void ExecChild(const char* program, char* const argv[], pid_t parent, int errorPipe) {
+[[noreturn]] void ExecChild(const char* program, char* const argv[], char* const envp[], pid_t parent,
+                            int errorPipe, int progressFd) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     int error = 0;
@@ -110,18 +113,85 @@ long long NowMilliseconds() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(program, argv, environ);
+    if (progressFd >= 0) fcntl(progressFd, F_SETFD, 0);  // the one descriptor the engine inherits
+    execve(program, argv, envp);
     error = errno;
     ssize_t written = write(errorPipe, &error, sizeof error);
     (void)written;
     _exit(127);
 }
 
+// The reading end of a run's progress channel: whole lines, each handed on
+// as it comes; a line longer than the request allows is passed over.
+class ProgressReader {
+public:
+    ProgressReader(const ExecRequest& request, int fd)
+        : request_(request), fd_(fd), start_(NowMilliseconds()) {}
+    ~ProgressReader() { close(fd_); }
+    ProgressReader(const ProgressReader&) = delete;
+    ProgressReader& operator=(const ProgressReader&) = delete;
+
+    // Takes what the pipe holds (a bounded amount per call, so a chatty
+    // engine cannot keep the caller from its other work) and reports.
+    void Poll() {
+        std::vector<std::string> lines;
+        char buffer[4096];
+        for (int reads = 0; reads < 16; ++reads) {
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            Split(std::string_view(buffer, static_cast<size_t>(got)), lines);
+        }
+        request_.progress(NowMilliseconds() - start_, lines);
+    }
+
+private:
+    void Split(std::string_view data, std::vector<std::string>& lines) {
+        while (!data.empty()) {
+            const size_t end = data.find('\n');
+            const std::string_view piece = data.substr(0, end);
+            if (!skipping_) {
+                if (pending_.size() + piece.size() > request_.mostLine) {
+                    pending_.clear();
+                    skipping_ = true;
+                } else {
+                    pending_.append(piece);
+                }
+            }
+            if (end == std::string_view::npos) return;
+            if (!skipping_) {
+                if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+                lines.push_back(std::move(pending_));
+            }
+            pending_.clear();
+            skipping_ = false;
+            data.remove_prefix(end + 1);
+        }
+    }
+
+    const ExecRequest& request_;
+    int fd_;
+    long long start_;
+    std::string pending_;
+    bool skipping_ = false;
+};
+
+// The environment the engine gets: the front end's, with `variable` naming
+// descriptor `fd` in place of any value it had.
+std::vector<std::string> EnvironmentWith(const std::string& variable, int fd) {
+    std::vector<std::string> env;
+    const std::string prefix = variable + "=";
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, prefix.size()) != prefix) env.emplace_back(*e);
+    env.push_back(prefix + std::to_string(fd));
+    return env;
+}
+
 // Waits until `pid` has ended, without reaping it, so that its process group
 // can still be named safely. With a pump installed, polls so the pump runs
 // meanwhile. A stop signal caught meanwhile is passed on to the engine's
 // group, which is killed when it has not ended within the grace period.
-bool WaitForEnd(pid_t pid) {
+bool WaitForEnd(pid_t pid, ProgressReader* progress) {
     const ExecPump& pump = GetExecPump();
     int passedOn = 0;
     long long killAt = 0;
@@ -137,12 +207,13 @@ bool WaitForEnd(pid_t pid) {
         }
         siginfo_t info;
         std::memset(&info, 0, sizeof info);
-        const int options = WEXITED | WNOWAIT | (pump || passedOn ? WNOHANG : 0);
+        const int options = WEXITED | WNOWAIT | (pump || progress || passedOn ? WNOHANG : 0);
         if (waitid(P_PID, static_cast<id_t>(pid), &info, options) != 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (info.si_pid == pid) return true;
+        if (progress) progress->Poll();
         if (pump) pump();
         struct timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -165,15 +236,36 @@ ExecResult PosixExecRunner::Run(const ExecRequest& request) {
     for (const std::string& a : request.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The progress channel: both ends close on exec, the child clears that
+    // for its end alone; neither end ever blocks.
+    int progressPipe[2] = {-1, -1};
+    std::vector<std::string> envText;
+    std::vector<char*> envp;
+    if (request.progress && !request.progressVariable.empty()) {
+        if (pipe2(progressPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return NotStarted(CannotRun(program, std::strerror(errno)));
+        envText = EnvironmentWith(request.progressVariable, progressPipe[1]);
+        for (std::string& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    std::unique_ptr<ProgressReader> progress;
+    if (progressPipe[0] >= 0) progress = std::make_unique<ProgressReader>(request, progressPipe[0]);
+
     int errorPipe[2];
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) return NotStarted(CannotRun(program, std::strerror(errno)));
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        if (progressPipe[1] >= 0) close(progressPipe[1]);
+        return NotStarted(CannotRun(program, std::strerror(errno)));
+    }
 
     StopSignalCatcher catcher;
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid == 0) ExecChild(program.c_str(), argv.data(), parent, errorPipe[1]);
+    if (pid == 0)
+        ExecChild(program.c_str(), argv.data(), envp.empty() ? environ : envp.data(), parent, errorPipe[1],
+                  progressPipe[1]);
     const int forkError = errno;
     close(errorPipe[1]);
+    if (progressPipe[1] >= 0) close(progressPipe[1]);
     if (pid < 0) {
         close(errorPipe[0]);
         return NotStarted(CannotRun(program, std::strerror(forkError)));
@@ -189,8 +281,9 @@ ExecResult PosixExecRunner::Run(const ExecRequest& request) {
     } while (got < 0 && errno == EINTR);
     close(errorPipe[0]);
 
-    const bool ended = WaitForEnd(pid);
+    const bool ended = WaitForEnd(pid, progress.get());
     const int waitError = errno;
+    if (progress) progress->Poll();  // what the engine wrote last
     // Whatever the engine left running in its group ends with it.
     kill(-pid, SIGKILL);
     int wstatus = 0;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -28,6 +29,7 @@
 #include "platform/toolkit/CButton.h"
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/CEdit.h"
+#include "platform/toolkit/CProgressCtrl.h"
 #include "platform/toolkit/CStatic.h"
 #include "platform/toolkit/HVXDialog.h"
 #include "platform/toolkit/HVXListCtrl.h"
@@ -605,6 +607,34 @@ private:
     QFrame* panel_;
 };
 
+// A progress bar with its text in it, then how far it has come.
+class ProgressPeer : public QtPeer {
+public:
+    ProgressPeer(CProgressCtrl& p, QWidget* parent) : QtPeer(p, new QProgressBar(parent)), progress_(p) {
+        static_cast<QProgressBar*>(widget_.data())->setTextVisible(true);
+    }
+
+protected:
+    void SyncText() override { SyncContent(); }
+    void SyncContent() override {
+        auto* bar = static_cast<QProgressBar*>(widget_.data());
+        int lower = 0, upper = 0;
+        progress_.GetRange(lower, upper);
+        if (progress_.IsMarquee()) {
+            bar->setRange(0, 0);  // Qt's busy bar
+        } else {
+            bar->setRange(lower, upper);
+            bar->setValue(progress_.GetPos());
+        }
+        QString text = PlainText(wnd_.GetWindowText());
+        text.replace('%', "%%");  // the bar's own placeholders stay out of the engine's words
+        bar->setFormat(progress_.IsMarquee() || text.isEmpty() ? text : text + "  %p%");
+    }
+
+private:
+    CProgressCtrl& progress_;
+};
+
 // A window of a class the backend does not draw (a grid's placeholder
 // before the grid binds to it): an empty area.
 class PlainPeer : public QtPeer {
@@ -967,6 +997,8 @@ std::unique_ptr<IWindowPeer> MakePeer(CWnd& wnd) {
         peer = std::make_unique<ListPeer>(*l, parent);
     else if (auto* t = dynamic_cast<HVXNVTabCtrlSheet*>(&wnd))
         peer = std::make_unique<SheetPeer>(*t, parent);
+    else if (auto* p = dynamic_cast<CProgressCtrl*>(&wnd))
+        peer = std::make_unique<ProgressPeer>(*p, parent);
     else
         peer = std::make_unique<PlainPeer>(wnd, parent);
     peer->SyncAll();

@@ -5,6 +5,7 @@
 #include "platform/toolkit/CButton.h"
 #include "platform/toolkit/CComboBox.h"
 #include "platform/toolkit/CEdit.h"
+#include "platform/toolkit/CProgressCtrl.h"
 #include "platform/toolkit/CStatic.h"
 #include "platform/toolkit/HVXListCtrl.h"
 #include "platform/toolkit/HVXNVTabCtrlSheet.h"
@@ -66,6 +67,8 @@ std::unique_ptr<CWnd> MakeOfKind(const DialogControl& e) {
         }
         case eCtrlKind::TabControl:
             return std::make_unique<HVXNVTabCtrlSheet>();
+        case eCtrlKind::Progress:
+            return std::make_unique<CProgressCtrl>();
         case eCtrlKind::Custom: {
             auto maker = Makers().find(e.className);
             if (maker != Makers().end()) return maker->second(e);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,6 +179,59 @@ TEST_F(RunExecTest, TestsCanReplaceTheRunner) {
     EXPECT_NE(Run(runner, {"/bin/sh", "-c", "exit 5"}), 0);
     EXPECT_EQ(runner.GetExecStatus(), 5);
     EXPECT_EQ(fake.requests.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A run with a progress channel: the program finds its descriptor in the
+// variable, what it writes arrives as whole lines in order, however it is
+// split, and a line too long is passed over.
+TEST_F(RunExecTest, ProgressLinesArriveWholeAndInOrder) {
+    const std::string script =
+        WriteScript("engine.sh",
+                    "#!/bin/sh\n"
+                    "fd=$QM_PROGRESS_FD\n"
+                    "printf 'progress 0.25 1 first\\n' >&$fd\n"
+                    "printf 'progress 0.5 2 sec' >&$fd; sleep 0.05; printf 'ond\\r\\n' >&$fd\n"
+                    "head -c 3000 /dev/zero | tr '\\\\0' x >&$fd\n"
+                    "printf '\\nlast\\n' >&$fd\n"
+                    "exit 0\n");
+    std::vector<std::string> lines;
+    long long lastMs = -1;
+    bool ordered = true;
+    HVXRunExecAndWait runner;
+    runner.SetProgressHandler("QM_PROGRESS_FD", [&](long long ms, const std::vector<std::string>& got) {
+        ordered = ordered && ms >= lastMs;
+        lastMs = ms;
+        lines.insert(lines.end(), got.begin(), got.end());
+    });
+    ASSERT_EQ(Run(runner, {script}), 1) << runner.GetExecError();
+    EXPECT_EQ(runner.GetExecStatus(), 0);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(lines, (std::vector<std::string>{"progress 0.25 1 first", "progress 0.5 2 second", "last"}));
+}
+
+// An engine that never reads the variable runs as before, and one that
+// writes far more than the pipe holds is never held up by it.
+TEST_F(RunExecTest, ProgressChannelNeverHoldsTheProgramUp) {
+    HVXRunExecAndWait runner;
+    int calls = 0;
+    runner.SetProgressHandler("QM_PROGRESS_FD", [&](long long, const std::vector<std::string>&) {
+        ++calls;
+        // A front end that is slow to read.
+        struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    });
+    const std::string script = WriteScript(
+        "flood.sh",
+        "#!/bin/sh\n"
+        "i=0; while [ $i -lt 20000 ]; do echo 'progress 0.5 1 flood' >&$QM_PROGRESS_FD; i=$((i+1)); "
+        "done 2>/dev/null\nexit 3\n");
+    ASSERT_EQ(Run(runner, {script}), 1);
+    EXPECT_EQ(runner.GetExecStatus(), 3);
+    EXPECT_GE(calls, 1);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST_F(QtMainDialogTest, ClicksSelectAnalysesAndProcessRunsTheEngine) {
     Backend().AnswerQuestion(false);
     ClickAt(Button(*dlg, IDOK));
     EXPECT_TRUE(install->EngineArguments().has_value()) << Boxes();
-    EXPECT_EQ(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text(), "No hazards found!");
+    EXPECT_EQ(test::ResultText(WidgetOf<QLabel>(dlg->GetDlgItem(1067))->text().toStdString()),
+              "No hazards found!");
 }
 
 // Everything by keyboard: Space ticks the current analysis and selects or
