@@ -4,12 +4,15 @@
 # Each board is imported into a job of its own (in a temporary folder) and
 # checked RUNS times (default 3) with the system scheme "KiCad Checks" of the
 # engine's installation tree, alternating with `kicad-cli pcb drc` of a plain
-# copy of the board (with its project). Both are timed on every core and on
-# one core (taskset -c 0; the engine with QM_KICAD_JOBS=1). Printed per board
-# and mode, medians in seconds: kicad-cli, the engine, their ratio, and how
-# many checks KiCad ran for the engine (one per limit level, more where a
-# rule was split to stay under KiCad's report limit). MODES="all" or "one"
-# runs one of the two modes only.
+# copy of the board (with its project and its own rules file, as it is in its
+# folder). Both are timed on every core and on one core (taskset -c 0, or CORE; the
+# engine with QM_KICAD_JOBS=1). Printed per board and mode, medians in
+# seconds: kicad-cli, the engine, their ratio, how many checks KiCad ran for
+# the engine (one per limit level that needs one, more where a rule was
+# split to stay under KiCad's report limit) and how long they took, from the
+# first start to the last end. MODES="all" or "one" runs one of the two
+# modes only; ZONES=as-saved has the engine check the zones as saved;
+# CORE=N pins the one-core runs to core N instead of 0.
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [BOARD...]}" && pwd)"
 runs="${2:-3}"
@@ -27,21 +30,23 @@ export TMPDIR="$scratch"
 
 now() { date +%s.%N; }
 
-printf '%-22s %-9s %9s %9s %7s %7s\n' board cores kicad-cli engine ratio checks
+printf '%-22s %-9s %9s %9s %7s %7s %9s %8s\n' board cores kicad-cli engine ratio checks "checks s" hazards
 for board in "${boards[@]}"; do
   name="$(basename "$board" .kicad_pcb)"
-  project="${board%.kicad_pcb}.kicad_pro"
+  project="${board%.kicad_pcb}.kicad_pro" rules="${board%.kicad_pcb}.kicad_dru"
   dir="$scratch/job-$name" plain="$scratch/plain-$name"
   mkdir -p "$dir" "$plain"
   cp "$board" "$dir/" && cp "$board" "$plain/"
   [ -f "$project" ] && cp "$project" "$dir/" && cp "$project" "$plain/"
+  [ -f "$rules" ] && cp "$rules" "$plain/"
   "$cli" job import "$dir/$name.kicad_pcb" --units mm >/dev/null
   mkdir -p "$dir/Config"
   cp "$kvr/etc/config/korlan/KiCad Checks.dfm" "$dir/Config/DrcDffParameters.dat"
   for mode in ${MODES:-all one}; do
     pin=()
     jobs=()
-    if [ "$mode" = one ]; then pin=(taskset -c 0); jobs=(QM_KICAD_JOBS=1); fi
+    [ "${ZONES:-}" = as-saved ] && jobs=(QM_KICAD_ZONES=as-saved)
+    if [ "$mode" = one ]; then pin=(taskset -c "${CORE:-0}"); jobs+=(QM_KICAD_JOBS=1); fi
     : >"$scratch/times"
     for ((i = 0; i < runs; i++)); do
       t0=$(now)
@@ -53,7 +58,8 @@ for board in "${boards[@]}"; do
       t2=$(now)
       checks=$(/usr/bin/python3 -c "
 import json, sys
-print(json.load(open(sys.argv[1]))['timing']['kicadChecks'])" "$dir/LogFiles/DrcDffReport.json")
+r = json.load(open(sys.argv[1]))
+print(r['timing']['kicadChecks'], r['timing']['kicadSeconds'], len(r.get('hazards', [])))" "$dir/LogFiles/DrcDffReport.json")
       echo "$t0 $t1 $t2 $checks" >>"$scratch/times"
     done
     /usr/bin/python3 - "$scratch/times" "$name" "$mode" <<'PY'
@@ -61,7 +67,9 @@ import statistics, sys
 rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
 kicad = statistics.median(r[1] - r[0] for r in rows)
 engine = statistics.median(r[2] - r[1] for r in rows)
-print("%-22s %-9s %9.2f %9.2f %7.2f %7d" % (sys.argv[2], sys.argv[3], kicad, engine, engine / kicad, rows[-1][3]))
+checks = statistics.median(r[4] for r in rows)
+print("%-22s %-9s %9.2f %9.2f %7.2f %7d %9.2f %8d" % (sys.argv[2], sys.argv[3], kicad, engine, engine / kicad, rows[-1][3],
+                                                  checks, rows[-1][5]))
 PY
   done
 done

@@ -1,6 +1,7 @@
 #include "Hazards.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -106,17 +107,31 @@ struct Found {
 
 std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
                                    eDesignUnits units, const std::map<std::string, std::string>& layers) {
+    // The levels at which a check took each rule.
+    std::map<const PlannedRule*, std::array<bool, kLevels>> checkedAt;
+    for (const CheckResult& r : results) {
+        if (r.level < 0 || r.level >= kLevels) continue;
+        if (r.rules.empty())
+            for (const PlannedRule& p : plan.rules) checkedAt[&p][r.level] = true;
+        for (const PlannedRule* p : r.rules) checkedAt[p][r.level] = true;
+    }
     std::vector<Hazard> hazards;
     std::map<std::string, size_t> graded;  // identity: how many are graded at a stricter level
     for (int level = 0; level < kLevels; ++level) {
         // Per identity, the violations of the check of this level that found the most.
         std::map<std::string, std::vector<Found>> best;
         for (size_t c = 0; c < results.size(); ++c) {
-            if (results[c].level != level) continue;
+            const bool atLevel = results[c].level == level;
             std::map<std::string, std::vector<Found>> here;
             for (const DrcViolation& v : results[c].violations) {
                 const PlannedRule* rule = RuleOf(plan, v, layers);
                 if (!rule || !InLevel(*rule, level) || !v.hasActual) continue;
+                // A check of another level tells this one of an exact rule
+                // that no check took here.
+                if (!atLevel &&
+                    (!ValueIsExact(*rule->def) || checkedAt[rule][level] ||
+                     !InLevel(*rule, results[c].level) || !BeyondAtLevel(*rule, level, v.actual, units)))
+                    continue;
                 here[Identity(*rule, v)].push_back({rule, &v});
             }
             for (auto& [key, list] : here)

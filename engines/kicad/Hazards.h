@@ -33,6 +33,7 @@ struct Hazard {
 struct CheckResult {
     int level = 0;
     std::vector<DrcViolation> violations;
+    std::vector<const PlannedRule*> rules;  // the rules it checked; empty: every rule of the plan
 };
 
 // The rule of `plan` that raised `v`: the one KiCad names, with the code
@@ -47,10 +48,11 @@ const PlannedRule* RuleOf(const RulePlan& plan, const DrcViolation& v,
 // The hazards among the checks' violations: each violation of a rule of
 // `plan` is graded by the strictest level at which KiCad reports it (the
 // same items, rule and code), so that KiCad's own tolerance decides at
-// every limit. A violation found by more than one check of a level (the
-// bands of a rule split by position) counts once. The hazards come in the
-// order of the plan's rules (`plan.rules` must not change while they are
-// used).
+// every limit. At a level where no check took a rule whose value is exact
+// (ValueIsExact), a violation found at another level is reported there when
+// its value is beyond that level's limit by more than KiCad's tolerance. A violation found by more than one
+// check of a level (the bands of a rule split by position) counts once. The hazards come in the order of the
+// plan's rules (`plan.rules` must not change while they are used).
 std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<CheckResult>& results,
                                    eDesignUnits units, const std::map<std::string, std::string>& layers);
 

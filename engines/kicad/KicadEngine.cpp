@@ -42,7 +42,9 @@ namespace fs = std::filesystem;
 
 namespace qm::kicad {
 
+using engine::Background;
 using engine::CatchStopSignals;
+using engine::eGate;
 using engine::LastLogLine;
 using engine::Outcome;
 using engine::PrivateFolder;
@@ -91,22 +93,43 @@ private:
     void SetResultFile(long long hazards);
     // The board's project as KiCad's checks get it (notes for one left out).
     std::string ProjectText(const fs::path& project, const RulePlan& plan);
-    // Refills the zones of `master` (unless they are checked as saved); 0, or the failure's status.
-    int RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
-                    const std::string& folder, double timeout);
-    // KiCad's checks at each limit level, split where KiCad's report limit
-    // would cut a count short; 0, or the failure's status.
+    // Starts KiCad's Python module on `master` for the whole run: it
+    // refills the zones into a copy of its own (unless they are checked as
+    // saved), then waits to place the hazards. 0, or the failure's status.
+    int StartBoardProcess(Background& process, const RulePlan& plan, const fs::path& master,
+                          const fs::path& project, const std::string& projectText, const std::string& folder);
+    // The track widths that the board's Python process measured; 0, or the failure's status.
+    int ReadWidths(const RulePlan& plan, double timeout, std::vector<CheckResult>& results);
+    // Waits until the zones are refilled: 0, or the failure's status.
+    int AwaitRefill(double timeout);
+    // Whether the board's Python process has ended (its outcome in boardOutcome_).
+    bool BoardProcessEnded();
+    // KiCad's checks at each limit level that needs one, split where
+    // KiCad's report limit would cut a count short; 0, or the failure's status.
     int CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
                          const std::string& folder, const std::string& projectText, double timeout,
+                         const std::map<std::string, std::string>& shownLayers,
                          std::vector<CheckResult>& results);
-    // Places the hazards of two items at their closest approach on `board`.
-    void PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+    // Places the hazards of two items at their closest approach, from the
+    // board that `process` holds.
+    void PlaceHazards(Background& process, const std::string& folder, double timeout,
                       std::vector<Hazard>& hazards);
 
     EngineArgs args_;
     const EngineEnvironment& env_;
     RunFacts facts_;
     std::string logDir_;
+    std::string boardProcessFailure_;  // why the board's Python process is not running; empty while it is
+    Background* boardProcess_ = nullptr;
+    Outcome boardOutcome_;
+    bool boardEnded_ = false;
+    std::string refilled_;  // the board with its zones refilled; empty: zones as saved
+    std::string ready_;     // there once the refilled board is saved
+    bool refillReady_ = false;
+    std::string boardLog_;
+    std::chrono::steady_clock::time_point refillStart_;
+    std::string widths_;  // the track widths the board's Python process measures; empty: KiCad checks them
+    int parallel_ = 1;    // how many of KiCad's checks run at once
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -122,7 +145,7 @@ void Run::SetResultFile(long long hazards) {
     if (!logDir_.empty()) SetEngineResultFile(logDir_, hazards);
 }
 
-void Run::PlaceHazards(const std::string& board, const std::string& folder, double timeout,
+void Run::PlaceHazards(Background& process, const std::string& folder, double timeout,
                        std::vector<Hazard>& hazards) {
     // Of two items: the closest approach, from the board's geometry.
     nlohmann::json requests = nlohmann::json::array();
@@ -140,13 +163,20 @@ void Run::PlaceHazards(const std::string& board, const std::string& folder, doub
     }
     if (asked.empty()) return;
     const std::string in = folder + "/places.json", out = folder + "/placed.json",
-                      log = folder + "/places.log";
-    if (!ReplaceFileContent(in, requests.dump())) return;
-    const Outcome o =
-        RunAll({{{env_.python, env_.positions, board, in, out}, log, folder}}, 1, timeout).front();
+                      log = folder + "/board.log";
+    Outcome o;
+    if (boardProcessFailure_.empty()) {
+        // Renamed into place whole: the process reads it once it appears.
+        if (!ReplaceFileContent(in, requests.dump())) return;
+        if (!boardEnded_) boardEnded_ = process.Wait(timeout, boardOutcome_);
+        o = boardOutcome_;
+    }
     const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
-    if (o.status != 0 || !answers.is_array() || answers.size() != asked.size()) {
-        std::string why = o.status < 0 ? o.how : LastLogLine(ReadWholeFile(log));
+    if (!boardProcessFailure_.empty() || o.status != 0 || !answers.is_array() ||
+        answers.size() != asked.size()) {
+        std::string why = !boardProcessFailure_.empty() ? boardProcessFailure_
+                          : o.status < 0                ? o.how
+                                                        : LastLogLine(ReadWholeFile(log));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
         facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
         return;
@@ -179,30 +209,14 @@ int Run::Finish(const RulePlan& plan, const std::vector<Hazard>& hazards) {
     return EngineExitStatus(count);
 }
 
-// Refills every zone of the board named by the first argument, in place,
-// with KiCad's own zone filler. Exit status 3: no pcbnew, 4: KiCad cannot
-// load the board, 5: it cannot save it; the reason on standard error.
-constexpr const char* kRefillZones =
-    "import sys\n"
-    "try:\n"
-    "    import pcbnew\n"
-    "except Exception as e:\n"
-    "    sys.stderr.write(\"KiCad's Python module pcbnew cannot be loaded (%s)\\n\" % e)\n"
-    "    sys.exit(3)\n"
-    "try:\n"
-    "    board = pcbnew.LoadBoard(sys.argv[1])\n"
-    "except Exception as e:\n"
-    "    board = None\n"
-    "if board is None:\n"
-    "    sys.exit(4)\n"
-    "pcbnew.ZONE_FILLER(board).Fill(board.Zones())\n"
-    "if not board.Save(sys.argv[1]):\n"
-    "    sys.stderr.write('the refilled board cannot be saved\\n')\n"
-    "    sys.exit(5)\n";
-
 // KiCad's report limit: it stops reporting a violation type after this
-// many in one check, so a count that reaches it may be short.
+// many in one check (after kClearanceReportLimit for clearances), so a
+// count that reaches it may be short.
 constexpr int kReportLimit = 199;
+constexpr int kClearanceReportLimit = 499;
+int ReportLimit(const std::string& code) {
+    return code == "clearance" ? kClearanceReportLimit : kReportLimit;
+}
 // How often a rule's band of the board is cut before the engine gives up,
 // into how many bands, and the narrowest band it cuts (mm).
 constexpr int kMostCuts = 8;
@@ -237,6 +251,14 @@ std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi
     return bands;
 }
 
+// Whether two rules are one scheme rule on different layers (a silkscreen
+// rule: on the same side): KiCad reports a pair of items that meet on
+// several layers once, on the first layer whose rule it breaks, so the
+// layers of one rule are always checked together.
+bool SameFamily(const PlannedRule& a, const PlannedRule& b) {
+    return a.def == b.def && (a.def->scope != eScope::Side || a.layer == b.layer);
+}
+
 // How many of KiCad's checks run at once by default: one per core, as many
 // as the memory available holds (KiCad takes about 40 times the board
 // file's size, seen with the largest demo board), at least one.
@@ -267,70 +289,176 @@ std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
     return ProjectJsonForCheck(read.json ? std::move(*read.json) : nlohmann::ordered_json::object(), plan);
 }
 
-int Run::RefillZones(const fs::path& master, const fs::path& project, const std::string& projectText,
-                     const std::string& folder, double timeout) {
+int Run::StartBoardProcess(Background& process, const RulePlan& plan, const fs::path& master,
+                           const fs::path& project, const std::string& projectText,
+                           const std::string& folder) {
     // Zones are checked as KiCad's Design Rules Checker dialog checks them:
-    // refilled first (its Python module's zone filler, on the copy), unless
-    // the engine is told to check them as saved.
+    // refilled first (its Python module's zone filler, into a copy of the
+    // copy), unless the engine is told to check them as saved. The same load
+    // of the board then places the hazards.
     facts_.zonesRefilled = !env_.zonesAsSaved;
-    if (facts_.zonesRefilled) {
-        // With the project as KiCad's checks get it: one that cannot be used
-        // is no more given to the zone filler than to the checker.
-        fs::path masterProject = master;
-        masterProject.replace_extension(".kicad_pro");
-        if (!ReplaceFileContent(masterProject.string(), projectText))
-            return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
-        const std::string fillLog = folder + "/refill.log";
-        const Outcome fill =
-            RunAll({{{env_.python, "-c", kRefillZones, master.string()}, fillLog, folder}}, 1, timeout)
-                .front();
-        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
-        if (fill.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
-        if (fill.status == 4)
-            return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
-        if (fill.status != 0) {
-            std::string why = fill.status < 0 ? fill.how : LastLogLine(ReadWholeFile(fillLog));
-            if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
-            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
-        }
+    boardProcess_ = &process;
+    // With the project as KiCad's checks get it: one that cannot be used is
+    // no more given to the zone filler than to the checker.
+    fs::path masterProject = master;
+    masterProject.replace_extension(".kicad_pro");
+    if (!ReplaceFileContent(masterProject.string(), projectText))
+        return Fail(FormatString(kStrKicadEngineCannotCopy, {project.string(), std::strerror(errno)}));
+    ready_ = folder + "/ready";
+    boardLog_ = folder + "/board.log";
+    std::vector<std::string> argv = {env_.python, env_.positions};
+    // Track widths are measured from the board itself: the exact width of
+    // every track, with no report limit to split a check for.
+    nlohmann::json widthRules = nlohmann::json::array();
+    auto mm = [this](double v) {
+        return IsFilledValue(v)
+                   ? nlohmann::json(ConvertDesignUnits(v, facts_.units, kDesUnitMM, kBaseUnitNanometer))
+                   : nlohmann::json(nullptr);
+    };
+    for (const PlannedRule& r : plan.rules)
+        if (MeasuredByBoard(r))
+            widthRules.push_back({r.name, r.kicadLayer, mm(r.limits.minimum), mm(r.limits.maximum)});
+    const std::string widthRulesFile = folder + "/width-rules.json";
+    if (!widthRules.empty() && ReplaceFileContent(widthRulesFile, widthRules.dump())) {
+        widths_ = folder + "/widths.json";
+        for (const std::string& a : {std::string("--widths"), widthRulesFile, widths_}) argv.push_back(a);
     }
-
+    if (facts_.zonesRefilled) {
+        std::error_code ec;
+        fs::create_directory(fs::path(folder) / "refilled", ec);
+        refilled_ = (fs::path(folder) / "refilled" / master.filename()).string();
+        argv.push_back("--refill");
+        argv.push_back(refilled_);
+    }
+    for (const std::string& a : {master.string(), ready_, folder + "/places.json", folder + "/placed.json"})
+        argv.push_back(a);
+    refillStart_ = std::chrono::steady_clock::now();
+    Outcome o;
+    if (!process.Start({argv, boardLog_, folder}, o)) {
+        if (facts_.zonesRefilled)
+            return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, o.how}));
+        boardProcessFailure_ = o.how;
+        widths_.clear();  // KiCad checks them
+    }
     return 0;
+}
+
+int Run::ReadWidths(const RulePlan& plan, double timeout, std::vector<CheckResult>& results) {
+    if (widths_.empty()) return 0;
+    // Written before the board is ready.
+    if (!::IsRegularFile(widths_) && !BoardProcessEnded())
+        boardEnded_ = boardProcess_->Wait(
+            timeout, boardOutcome_, [](const std::string& path) { return ::IsRegularFile(path); }, widths_);
+    DrcReport report;
+    if (!::IsRegularFile(widths_) || !ParseDrcReport(ReadWholeFile(widths_), report)) {
+        if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+        std::string why =
+            boardOutcome_.status < 0 ? boardOutcome_.how : LastLogLine(ReadWholeFile(boardLog_));
+        if (why.empty()) why = LoadString(kStrKicadEngineNoReport);
+        return Fail(FormatString(kStrKicadEngineFailed, {why}));
+    }
+    CheckResult measured;
+    measured.violations = std::move(report.violations);
+    for (const PlannedRule& r : plan.rules)
+        if (MeasuredByBoard(r)) measured.rules.push_back(&r);
+    results.push_back(std::move(measured));
+    return 0;
+}
+
+bool Run::BoardProcessEnded() {
+    if (!boardEnded_ && boardProcess_) boardEnded_ = boardProcess_->Ended(boardOutcome_);
+    return boardEnded_;
+}
+
+int Run::AwaitRefill(double timeout) {
+    if (refilled_.empty() || refillReady_) return 0;
+    if (!::IsRegularFile(ready_) && !boardEnded_) {
+        const double left = std::max(0.1, timeout - Seconds(refillStart_));
+        boardEnded_ = boardProcess_->Wait(
+            left, boardOutcome_, [](const std::string& path) { return ::IsRegularFile(path); }, ready_);
+    }
+    if (::IsRegularFile(ready_)) {
+        refillReady_ = true;
+        return 0;
+    }
+    // It ended before the copy was refilled.
+    const Outcome& o = boardOutcome_;
+    if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+    if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
+    if (o.status == 4)
+        return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
+    std::string why = o.status < 0 ? o.how : LastLogLine(ReadWholeFile(boardLog_));
+    if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
+    return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
 }
 
 int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs::path& master,
                           const std::string& folder, const std::string& projectText, double timeout,
+                          const std::map<std::string, std::string>& shownLayers,
                           std::vector<CheckResult>& results) {
     std::error_code ec;
-    const int parallel = static_cast<int>(
-        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    const int parallel = parallel_;
+    // A rule whose reported value is exact is checked once, at its loosest
+    // limit: the values found there grade it at the stricter ones. The
+    // others are checked at every level they set.
+    std::set<std::pair<const PlannedRule*, int>> taken;  // rule and level of a check
     std::vector<Check> pending;
+    // With cores to spare, the rules that need no zones are checked on the
+    // copy as it is while the zones are refilled, the others after.
+    const bool apart = parallel > 1 && !refilled_.empty();
     for (int level = 0; level < kLevels; ++level) {
-        Check c;
-        c.level = level;
+        Check c[2];
         for (const PlannedRule& r : plan.rules)
-            if (InLevel(r, level)) c.rules.push_back(&r);
-        if (!c.rules.empty()) pending.push_back(c);
+            if (InLevel(r, level) && (!ValueIsExact(*r.def) || LoosestLevel(r) == level) &&
+                (widths_.empty() || !MeasuredByBoard(r))) {
+                c[apart && NeedsZones(*r.def) ? 1 : 0].rules.push_back(&r);
+                taken.insert({&r, level});
+            }
+        for (Check& part : c)
+            if (!part.rules.empty()) {
+                part.level = level;
+                pending.push_back(part);
+            }
     }
+    // Gated checks start once the zones are refilled.
+    auto gate = [this, timeout] {
+        if (refilled_.empty() || ::IsRegularFile(ready_)) return eGate::Open;
+        return BoardProcessEnded() || Seconds(refillStart_) > timeout ? eGate::Closed : eGate::Wait;
+    };
     double seenLo = kOpenEnd, seenHi = -kOpenEnd;  // where the checks saw items (mm)
     for (int round = 0; !pending.empty(); ++round) {
         std::vector<Process> processes;
         std::vector<fs::path> dirs;
+        std::vector<std::string> copyFailures(pending.size());
         for (size_t i = 0; i < pending.size(); ++i) {
             const fs::path dir =
                 fs::path(folder) / ("check-" + std::to_string(round) + "-" + std::to_string(i));
             fs::create_directory(dir, ec);
             const fs::path copy = dir / board.filename();
-            if (!ec) fs::create_hard_link(master, copy, ec);
-            if (ec) {
-                ec.clear();
-                fs::copy_file(master, copy, ec);
-            }
-            if (ec) return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), ec.message()}));
+            const bool zones =
+                !refilled_.empty() && std::any_of(pending[i].rules.begin(), pending[i].rules.end(),
+                                                  [](const PlannedRule* r) { return NeedsZones(*r->def); });
+            const fs::path source = zones ? fs::path(refilled_) : master;
+            // The board, linked (else copied) in when the check starts.
+            auto link = [source, copy, &failure = copyFailures[i]](std::string& why) {
+                std::error_code e;
+                fs::create_hard_link(source, copy, e);
+                if (e) {
+                    e.clear();
+                    fs::copy_file(source, copy, e);
+                }
+                if (e) why = failure = e.message();
+                return !e;
+            };
+            const bool gated = zones && !refillReady_;
+            std::string why;
+            if (ec || (!gated && !link(why)))
+                return Fail(
+                    FormatString(kStrKicadEngineCannotCopy, {board.string(), ec ? ec.message() : why}));
             fs::path rules = copy, projectCopy = copy;
             rules.replace_extension(".kicad_dru");
             projectCopy.replace_extension(".kicad_pro");
-            if (!ReplaceFileContent(projectCopy.string(), projectText) ||
+            if (!ReplaceFileContent(projectCopy.string(), ProjectForRules(projectText, pending[i].rules)) ||
                 !ReplaceFileContent(rules.string(), FormatKicadRules(pending[i].rules, facts_.units,
                                                                      pending[i].level, pending[i].region)))
                 return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), std::strerror(errno)}));
@@ -338,20 +466,29 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                 {{env_.kicadCli, "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
                   "--all-track-errors", "-o", (dir / "report.json").string(), copy.string()},
                  (dir / "kicad.log").string(),
-                 folder});
+                 folder,
+                 gated,
+                 gated ? std::function<bool(std::string&)>(link) : nullptr});
             dirs.push_back(dir);
         }
-        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout);
+        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout, gate);
         facts_.checks += static_cast<int>(processes.size());
         std::vector<Check> next;
         for (size_t i = 0; i < pending.size(); ++i) {
             const Outcome& o = outcomes[i];
             facts_.kicadCheckSeconds += o.seconds;
             if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
+            // Not started: the zones could not be refilled.
+            if (o.notStarted)
+                if (const int failed = AwaitRefill(timeout)) return failed;
+            if (!copyFailures[i].empty())
+                return Fail(FormatString(kStrKicadEngineCannotCopy, {board.string(), copyFailures[i]}));
             if (o.timedOut) return Fail(FormatString(kStrKicadEngineTimedOut, {static_cast<int>(timeout)}));
             if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
             const std::string copy = (dirs[i] / board.filename()).string();
             if (o.status != 0) {
+                // The refill's load of the same board says why first, in its own words.
+                if (const int failed = AwaitRefill(timeout)) return failed;
                 std::string why = LastLogLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
                 if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
                 // KiCad names the file it was given: the user knows their own board.
@@ -372,31 +509,69 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             const Check& check = pending[i];
             CheckResult result;
             result.level = check.level;
+            result.rules = check.rules;
             std::set<std::string> cut;  // codes KiCad may have cut short
             for (const auto& [code, n] : report.perCode)
-                if (n >= kReportLimit) cut.insert(code);
-            for (DrcViolation& v : report.violations)
-                if (!cut.count(v.code)) result.violations.push_back(std::move(v));
+                if (n >= ReportLimit(code)) cut.insert(code);
+            for (DrcViolation& v : report.violations) {
+                if (cut.count(v.code)) continue;
+                // A value too near a stricter level's limit for the report's
+                // four decimals to grade: KiCad checks that rule there too,
+                // on all its layers (see the families below).
+                const PlannedRule* rule = v.hasActual ? RuleOf(plan, v, shownLayers) : nullptr;
+                if (rule && ValueIsExact(*rule->def))
+                    for (int level = 0; level < kLevels; ++level)
+                        if (!taken.count({rule, level}) &&
+                            UndecidedAtLevel(*rule, level, v.actual, facts_.units)) {
+                            Check again{level, {}, Region{}, 0};
+                            for (const PlannedRule& r : plan.rules)
+                                if (SameFamily(r, *rule) && InLevel(r, level) &&
+                                    taken.insert({&r, level}).second)
+                                    again.rules.push_back(&r);
+                            next.push_back(again);
+                        }
+                result.violations.push_back(std::move(v));
+            }
             results.push_back(std::move(result));
             // The rules of a code that reached the limit are checked again:
-            // each on its own, and a rule that reaches it alone on each half
-            // of its band of the board.
+            // their families in two halves, and a family that reaches it
+            // alone on each part of its band of the board. A family is a
+            // scheme rule on every layer (on one side, for silkscreen): KiCad
+            // reports a pair of items that meet on several layers once, on
+            // the first layer whose rule it breaks, so the layers of one rule
+            // are never checked apart.
             for (const std::string& code : cut) {
-                std::vector<const PlannedRule*> rules;
-                for (const PlannedRule* r : check.rules)
-                    if (RaisesCode(*r->def, code)) rules.push_back(r);
-                if (rules.size() > 1) {
-                    for (const PlannedRule* r : rules)
-                        next.push_back({check.level, {r}, check.region, check.cuts});
+                std::vector<std::vector<const PlannedRule*>> families;
+                for (const PlannedRule* r : check.rules) {
+                    if (!RaisesCode(*r->def, code)) continue;
+                    auto same = [r](const std::vector<const PlannedRule*>& f) {
+                        return SameFamily(*f[0], *r);
+                    };
+                    const auto family = std::find_if(families.begin(), families.end(), same);
+                    if (family == families.end())
+                        families.push_back({r});
+                    else
+                        family->push_back(r);
+                }
+                if (families.empty()) continue;  // not the engine's
+                if (families.size() > 1) {
+                    Check halves[2] = {{check.level, {}, check.region, check.cuts},
+                                       {check.level, {}, check.region, check.cuts}};
+                    for (size_t f = 0; f < families.size(); ++f)
+                        for (const PlannedRule* r : families[f])
+                            halves[f < families.size() / 2 ? 0 : 1].rules.push_back(r);
+                    next.push_back(halves[0]);
+                    next.push_back(halves[1]);
                     continue;
                 }
-                if (rules.empty()) continue;  // not the engine's
+                const std::vector<const PlannedRule*>& rules = families[0];
                 const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
                 if (check.cuts >= kMostCuts || bands.empty()) {
                     const double width =
                         check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;
-                    return Fail(FormatString(kStrKicadEngineIncomplete,
-                                             {kReportLimit, rules[0]->name, FormatG(width)}));
+                    const std::string name = rules.size() == 1 ? rules[0]->name : rules[0]->def->keyword;
+                    return Fail(
+                        FormatString(kStrKicadEngineIncomplete, {ReportLimit(code), name, FormatG(width)}));
                 }
                 for (const Region& band : bands) next.push_back({check.level, rules, band, check.cuts + 1});
             }
@@ -487,16 +662,25 @@ int Run::Execute() {
     fs::path project = board;
     project.replace_extension(".kicad_pro");
     const std::string projectText = ProjectText(project, plan);
-    if (const int failed = RefillZones(master, project, projectText, folder.Path(), timeout)) return failed;
+    Background boardProcess;
+    if (const int failed = StartBoardProcess(boardProcess, plan, master, project, projectText, folder.Path()))
+        return failed;
+    // On one core the checks wait for the refill; else only those that need zones.
+    parallel_ = static_cast<int>(
+        EnvNumber("QM_KICAD_JOBS", static_cast<double>(ChecksAtOnce(fs::file_size(board, ec)))));
+    if (parallel_ <= 1)
+        if (const int failed = AwaitRefill(timeout)) return failed;
 
     std::vector<CheckResult> results;
     const auto kicadStart = std::chrono::steady_clock::now();
     if (const int failed =
-            CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, results))
+            CheckAtEachLevel(plan, board, master, folder.Path(), projectText, timeout, shownLayers, results))
         return failed;
+    if (const int failed = AwaitRefill(timeout)) return failed;
+    if (const int failed = ReadWidths(plan, timeout, results)) return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
-    PlaceHazards(master.string(), folder.Path(), timeout, hazards);
+    PlaceHazards(boardProcess, folder.Path(), timeout, hazards);
     return Finish(plan, hazards);
 }
 

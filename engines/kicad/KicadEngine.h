@@ -7,12 +7,15 @@
 // scheme), KiCad's check on a private copy of the board, and the reports in
 // the job's LogFiles folder. The result is the process exit status.
 //
-// KiCad's checker is kicad-cli (KiCad 8 or later), run once per limit level
-// that the scheme sets, side by side (QM_KICAD_JOBS at once, by default one
-// per core as far as the memory available holds them), each run stopped after QM_KICAD_TIMEOUT seconds (by
-// default kDefaultTimeoutSeconds). Zones are refilled on the private copy first, as KiCad's Design Rules
-// Checker dialog does, with KiCad's Python module (QM_KICAD_PYTHON names the interpreter);
-// QM_KICAD_ZONES=as-saved checks them as saved.
+// KiCad's checker is kicad-cli (KiCad 8 or later), run for each limit level
+// that needs a check of its own, side by side (QM_KICAD_JOBS at once, by
+// default one per core as far as the memory available holds them), each
+// run stopped after QM_KICAD_TIMEOUT seconds (by default
+// kDefaultTimeoutSeconds). One load of the board through KiCad's Python
+// module (QM_KICAD_PYTHON names the interpreter) measures the track widths,
+// refills the zones into a copy of the private copy, as KiCad's Design Rules
+// Checker dialog does, and places the hazards; QM_KICAD_ZONES=as-saved
+// checks the zones as saved.
 #pragma once
 
 #include <string>
@@ -24,7 +27,7 @@ struct EngineEnvironment {
     std::string kicadCli = "kicad-cli";       // KiCad's command-line program; looked up on PATH without a '/'
     std::string python = "/usr/bin/python3";  // the interpreter that has KiCad's module pcbnew
     bool zonesAsSaved = false;                // check zones as saved instead of refilled
-    std::string positions;                    // kicad_positions.py: places each hazard at its fault
+    std::string positions;                    // kicad_positions.py: the run's load of the board
 };
 
 inline constexpr double kDefaultTimeoutSeconds = 1800;

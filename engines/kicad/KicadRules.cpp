@@ -1,6 +1,7 @@
 #include "KicadRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "model/RuleTable.h"
@@ -248,6 +249,53 @@ bool InLevel(const PlannedRule& rule, int level) {
     return rule.def->limits == eLimitKind::Pair ? level == 0 : IsFilledValue(LevelMinimum(rule, level));
 }
 
+bool ValueIsExact(const KicadCheckDef& def) {
+    // Between two zones KiCad reports the points of one zone's outline it
+    // finds within the limit, not the same points at every limit.
+    return std::string_view(def.constraint) != "silk_clearance" &&
+           std::string_view(def.keyword) != "PLANE_TO_PLANE";
+}
+
+bool NeedsZones(const KicadCheckDef& def) {
+    return std::string_view(def.constraint) == "hole_clearance" ||
+           std::string_view(def.keyword) == "PLANE_TO_PLANE";
+}
+
+bool MeasuredByBoard(const PlannedRule& rule) {
+    return std::string_view(rule.def->constraint) == "track_width" && !rule.kicadLayer.empty();
+}
+
+int LoosestLevel(const PlannedRule& rule) {
+    int loosest = 0;
+    for (int level = 1; level < kLevels; ++level)
+        if (InLevel(rule, level) &&
+            (!InLevel(rule, loosest) || LevelMinimum(rule, level) >= LevelMinimum(rule, loosest)))
+            loosest = level;
+    return loosest;
+}
+
+namespace {
+
+// The value below which KiCad reports a violation at `level`, mm.
+double BoundaryMm(const PlannedRule& rule, int level, eDesignUnits units) {
+    return ConvertDesignUnits(LevelMinimum(rule, level), units, kDesUnitMM, kBaseUnitNanometer) -
+           kKicadToleranceMm;
+}
+
+}  // namespace
+
+bool BeyondAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units) {
+    return rule.def->limits == eLimitKind::Triple && InLevel(rule, level) &&
+           actualMm < BoundaryMm(rule, level, units);
+}
+
+bool UndecidedAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units) {
+    // Half the report's resolution either way, and the rounding of the
+    // limit in the rules file (six decimals).
+    return rule.def->limits == eLimitKind::Triple && InLevel(rule, level) &&
+           std::abs(actualMm - BoundaryMm(rule, level, units)) <= kReportResolutionMm / 2 + 1e-6;
+}
+
 std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignUnits units, int level,
                              const Region& region) {
     std::string text = "(version 1)\n";
@@ -288,15 +336,14 @@ std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignU
             text += "\")";
         }
         if (region.bounded) {
-            // KiCad gives a track or a graphic its start and every other item
-            // its position (a track's position reads as 0).
+            // A track is placed by its start (its position reads as 0), every
+            // other item by its position (a graphic's start reads as 0 for a
+            // polygon, which would keep every polygon in one band).
             const std::string band = FormatC(" >= %.6fmm && ", region.lo);
             const std::string end = FormatC(" < %.6fmm", region.hi);
-            const std::string part = "(((A.Type == 'Track' || A.Type == 'Graphic') && A.Start_X" + band +
-                                     "A.Start_X" + end +
-                                     ") || (A.Type != 'Track' && A.Type != 'Graphic' && "
-                                     "A.Position_X" +
-                                     band + "A.Position_X" + end + "))";
+            const std::string part = "((A.Type == 'Track' && A.Start_X" + band + "A.Start_X" + end +
+                                     ") || (A.Type != 'Track' && A.Position_X" + band + "A.Position_X" + end +
+                                     "))";
             condition = condition.empty() ? part : "(" + condition + ") && " + part;
         }
         if (!condition.empty()) {
@@ -378,8 +425,13 @@ constexpr const char* kOtherViolationTypes[] = {"connection_width",
                                                 "unresolved_variable",
                                                 "via_dangling",
                                                 "zone_has_empty_net",
-                                                "zones_intersect",
-                                                "shorting_items"};
+                                                "zones_intersect"};
+
+// Types that decide which of KiCad's tests reports an overlap: ignoring
+// shorting items makes KiCad report copper that overlaps copper of no net
+// (a footprint's copper drawing over its own pads) as a clearance violation,
+// which KiCad's own check never does. They keep KiCad's default.
+constexpr const char* kDecidingViolationTypes[] = {"shorting_items"};
 
 }  // namespace
 
@@ -400,6 +452,7 @@ std::string ProjectJsonForCheck(nlohmann::ordered_json j, const RulePlan& plan) 
     // spends its time on the engine's rules only; then the engine's own
     // types are set to "error".
     for (const char* other : kOtherViolationTypes) severities[other] = "ignore";
+    for (const char* deciding : kDecidingViolationTypes) severities[deciding] = "error";
     for (const PlannedRule& r : plan.rules)
         for (std::string_view codes = r.def->codes; !codes.empty();) {
             const size_t blank = codes.find(' ');
@@ -407,6 +460,41 @@ std::string ProjectJsonForCheck(nlohmann::ordered_json j, const RulePlan& plan) 
             codes.remove_prefix(blank == std::string_view::npos ? codes.size() : blank + 1);
         }
     design["drc_exclusions"] = nlohmann::ordered_json::array();
+    return j.dump(2) + "\n";
+}
+
+namespace {
+
+// The codes one of KiCad's tests reports together: a check keeps all or none.
+std::string_view CodeGroup(std::string_view code) {
+    if (code == "clearance" || code == "hole_clearance") return "copper clearance";
+    if (code == "silk_overlap" || code == "silk_edge_clearance") return "silkscreen";
+    return code;
+}
+
+template <class Each>
+void ForEachCode(const KicadCheckDef& def, Each each) {
+    for (std::string_view codes = def.codes; !codes.empty();) {
+        const size_t blank = codes.find(' ');
+        each(codes.substr(0, blank));
+        codes.remove_prefix(blank == std::string_view::npos ? codes.size() : blank + 1);
+    }
+}
+
+}  // namespace
+
+std::string ProjectForRules(const std::string& checkProject, std::span<const PlannedRule* const> rules) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(checkProject, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return checkProject;
+    std::vector<std::string_view> kept;
+    for (const PlannedRule* r : rules)
+        ForEachCode(*r->def, [&kept](std::string_view code) { kept.push_back(CodeGroup(code)); });
+    nlohmann::ordered_json& severities = j["board"]["design_settings"]["rule_severities"];
+    for (const KicadCheckDef& def : KicadChecks())
+        ForEachCode(def, [&](std::string_view code) {
+            if (std::find(kept.begin(), kept.end(), CodeGroup(code)) == kept.end())
+                severities[std::string(code)] = "ignore";
+        });
     return j.dump(2) + "\n";
 }
 

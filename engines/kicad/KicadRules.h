@@ -112,6 +112,39 @@ inline constexpr int kLevels = 3;
 double LevelMinimum(const PlannedRule& rule, int level);
 bool InLevel(const PlannedRule& rule, int level);
 
+// KiCad's design-rule tolerance (its DRC epsilon, mm): a value is a
+// violation only when it is below a minimum by more than this.
+inline constexpr double kKicadToleranceMm = 0.0005;
+// KiCad's report gives a measured value in mm to four decimals.
+inline constexpr double kReportResolutionMm = 0.0001;
+
+// Whether the value KiCad reports for a violation of `def` is the measure
+// of its items themselves, whatever the limit: the least distance of two
+// items, a track's width, a hole's size, a ring's narrowest width. Then one
+// check at the rule's loosest limit finds every violation of the stricter
+// ones too, with the value that decides them. Silkscreen clearances are not
+// exact: KiCad reports the first part of a text or drawing it finds within
+// the limit, which need not be the nearest; nor are clearances between two
+// zones. Those are checked at each level.
+bool ValueIsExact(const KicadCheckDef& def);
+// Whether KiCad's check of `def` meets the copper of zones, so that it needs
+// the zones as they are checked (refilled, by default): the clearances of
+// holes and those between zones. The other rules never take in a zone.
+bool NeedsZones(const KicadCheckDef& def);
+// Whether the engine measures `rule` from the board itself (through KiCad's
+// Python module) instead of asking KiCad's check: the track widths, exact
+// and never cut short by KiCad's report limit.
+bool MeasuredByBoard(const PlannedRule& rule);
+// The level whose limit takes in the most: a triple's largest minimum (the
+// later level on a tie), a pair's 0.
+int LoosestLevel(const PlannedRule& rule);
+// Whether KiCad at `level` would report a violation of `rule` that measured
+// `actualMm`: below the level's minimum by more than KiCad's tolerance.
+bool BeyondAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units);
+// Whether a reported `actualMm`, rounded as KiCad reports it, lies so near
+// the boundary of `level` that only KiCad's check at that level can tell.
+bool UndecidedAtLevel(const PlannedRule& rule, int level, double actualMm, eDesignUnits units);
+
 // A band of the board, A.Position_X from `lo` to below `hi` (mm), to which a
 // run's rules are narrowed when KiCad's report limit would cut a rule short.
 struct Region {
@@ -135,5 +168,12 @@ std::string FormatKicadRules(const RulePlan& plan, eDesignUnits units, int level
 std::optional<std::string> ProjectForCheck(const std::string& project, const RulePlan& plan);
 // The same for a project already read (ReadKicadProject).
 std::string ProjectJsonForCheck(nlohmann::ordered_json project, const RulePlan& plan);
+
+// The project of one check, from a text that ProjectForCheck gave: the
+// engine's violation codes that none of `rules` raises are set to "ignore",
+// so that KiCad skips the tests no rule of the check needs. Codes that one
+// of KiCad's tests reports together (clearances and hole clearances,
+// silkscreen overlaps and clearances to the outline) stay together.
+std::string ProjectForRules(const std::string& checkProject, std::span<const PlannedRule* const> rules);
 
 }  // namespace qm::kicad

@@ -1,17 +1,30 @@
-# Places each hazard of the KiCad engine at its fault: the closest approach
-# of its two items (a point of both where they overlap), from the board's
-# own geometry through KiCad's Python module.
+# The KiCad engine's one load of the board through KiCad's Python module: it
+# measures the track widths, refills the zones, and places each hazard at its
+# fault: the closest approach of its two items (a point of both where they
+# overlap), from the board's own geometry.
 #
-#   python3 kicad_positions.py BOARD REQUESTS ANSWERS
+#   python3 kicad_positions.py [--widths RULES WIDTHS] [--refill REFILLED] BOARD READY REQUESTS ANSWERS
 #
-# REQUESTS is a JSON array of [uuid A, uuid B, layer, holes] (layer the
+# It loads BOARD once for the whole run of the engine. With --widths it
+# measures the width of every track against the width rules of RULES (a JSON
+# array of [rule name, canonical copper layer, minimum mm or null, maximum mm
+# or null]) and writes those that break them, as KiCad judges them, to WIDTHS
+# in the form of KiCad's JSON report. With --refill it refills every zone
+# with KiCad's own zone filler and saves the board as REFILLED (BOARD stays
+# as it is, for the checks that need no zones). Then it creates the file
+# READY and waits for REQUESTS to appear (whole:
+# the engine renames it into place), which it answers from the board it
+# holds. REQUESTS is a JSON array of [uuid A, uuid B, layer, holes] (layer the
 # canonical name of the copper or silkscreen layer where they meet, or null;
 # holes true when the distance is between drilled holes or from a hole);
 # ANSWERS receives an array of [x, y] in mm, or null where an item is not
-# found. Exit status 3: no pcbnew, 4: the board cannot be loaded.
+# found. Exit status 3: no pcbnew, 4: the board cannot be loaded, 5: the
+# refilled board cannot be saved; the reason on standard error.
 import json
 import math
+import os
 import sys
+import time
 
 try:
     import pcbnew
@@ -142,14 +155,77 @@ def fault(ra, rb):
     return best[1]
 
 
-def main(argv):
-    board_path, requests_path, answers_path = argv[1:4]
+def load(board_path):
     try:
         board = pcbnew.LoadBoard(board_path)
     except Exception:
         board = None
     if board is None:
         sys.exit(4)
+    return board
+
+
+# KiCad's design-rule tolerance: a width is within a limit it misses by less.
+EPSILON_MM = 0.0005
+
+
+def widths(board, rules_path, widths_path):
+    """Every track (and arc) that breaks a width rule of its layer, as KiCad's JSON report gives them."""
+    with open(rules_path, encoding="utf-8") as f:
+        rules = {layer: (name, low, high) for name, layer, low, high in json.load(f)}
+    units = pcbnew.UNITS_PROVIDER(pcbnew.pcbIUScale, pcbnew.EDA_UNITS_MM)
+    violations = []
+    for track in board.GetTracks():
+        if track.GetClass() not in ("PCB_TRACK", "PCB_ARC"):
+            continue
+        rule = rules.get(pcbnew.BOARD.GetStandardLayerName(track.GetLayer()))
+        if not rule:
+            continue
+        name, low, high = rule
+        width = pcbnew.ToMM(track.GetWidth())
+        if low is not None and width < low - EPSILON_MM:
+            limit = "min width %.4f mm" % low
+        elif high is not None and width > high + EPSILON_MM:
+            limit = "max width %.4f mm" % high
+        else:
+            continue
+        at = track.GetPosition()
+        violations.append({
+            "type": "track_width", "severity": "error",
+            "description": "Track width (rule '%s' %s; actual %.4f mm)" % (name, limit, width),
+            "items": [{"description": track.GetItemDescription(units, True), "uuid": track.m_Uuid.AsString(),
+                       "pos": {"x": pcbnew.ToMM(at.x), "y": pcbnew.ToMM(at.y)}}]})
+    with open(widths_path + ".part", "w", encoding="utf-8") as f:
+        json.dump({"coordinate_units": "mm", "kicad_version": pcbnew.Version(), "violations": violations}, f)
+    os.replace(widths_path + ".part", widths_path)
+
+
+def main(argv):
+    args = argv[1:]
+    refilled = width_rules = None
+    while args[:1] in (["--widths"], ["--refill"]):
+        if args[0] == "--widths":
+            width_rules, widths_path, args = args[1], args[2], args[3:]
+        else:
+            refilled, args = args[1], args[2:]
+    board_path, ready, requests_path, answers_path = args
+    board = load(board_path)
+    if width_rules:
+        widths(board, width_rules, widths_path)
+    if refilled:
+        pcbnew.ZONE_FILLER(board).Fill(board.Zones())
+        if not board.Save(refilled):
+            sys.stderr.write("the refilled board cannot be saved\n")
+            sys.exit(5)
+    open(ready, "w").close()
+    # The engine ends this process when it gives up; it never waits for
+    # requests that cannot come.
+    while not os.path.exists(requests_path):
+        time.sleep(0.02)
+    return answer(board, requests_path, answers_path)
+
+
+def answer(board, requests_path, answers_path):
     found = items_of(board)
     with open(requests_path, encoding="utf-8") as f:
         requests = json.load(f)

@@ -117,20 +117,95 @@ int StopSignal() {
     return gStopSignal;
 }
 
-std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds) {
+struct Background::State {
+    Running r;
+    bool running = false;
+};
+
+Background::Background() : state_(new State) {}
+
+Background::~Background() {
+    if (state_->running) {
+        kill(state_->r.pid, SIGKILL);
+        int status = 0;
+        waitpid(state_->r.pid, &status, 0);
+        Outcome ignored;
+        Finish(state_->r, status, ignored);
+    }
+    delete state_;
+}
+
+bool Background::Start(const Process& p, Outcome& out) {
+    state_->running = ::qm::engine::Start(p, state_->r, out);
+    return state_->running;
+}
+
+bool Background::Ended(Outcome& out) {
+    if (!state_->running) return true;
+    int status = 0;
+    if (waitpid(state_->r.pid, &status, WNOHANG) != state_->r.pid) return false;
+    Finish(state_->r, status, out);
+    out.timedOut = state_->r.killed;
+    state_->running = false;
+    return true;
+}
+
+bool Background::Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const std::string&),
+                      const std::string& readyArg) {
+    if (!state_->running) return true;
+    Running& r = state_->r;
+    const auto from = std::chrono::steady_clock::now();
+    for (;;) {
+        int status = 0;
+        if (waitpid(r.pid, &status, WNOHANG) == r.pid) {
+            Finish(r, status, out);
+            out.timedOut = r.killed;
+            state_->running = false;
+            return true;
+        }
+        if (!r.killed && ready && ready(readyArg)) return false;
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        if (!r.killed && (waited > timeoutSeconds || gStopSignal)) {
+            kill(r.pid, gStopSignal ? SIGTERM : SIGKILL);
+            r.killed = true;
+        }
+        const timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
+                            const std::function<eGate()>& gate) {
     std::vector<Outcome> outcomes(processes.size());
     std::vector<Running> running;
     const size_t most = static_cast<size_t>(std::clamp(parallel, 1, kMostAtOnce));
-    size_t next = 0;
-    while (next < processes.size() || !running.empty()) {
-        while (next < processes.size() && running.size() < most && !gStopSignal) {
+    std::vector<size_t> waiting;  // not started yet, in order
+    for (size_t i = 0; i < processes.size(); ++i) waiting.push_back(i);
+    while (!waiting.empty() || !running.empty()) {
+        const eGate open = gate ? gate() : eGate::Open;
+        for (size_t w = 0; w < waiting.size() && running.size() < most && !gStopSignal;) {
+            const size_t next = waiting[w];
+            if (processes[next].gated && open != eGate::Open) {
+                if (open == eGate::Closed) {
+                    outcomes[next].notStarted = true;
+                    waiting.erase(waiting.begin() + static_cast<long>(w));
+                } else {
+                    ++w;
+                }
+                continue;
+            }
             Running r;
             r.index = next;
-            if (Start(processes[next], r, outcomes[next])) running.push_back(r);
-            ++next;
+            if ((!processes[next].prepare || processes[next].prepare(outcomes[next].how)) &&
+                Start(processes[next], r, outcomes[next]))
+                running.push_back(r);
+            waiting.erase(waiting.begin() + static_cast<long>(w));
         }
-        if (gStopSignal) next = processes.size();
-        if (running.empty()) break;
+        if (gStopSignal) {
+            for (size_t next : waiting) outcomes[next].notStarted = true;
+            waiting.clear();
+        }
+        if (running.empty() && waiting.empty()) break;
         // Reap what ended; stop what ran out of time.
         bool reaped = false;
         for (size_t i = 0; i < running.size();) {

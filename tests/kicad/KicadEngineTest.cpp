@@ -485,6 +485,42 @@ TEST_F(KicadEngineRun, EveryHoleUnderTheLimitBeyondKicadsReportLimit) {
     EXPECT_EQ(run.status, -128);
 }
 
+// A check that KiCad's report limit cuts short is split by scheme rule, a
+// rule's layers always together (KiCad reports a pair that meets on several
+// layers once, on the first), until each check's count is complete. A
+// KiCad that cuts short every check of more than one scheme rule shows it.
+TEST_F(KicadEngineRun, ACappedCheckIsSplitByRuleWithItsLayersTogether) {
+    REQUIRE_KICAD();
+    Board b{"ecc83/ecc83-pp.kicad_pcb", kDesUnitMM, {1}, {}};
+    for (int layer : {1, 2})
+        for (const auto& [keyword, column] :
+             {std::pair{"TRACE_TO_TRACE", 2}, {"TRACE_TO_PAD", 5}, {"PAD_TO_PAD", 8}})
+            b.rules.push_back({keyword, kPageSignal, column, layer, 0.1, 0.15, 0.2, ""});
+    KicadJob job(root_, b, 2);
+    const std::string settings = job.WriteSettings();
+    const fs::path fake = root_ / "capping-kicad-cli", checks = root_ / "checks.txt";
+    fs::copy_file(fs::path(QM_SOURCE_DIR_TESTS) / "data" / "capping-kicad-cli.py", fake);
+    fs::permissions(fake, fs::perms::owner_all);
+    env_.Set("QM_KICAD_CLI", fake.string());
+    env_.Set("QM_TEST_CHECKS", checks.string());
+    job.RunEngine(settings);
+    const json report = job.Report();
+    ASSERT_EQ(report["status"], "hazards") << report["reason"].dump();
+    std::map<std::string, int> expected;
+    for (const char* rule : {"TRACE_TO_TRACE", "TRACE_TO_PAD", "PAD_TO_PAD"})
+        for (int layer : {1, 2}) expected[std::string(rule) + " " + std::to_string(layer) + " severe"] = 1;
+    EXPECT_EQ(EngineCounts(report), expected);
+    // Every check held both layers of each of its rules.
+    std::istringstream lines(ReadAll(checks.string()));
+    int held = 0;
+    for (std::string line; std::getline(lines, line); ++held)
+        for (const char* rule : {"TRACE_TO_TRACE", "TRACE_TO_PAD", "PAD_TO_PAD"}) {
+            const std::string l1 = std::string("QM_") + rule + "_L1 ", l2 = std::string("QM_") + rule + "_L2";
+            EXPECT_EQ((line + " ").find(l1) != std::string::npos, line.find(l2) != std::string::npos) << line;
+        }
+    EXPECT_GT(held, 1);
+}
+
 // Thresholds nothing on the board breaks: status 0, a report that lists what
 // was checked, and no result file left from an earlier run.
 TEST_F(KicadEngineRun, NoHazardsIsStatusZero) {

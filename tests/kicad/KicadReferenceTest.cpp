@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -146,9 +147,32 @@ const Scheme kPicProgrammer = [] {
 const Scheme kVideo = {{0.1, 0.15, 0.2}, {0.2, 0.25, 0.3}, {0.25, 0.4, 0.5},
                        {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.15, 0.2},
                        {0.2, 0.3, 0.4},  {0.1, 0.2, 0.25}, {0.05, 0.1, 0.15}};
-const Scheme kMade = {{0.1, 0.15, 0.2}, {0.2, 0.3, 0.4},  {0.25, 0.4, 0.5},
-                      {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, {0.1, 0.125, 0.15},
-                      {0.2, 0.3, 0.4},  {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}};
+// Its three 0.25 mm tracks are under the made board's minimum width.
+const Scheme kMade = {
+    {0.1, 0.15, 0.2},   {0.2, 0.3, 0.4}, {0.25, 0.4, 0.5}, {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2},
+    {0.1, 0.125, 0.15}, {0.2, 0.3, 0.4}, {0.2, 0.25, 0.3}, {0.1, 0.15, 0.2}, 0.26};
+
+// The larger demo boards break those limits so often that KiCad's report
+// limit cuts even one rule's count short: tighter limits, and no silkscreen
+// to pad rule (their silkscreen overlaps pads hundreds of times, and an
+// overlap breaks any limit). Empty limits: the scheme leaves the rules
+// empty, so the engine plans none and the reference writes none.
+constexpr Limits kNotChecked = {-1, -1, -1};
+const Scheme kLargeBoards = {{0.1, 0.125, 0.15}, {0.1, 0.15, 0.2},  {0.2, 0.25, 0.3},
+                             {0.15, 0.2, 0.25},  {0.05, 0.1, 0.15}, {0.05, 0.075, 0.1},
+                             {0.1, 0.15, 0.2},   {0.05, 0.1, 0.15}, kNotChecked};
+// Tiny Tapeout's silkscreen crosses the board outline hundreds of times.
+const Scheme kTinyTapeout = [] {
+    Scheme s = kLargeBoards;
+    s.silkEdge = kNotChecked;
+    return s;
+}();
+const std::pair<const char*, const Scheme*> kLargeBoardSchemes[] = {
+    {"kit-dev-coldfire-xilinx_5213", &kLargeBoards},
+    {"RoyalBlue54L-Feather", &kLargeBoards},
+    {"StickHub", &kLargeBoards},
+    {"tinytapeout-demo", &kTinyTapeout},
+    {"vme-wren", &kLargeBoards}};
 
 const Board kBoards[] = {
     {"ecc83", kDemos / "ecc83/ecc83-pp.kicad_pcb", {"F.Cu", "B.Cu"}, kSmallBoards},
@@ -177,6 +201,7 @@ std::vector<KicadRule> RulesOf(const Board& b) {
             {"qm_" + keyword + "_" + std::to_string(row), body, m.limits ? &(b.scheme.*m.limits) : nullptr});
     };
     for (const Mapped& m : kMapping) {
+        if (m.limits && (b.scheme.*m.limits).severe < 0) continue;
         const std::string condition = m.condition ? m.condition : "";
         switch (m.where) {
             case Where::Layer:
@@ -311,7 +336,7 @@ json RunEngine(const EngineJob& job) {
     std::ifstream in((job.dir / "LogFiles" / "DrcDffReport.json").string());
     json report = json::parse(in, nullptr, false);
     EXPECT_TRUE(report.is_object()) << "status " << r.status << ": " << r.err;
-    EXPECT_EQ(report.value("status", ""), "hazards") << report.value("reason", json()).dump();
+    EXPECT_NE(report.value("status", "failed"), "failed") << report.value("reason", json()).dump();
     return report;
 }
 
@@ -340,11 +365,9 @@ protected:
     fs::path root_ = tree_.Root();
 };
 
-// On KiCad's demo boards the hazards the engine reports, per scheme rule,
-// layer or side and severity, are KiCad's own at each limit.
-TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
-    REQUIRE_KICAD9();
-    const Board& b = *GetParam();
+// The engine's hazards on `b` equal KiCad's at each limit, and stay so with
+// a project that ignores every violation type. Returns how many KiCad found.
+int ExpectKicadsHazards(const fs::path& root_, const Board& b) {
     const EngineJob job = MakeJob(root_, b);
     const json report = RunEngine(job);
     const auto reference = KicadAtEachLimit(root_, b, b.path);
@@ -358,7 +381,10 @@ TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     if (fs::exists(project)) {
         std::ifstream in(project.string());
         pro = json::parse(in, nullptr, false);
-        ASSERT_FALSE(pro.is_discarded()) << project;
+        if (pro.is_discarded()) {
+            ADD_FAILURE() << project << " is not JSON";
+            return 0;
+        }
     }
     json& severities = pro["board"]["design_settings"]["rule_severities"];
     for (const char* code : {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_width",
@@ -369,6 +395,16 @@ TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
     std::ofstream(project.string()) << pro.dump(2);
     const json ignoring = RunEngine(job);
     EXPECT_EQ(EngineCounts(ignoring), reference) << "with a project that ignores every violation";
+    int total = 0;
+    for (const auto& [key, n] : reference) total += n;
+    return total;
+}
+
+// On KiCad's demo boards the hazards the engine reports, per scheme rule,
+// layer or side and severity, are KiCad's own at each limit.
+TEST_P(KicadReference, EngineHazardsEqualKicadsRunsAtEachLimit) {
+    REQUIRE_KICAD9();
+    ExpectKicadsHazards(root_, *GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
@@ -377,6 +413,60 @@ INSTANTIATE_TEST_SUITE_P(DemoBoards, KicadReference, ::testing::ValuesIn([] {
                              return all;
                          }()),
                          [](const auto& info) { return std::string(info.param->name); });
+
+// Every board of KiCad's demos, with the ordinary limits of the small boards
+// (the four above with their own). Too slow for every test run (vme-wren
+// alone takes KiCad about a minute per check): disabled here, and run by
+// bench/kicad-reference-every-board.sh.
+class KicadReferenceEveryBoard : public ::testing::TestWithParam<std::string> {
+protected:
+    TempTree tree_;
+    fs::path root_ = tree_.Root();
+};
+
+TEST_P(KicadReferenceEveryBoard, EngineHazardsEqualKicadsRunsAtEachLimit) {
+    REQUIRE_KICAD9();
+    const fs::path path = GetParam();
+    for (const Board& known : kBoards)
+        if (fs::equivalent(known.path, path)) {
+            std::printf("[ hazards  ] %d\n", ExpectKicadsHazards(root_, known));
+            return;
+        }
+    // The copper stack as KiCad has it, top to bottom.
+    CliRun stack =
+        ExecCaught(root_, kPython,
+                   {"-c",
+                    "import pcbnew, sys\n"
+                    "b = pcbnew.LoadBoard(sys.argv[1])\n"
+                    "for l in b.GetEnabledLayers().CuStack(): print(pcbnew.BOARD.GetStandardLayerName(l))",
+                    path.string()});
+    ASSERT_EQ(stack.status, 0) << stack.err;
+    Board b{"board", path, {}, kSmallBoards};
+    for (const auto& [large, scheme] : kLargeBoardSchemes)
+        if (path.stem() == large) b.scheme = *scheme;
+    std::istringstream lines(stack.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) b.copper.push_back(line);
+    ASSERT_FALSE(b.copper.empty());
+    std::printf("[ hazards  ] %d\n", ExpectKicadsHazards(root_, b));
+}
+
+std::vector<std::string> EveryDemoBoard() {
+    std::vector<std::string> boards;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(kDemos, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".kicad_pcb") boards.push_back(it->path().string());
+    std::sort(boards.begin(), boards.end());
+    return boards;
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_EveryDemoBoard, KicadReferenceEveryBoard,
+                         ::testing::ValuesIn(EveryDemoBoard()), [](const auto& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The board made for the purpose (data/faults.kicad_pcb, 2 copper layers,
 // KiCad 9), as drawn:
@@ -420,7 +510,8 @@ const Fault kMadeFaults[] = {
 
 // The other hazards the drawing holds: the hole of via B is 0.505 - 0.15 -
 // 0.125 = 0.23 mm from track A, via Q's ring is (0.4 - 0.3) / 2 = 0.05 mm,
-// and both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm.
+// both vias have 0.3 mm holes, under the Warning hole size of 0.4 mm, and
+// the tracks (one on F.Cu, two on B.Cu) are 0.25 mm wide.
 const std::map<std::string, int> kMadeBoardHazards = {
     {"TRACE_TO_PAD 1 severe", 1},
     {"TRACE_TO_PAD 1 moderate", 1},
@@ -430,6 +521,8 @@ const std::map<std::string, int> kMadeBoardHazards = {
     {"PTH_TO_CONDUCTIVE 1 moderate", 1},
     {"VIA_TO_PAD_ANNULAR 0 severe", 1},
     {"MINIMUM_HOLE_SIZE 0 warning", 2},
+    {"TRACE_WIDTHS 1 severe", 1},
+    {"TRACE_WIDTHS 2 severe", 2},
 };
 
 // The made board shows KiCad each fault at the limit it breaks, and the

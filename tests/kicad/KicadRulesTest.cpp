@@ -186,9 +186,9 @@ TEST(KicadPlan, RulesFollowTicksLayersAndThresholds) {
     EXPECT_EQ(FormatKicadRules(one, kDesUnitTh, 0, Region{true, -5, 12.5}),
               "(version 1)\n(rule \"QM_BOARD_hole_to_hole\" (severity ignore) (constraint hole_to_hole (min "
               "0mm)))\n"
-              "(rule \"QM_HOLE_TO_HOLE\" (condition \"(((A.Type == 'Track' || A.Type == 'Graphic') && "
-              "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && A.Type != "
-              "'Graphic' && A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
+              "(rule \"QM_HOLE_TO_HOLE\" (condition \"((A.Type == 'Track' && "
+              "A.Start_X >= -5.000000mm && A.Start_X < 12.500000mm) || (A.Type != 'Track' && "
+              "A.Position_X >= -5.000000mm && A.Position_X < 12.500000mm))\") (constraint "
               "hole_to_hole (min 0.304800mm)))\n");
 }
 
@@ -264,18 +264,20 @@ TEST(KicadHazards, GradedByTheStrictestLevelThatFindsThem) {
     const char* tt = "QM_TRACE_TO_TRACE_L2";
     std::vector<CheckResult> results = {
         // m-n at the Severe level is within its limit: a stricter limit of the board's found it.
-        {0, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.09, {"m", "n"})}},
+        {0, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.09, {"m", "n"})}, {}},
         {1,
          {violation("clearance", tt, 0.05, {"b", "a"}), violation("clearance", tt, 0.1, {"c", "d"}),
           violation("clearance", "netclass 'Default'", 0.01, {"e", "f"}),
-          violation("hole_clearance", tt, 0.01, {"g", "h"}), violation("clearance", tt, 0.09, {"n", "m"})}},
+          violation("hole_clearance", tt, 0.01, {"g", "h"}), violation("clearance", tt, 0.09, {"n", "m"})},
+         {}},
         // The Warning level in two bands that both see the pair c-d.
-        {2, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.1, {"c", "d"})}},
-        {2, {violation("clearance", tt, 0.1, {"d", "c"}), violation("clearance", tt, 0.12, {"i", "j"})}},
+        {2, {violation("clearance", tt, 0.05, {"a", "b"}), violation("clearance", tt, 0.1, {"c", "d"})}, {}},
+        {2, {violation("clearance", tt, 0.1, {"d", "c"}), violation("clearance", tt, 0.12, {"i", "j"})}, {}},
         // KiCad names a track width minimum after no rule of the engine's: the layer tells.
         {0,
          {violation("track_width", "", 0.2, {"k"}, "inner one"),
-          violation("track_width", "", 0.2, {"l"}, "B.Cu")}},
+          violation("track_width", "", 0.2, {"l"}, "B.Cu")},
+         {}},
     };
     const std::vector<Hazard> hazards = CollectHazards(plan, results, kDesUnitTh, {{"inner one", "In1.Cu"}});
     std::vector<std::string> seen;
@@ -289,13 +291,83 @@ TEST(KicadHazards, GradedByTheStrictestLevelThatFindsThem) {
     EXPECT_NEAR(hazards[0].measured, 0.05 / 0.0254, 1e-9);
 }
 
+// A rule whose value is exact, checked at its loosest limit only, is graded
+// at the stricter limits by its value as KiCad would judge it there: below
+// the limit by more than 0.5 um. A silkscreen clearance is not exact: its
+// value decides nothing at a level no check took.
+TEST(KicadHazards, AnExactRuleCheckedOnceIsGradedByItsValue) {
+    PlannedJob p;
+    p.job.settings.analyses[1] = true;
+    p.job.settings.analyses[22] = true;
+    p.job.settings.SelectLayer(1, true);
+    p.job.settings.SelectLayer(4, true);
+    p.job.tables.Silkscreen().Set(2, 2, 2, true);  // SILKSCREEN_TO_CONTOUR_BTM severe, beside its warning
+    const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
+    const PlannedRule* tt = nullptr;
+    const PlannedRule* silk = nullptr;
+    for (const PlannedRule& r : plan.rules) {
+        if (r.name == "QM_TRACE_TO_TRACE_L1") tt = &r;
+        if (r.name == "QM_SILKSCREEN_TO_CONTOUR_BTM") silk = &r;
+    }
+    ASSERT_TRUE(tt && silk);
+    // The default limits: 3, 4 and 5 th, that is 0.0762, 0.1016 and 0.127 mm.
+    ASSERT_EQ(LoosestLevel(*tt), 2);
+    ASSERT_TRUE(ValueIsExact(*tt->def));
+    ASSERT_FALSE(ValueIsExact(*silk->def));
+    struct Case {
+        double actual;  // mm
+        const char* severity;
+    } cases[] = {
+        {0.0, "severe"},      {0.0756, "severe"},  {0.0757, "moderate"},  // 0.0762 - 0.0005 is not below
+        {0.1010, "moderate"}, {0.1011, "warning"}, {0.1264, "warning"},
+    };
+    CheckResult warning{2, {}, {tt, silk}};
+    for (const Case& c : cases) {
+        DrcViolation v;
+        v.code = "clearance";
+        v.rule = tt->name;
+        v.hasActual = true;
+        v.actual = c.actual;
+        DrcItem a, b;
+        a.uuid = "a" + FormatG(c.actual);
+        b.uuid = "b";
+        v.items = {a, b};
+        warning.violations.push_back(v);
+    }
+    DrcViolation overlap;
+    overlap.code = "silk_edge_clearance";
+    overlap.rule = silk->name;
+    overlap.hasActual = true;
+    overlap.items = {DrcItem{}, DrcItem{}};
+    overlap.items[0].uuid = "s";
+    overlap.items[1].uuid = "p";
+    warning.violations.push_back(overlap);
+    std::vector<std::string> seen;
+    for (const Hazard& h : CollectHazards(plan, {warning}, kDesUnitTh, {}))
+        seen.push_back(h.violation.items[0].uuid + " " + SeverityWord(h.severity));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back("a" + FormatG(c.actual) + " " + c.severity);
+    expected.push_back("s warning");
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+
+    // Where the four decimals of the report cannot tell, KiCad must: within
+    // 0.05 um of the limit less the tolerance.
+    EXPECT_TRUE(UndecidedAtLevel(*tt, 0, 0.0757, kDesUnitTh));
+    EXPECT_TRUE(UndecidedAtLevel(*tt, 1, 0.1011, kDesUnitTh));
+    EXPECT_FALSE(UndecidedAtLevel(*tt, 0, 0.0756, kDesUnitTh));
+    EXPECT_FALSE(UndecidedAtLevel(*tt, 0, 0.0758, kDesUnitTh));
+}
+
 TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     PlannedJob p;
     p.job.settings.analyses[1] = true;
     p.job.settings.SelectLayer(1, true);
     const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
     const std::string project =
-        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "courtyards_overlap": "ignore"},)"
+        R"({"board": {"design_settings": {"rule_severities": {"clearance": "ignore", "courtyards_overlap": "ignore",)"
+        R"( "shorting_items": "ignore"},)"
         R"( "drc_exclusions": ["clearance|1|2|a|b"], "rules": {"min_clearance": 0.2}}}, "meta": {"version": 1}})";
     const std::optional<std::string> copy = ProjectForCheck(project, plan);
     ASSERT_TRUE(copy);
@@ -303,6 +375,8 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     const nlohmann::json& d = j["board"]["design_settings"];
     EXPECT_EQ(d["rule_severities"]["clearance"], "error");
     EXPECT_EQ(d["rule_severities"]["courtyards_overlap"], "ignore");  // not the engine's
+    // Ignored, KiCad would report overlapping copper of no net as clearances.
+    EXPECT_EQ(d["rule_severities"]["shorting_items"], "error");
     EXPECT_TRUE(d["drc_exclusions"].empty());
     EXPECT_EQ(d["rules"]["min_clearance"], 0.2);
     EXPECT_EQ(j["meta"]["version"], 1);
@@ -317,6 +391,40 @@ TEST(KicadProject, TheCopysSeveritiesCannotHideTheEnginesViolations) {
     EXPECT_FALSE(ProjectForCheck("{\"a\": " + deep + "}", plan));
     EXPECT_TRUE(ProjectForCheck("{\"a\": \"" + std::string(200, '[') + "\"}", plan));
     EXPECT_FALSE(ProjectForCheck("[1, 2]", plan));
+}
+
+// A check's project keeps the tests of its own rules only: the codes of a
+// silkscreen check's rules, and beside a hole clearance rule the clearances
+// KiCad tests with it.
+TEST(KicadProject, ACheckRunsTheTestsOfItsOwnRulesOnly) {
+    PlannedJob p;
+    for (int a : {1, 2, 13, 22}) p.job.settings.analyses[a] = true;
+    p.job.settings.SelectLayer(1, true);
+    p.job.settings.SelectLayer(4, true);
+    p.job.tables.Drill().Set(6, 1, 5, true);  // PTH_TO_CONDUCTIVE severe on layer 1
+    const RulePlan plan = PlanRules({p.job.settings, p.job.tables.Set(), p.job.pages});
+    const std::string project = *ProjectForCheck("{}", plan);
+    auto severities = [&](const char* keyword) {
+        std::vector<const PlannedRule*> rules;
+        for (const PlannedRule& r : plan.rules)
+            if (std::string(r.def->keyword) == keyword) rules.push_back(&r);
+        EXPECT_FALSE(rules.empty()) << keyword;
+        return nlohmann::json::parse(
+            ProjectForRules(project, rules))["board"]["design_settings"]["rule_severities"];
+    };
+    const nlohmann::json silk = severities("SILKSCREEN_TO_CONTOUR");
+    EXPECT_EQ(silk["silk_edge_clearance"], "error");
+    EXPECT_EQ(silk["silk_overlap"], "error");
+    for (const char* code : {"clearance", "hole_clearance", "hole_to_hole", "track_width", "annular_width"})
+        EXPECT_EQ(silk[code], "ignore") << code;
+    EXPECT_EQ(silk["shorting_items"], "error");
+    const nlohmann::json holes = severities("HOLE_TO_HOLE");
+    EXPECT_EQ(holes["hole_to_hole"], "error");
+    EXPECT_EQ(holes["clearance"], "ignore");
+    const nlohmann::json near = severities("PTH_TO_CONDUCTIVE");
+    EXPECT_EQ(near["hole_clearance"], "error");
+    EXPECT_EQ(near["clearance"], "error");
+    EXPECT_EQ(near["silk_overlap"], "ignore");
 }
 
 }  // namespace

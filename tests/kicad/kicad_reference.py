@@ -10,9 +10,12 @@
 # rules and settings are left out. Prints JSON:
 #   {"kicadVersion": ..., "counts": {RULE: {"severe": n, "moderate": n,
 #    "warning": n}}, "capped": ["warning run: 199 clearance", ...]}
-# "capped" lists each run and violation type that reached KiCad's limit of
-# violations of one type per check, where the counts are not complete.
+# A run that reaches KiCad's limit of violations of one type per check is
+# run again for that type one scheme rule (on all its layers) at a time. "capped" lists each run and
+# violation type that still reached the limit, where the counts are not
+# complete.
 import collections
+import concurrent.futures
 import json
 import os
 import re
@@ -20,7 +23,10 @@ import shutil
 import subprocess
 import sys
 
+# KiCad stops reporting a type after 199 violations in one check, a
+# clearance after 499.
 REPORT_LIMIT = 199
+LIMITS = {"clearance": 499}
 STEPS = ("severe", "moderate", "warning")
 
 args = sys.argv[1:]
@@ -37,6 +43,12 @@ with open(rules_files[0], encoding="utf-8") as f:
     # KiCad 9 names "board setup constraints" for a via whose hole breaks a
     # custom hole_size rule: such a violation is the board-wide hole rule's.
     hole_rule = re.search(r'\(rule "([^"]+)"[^\n]*\(constraint hole_size', text)
+    # It does the same for a track narrower than a custom track_width rule:
+    # such a violation is the width rule's of the track's layer when its
+    # width breaks that rule (by more than KiCad's 0.5 um tolerance).
+    width_rules = {m.group(2): (m.group(1), float(m.group(3)), float(m.group(4))) for m in re.finditer(
+        r'\(rule "([^"]+)" \(layer "([^"]+)"\)[^\n]*\(constraint track_width \(min ([-0-9.]+)mm\) \(max ([-0-9.]+)mm\)',
+        text)}
 
 # The rule a violation names: "(rule 'qm_x' min 0.1 mm; ...)", or for
 # silkscreen overlaps "(qm_x clearance 0.1 mm; ...)".
@@ -44,12 +56,13 @@ RULE = re.compile(r"\((?:rule ')?([A-Za-z0-9_]+)'?\s")
 
 
 def private_copy(step, rules):
-    """A folder of its own with the board, its project and the rules."""
+    """A folder of its own with the board, its project and the rules (text)."""
     where = os.path.join(folder, step)
     os.makedirs(where, exist_ok=True)
     copy = os.path.join(where, name + ".kicad_pcb")
     shutil.copyfile(board, copy)
-    shutil.copyfile(rules, os.path.join(where, name + ".kicad_dru"))
+    with open(os.path.join(where, name + ".kicad_dru"), "w", encoding="utf-8") as f:
+        f.write(rules)
     # Nothing the board's project ignores or excludes may hide a violation.
     settings = {}
     if os.path.exists(project):
@@ -67,9 +80,26 @@ def private_copy(step, rules):
     return copy, os.path.join(where, "report.json")
 
 
-if not as_saved:
-    import pcbnew
+import pcbnew
 
+# The copper layers by the names KiCad shows in its report, to their own.
+loaded = pcbnew.LoadBoard(board)
+shown = {loaded.GetLayerName(l): pcbnew.BOARD.GetStandardLayerName(l) for l in loaded.GetEnabledLayers().CuStack()}
+TRACK_LAYER = re.compile(r"^Track .* on (.+), length ")
+ACTUAL = re.compile(r"actual ([-0-9.]+) mm")
+
+
+def width_rule(v):
+    """The width rule a track width violation KiCad names after its board setup breaks, or None."""
+    m, a = TRACK_LAYER.match(v["items"][0]["description"]) if v["items"] else None, ACTUAL.search(v["description"])
+    rule = width_rules.get(shown.get(m.group(1), m.group(1))) if m else None
+    if not rule or not a:
+        return None
+    actual = float(a.group(1))
+    return rule[0] if actual < rule[1] - 0.0005 or actual > rule[2] + 0.0005 else None
+
+
+if not as_saved:
     where = os.path.join(folder, "refilled")
     os.makedirs(where, exist_ok=True)
     refilled = os.path.join(where, name + ".kicad_pcb")
@@ -82,41 +112,78 @@ if not as_saved:
         sys.exit("the refilled board cannot be saved: " + refilled)
     board = refilled
 
-runs = []
-for step, rules in zip(STEPS, rules_files):
+def check(step, rules):
+    """KiCad's check of a private copy with `rules`: the report, or the exit on a failure."""
     copy, report = private_copy(step, rules)
     cmd = ["kicad-cli", "pcb", "drc", "--format", "json", "--severity-all", "--units", "mm",
            "--all-track-errors", "-o", report, copy]
-    runs.append((step, report, subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
-
-# The violation types that carry this reference's rules.
-TYPES = {"clearance", "track_width", "hole_clearance", "hole_to_hole", "annular_width",
-         "drill_out_of_range", "silk_overlap", "silk_over_copper", "silk_edge_clearance"}
-
-capped = []
-seen = []  # per run: Counter of (rule, type, items) -> times reported
-version = None
-for step, report, proc in runs:
-    _, err = proc.communicate()
+    proc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if proc.returncode != 0 or not os.path.exists(report):
-        sys.exit("kicad-cli failed on the %s run (status %d): %s" % (step, proc.returncode, err.decode()))
+        sys.exit("kicad-cli failed on the %s run (status %d): %s" % (step, proc.returncode, proc.stderr.decode()))
     with open(report, encoding="utf-8") as f:
-        r = json.load(f)
-    version = r.get("kicad_version")
-    count = collections.Counter()
-    ours = set()
-    for v in r["violations"]:
+        return json.load(f)
+
+
+# The violation types that carry this reference's rules, by constraint.
+RAISES = {"clearance": {"clearance"}, "track_width": {"track_width"}, "hole_clearance": {"hole_clearance"},
+          "hole_to_hole": {"hole_to_hole"}, "annular_width": {"annular_width"},
+          "hole_size": {"drill_out_of_range"},
+          "silk_clearance": {"silk_overlap", "silk_over_copper", "silk_edge_clearance"}}
+TYPES = set().union(*RAISES.values())
+
+
+def ours(report):
+    """(rule, type, items) of each violation of this reference's rules, and the count of each type."""
+    found = []
+    for v in report["violations"]:
         m = RULE.search(v["description"])
         rule = m.group(1) if m else None
         if v["type"] == "drill_out_of_range" and "(board setup constraints" in v["description"] and hole_rule:
             rule = hole_rule.group(1)
-        if rule not in own_rules:
-            continue
-        ours.add(v["type"])
-        count[(rule, v["type"], tuple(sorted(i["uuid"] for i in v["items"])))] += 1
-    types = collections.Counter(v["type"] for v in r["violations"])
-    capped += ["%s run: %d %s" % (step, n, t) for t, n in sorted(types.items())
-               if n >= REPORT_LIMIT and t in TYPES | ours]
+        if v["type"] == "track_width" and "(board setup constraints" in v["description"]:
+            rule = width_rule(v)
+        if rule in own_rules:
+            found.append((rule, v["type"], tuple(sorted(i["uuid"] for i in v["items"]))))
+    return found, collections.Counter(v["type"] for v in report["violations"])
+
+
+def reached(types, kinds):
+    return [t for t, n in sorted(types.items()) if n >= LIMITS.get(t, REPORT_LIMIT) and t in kinds]
+
+
+texts = []
+for path in rules_files:
+    with open(path, encoding="utf-8") as f:
+        texts.append(f.read())
+pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(3, min(8, os.cpu_count() or 1)))
+reports = list(pool.map(check, STEPS, texts))
+version = reports[0].get("kicad_version")
+
+capped = []
+seen = []  # per run: Counter of (rule, type, items) -> times reported
+for step, text, report in zip(STEPS, texts, reports):
+    found, types = ours(report)
+    count = collections.Counter(found)
+    # A type at the limit: each of its rules on its own.
+    lines = {m.group(1): m.group(0) for m in re.finditer(r'\(rule "([^"]+)".*\(constraint (\w+).*', text)}
+    constraint = {m.group(1): m.group(2) for m in re.finditer(r'\(rule "([^"]+)".*\(constraint (\w+)', text)}
+    for t in reached(types, TYPES | {k[1] for k in found}):
+        for key in [k for k in count if k[1] == t]:
+            del count[key]
+        # A scheme rule on all its layers at once (a silkscreen rule per side):
+        # KiCad reports a pair of items that meet on several layers once, on
+        # the first layer whose rule it breaks.
+        families = collections.defaultdict(list)
+        for r in lines:
+            if t in RAISES.get(constraint[r], ()):
+                families[r if re.search(r"_(TOP|BTM)_\d+$", r) else re.sub(r"_\d+$", "", r)].append(r)
+        names = sorted(families)
+        again = pool.map(check, ["%s-%s-%d" % (step, t, n) for n in range(len(names))],
+                         ["(version 1)\n" + "\n".join(lines[r] for r in families[f]) + "\n" for f in names])
+        for f, rerun in zip(names, again):
+            found_alone, types_alone = ours(rerun)
+            count.update(k for k in found_alone if k[1] == t and k[0] in families[f])
+            capped += ["%s run, %s alone: %d %s" % (step, f, types_alone[t], t) for _ in reached(types_alone, {t})]
     # Each report is one hazard, as in the engine's reports: KiCad may report
     # one pair more than once, e.g. a silkscreen line across the outline is
     # both clipped by the edge and a silkscreen overlap.
