@@ -117,8 +117,10 @@ int StopSignal() {
     return gStopSignal;
 }
 
-std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds) {
+std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
+                            const std::function<void(size_t ended)>& ended) {
     std::vector<Outcome> outcomes(processes.size());
+    size_t endedCount = 0;
     std::vector<Running> running;
     const size_t most = static_cast<size_t>(std::clamp(parallel, 1, kMostAtOnce));
     size_t next = 0;
@@ -142,6 +144,7 @@ std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel,
                 outcomes[r.index].timedOut = r.killed;
                 running.erase(running.begin() + static_cast<long>(i));
                 reaped = true;
+                if (ended) ended(++endedCount);
                 continue;
             }
             const double ran =

@@ -4,6 +4,8 @@
 // asked to stop (SIGTERM, SIGINT, SIGHUP) or dies.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,10 @@ int StopSignal();
 
 // Runs every process, at most `parallel` at once, each stopped after
 // `timeoutSeconds`; their outcomes in the same order. After a stop signal
-// the running ones are stopped and the rest are not started.
-std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds);
+// the running ones are stopped and the rest are not started. `ended`, when
+// given, is called with the number of processes that have ended each time
+// one ends.
+std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
+                            const std::function<void(size_t ended)>& ended = {});
 
 }  // namespace qm::kicad
