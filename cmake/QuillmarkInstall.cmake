@@ -15,6 +15,9 @@
 #   share/quillmark/kicad/kvr/                the KiCad engine's installation
 #                                             (KVR_HOME): DrcDff.exe, kicad_positions.py
 #                                             and the system schemes
+#   share/quillmark/native/nvr/               the native engine's installation
+#                                             (KVR_HOME): DrcDff.exe and the system
+#                                             schemes
 #
 # Included once from the top-level CMakeLists.txt after every target is defined.
 include(GNUInstallDirs)
@@ -159,6 +162,16 @@ if(TARGET qm_kicad_installation AND QM_KICAD_KVR_HOME)
   install(PROGRAMS $<TARGET_FILE:qm_kicad_drcdff> DESTINATION ${qm_kicad_dir}/common/linux64/bin)
   install(FILES ${PROJECT_SOURCE_DIR}/engines/kicad/kicad_positions.py DESTINATION ${qm_kicad_dir}/common/linux64/bin)
   install(DIRECTORY "${QM_KICAD_KVR_HOME}/etc/config/korlan/" DESTINATION ${qm_kicad_dir}/etc/config/korlan
+          FILES_MATCHING PATTERN "*.dfm")
+endif()
+
+# ----------------------------------------------------- native engine's tree
+# The native engine's installation (KVR_HOME for -KORLAN) as the build tree has
+# it: the engine and the system schemes.
+if(TARGET qm_native_installation AND QM_NATIVE_NVR_HOME)
+  set(qm_native_dir ${CMAKE_INSTALL_DATADIR}/quillmark/native/nvr)
+  install(PROGRAMS $<TARGET_FILE:qm_native_drcdff> DESTINATION ${qm_native_dir}/common/linux64/bin)
+  install(DIRECTORY "${QM_NATIVE_NVR_HOME}/etc/config/korlan/" DESTINATION ${qm_native_dir}/etc/config/korlan
           FILES_MATCHING PATTERN "*.dfm")
 endif()
 

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dlg.SetIncludeRuleAreas(false);
     dlg.Settings().e2eHazardLimit = dlg.Settings().sameNetHazardLimit = qm::kDefaultHazardLimit;
     dlg.Settings().e2eHazardLimitText = dlg.Settings().sameNetHazardLimitText = qm::kDefaultHazardLimitText;
-    dlg.Settings().ShowControls();
+    dlg.ShowSettings();
 
     // The parser's diagnostics go to the standard error stream, as in the
     // dialog; they are dropped here (the sanitizers write to the descriptor).
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RunSettings read = Current(dlg.Settings());
 
     // The controls show what was read: taking them back changes nothing.
-    dlg.Settings().ReadControls();
+    dlg.PushSettings();
     if (!(Current(dlg.Settings()) == read)) Fail("the controls do not show the settings read");
 
     // A name the format cannot carry (a double quote, a backslash, a control
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!qm::IsWritableSchemeName(read.schemeName)) return 0;
     // Written as Process writes it: into the job, whatever the location.
     const std::string again = stage.config + "/Again.dat";
-    if (dlg.WriteSchemeAs(again, read.schemeName, read.schemeLocation) != 1)
+    if (!dlg.WriteSchemeAs(again, read.schemeName, read.schemeLocation).Ok())
         Fail("run-parameters not written");
     if (!dlg.ReadRunParameters(again)) Fail("written run-parameters do not read back");
     if (!(Current(dlg.Settings()) == read)) Fail("run settings change through the run-parameters file");

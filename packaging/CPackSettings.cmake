@@ -38,7 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/platform ${PROJECT_BINARY_DIR}/src/entry)
 # The KiCad engine under share/quillmark/kicad drives the checker of KiCad 8
 # or later (kicad-cli, and its Python module for the zone refill and the
-# hazards' places); without KiCad it reports every run as failed.
+# hazards' places); without KiCad it reports every run as failed. The native
+# engine under share/quillmark/native checks fabrication data without KiCad,
+# and has kicad-cli export a KiCad board's.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "kicad (>= 8.0), python3, kicad-demos")
 # The package ships shared libraries: a shlibs file for packages built against
 # them, and the ldconfig trigger.

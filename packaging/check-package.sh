@@ -31,7 +31,9 @@ for f in ./usr/bin/quillmark-cli "./usr/$libdir/libQuillmarkDialog.so.0" "./usr/
   "./usr/share/quillmark/demo/kvr/etc/config/korlan/Demo Full Check.dfm" \
   ./usr/share/quillmark/kicad/kvr/common/linux64/bin/DrcDff.exe \
   ./usr/share/quillmark/kicad/kvr/common/linux64/bin/kicad_positions.py \
-  "./usr/share/quillmark/kicad/kvr/etc/config/korlan/KiCad Checks.dfm"; do
+  "./usr/share/quillmark/kicad/kvr/etc/config/korlan/KiCad Checks.dfm" \
+  ./usr/share/quillmark/native/nvr/common/linux64/bin/DrcDff.exe \
+  "./usr/share/quillmark/native/nvr/etc/config/korlan/All Analyses.dfm"; do
   grep -qF -- " $f" <<<"$listing" || fail "dpkg-deb -c does not list $f"
 done
 grep -qE '^\S+ \S+ +[0-9]+ \S+ \S+ \./usr/local/' <<<"$listing" && fail "the package installs under /usr/local"

@@ -44,7 +44,7 @@
 #include "Commands.h"
 #include "fabdata/FabJobImport.h"
 #include "kicad-board/JobImport.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
 #include "platform/jobdb/WorvelWriter.h"
 #include "res/Strings.h"
 #include "units/UConvert.h"
@@ -161,8 +161,8 @@ int RunCreate(const CreateOptions& o) {
     return kExitOk;
 }
 
-int CannotRead(unsigned what, const qm::JobDatabaseContents& db) {
-    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), db.error}));
+int CannotRead(unsigned what, const qm::JobStack& stack) {
+    PrintLine(stderr, qm::FormatString(kStrJobCannotRead, {qm::LoadString(what), stack.error}));
     return kExitProblems;
 }
 
@@ -178,21 +178,8 @@ int RunShow(const std::string& jobPath) {
         return kExitUsage;
     }
 
-    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
-    using Step = qm::eJobDbStep;
-    if (!db.Passed(Step::Server)) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotStart, {db.error}));
-        return kExitProblems;
-    }
-    if (!db.Passed(Step::Load)) {
-        PrintLine(stderr, qm::FormatString(kStrJobCannotLoad, {db.error}));
-        return kExitProblems;
-    }
-    if (!db.Passed(Step::Units)) return CannotRead(kStrJobWhatUnits, db);
-    if (!db.Passed(Step::LayerCount)) return CannotRead(kStrJobWhatLayerCount, db);
-    if (!db.Passed(Step::Layers)) return CannotRead(kStrJobWhatLayer, db);
-
-    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
+    const qm::JobStack stack = qm::ReadJobStack(jobPath);
+    using Fault = qm::eJobStackFault;
     using Why = qm::SkippedLayer::eWhy;
     int status = kExitOk;
     auto tellSkipped = [&](bool userLayers) {
@@ -207,28 +194,48 @@ int RunShow(const std::string& jobPath) {
             status = kExitProblems;
         }
     };
-    tellSkipped(false);
-    if (stack.failedAt == Step::Layers) return CannotRead(kStrJobWhatLayerType, db);
-    if (!db.Passed(Step::UserLayerCount)) return CannotRead(kStrJobWhatUserLayerCount, db);
-    if (!db.Passed(Step::UserLayers)) return CannotRead(kStrJobWhatUserLayer, db);
-    tellSkipped(true);
-    if (stack.failedAt == Step::UserLayers) return CannotRead(kStrJobWhatUserLayerName, db);
+    // What was left out of a list is told before what stopped the read after it.
+    if (stack.Passed(Fault::Layers)) tellSkipped(false);
+    if (stack.Passed(Fault::UserLayers)) tellSkipped(true);
+    // What could not be read, by the fault that stopped the read.
+    static constexpr struct {
+        Fault fault;
+        unsigned what;
+    } kCannotRead[] = {
+        {Fault::Units, kStrJobWhatUnits},
+        {Fault::LayerCount, kStrJobWhatLayerCount},
+        {Fault::Layers, kStrJobWhatLayer},
+        {Fault::LayerType, kStrJobWhatLayerType},
+        {Fault::UserLayerCount, kStrJobWhatUserLayerCount},
+        {Fault::UserLayers, kStrJobWhatUserLayer},
+        {Fault::UserLayerName, kStrJobWhatUserLayerName},
+    };
+    if (stack.fault == Fault::Server || stack.fault == Fault::Load) {
+        PrintLine(stderr,
+                  qm::FormatString(stack.fault == Fault::Server ? kStrJobCannotStart : kStrJobCannotLoad,
+                                   {stack.error}));
+        return kExitProblems;
+    }
+    for (const auto& row : kCannotRead)
+        if (row.fault == stack.fault) return CannotRead(row.what, stack);
 
-    const std::optional<eDesignUnits> units = db.DesignUnits();
-    std::string unitWord = units ? qm::DesignUnitSuffix(*units) : qm::LoadString(kStrJobUnknownUnits);
-    PrintLine(stdout,
-              qm::FormatString(db.fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase, {db.path}));
+    std::string unitWord =
+        stack.units ? qm::DesignUnitSuffix(*stack.units) : qm::LoadString(kStrJobUnknownUnits);
+    PrintLine(stdout, qm::FormatString(stack.fromWorkCopy ? kStrJobShowDatabaseWork : kStrJobShowDatabase,
+                                       {stack.path}));
     PrintLine(stdout, qm::FormatString(kStrJobShowUnits, {unitWord}));
-    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {static_cast<int>(stack.layers.size())}));
-    for (const qm::StackLayer& l : stack.layers) {
+    PrintLine(stdout, qm::FormatString(kStrJobShowLayers, {stack.ConductiveCount()}));
+    for (const qm::JobStackLayer& l : stack.layers) {
+        if (!l.IsConductive()) continue;
         std::string line = qm::FormatString(
-            kStrJobShowLayer, {l.number, qm::LoadString(l.plane ? kStrJobPlane : kStrJobSignal), l.name});
+            kStrJobShowLayer, {l.number, qm::LoadString(l.IsPlane() ? kStrJobPlane : kStrJobSignal), l.name});
         line.erase(line.find_last_not_of(' ') + 1);  // an unnamed layer leaves padding behind
         PrintLine(stdout, line);
     }
-    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {static_cast<int>(stack.userLayers.size())}));
-    for (const qm::StackUserLayer& l : stack.userLayers)
-        PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {l.number, l.name}));
+    const int userLayers = static_cast<int>(stack.layers.size()) - stack.ConductiveCount();
+    PrintLine(stdout, qm::FormatString(kStrJobShowUserLayers, {userLayers}));
+    for (const qm::JobStackLayer& l : stack.layers)
+        if (!l.IsConductive()) PrintLine(stdout, qm::FormatString(kStrJobShowUserLayer, {l.number, l.name}));
     return status;
 }
 

@@ -48,10 +48,12 @@ std::vector<EngineInstallation> BundledInstallations(const std::string& shareDir
     std::vector<EngineInstallation> found;
     if (!shareDir.empty()) {
         found.push_back({eEngineKind::Kicad, (fs::path(shareDir) / "kicad" / "kvr").string()});
+        found.push_back({eEngineKind::Native, (fs::path(shareDir) / "native" / "nvr").string()});
         found.push_back({eEngineKind::Demo, (fs::path(shareDir) / "demo" / "kvr").string()});
     }
     if (!buildDir.empty()) {
         found.push_back({eEngineKind::Kicad, (fs::path(buildDir) / "engines" / "kicad" / "kvr").string()});
+        found.push_back({eEngineKind::Native, (fs::path(buildDir) / "engines" / "native" / "nvr").string()});
         found.push_back({eEngineKind::Demo, (fs::path(buildDir) / "demo" / "kvr").string()});
     }
     return found;

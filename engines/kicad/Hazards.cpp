@@ -1,12 +1,8 @@
 #include "Hazards.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "model/Catalogue.h"
@@ -27,15 +23,13 @@ std::string Keyword(const PlannedRule& r) {
 
 }  // namespace
 
+// The kit's severities are this engine's, in the same order.
+static_assert(static_cast<int>(eSeverity::Severe) == static_cast<int>(report::eSeverity::Severe) &&
+              static_cast<int>(eSeverity::Moderate) == static_cast<int>(report::eSeverity::Moderate) &&
+              static_cast<int>(eSeverity::Warning) == static_cast<int>(report::eSeverity::Warning));
+
 const char* SeverityWord(eSeverity s) {
-    switch (s) {
-        case eSeverity::Severe:
-            return "severe";
-        case eSeverity::Moderate:
-            return "moderate";
-        default:
-            return "warning";
-    }
+    return report::SeverityWord(static_cast<report::eSeverity>(s));
 }
 
 namespace {
@@ -144,11 +138,6 @@ std::vector<Hazard> CollectHazards(const RulePlan& plan, const std::vector<Check
     });
     return hazards;
 }
-
-// The kit's severities are this engine's, in the same order.
-static_assert(static_cast<int>(eSeverity::Severe) == static_cast<int>(report::eSeverity::Severe) &&
-              static_cast<int>(eSeverity::Moderate) == static_cast<int>(report::eSeverity::Moderate) &&
-              static_cast<int>(eSeverity::Warning) == static_cast<int>(report::eSeverity::Warning));
 
 namespace {
 

@@ -24,7 +24,9 @@
 
 #include "DrcReport.h"
 #include "Hazards.h"
+#include "KicadCli.h"
 #include "KicadRules.h"
+#include "PrivateFolder.h"
 #include "Processes.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
@@ -41,6 +43,15 @@ namespace fs = std::filesystem;
 
 namespace qm::kicad {
 
+using engine::CatchStopSignals;
+using engine::LastLogLine;
+using engine::Outcome;
+using engine::PrivateFolder;
+using engine::Process;
+using engine::ReadKicadVersion;
+using engine::RunAll;
+using engine::StopSignal;
+
 namespace {
 
 using EngineArgs = EngineCommandLine;
@@ -50,40 +61,6 @@ std::string ReadWholeFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// A private folder under $TMPDIR (or /tmp), removed with everything in it.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmark-kicad-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The last non-empty line of a log that is not one of KiCad's notes on
-// fonts: the program's own last word on a failure.
-std::string LastLine(const std::string& text) {
-    std::string last;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line.find("Font '") == std::string::npos) last = line;
-    }
-    return last;
 }
 
 // A number from the environment, `fallback` when unset or not a positive number.
@@ -173,7 +150,7 @@ void Run::PlaceHazards(const std::string& board, const std::string& folder, doub
         RunAll({{{env_.python, env_.positions, board, in, out}, log, folder}}, 1, timeout).front();
     const nlohmann::json answers = nlohmann::json::parse(ReadWholeFile(out), nullptr, false);
     if (o.status != 0 || !answers.is_array() || answers.size() != asked.size()) {
-        std::string why = o.status < 0 ? o.how : LastLine(ReadWholeFile(log));
+        std::string why = o.status < 0 ? o.how : LastLogLine(ReadWholeFile(log));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
         facts_.notes.push_back(FormatString(kStrKicadEngineNotPlaced, {why}));
         return;
@@ -292,30 +269,6 @@ std::string LayerWords(const std::string& name, bool plane) {
            ")";
 }
 
-// The kicad-cli version line ("9.0.8"), its major number in `major`.
-// KiCad's version is the first line that is one: digits, a dot and more.
-// KiCad may log other lines around it (a missing font, a warning that
-// starts with the time of day, "01:49:24: ..."), which are passed over.
-bool ReadVersion(const std::string& text, std::string& version, int& major) {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        size_t digits = 0;
-        while (digits < word.size() && std::isdigit(static_cast<unsigned char>(word[digits]))) ++digits;
-        if (digits == 0 || digits + 1 >= word.size() || word[digits] != '.' ||
-            !std::isdigit(static_cast<unsigned char>(word[digits + 1])) ||
-            word.find(':') != std::string::npos)
-            continue;
-        version = word;
-        major = std::atoi(version.c_str());
-        return true;
-    }
-    return false;
-}
-
 std::string Run::ProjectText(const fs::path& project, const RulePlan& plan) {
     KicadProject read = ReadKicadProject(project.string());
     if (read.found && !read.json)
@@ -346,7 +299,7 @@ int Run::RefillZones(const fs::path& master, const fs::path& project, const std:
         if (fill.status == 4)
             return Fail(FormatString(kStrKicadEngineFailed, {LoadString(kStrKicadEngineCannotLoad)}));
         if (fill.status != 0) {
-            std::string why = fill.status < 0 ? fill.how : LastLine(ReadWholeFile(fillLog));
+            std::string why = fill.status < 0 ? fill.how : LastLogLine(ReadWholeFile(fillLog));
             if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {fill.status});
             return Fail(FormatString(kStrKicadEngineCannotRefill, {env_.python, why}));
         }
@@ -422,7 +375,7 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
             if (o.status < 0) return Fail(FormatString(kStrKicadEngineCannotRun, {env_.kicadCli, o.how}));
             const std::string copy = (dirs[i] / board.filename()).string();
             if (o.status != 0) {
-                std::string why = LastLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
+                std::string why = LastLogLine(ReadWholeFile((dirs[i] / "kicad.log").string()));
                 if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {o.status});
                 // KiCad names the file it was given: the user knows their own board.
                 for (size_t at = why.find(copy); at != std::string::npos;
@@ -483,53 +436,33 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = jobDir / "LogFiles";
-        std::error_code ec;
-        if (const std::optional<std::string> target = LinkOutOfFolder(logFiles.string(), jobDir.string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
-    }
-    if (logDir_.empty())
-        return Fail(FormatString(kStrKicadEngineCannotWriteReport, {(jobDir / "LogFiles").string()}));
-
-    // The job: design units and conductive layers.
-    EngineJob job;
-    std::string jobError;
-    switch (ReadEngineJob(board.string(), job, jobError)) {
-        case eEngineJobFault::Unreadable:
-            return Fail(FormatString(kStrKicadEngineNoJobDatabase, {job.database, jobError}));
-        case eEngineJobFault::Invalid:
-            return Fail(FormatString(kStrKicadEngineBadJobDatabase, {job.database}));
-        case eEngineJobFault::None:
+    std::string logFiles, linkTarget;
+    switch (MakeEngineLogFiles(jobDir.string(), logFiles, linkTarget)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles, linkTarget}));
+        case eEngineLogFilesFault::CannotMake:
+            return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logFiles}));
+        case eEngineLogFilesFault::None:
+            logDir_ = logFiles;
             break;
     }
+
+    // The job's design units and conductive layers, and the settings. The
+    // reader's diagnostics go to a log of the engine's own: the job's error
+    // log belongs to the dialog.
+    PrivateFolder folder("quillmark-kicad");
+    if (folder.Path().empty())
+        return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
+    EngineStart start;
+    const std::string failed =
+        ReadEngineStart(board.string(), args_.schemePath, folder.Path() + "/settings.log", start);
+    facts_.settingsFile = start.settingsFile;
+    if (!failed.empty()) return Fail(failed);
+    const EngineJob& job = start.job;
+    const EngineScheme& scheme = *start.scheme;
     const int layerCount = job.LayerCount();
     for (const EngineLayer& layer : job.layers) facts_.layerNames.push_back(layer.name);
     facts_.units = job.units;
-
-    // What the user pressed Process with; the scheme when that is missing.
-    facts_.settingsFile = EngineSettingsFile(jobDir.string(), args_.schemePath);
-    if (!::IsRegularFile(facts_.settingsFile))
-        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
-    // The reader's diagnostics go to a log of the engine's own: the job's
-    // error log belongs to the dialog.
-    PrivateFolder folder;
-    if (folder.Path().empty())
-        return Fail(FormatString(kStrKicadEngineNoPrivateFolder, {std::strerror(errno)}));
-    const std::string readerLog = folder.Path() + "/settings.log";
-    EngineScheme scheme(job, "-KORLAN");
-    const eEngineSettingsFault read = ReadEngineSettings(facts_.settingsFile, readerLog, scheme);
-    if (read == eEngineSettingsFault::Missing)
-        return Fail(FormatString(kStrKicadEngineNoSettings, {facts_.settingsFile}));
-    if (read != eEngineSettingsFault::None) {
-        const std::string log = ReadWholeFile(readerLog);
-        std::fputs(log.c_str(), stderr);
-        return Fail(FormatString(kStrKicadEngineBadSettings, {facts_.settingsFile, LastLine(log)}));
-    }
 
     // The board's own copper stack, read from its head: it must be the job's.
     KicadBoard stack;
@@ -566,8 +499,8 @@ int Run::Execute() {
     const Outcome version = RunAll({{{env_.kicadCli, "version"}, versionLog, folder.Path()}}, 1, 60).front();
     if (StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {StopSignal()}));
     int major = 0;
-    if (version.status != 0 || !ReadVersion(ReadWholeFile(versionLog), facts_.kicadVersion, major)) {
-        std::string why = version.status < 0 ? version.how : LastLine(ReadWholeFile(versionLog));
+    if (version.status != 0 || !ReadKicadVersion(ReadWholeFile(versionLog), facts_.kicadVersion, major)) {
+        std::string why = version.status < 0 ? version.how : LastLogLine(ReadWholeFile(versionLog));
         if (why.empty()) why = FormatString(kStrKicadEngineExitStatus, {version.status});
         return Fail(FormatString(kStrKicadEngineNoCli, {env_.kicadCli, why}));
     }

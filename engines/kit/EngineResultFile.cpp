@@ -1,13 +1,14 @@
 #include "kit/EngineResultFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
+#include "env/FileReplace.h"
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "kit/EngineStatus.h"
-#include "env/FileReplace.h"
 #include "units/NumberText.h"
 
 namespace qm {
@@ -25,6 +26,22 @@ std::optional<std::string> EngineResultFilePath(const std::string& jobPath) {
     if (!logs) return std::nullopt;
     AppendBackslash(*logs);
     return *logs + kEngineResultFile;
+}
+
+eEngineLogFilesFault MakeEngineLogFiles(const std::string& jobFolder, std::string& path,
+                                        std::string& linkTarget) {
+    path = jobFolder;
+    AppendBackslash(path);
+    path += "LogFiles";
+    // A link out of the job would have the reports, and the removal of an
+    // old result file, happen elsewhere.
+    if (const std::optional<std::string> target = LinkOutOfFolder(path, jobFolder)) {
+        linkTarget = *target;
+        return eEngineLogFilesFault::LinksOutside;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return ec ? eEngineLogFilesFault::CannotMake : eEngineLogFilesFault::None;
 }
 
 std::optional<long long> ReadEngineResultFile(const std::string& path) {

@@ -16,6 +16,18 @@ namespace qm {
 
 inline constexpr const char* kEngineResultFile = "DrcDffResult.txt";
 
+enum class eEngineLogFilesFault {
+    None,
+    LinksOutside,  // "LogFiles" is a link out of the job's folder: nothing is written through it
+    CannotMake,    // it is missing and cannot be made
+};
+
+// The job's "LogFiles" folder, where an engine writes its result file and
+// reports, made when the job has none. `path` is the folder (also on a
+// fault, for the message); `linkTarget` where a link out of the job leads.
+eEngineLogFilesFault MakeEngineLogFiles(const std::string& jobFolder, std::string& path,
+                                        std::string& linkTarget);
+
 // The result file of the job `jobPath` (the design file): "DrcDffResult.txt"
 // in its "LogFiles" folder; nothing when the job has no such folder.
 std::optional<std::string> EngineResultFilePath(const std::string& jobPath);

@@ -1,33 +1,31 @@
 #include "kit/EngineSettings.h"
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "KicadCli.h"
 #include "env/PathUtil.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
+#include "res/Strings.h"
 #include "scheme/SchemeReader.h"
 
 namespace qm {
 
 eEngineJobFault ReadEngineJob(const std::string& jobPath, EngineJob& job, std::string& error) {
-    const JobDatabaseContents contents = ReadJobDatabase(jobPath);
+    const JobStack stack = ReadJobStack(jobPath);
     job = EngineJob();
-    job.database = contents.path;
-    if (!contents.Passed(eJobDbStep::Layers)) {
-        error = contents.error;
+    job.database = stack.path;
+    // The user layers are not the engine's: a fault in them does not stop it.
+    if (!stack.Passed(eJobStackFault::Layers)) {
+        error = stack.error;
         return eEngineJobFault::Unreadable;
     }
-    const std::optional<eDesignUnits> units = contents.DesignUnits();
-    // A count the stored layers do not reach would have the stack read past them.
-    if (!units || contents.layerCount < 1 ||
-        contents.layers.size() != static_cast<size_t>(contents.layerCount))
-        return eEngineJobFault::Invalid;
-    job.units = *units;
-    for (const CWorvelLayer& stored : contents.layers) {
-        EngineLayer layer;
-        stored.GetName(layer.name);
-        int type = -1;
-        stored.GetType(type);
-        layer.plane = type == kWorvelLayerPlane;
-        job.layers.push_back(std::move(layer));
-    }
+    if (!stack.units || stack.fault == eJobStackFault::LayerType) return eEngineJobFault::Invalid;
+    job.units = *stack.units;
+    for (const JobStackLayer& layer : stack.layers)
+        if (layer.IsConductive()) job.layers.push_back({layer.name, layer.IsPlane()});
+    if (job.layers.empty()) return eEngineJobFault::Invalid;
     return eEngineJobFault::None;
 }
 
@@ -49,6 +47,42 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
     const eSchemeReadResult read =
         ReadSchemeFileDetailed(file, SchemeLocation::User, SchemeDirectories{}, logPath, scheme);
     return read == eSchemeReadResult::Read ? eEngineSettingsFault::None : eEngineSettingsFault::Unreadable;
+}
+
+std::string ReadEngineStart(const std::string& jobPath, const std::string& schemePath,
+                            const std::string& logPath, EngineStart& out) {
+    std::string error;
+    switch (ReadEngineJob(jobPath, out.job, error)) {
+        case eEngineJobFault::Unreadable:
+            return FormatString(kStrKicadEngineNoJobDatabase, {out.job.database, error});
+        case eEngineJobFault::Invalid:
+            return FormatString(kStrKicadEngineBadJobDatabase, {out.job.database});
+        case eEngineJobFault::None:
+            break;
+    }
+    // What the user pressed Process with; the scheme when that is missing.
+    std::string folder = jobPath;
+    const size_t slash = folder.find_last_of("/\\");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    out.settingsFile = EngineSettingsFile(folder, schemePath);
+    out.scheme.emplace(out.job, "-KORLAN");
+    switch (ReadEngineSettings(out.settingsFile, logPath, *out.scheme)) {
+        case eEngineSettingsFault::Missing:
+            out.scheme.reset();
+            return FormatString(kStrKicadEngineNoSettings, {out.settingsFile});
+        case eEngineSettingsFault::Unreadable: {
+            out.scheme.reset();
+            std::ifstream in(logPath, std::ios::binary);
+            std::ostringstream log;
+            log << in.rdbuf();
+            std::fputs(log.str().c_str(), stderr);
+            return FormatString(kStrKicadEngineBadSettings,
+                                {out.settingsFile, engine::LastLogLine(log.str())});
+        }
+        case eEngineSettingsFault::None:
+            break;
+    }
+    return std::string();
 }
 
 }  // namespace qm

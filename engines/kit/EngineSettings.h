@@ -5,6 +5,7 @@
 // Each read names its failure; the engine words it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct EngineJob {
 enum class eEngineJobFault {
     None,
     Unreadable,  // no database, or it could not be read to its layers
-    Invalid,     // units a scheme cannot carry, no layers, or fewer layers than it counts
+    Invalid,     // units a scheme cannot carry, or no conductive layer
 };
 
 // Reads the stack of the job whose design file is `jobPath`. On a fault,
@@ -63,5 +64,21 @@ enum class eEngineSettingsFault {
 // dialog's).
 eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::string& logPath,
                                         EngineScheme& scheme);
+
+// --- Both, as a run starts ---
+
+struct EngineStart {
+    EngineJob job;
+    std::string settingsFile;
+    std::optional<EngineScheme> scheme;  // set when the settings were read
+};
+
+// Reads the stack of the job `jobPath` (ReadEngineJob), then its settings
+// file (EngineSettingsFile of the job's folder and `schemePath`) into a
+// scheme made for the job, the reader's diagnostics into the log `logPath`
+// (and, when they stop the read, onto standard error). Empty, or why the
+// run cannot start, in words.
+std::string ReadEngineStart(const std::string& jobPath, const std::string& schemePath,
+                            const std::string& logPath, EngineStart& out);
 
 }  // namespace qm

@@ -61,15 +61,18 @@ struct Hazard {
     eSeverity severity = eSeverity::Other;
     int layer = 0;  // the job's conductive layer 1..N; 0 when the rule has none
     std::string layerName;
-    std::string side;  // "top" or "bottom" for a side rule; empty otherwise
+    std::string side;                // "top" or "bottom" for a side rule; empty otherwise
     std::optional<double> measured;  // in the job's units, or plain when `unitless`
     std::optional<double> limit;
-    bool unitless = false;            // a ratio, angle or count
-    std::optional<PointMm> position;  // where the fault is, board mm
-    std::optional<BoxMm> box;         // its extent, where the engine gives one
-    std::string code;                 // the checker's own code (KiCad's violation code)
-    std::string rule;                 // the checker's rule name
-    std::string text;                 // the checker's words
+    bool unitless = false;  // a ratio, angle or count
+    // Where the fault is, board mm. An engine that has no place of its own
+    // leaves it unset: the JSON report then gives the first item's place,
+    // and the text report no "fault at" line.
+    std::optional<PointMm> position;
+    std::optional<BoxMm> box;  // a small box around it, where the engine gives one
+    std::string code;          // the checker's own code (KiCad's violation code)
+    std::string rule;          // the checker's rule name
+    std::string text;          // the checker's words
     std::vector<HazardItem> items;
 
     // The place a view marks: the position, else the box's centre, else the
@@ -99,11 +102,24 @@ struct AnalysisCount {
 
 // What the KiCad engine tells of KiCad's own checks; other engines have none.
 struct KicadFacts {
-    std::string version;  // KiCad's version; empty when not known
-    std::string zones;    // "refilled" or "as-saved"
+    std::string version;        // KiCad's version; empty when not known
+    std::string zones;          // "refilled" or "as-saved"
     double seconds = 0.0;       // KiCad's checks, from the first start to the last end
     double checkSeconds = 0.0;  // the seconds of every check added up
     int checks = 0;             // how many checks KiCad ran
+};
+
+// What the native engine tells of the fabrication data it checked and of
+// its steps; other engines have none.
+struct NativeFacts {
+    std::string source;        // "fabrication-data" (the job's files) or "kicad-export" (a KiCad board's)
+    std::string kicadVersion;  // the KiCad that exported a board's data; empty otherwise
+    int files = 0;             // the files read
+    long long features = 0;    // the features made of them
+    double exportSeconds = 0.0;
+    double loadSeconds = 0.0;
+    double checkSeconds = 0.0;
+    int threads = 1;
 };
 
 inline constexpr int kHazardReportVersion = 1;
@@ -118,6 +134,7 @@ struct HazardReport {
     std::string settingsFile;
     std::string units;  // IN, MM, UM, TH; empty when the report has none
     std::optional<KicadFacts> kicad;
+    std::optional<NativeFacts> native;
     std::string finished;  // when the run ended, as the report gives it; empty when none
     std::optional<long long> hazardCount;
     std::optional<double> engineSeconds;  // the whole run

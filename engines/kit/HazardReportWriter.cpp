@@ -179,6 +179,11 @@ std::string FormatJsonReport(const HazardReport& r) {
         j["kicadVersion"] = TextOrNull(r.kicad->version);
         j["zones"] = r.kicad->zones;
     }
+    if (r.native)
+        j["fabData"] = {{"source", r.native->source},
+                        {"kicadVersion", TextOrNull(r.native->kicadVersion)},
+                        {"files", r.native->files},
+                        {"features", r.native->features}};
     if (!r.finished.empty()) j["finished"] = r.finished;
     j["hazardCount"] = r.hazardCount ? *r.hazardCount : static_cast<long long>(r.hazards.size());
     j["notes"] = r.notes;
@@ -207,8 +212,16 @@ std::string FormatJsonReport(const HazardReport& r) {
         timing["kicadCheckSeconds"] = r.kicad->checkSeconds;
         timing["kicadChecks"] = r.kicad->checks;
     }
+    if (r.native) {
+        timing["exportSeconds"] = r.native->exportSeconds;
+        timing["loadSeconds"] = r.native->loadSeconds;
+        timing["checkSeconds"] = r.native->checkSeconds;
+        timing["threads"] = r.native->threads;
+    }
     j["timing"] = timing;
-    return j.dump(2) + "\n";
+    // A text of the design data (a file name, an attribute) need not be
+    // UTF-8: such a byte is written as U+FFFD rather than losing the report.
+    return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string FormatTextReport(const HazardReport& r, const std::string& title,

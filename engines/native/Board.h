@@ -75,8 +75,12 @@ struct FabBox {
 
 struct Feature {
     eFeatureKind kind = eFeatureKind::kCopperOther;
-    int layer = 0;     // index into Board::layers
-    bool dark = true;  // a clear object of a layer (LPC) is kept as a feature too, for the layer's image
+    int layer = 0;  // index into Board::layers
+    // Always true from the loader: a clear object of a layer (LPC) is no
+    // feature of its own; it has been taken away from the shapes of the dark
+    // features drawn before it, so the union of a layer's features is the
+    // layer's image.
+    bool dark = true;
     // The shape, as drawn (traces with their aperture swept, pads flashed,
     // holes as discs or swept slots).
     fab::GeosPtr shape;
@@ -113,6 +117,9 @@ struct BoardLayer {
 
 struct Board {
     std::unique_ptr<fab::FabGeometry> geometry = std::make_unique<fab::FabGeometry>();
+    // The contexts other threads of the loader made shapes in; kept for as
+    // long as the features (declared first, so destroyed after them).
+    std::vector<std::unique_ptr<fab::FabGeometry>> contexts;
     std::string unitsName;           // the job's design units
     std::vector<std::string> files;  // the files read, as the job names them
     std::vector<BoardLayer> layers;  // copper top to bottom, then the others

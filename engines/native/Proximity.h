@@ -20,7 +20,9 @@ struct NearPair {
 };
 
 // Every pair (a of `first`, b of `second`) whose shapes are closer than
-// `reach` mm, with its distance and closest points. When the two spans are
+// `reach` mm, with its distance and closest points; a reach of 0 (or less)
+// finds the pairs that touch or overlap (distance 0, and for the points the
+// middle of where their boxes overlap: touching is not measured). When the two spans are
 // the same set (`sameSet`) each unordered pair comes once and a feature is
 // never paired with itself. `keep` (when given) is asked before a distance is
 // measured and may refuse a pair (same net, same component, ...). Uses
@@ -29,5 +31,13 @@ struct NearPair {
 std::vector<NearPair> NearPairs(const Board& board, std::span<const int> first, std::span<const int> second,
                                 double reach, const fab::FabGeometry& geometry, bool sameSet = false,
                                 const std::function<bool(int a, int b)>& keep = {});
+
+// The same search on shapes that are no features of the board (the holes
+// of a plane, rings around pads); `a` and `b` are then positions in the
+// spans. The shapes must stay alive for the call.
+std::vector<NearPair> NearShapePairs(std::span<const GEOSGeometry* const> first,
+                                     std::span<const GEOSGeometry* const> second, double reach,
+                                     const fab::FabGeometry& geometry, bool sameSet = false,
+                                     const std::function<bool(int a, int b)>& keep = {});
 
 }  // namespace qm::native

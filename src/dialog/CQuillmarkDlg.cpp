@@ -14,7 +14,7 @@
 #include "env/InstallTree.h"
 #include "env/PathUtil.h"
 #include "model/Catalogue.h"
-#include "platform/jobdb/JobDatabaseRead.h"
+#include "platform/jobdb/JobStack.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/HelpTopics.h"
 #include "res/ResourceSwitch.h"
@@ -37,24 +37,23 @@ std::set<const HVXDialog*>& LiveDialogs() {
 // header does not need the sheet's.
 class CQuillmarkDlg::SheetOwner : public IRulesSheetOwner {
 public:
-    explicit SheetOwner(CQuillmarkDlg& dialog) : dialog_(dialog) {}
+    explicit SheetOwner(CQuillmarkDlg& dialog) : dialog(dialog) {}
     void SetSchemeChanged(bool changed) override {
         if (changed)
-            dialog_.Settings().OnRulesCommitted();
+            dialog.Settings().OnRulesCommitted();
         else
-            dialog_.Settings().ClearSchemeChanged();
+            dialog.Settings().ClearSchemeChanged();
     }
 
 private:
-    CQuillmarkDlg& dialog_;
+    CQuillmarkDlg& dialog;
 };
 
 CQuillmarkDlg::CQuillmarkDlg(const std::string& productSwitchText, eBaseUnits baseUnits, CWnd* parent)
-    : HVXDialog(IDD, parent), job_(baseUnits, productSwitchText), productSwitch(productSwitchText) {
-    job_.settings.Bind(this);
-    sheetOwner_ = std::make_unique<SheetOwner>(*this);
-    rulesSheet = std::make_unique<CRulesSheetDlg>(sheetOwner_.get(), productSwitchText, this);
-    rulesSheet->SetOptions(&job_.pages);
+    : HVXDialog(IDD, parent), job(baseUnits, productSwitchText) {
+    sheetOwner = std::make_unique<SheetOwner>(*this);
+    rulesSheet = std::make_unique<CRulesSheetDlg>(sheetOwner.get(), productSwitchText, this);
+    rulesSheet->SetOptions(&job.pages);
     LiveDialogs().insert(this);
 
     using K = qm::eCtrlEvent;
@@ -96,25 +95,13 @@ void CQuillmarkDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, kIdStatusE2eResult, statusE2eResult);
     DDX_Control(pDX, kIdStatusSameNetLabel, statusSameNetLabel);
     DDX_Control(pDX, kIdStatusSameNetResult, statusSameNetResult);
-    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(job_.settings.proximityArea);
+    if (!pDX->m_bSaveAndValidate) proximityIndex = static_cast<int>(job.settings.proximityArea);
     DDX_Radio(pDX, kIdEntireDesign, proximityIndex);
     if (pDX->m_bSaveAndValidate)
-        job_.settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
-                                                           : ProximityArea::EntireDesign);
-    DDX_Text(pDX, kIdE2eLimit, job_.settings.e2eHazardLimitText);
-    DDX_Text(pDX, kIdSameNetLimit, job_.settings.sameNetHazardLimitText);
-}
-
-void CQuillmarkDlg::ReadControls(DialogSettings& /*record*/) {
-    UpdateData(true);
-}
-
-void CQuillmarkDlg::ShowControls(const DialogSettings& /*record*/) {
-    UpdateData(false);
-}
-
-void CQuillmarkDlg::ShowRefusal(const qm::Status& status) {
-    qm::ShowWarning(status.Text());
+        job.settings.SetProximityArea(proximityIndex == 1 ? ProximityArea::DrcWindows
+                                                          : ProximityArea::EntireDesign);
+    DDX_Text(pDX, kIdE2eLimit, job.settings.e2eHazardLimitText);
+    DDX_Text(pDX, kIdSameNetLimit, job.settings.sameNetHazardLimitText);
 }
 
 bool CQuillmarkDlg::PreTranslateMessage(MSG* msg) {
@@ -143,7 +130,7 @@ int CQuillmarkDlg::OnInitDialog() {
 
     // Where the user left it, on the screens there are now.
     RestorePlacement(IDD);
-    plainTitle_ = GetWindowText();
+    plainTitle = GetWindowText();
     if (!InitialiseFromJob()) {
         EndDialog(0);
         if (closeFunc) closeFunc();
@@ -154,7 +141,7 @@ int CQuillmarkDlg::OnInitDialog() {
 
 void CQuillmarkDlg::ShowChangedMark() {
     if (!IsWindowCreated()) return;
-    const std::string title = job_.settings.schemeChanged ? plainTitle_ + " *" : plainTitle_;
+    const std::string title = job.settings.schemeChanged ? plainTitle + " *" : plainTitle;
     if (GetWindowText() != title) SetWindowText(title);
 }
 
@@ -176,50 +163,50 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     if (!LoadJobLayers()) return false;
 
     proximityIndex = 0;
-    job_.settings.proximityArea = ProximityArea::EntireDesign;
+    job.settings.proximityArea = ProximityArea::EntireDesign;
     if (creationSync) {
         Sync(*creationSync);
         if (HasEnded()) return false;
     }
 
-    job_.directories.local = GetJobDirectory(jobPath, kJobConfig, -1).value_or("");
-    if (job_.directories.local.empty()) {
-        qm::ShowError(qm::FormatString(kStrDlgNoJobConfig, {qm::JobFolderOf(jobPath) + "/Config"}));
+    job.directories.local = GetJobDirectory(job.jobPath, kJobConfig, -1).value_or("");
+    if (job.directories.local.empty()) {
+        qm::ShowError(qm::FormatString(kStrDlgNoJobConfig, {qm::JobFolderOf(job.jobPath) + "/Config"}));
         return false;
     }
-    const auto code = productSwitch.productCode();
+    const auto code = job.product.productCode();
     std::string lookedFor;
     if (code)
-        job_.directories.system =
+        job.directories.system =
             qm::GetProductDirectory(*code, kInstallConfiguration, 3, lookedFor).value_or("");
-    if (job_.directories.system.empty()) {
+    if (job.directories.system.empty()) {
         const std::string variable = code ? qm::InstallRootVariable(*code) : "";
         if (!lookedFor.empty())
             qm::ShowError(qm::FormatString(kStrDlgNoSystemDir, {lookedFor}));
         else if (!variable.empty())
             qm::ShowError(
-                qm::FormatString(kStrDlgInstallRootUnset, {productSwitch.text(), variable, variable}));
+                qm::FormatString(kStrDlgInstallRootUnset, {job.product.text(), variable, variable}));
         else
-            qm::ShowError(qm::FormatString(kStrDlgNoInstallRoot, {productSwitch.text()}));
+            qm::ShowError(qm::FormatString(kStrDlgNoInstallRoot, {job.product.text()}));
         return false;
     }
     // The dialog writes schemes and the run-parameters file there: a link
     // out of the job folder (a copied or crafted job) would put them, or
     // overwrite files, elsewhere.
-    const std::string realLocal = qm::ResolvedPath(job_.directories.local);
-    if (!qm::IsPathInside(realLocal, qm::ResolvedPath(qm::JobFolderOf(jobPath)))) {
-        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {job_.directories.local, realLocal}));
+    const std::string realLocal = qm::ResolvedPath(job.directories.local);
+    if (!qm::IsPathInside(realLocal, qm::ResolvedPath(qm::JobFolderOf(job.jobPath)))) {
+        qm::ShowError(qm::FormatString(kStrDlgJobDirOutside, {job.directories.local, realLocal}));
         return false;
     }
     // One program at a time on a job: two would overwrite each other's
-    // schemes and log, and hand the engine the other's job_.settings.
+    // schemes and log, and hand the engine the other's job.settings.
     jobLock = std::make_unique<qm::CJobLock>();
-    switch (jobLock->Take(job_.directories.local, lockWaitSeconds)) {
+    switch (jobLock->Take(job.directories.local, lockWaitSeconds)) {
         case qm::CJobLock::eResult::Taken:
         case qm::CJobLock::eResult::Unlocked:  // nothing can be written there anyway
             break;
         case qm::CJobLock::eResult::Held:
-            qm::ShowError(qm::FormatString(kStrDlgJobInUse, {jobPath, jobLock->Holder()}));
+            qm::ShowError(qm::FormatString(kStrDlgJobInUse, {job.jobPath, jobLock->Holder()}));
             return false;
         case qm::CJobLock::eResult::Failed:
             qm::ShowError(qm::FormatString(kStrDlgJobLockFailed, {jobLock->Path(), jobLock->ErrorText()}));
@@ -228,11 +215,8 @@ bool CQuillmarkDlg::InitialiseFromJob() {
 
     allAnalysesCheck.SetCheck(BST_UNCHECKED);
 
-    int conductive = 0;
-    for (const auto& layer : jobLayers)
-        if (!layer->isUserLayer) ++conductive;
-    job_.SetLayers(conductive);
-    rulesSheet->SetTables(job_.Tables());
+    job.SetLayers(job.ConductiveLayerCount());
+    rulesSheet->SetTables(job.Tables());
     rulesSheet->BuildHeadingMaps();
 
     SetUpSelectionControls();
@@ -240,28 +224,28 @@ bool CQuillmarkDlg::InitialiseFromJob() {
     RestoreLastScheme();
 
     if (!GetDlgItem(kIdUseDrcWindow)->IsWindowEnabled() &&
-        job_.settings.proximityArea == ProximityArea::DrcWindows)
-        job_.settings.proximityArea = ProximityArea::EntireDesign;
-    job_.settings.ShowControls();
-    job_.settings.ClearSchemeChanged();
+        job.settings.proximityArea == ProximityArea::DrcWindows)
+        job.settings.proximityArea = ProximityArea::EntireDesign;
+    ShowSettings();
+    job.settings.ClearSchemeChanged();
     UpdateDeleteButton();
-    initialised_ = true;
+    initialised = true;
     return true;
 }
 
 void CQuillmarkDlg::RestoreLastScheme() {
-    const std::string runParameters = job_.RunParametersPath();
+    const std::string runParameters = job.RunParametersPath();
     const std::string defaultFile = std::string(qm::kDefaultSchemeName) + kSchemeExtension;
 
     if (IsRegularFile(runParameters)) {
         ReadRunParameters(runParameters);
-        const std::string name = job_.settings.schemeName;
-        const SchemeLocation location = job_.settings.schemeLocation;
+        const std::string name = job.settings.schemeName;
+        const SchemeLocation location = job.settings.schemeLocation;
         // The name becomes a file name in a scheme directory: a crafted job
         // folder must not lead the dialog outside them. A User scheme names
         // its file by full path.
         const bool usable = !name.empty() && qm::IsWritableSchemeName(name) &&
-                            (location == SchemeLocation::User ? qm::IsPathSeparator(name.front())
+                            (location == SchemeLocation::User ? qm::SchemeJob::NamesFilePath(name, location)
                                                               : CVarnex(name).IsFileName() != 0);
         const std::string path = SchemeFileOf(name, location);
         if (usable && IsRegularFile(path)) {
@@ -269,7 +253,7 @@ void CQuillmarkDlg::RestoreLastScheme() {
             if (location == SchemeLocation::User) {
                 std::string folder = GetDirectoryPart(name);
                 RemoveTrailingBackslash(folder);
-                job_.directories.user = folder;
+                job.directories.user = folder;
             }
             SelectSchemeEntry(name, location);
             return;
@@ -289,133 +273,97 @@ void CQuillmarkDlg::RestoreLastScheme() {
         qm::ShowWarning(qm::FormatString(kStrSchemeNotRegularFile, {runParameters}));
     }
 
-    job_.settings.schemeName = qm::kDefaultSchemeName;
-    job_.settings.schemeLocation = SchemeLocation::Local;
-    if (IsRegularFile(qm::SchemePath(job_.directories.local, defaultFile))) {
+    job.settings.schemeName = qm::kDefaultSchemeName;
+    job.settings.schemeLocation = SchemeLocation::Local;
+    if (IsRegularFile(qm::SchemePath(job.directories.local, defaultFile))) {
         ReadScheme(defaultFile, SchemeLocation::Local);
     } else {
-        LoadDefaults(Tables(), IsTelmo());
-        WriteScheme(defaultFile, job_.settings.schemeName, SchemeLocation::Local);
+        LoadDefaults(job.Tables(), IsTelmo());
+        WriteScheme(defaultFile, job.settings.schemeName, SchemeLocation::Local);
     }
-    SelectSchemeEntry(job_.settings.schemeName, SchemeLocation::Local);
+    SelectSchemeEntry(job.settings.schemeName, SchemeLocation::Local);
 }
 
 bool CQuillmarkDlg::LoadJobLayers() {
     qm::CResourceGuard guard;
-    jobLayers.clear();
+    job.jobLayers.clear();
+    const std::string& jobPath = job.jobPath;
 
-    const qm::JobDatabaseContents db = qm::ReadJobDatabase(jobPath);
-    using Step = qm::eJobDbStep;
-    if (!db.Passed(Step::Server)) {
-        qm::ShowError(qm::LoadString(db.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
-                                                                            : kStrDlgWorvelInitFailed));
+    const qm::JobStack stack = qm::ReadJobStack(job.jobPath);
+    using Fault = qm::eJobStackFault;
+    if (!stack.Passed(Fault::Server)) {
+        qm::ShowError(qm::LoadString(stack.result == kWorvelClassNotRegistered ? kStrDlgWorvelNotRegistered
+                                                                               : kStrDlgWorvelInitFailed));
         return false;
     }
     // A "\\" reads as a separator; a folder whose name holds one cannot be
     // reached through the path.
-    if (jobPath.find('\\') != std::string::npos && !IsRegularFile(jobPath) && [this] {
+    if (jobPath.find('\\') != std::string::npos && !IsRegularFile(jobPath) && [&jobPath] {
             struct stat st {};
             return stat(jobPath.c_str(), &st) == 0;
         }()) {
         qm::ShowError(qm::FormatString(kStrDlgJobPathBackslash, {jobPath}));
         return false;
     }
-    if (!db.Passed(Step::Load)) {
+    if (!stack.Passed(Fault::Load)) {
         // A lock held beyond the wait is named: the file itself is fine. A
         // file the user may not read says so: the fix is a permission.
-        std::string shown = db.result == kWorvelLocked ? db.error : db.path;
-        if (db.result == kWorvelCannotOpen && ::access(db.path.c_str(), R_OK) != 0 &&
+        std::string shown = stack.result == kWorvelLocked ? stack.error : stack.path;
+        if (stack.result == kWorvelCannotOpen && ::access(stack.path.c_str(), R_OK) != 0 &&
             (errno == EACCES || errno == EPERM))
             shown += " (" + std::string(std::strerror(errno)) + ")";
         qm::ShowError(qm::FormatString(kStrDlgWorvelLoadFailed, {shown}));
         return false;
     }
-    fromWorkCopy = db.fromWorkCopy;
-
     // Units outside the four would give a scheme without units, which no
     // reader takes.
-    const std::optional<eDesignUnits> units = db.DesignUnits();
-    if (!units) {
+    if (!stack.units) {
         qm::ShowError(qm::LoadString(kStrWorvelUnitsFailed));
         return false;
     }
-    job_.settings.designUnits = *units;
-    switch (*units) {
-        case kDesUnitInch:
-            unitsName = qm::LoadString(kStrDlgUnitsInch);
+    switch (stack.fault) {
+        case Fault::None:
             break;
-        case kDesUnitMM:
-            unitsName = qm::LoadString(kStrDlgUnitsMM);
-            break;
-        case kDesUnitMicron:
-            unitsName = qm::LoadString(kStrDlgUnitsMicron);
-            break;
-        case kDesUnitTh:
-            unitsName = qm::LoadString(kStrDlgUnitsTh);
-            break;
-        default:
-            unitsName = qm::LoadString(kStrDlgUnitsUnknown);
-            break;
+        case Fault::LayerCount:
+            qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
+            return false;
+        case Fault::UserLayerCount:
+            qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
+            return false;
+        case Fault::UserLayers:
+        case Fault::UserLayerName:
+            qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
+            return false;
+        default:  // the conductive layers or one's type
+            qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
+            return false;
     }
-
-    if (!db.Passed(Step::LayerCount)) {
-        qm::ShowError(qm::LoadString(kStrWorvelLayerCountFailed));
-        return false;
-    }
-    const qm::JobLayerStack stack = qm::ArrangeLayerStack(db);
-    if (!db.Passed(Step::Layers) || stack.failedAt == Step::Layers) {
-        qm::ShowError(qm::LoadString(kStrWorvelLayerTypeFailed));
-        return false;
-    }
-    if (!db.Passed(Step::UserLayerCount)) {
-        qm::ShowError(qm::LoadString(kStrWorvelUserLayerCountFailed));
-        return false;
-    }
-    if (!db.Passed(Step::UserLayers) || stack.failedAt == Step::UserLayers) {
-        qm::ShowError(qm::LoadString(kStrWorvelUserLayerNameFailed));
-        return false;
-    }
-    // One list in number order; a user layer goes before a conductive layer
-    // of its number.
-    auto layer = stack.layers.begin();
-    auto userLayer = stack.userLayers.begin();
-    while (layer != stack.layers.end() || userLayer != stack.userLayers.end()) {
-        if (userLayer != stack.userLayers.end() &&
-            (layer == stack.layers.end() || userLayer->number <= layer->number)) {
-            jobLayers.push_back(
-                std::make_unique<CLayerEntry>(userLayer->number, false, true, userLayer->name));
-            ++userLayer;
-        } else {
-            jobLayers.push_back(
-                std::make_unique<CLayerEntry>(layer->number, layer->plane, false, "", layer->name));
-            ++layer;
-        }
-    }
+    job.TakeStack(stack);
     return true;
 }
 
-void CQuillmarkDlg::Sync(const CQuillmarkApp::syncData& data) {
+void CQuillmarkDlg::Sync(const DesignState& state) {
     qm::CResourceGuard guard;
     // A dialog that has ended (its opening failed, or a Sync before this one)
     // has told the user already.
-    if (HasEnded() || closing_) return;
+    if (HasEnded() || closing) return;
     if (IsWindowCreated()) {
         CWnd* useDrcWindow = GetDlgItem(kIdUseDrcWindow);
-        if (data.nDrcWindows == 0) {
-            job_.settings.ReadControls();
-            if (job_.settings.proximityArea != ProximityArea::EntireDesign)
+        if (state.drcWindows == 0) {
+            PushSettings();
+            if (job.settings.proximityArea != ProximityArea::EntireDesign)
                 qm::ShowMessage(qm::eMsgKind::Plain, qm::LoadString(kStrDrcWindowsGone));
-            job_.settings.SetDrcWindowsEnabled(false);
+            job.settings.SetDrcWindowsEnabled(false);
             if (useDrcWindow) useDrcWindow->EnableWindow(false);
-            job_.settings.ShowControls();
+            ShowSettings();
         } else {
-            job_.settings.SetDrcWindowsEnabled(true);
+            job.settings.SetDrcWindowsEnabled(true);
             if (useDrcWindow) useDrcWindow->EnableWindow(true);
         }
     }
     if (LoadJobLayers()) return;
     // During the opening, the initialisation ends the dialog itself.
-    if (initialised_)
+    if (initialised)
         CloseWithoutSaving(0);
     else
         EndDialog(0);
@@ -425,65 +373,73 @@ void CQuillmarkDlg::CloseWithoutSaving(int code) {
     EndDialog(code);
     if (closeFunc) closeFunc();
     if (modeless) {
-        closing_ = true;
+        closing = true;
         PostMessage(WM_CLOSE);
     }
 }
 
-int CQuillmarkDlg::ShowSameNetText(const std::string& text) {
+bool CQuillmarkDlg::ShowSameNetText(const std::string& text) {
     qm::CResourceGuard guard;
     if (AnySameNetAnalysisTicked()) {
         statusSameNetResult.SetWindowText(text);
-        return 1;
+        return true;
     }
     statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunNoneSelected));
-    return 0;
+    return false;
 }
 
 void CQuillmarkDlg::OpenRulesSheet() {
     qm::CResourceGuard guard;
     rulesSheet->layerCount = LayerCount();
     rulesSheet->layerNames = layerRowTexts;
-    rulesSheet->unitsName = unitsName;
-    rulesSheet->designUnits = job_.settings.designUnits;
-    rulesSheet->baseUnits = job_.settings.baseUnits;
+    rulesSheet->unitsName = job.UnitsName();
+    rulesSheet->designUnits = job.settings.designUnits;
+    rulesSheet->baseUnits = job.settings.baseUnits;
     rulesSheet->DoModal();
 }
 
 void CQuillmarkDlg::OnProximityClicked() {
-    job_.settings.ReadControls();
-    job_.settings.OnProximityClicked(job_.settings.proximityArea);
-    job_.settings.ShowControls();
+    PushSettings();
+    job.settings.OnProximityClicked(job.settings.proximityArea);
+    ShowSettings();
 }
 
 void CQuillmarkDlg::OnIncludeRuleAreasClicked() {
-    job_.settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
+    job.settings.OnIncludeRuleAreasClicked(includeRuleAreasCheck.GetCheck() == BST_CHECKED);
 }
 
 void CQuillmarkDlg::OnE2eLimitKillFocus() {
-    job_.settings.ValidateE2eLimit();
+    ValidateE2eBox();
 }
 
 void CQuillmarkDlg::OnSameNetLimitKillFocus() {
-    job_.settings.ValidateSameNetLimit();
+    ValidateSameNetBox();
+}
+
+qm::Status CQuillmarkDlg::ValidateLimitBox(qm::Status (DialogSettings::*validate)()) {
+    PushSettings();
+    const qm::Status refused = (job.settings.*validate)();
+    // Told while the box still holds what was typed.
+    if (!refused.Ok()) qm::ShowWarning(refused.Text());
+    ShowSettings();
+    return refused;
 }
 
 void CQuillmarkDlg::OnCancel() {
     qm::CResourceGuard guard;
-    if (job_.settings.schemeChanged &&
-        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {job_.settings.schemeName}))) {
+    if (job.settings.schemeChanged &&
+        qm::AskYesNo(qm::FormatString(kStrDlgSchemeSaveChanges, {job.settings.schemeName}))) {
         if (!ValidateRun()) return;
         if (IsRegularFile(SchemeFilePath()) &&
-            !qm::AskYesNo(
-                qm::FormatString(kStrDlgRunSchemeExists,
-                                 {LocationWord(job_.settings.schemeLocation), job_.settings.schemeName})))
+            !qm::AskYesNo(qm::FormatString(kStrDlgRunSchemeExists, {LocationWord(job.settings.schemeLocation),
+                                                                    job.settings.schemeName})))
             return;
         // The changes were not kept: the dialog stays open with them.
-        if (!WriteScheme(SchemeFileName(), job_.settings.schemeName, job_.settings.schemeLocation)) return;
+        if (!WriteScheme(SchemeFileName(), job.settings.schemeName, job.settings.schemeLocation).Ok()) return;
     }
     if (closeFunc) closeFunc();
     if (modeless) {
-        closing_ = true;
+        closing = true;
         PostMessage(WM_CLOSE);
     } else {
         EndDialog(IDCANCEL);
@@ -491,8 +447,8 @@ void CQuillmarkDlg::OnCancel() {
 }
 
 void CQuillmarkDlg::OnClose() {
-    if (closing_) {
-        closing_ = false;
+    if (closing) {
+        closing = false;
         DestroyWindow();  // a modeless dialog deletes itself here
         return;
     }
@@ -502,12 +458,12 @@ void CQuillmarkDlg::OnClose() {
 
 bool CQuillmarkDlg::DestroyWindow() {
     if (rulesSheet) rulesSheet->SetTables({});
-    job_.ReleaseTables();
+    job.ReleaseTables();
     if (rulesSheet) {
         if (rulesSheet->IsWindowCreated()) static_cast<HVXDialog&>(*rulesSheet).DestroyWindow();
         rulesSheet.reset();
     }
-    jobLayers.clear();
+    job.jobLayers.clear();
     jobLock.reset();
     return HVXDialog::DestroyWindow();
 }
@@ -516,37 +472,37 @@ void CQuillmarkDlg::PostNcDestroy() {
     if (modeless) delete this;
 }
 
-RuleTableSet CQuillmarkDlg::Tables() {
-    return job_.Tables();
-}
+namespace {
 
-PageOptions& CQuillmarkDlg::Pages() {
-    return job_.pages;
-}
+// The texts of a location: its word in questions ("Local") and the prefix of
+// its schemes in the list ("Local: ").
+struct LocationTexts {
+    unsigned word;
+    unsigned prefix;
+};
 
-std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
+LocationTexts TextsOf(SchemeLocation location) {
     switch (location) {
         case SchemeLocation::Local:
-            return qm::LoadString(kStrDlgRunLocationLocal);
+            return {kStrDlgRunLocationLocal, kStrDlgSchemeEntryLocal};
         case SchemeLocation::System:
-            return qm::LoadString(kStrDlgRunLocationSystem);
+            return {kStrDlgRunLocationSystem, kStrDlgSchemeEntrySystem};
         default:
-            return qm::LoadString(kStrDlgRunLocationUser);
+            return {kStrDlgRunLocationUser, kStrDlgSchemeEntryUser};
     }
+}
+
+}  // namespace
+
+std::string CQuillmarkDlg::LocationWord(SchemeLocation location) {
+    return qm::LoadString(TextsOf(location).word);
 }
 
 std::string CQuillmarkDlg::LocationPrefix(SchemeLocation location) {
-    switch (location) {
-        case SchemeLocation::Local:
-            return qm::LoadString(kStrDlgSchemeEntryLocal);
-        case SchemeLocation::System:
-            return qm::LoadString(kStrDlgSchemeEntrySystem);
-        default:
-            return qm::LoadString(kStrDlgSchemeEntryUser);
-    }
+    return qm::LoadString(TextsOf(location).prefix);
 }
 
 void CQuillmarkDlg::UpdateDeleteButton() {
-    const bool isDefault = qm::EqualsNoCase(job_.settings.schemeName, qm::kDefaultSchemeName);
+    const bool isDefault = qm::EqualsNoCase(job.settings.schemeName, qm::kDefaultSchemeName);
     deleteSchemeButton.EnableWindow(!isDefault);
 }

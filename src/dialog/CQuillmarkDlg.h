@@ -2,13 +2,16 @@
 // hazard limits, the analyses and layers, the scheme the settings are kept
 // in, and the Process button that runs the check engine.
 //
-// The dialog is the view of one model of the job's settings (qm::SchemeJob):
-// the record with the proximity area, the hazard limits, the analysis ticks
-// and their groups, the layer selection, the current scheme's name and
-// location and the changed mark; the rule tables, the page options, the
-// remembered ticks and the scheme directories. The controls show the model
-// and every event that changes a control brings the model up to date. What a
-// click on Process came to is a value (qm::RunOutcome, LastRun()).
+// The dialog is the view of one model of the job (qm::SchemeJob): the job's
+// path, product and layer stack; the record with the proximity area, the
+// hazard limits, the analysis ticks and their groups, the layer selection,
+// the current scheme's name and location and the changed mark; the rule
+// tables, the page options, the remembered ticks, the scheme directories and
+// the rules for writing and reading scheme files. The controls show the
+// model and every event that changes a control pushes it into the model; the
+// scheme reader fills the model, and the dialog then shows it. A write the
+// model wants confirmed first comes back as a status; the dialog asks. What
+// a click on Process came to is a value (qm::RunOutcome, LastRun()).
 //
 // The class is defined over several files:
 //   CQuillmarkDlg.cpp          construction, initialisation, sync, closing
@@ -23,19 +26,17 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dialog/CLayerEntry.h"
 #include "dialog/CStatusLine.h"
 #include "dialog/RunOutcome.h"
-#include "entry/QuillmarkDialog.h"
 #include "env/JobLock.h"
 #include "model/DialogSettings.h"
 #include "model/PageOptions.h"
-#include "model/ProductSwitch.h"
 #include "model/RuleTable.h"
 #include "platform/grid/HVXGridCtrl.h"
 #include "platform/toolkit/CButton.h"
@@ -48,7 +49,7 @@
 
 class CRulesSheetDlg;
 
-class CQuillmarkDlg : public HVXDialog, public ISettingsControls, public qm::ISchemeReadTarget {
+class CQuillmarkDlg : public HVXDialog {
 public:
     static constexpr UINT IDD = 103;
 
@@ -88,23 +89,32 @@ public:
     static constexpr const char* kRunParametersFile = qm::kRunParametersFile;
     static constexpr const char* kSchemeExtension = qm::kSchemeExtension;
 
+    // What the host tells the dialog about the design.
+    struct DesignState {
+        int drcWindows = 0;  // non-zero when the design has at least one DRC window
+    };
+    // The host's callbacks: the pre-OK one may veto a run by returning 0.
+    using PreOKFn = int (*)();
+    using OKFn = void (*)();
+    using CloseFn = void (*)();
+
     CQuillmarkDlg(const std::string& productSwitch, eBaseUnits baseUnits, CWnd* parent = nullptr);
     ~CQuillmarkDlg() override;
 
     // --- set by the opener (CQuillmarkApp) before the window is made ---
-    void SetJobPath(const std::string& path) { jobPath = path; }
+    void SetJobPath(const std::string& path) { job.jobPath = path; }
     // Applied during the initialisation as Sync would; not kept afterwards.
-    void SetCreationSync(const CQuillmarkApp::syncData* data) { creationSync = data; }
+    void SetCreationSync(std::optional<DesignState> state) { creationSync = state; }
     void SetModeless(bool on) { modeless = on; }
-    void SetPreOKFunc(CQuillmarkApp::PreOKFunc f) { preOKFunc = f; }
-    void SetOKFunc(CQuillmarkApp::OKFunc f) { okFunc = f; }
-    void SetCloseFunc(CQuillmarkApp::CloseFunc f) { closeFunc = f; }
-    CQuillmarkApp::PreOKFunc PreOKFunc() const { return preOKFunc; }
-    CQuillmarkApp::OKFunc OKFunc() const { return okFunc; }
-    CQuillmarkApp::CloseFunc CloseFunc() const { return closeFunc; }
+    void SetPreOKFunc(PreOKFn f) { preOKFunc = f; }
+    void SetOKFunc(OKFn f) { okFunc = f; }
+    void SetCloseFunc(CloseFn f) { closeFunc = f; }
+    PreOKFn PreOKFunc() const { return preOKFunc; }
+    OKFn OKFunc() const { return okFunc; }
+    CloseFn CloseFunc() const { return closeFunc; }
     // The product whose engine later runs look up; what the product holds
     // (the "-TELMO" analyses) stays that of the switch the dialog was made with.
-    void SetProductSwitch(const ProductSwitch& product) { productSwitch = product; }
+    void SetProductSwitch(const ProductSwitch& product) { job.product = product; }
     // How long the opening waits for another program to close the job (0:
     // it looks once).
     void SetLockWait(double seconds) { lockWaitSeconds = seconds; }
@@ -113,12 +123,14 @@ public:
     static bool IsLive(const HVXDialog* dialog);
 
     // --- initialisation and host synchronisation ---
-    // Design units and the layer stack from the job settings database.
+    // Design units and the layer stack from the job settings database into
+    // the model; false when they cannot be read (the user was told).
     bool LoadJobLayers();
     // The host's design state: DRC windows, and the layer stack read again.
-    void Sync(const CQuillmarkApp::syncData& data);
-    // The host's same-net result text; 1 when a same-net analysis is ticked.
-    int ShowSameNetText(const std::string& text);
+    void Sync(const DesignState& state);
+    // Shows the host's same-net result text; false, and "None selected!"
+    // instead, when no same-net analysis is ticked.
+    bool ShowSameNetText(const std::string& text);
     // Runs the rules sheet modally on the current layers and units.
     void OpenRulesSheet();
 
@@ -131,7 +143,7 @@ public:
     // Pushes the group state and the remembered ticks into the analyses grid.
     void ApplyGroups();
     // Derives the group state from the analyses grid and shows it.
-    void CollectGroups() override;
+    void CollectGroups();
     void OnAllAnalyses();
     void OnLayerChanged();
 
@@ -144,13 +156,14 @@ public:
     static void OnAnalysisTicked(HVXGridCtrl* grid, int state, int row, int col);
 
     // --- scheme files ---
-    // Writes `fileName` into the directory of `location` from the current
-    // settings and controls; 1 on success, 0 when the file could not be
-    // written (the user was told).
-    int WriteScheme(const std::string& fileName, const std::string& schemeName,
-                    SchemeLocation location) override;
-    // Reads a scheme into the dialog; 1 when the whole file read without error.
-    int ReadScheme(const std::string& fileName, SchemeLocation location);
+    // Writes `fileName` into the directory of `location` from the controls,
+    // by the model's rules, asking first where the model wants it. Ok when
+    // written; else what went wrong (the user was told) or the refusal.
+    qm::Status WriteScheme(const std::string& fileName, const std::string& schemeName,
+                           SchemeLocation location);
+    // Reads a scheme into the model and shows it; Ok when the whole file
+    // read without error, else the first problem (the user was told).
+    qm::Status ReadScheme(const std::string& fileName, SchemeLocation location);
     // Reads the scheme name and location and the few run settings of the
     // run-parameters file; false when it is missing or could not be read.
     bool ReadRunParameters(const std::string& path);
@@ -175,20 +188,22 @@ public:
     void DeleteScheme();
 
     // --- state the parts of the dialog share ---
-    // The model the dialog shows: the record, the rule tables, the page
-    // options, the remembered ticks, the scheme directories.
-    qm::SchemeJob& Model() { return job_; }
-    const qm::SchemeJob& Model() const { return job_; }
-    DialogSettings& Settings() override { return job_.settings; }
-    const DialogSettings& Settings() const { return job_.settings; }
+    // The model the dialog shows: the job, the record, the rule tables, the
+    // page options, the remembered ticks, the scheme directories.
+    qm::SchemeJob& Model() { return job; }
+    const qm::SchemeJob& Model() const { return job; }
+    DialogSettings& Settings() { return job.settings; }
+    const DialogSettings& Settings() const { return job.settings; }
     CRulesSheetDlg& RulesSheet() { return *rulesSheet; }
-    const qm::SchemeDirectories& Directories() const { return job_.directories; }
-    const std::string& JobPath() const { return jobPath; }
-    const ProductSwitch& Product() const { return productSwitch; }
-    const CLayerList& JobLayers() const { return jobLayers; }
+    const qm::SchemeDirectories& Directories() const { return job.directories; }
+    const std::string& JobPath() const { return job.jobPath; }
+    const ProductSwitch& Product() const { return job.product; }
+    const std::vector<qm::JobStackLayer>& JobLayers() const { return job.jobLayers; }
     const std::vector<std::string>& LayerRowTexts() const { return layerRowTexts; }
-    const std::string& UnitsName() const { return unitsName; }
-    bool FromWorkCopy() const { return fromWorkCopy; }
+    std::string UnitsName() const { return job.UnitsName(); }
+    bool FromWorkCopy() const { return job.fromWorkCopy; }
+    bool IsTelmo() const { return job.IsTelmo(); }
+    int LayerCount() const { return job.settings.LayerCount(); }
     bool IsModelessDialog() const { return modeless; }
     // Whether the analysis is ticked in the analyses grid (1 to 24).
     bool IsAnalysisTicked(int analysis) const;
@@ -202,8 +217,8 @@ public:
     // The scheme file of the current name and location: its name as the
     // reader and writer take it (a User scheme may be named by full path),
     // and its full path.
-    std::string SchemeFileName() const { return job_.SchemeFileName(); }
-    std::string SchemeFilePath() const { return job_.SchemeFilePath(); }
+    std::string SchemeFileName() const { return job.SchemeFileName(); }
+    std::string SchemeFilePath() const { return job.SchemeFilePath(); }
     // "Local", "System" or "User".
     static std::string LocationWord(SchemeLocation location);
     // "Local: ", "System: " or "User: ".
@@ -213,24 +228,12 @@ public:
     // Ends the dialog: a modal one returns `code`, a modeless one is hidden.
     void EndWith(int code) { EndDialog(code); }
 
-    // ISettingsControls: the proximity radios and the hazard limit texts.
-    void ReadControls(DialogSettings& record) override;
-    void ShowControls(const DialogSettings& record) override;
-    // A refused hazard limit: a warning box.
-    void ShowRefusal(const qm::Status& status) override;
-
-    // ISchemeReadTarget
-    RuleTableSet Tables() override;
-    PageOptions& Pages() override;
-    bool IsTelmo() const override { return job_.IsTelmo(); }
-    int LayerCount() const override { return job_.settings.LayerCount(); }
-    void SetIncludeRuleAreas(bool ticked) override;
-    void SetAnalysisTick(int analysis, bool ticked) override;
-    void DeselectAllLayers() override;
-    void SelectLayer(int item) override;
-    void ShowSettings() override { job_.settings.ShowControls(); }
-    // What the scheme reader tells the user: an error box.
-    void Report(const qm::Status& status) override;
+    // The proximity radios and the hazard limit texts show the record, and
+    // what they hold goes into it.
+    void ShowSettings() { UpdateData(false); }
+    void PushSettings() { UpdateData(true); }
+    // Check box 1058 "Include Rule Areas", in the control and the record.
+    void SetIncludeRuleAreas(bool ticked);
 
     std::string GetToolTipText(int ctrlId) const override;
     // F1 anywhere in the dialog asks for help as the Help button does.
@@ -238,7 +241,7 @@ public:
 
     // Whether this dialog is closing: set by a modeless dialog's OnCancel
     // before it posts itself the window-close message.
-    bool IsClosing() const { return closing_; }
+    bool IsClosing() const { return closing; }
 
     // The title with the mark of unsaved scheme changes (" *"), as it is
     // now; brought up to date after every event the dialog handles.
@@ -267,19 +270,19 @@ private:
     // Index of the checked proximity radio (1002 = 0, 1004 = 1), -1 for none;
     // traded with settings.proximityArea in the data exchange.
     int proximityIndex = -1;
-    // The model: the record (hazard limit texts and numbers, proximity area,
-    // analysis ticks and groups, layer selection, scheme name and location,
-    // design and base units, schemeChanged), the rule tables (made at the
-    // initialisation, released when the window is destroyed), the page
-    // options, the remembered ticks and the scheme directories.
-    qm::SchemeJob job_;
+    // The model: the job (path, product, layer stack), the record (hazard
+    // limit texts and numbers, proximity area, analysis ticks and groups,
+    // layer selection, scheme name and location, design and base units,
+    // schemeChanged), the rule tables (made at the initialisation, released
+    // when the window is destroyed), the page options, the remembered ticks
+    // and the scheme directories.
+    qm::SchemeJob job;
     CButton includeRuleAreasCheck;  // 1058
-    const CQuillmarkApp::syncData* creationSync = nullptr;
+    std::optional<DesignState> creationSync;
     CStatusLine statusE2eLabel{CStatusLine::kRed};         // 1064
     CStatusLine statusE2eResult{CStatusLine::kRed};        // 1067
     CStatusLine statusSameNetLabel{CStatusLine::kNormal};  // 1065
     CStatusLine statusSameNetResult{CStatusLine::kRed};    // 1066
-    ProductSwitch productSwitch;
 
     // Selection state of the analysis grids (entries from 1; entry 0 unused).
     int rowSelectedCount = 0;  // set entries of rowSelected
@@ -289,7 +292,7 @@ private:
     std::array<int, qm::kAnalysisNum + 1> rowSelected{};
     // The clicked group row was selected before the click.
     std::array<int, qm::kAnalysisGroupNum + 1> groupWasOn{};
-    bool selectionReady_ = false;  // the grids are set up
+    bool selectionReady = false;  // the grids are set up
 
     std::vector<std::string> layerRowTexts;  // "Layer 1", "Layer 2 Plane", ...
     CButton allAnalysesCheck;                // 1020
@@ -297,15 +300,11 @@ private:
     HVXListCtrl layerList;                   // 1022
     HVXGridCtrl analysisGrid;                // 1023
     std::unique_ptr<CRulesSheetDlg> rulesSheet;
-    bool fromWorkCopy = false;
-    CQuillmarkApp::PreOKFunc preOKFunc = nullptr;
-    CQuillmarkApp::OKFunc okFunc = nullptr;
-    CQuillmarkApp::CloseFunc closeFunc = nullptr;
+    PreOKFn preOKFunc = nullptr;
+    OKFn okFunc = nullptr;
+    CloseFn closeFunc = nullptr;
     bool modeless = false;
     std::string messageCaption;  // never set: the caption of the engine-not-found box
-    CLayerList jobLayers;
-    std::string unitsName;  // "in", "mm", "um", "th" or "Unknown"
-    std::string jobPath;
 
 public:
     // What the last Process came to.
@@ -319,13 +318,14 @@ public:
     // The file of a scheme: a User scheme's name is its full path; the other
     // locations keep a name that becomes "<directory>/<name>.dfm".
     std::string SchemeFileOf(const std::string& name, SchemeLocation location) const {
-        return job_.SchemeFileOf(name, location);
+        return job.SchemeFileOf(name, location);
     }
     // Writes the scheme as the file `path` (any directory), with the given name
-    // and location written into it; 1 on success.
-    int WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location);
-    // Reads scheme `name` of `location` (a User name is the full path).
-    int ReadNamedScheme(const std::string& name, SchemeLocation location);
+    // and location written into it, as WriteScheme does.
+    qm::Status WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location);
+    // Reads scheme `name` of `location` (a User name is the full path), as
+    // ReadScheme does.
+    qm::Status ReadNamedScheme(const std::string& name, SchemeLocation location);
     // Selects the combo entry of a scheme, adding it when it is missing.
     void SelectSchemeEntry(const std::string& name, SchemeLocation location);
 
@@ -336,19 +336,21 @@ private:
     // destroyed; a second dialog on the job does not open.
     std::unique_ptr<qm::CJobLock> jobLock;
     double lockWaitSeconds = 0;
-    // Scheme files whose last reading failed (not opened, wrong encoding,
-    // stopped on VERSION or UNITS): replacing one asks first, naming the loss.
-    std::set<std::string> unreadableSchemeFiles;
 
-    std::string plainTitle_;  // the title without the mark
+    std::string plainTitle;  // the title without the mark
     class SheetOwner;
-    std::unique_ptr<SheetOwner> sheetOwner_;
+    std::unique_ptr<SheetOwner> sheetOwner;
 
     // Event handlers of the message map.
     void OnProximityClicked();
     void OnIncludeRuleAreasClicked();
     void OnE2eLimitKillFocus();
     void OnSameNetLimitKillFocus();
+    // A hazard limit box checked as leaving it does: the refusal, when its
+    // text is refused, is the result (the user was told).
+    qm::Status ValidateLimitBox(qm::Status (DialogSettings::*validate)());
+    qm::Status ValidateE2eBox() { return ValidateLimitBox(&DialogSettings::ValidateE2eLimit); }
+    qm::Status ValidateSameNetBox() { return ValidateLimitBox(&DialogSettings::ValidateSameNetLimit); }
     void OnSchemeSelChange() { SelectScheme(); }
 
     // Instance side of the grid callbacks.
@@ -368,6 +370,15 @@ private:
     // Unticks "All analyses performed" when the scheme just read does not
     // tick every analysis the user can see.
     void FollowSchemeAnalyses();
+    // Shows the model after the reader filled it: the ticks, the layer
+    // selection and Include Rule Areas it sets as it goes, the record and the
+    // groups when it read to the end, then what it had to report. Ok when
+    // the whole file was read, else the first problem reported.
+    qm::Status ShowSchemeRead(qm::eSchemeReadResult result);
+    // A write by the model's rules: asks when the model wants it confirmed,
+    // and tells the user what went wrong.
+    qm::Status FinishWrite(const std::function<qm::SchemeWrite(bool replaceUnreadable)>& write);
+
     // Ends the dialog as Close does, without the save question: a modeless
     // dialog destroys itself on its posted close.
     void CloseWithoutSaving(int code);
@@ -381,10 +392,10 @@ private:
     void ShowRunProgress(long long elapsedMs, const std::vector<std::string>& lines,
                          std::optional<qm::EngineProgress>& last);
 
-    bool closing_ = false;
-    bool initialised_ = false;
+    bool closing = false;
+    bool initialised = false;
     // The system's reason of the last write that failed.
-    std::string lastWriteError_;
+    std::string lastWriteError;
     // The box of the last write that failed in the writer, empty otherwise.
-    std::string lastWriteFailure_;
+    std::string lastWriteFailure;
 };

@@ -94,13 +94,13 @@ bool CQuillmarkDlg::ValidateRun() {
 
 void CQuillmarkDlg::StopRunOnFailedSave(const std::string& path) {
     lastRun.stop = qm::eRunStop::SaveFailed;
-    lastRun.saveFailure = lastWriteFailure_.empty()
-                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_})
-                              : lastWriteFailure_;
+    lastRun.saveFailure = lastWriteFailure.empty()
+                              ? qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError})
+                              : lastWriteFailure;
     lastRun.message = lastRun.saveFailure;
     statusE2eLabel.SetWindowText(qm::LoadString(kStrDlgRunE2eLabel));
     // The line is short: the error box has named the file.
-    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError_}));
+    statusE2eResult.SetWindowText(qm::FormatString(kStrDlgRunSaveFailed, {lastWriteError}));
 }
 
 qm::StatusArea CQuillmarkDlg::StatusTexts() const {
@@ -129,10 +129,10 @@ bool CQuillmarkDlg::RunEngine() {
     // checked as leaving them would.
     // A box that refuses its text has told the user; the limits that stand
     // must then be usable for a run.
-    qm::Status limits = job_.settings.ValidateE2eLimit();
-    if (limits.Ok()) limits = job_.settings.ValidateSameNetLimit();
+    qm::Status limits = ValidateE2eBox();
+    if (limits.Ok()) limits = ValidateSameNetBox();
     if (limits.Ok()) {
-        limits = job_.settings.CheckHazardLimitsForRun();
+        limits = job.settings.CheckHazardLimitsForRun();
         if (!limits.Ok()) qm::ShowWarning(limits.Text());
     }
     if (!limits.Ok()) {
@@ -150,12 +150,12 @@ bool CQuillmarkDlg::RunEngine() {
         return false;
     }
 
-    const std::string schemeName = job_.settings.schemeName;
-    const SchemeLocation location = job_.settings.schemeLocation;
+    const std::string schemeName = job.settings.schemeName;
+    const SchemeLocation location = job.settings.schemeLocation;
     const std::string schemePath = SchemeFileOf(schemeName, location);
     lastRun.schemePath = schemePath;
 
-    if (job_.settings.schemeChanged) {
+    if (job.settings.schemeChanged) {
         // The question is about replacing a file: a scheme file that is gone
         // is written without one.
         const bool write =
@@ -164,23 +164,23 @@ bool CQuillmarkDlg::RunEngine() {
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
         // A scheme that could not be written keeps its changes, and the
         // engine does not check the old file in its place.
-        if (write && !WriteSchemeAs(schemePath, schemeName, location)) {
+        if (write && !WriteSchemeAs(schemePath, schemeName, location).Ok()) {
             StopRunOnFailedSave(schemePath);
             return false;
         }
-        job_.settings.ClearSchemeChanged();
+        job.settings.ClearSchemeChanged();
     }
 
     // The run-parameters file belongs to the job: the dialog looks for it in
     // the job directory when it opens, whatever the scheme's location.
-    lastRun.runParametersPath = job_.RunParametersPath();
-    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location)) {
+    lastRun.runParametersPath = job.RunParametersPath();
+    if (!WriteSchemeAs(lastRun.runParametersPath, schemeName, location).Ok()) {
         StopRunOnFailedSave(lastRun.runParametersPath);
         return false;
     }
 
     std::optional<std::string> engine;
-    if (auto code = productSwitch.productCode())
+    if (auto code = job.product.productCode())
         engine = FindProductFile(qm::kEngineProgram, *code, kInstallExecutables);
     if (!engine) {
         lastRun.stop = qm::eRunStop::EngineNotFound;
@@ -199,17 +199,17 @@ bool CQuillmarkDlg::RunEngine() {
     // Same-net analyses ignore DRC windows. The warning goes into the
     // same-net result line, which the run leaves to the host, so the user
     // sees it until the host reports the same-net result.
-    if (job_.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
+    if (job.settings.proximityArea == ProximityArea::DrcWindows && AnySameNetAnalysisTicked())
         statusSameNetResult.SetWindowText(qm::LoadString(kStrDlgRunSameNetDrcWindows));
 
-    const qm::EngineCommandLine line{!fromWorkCopy, jobPath, schemePath};
+    const qm::EngineCommandLine line{!job.fromWorkCopy, job.jobPath, schemePath};
     const std::vector<std::string> argv = qm::EngineArgv(*engine, line);
     lastRun.argv = argv;
     lastRun.commandLine = qm::EngineCommandLineText(*engine, line);
 
     // An engine that gives its count in the result file writes it anew; one
     // left from an earlier run must not stand in for this run's count.
-    const std::optional<std::string> resultFile = qm::EngineResultFilePath(jobPath);
+    const std::optional<std::string> resultFile = qm::EngineResultFilePath(job.jobPath);
     if (resultFile) {
         std::error_code ec;
         std::filesystem::remove(*resultFile, ec);
@@ -246,7 +246,7 @@ bool CQuillmarkDlg::RunEngine() {
     lastRun.exitSignal = runner.GetExecSignal();
     lastRun.outcome = qm::InterpretEngineStatus(lastRun.exitStatus, lastRun.exitSignal, resultFile);
     if (e2e)
-        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job_.settings.e2eHazardLimit) +
+        statusE2eResult.SetWindowText(qm::EngineResultText(lastRun.outcome, job.settings.e2eHazardLimit) +
                                       ended);
     // Red is for hazards and failures; a clean run reads as plain text.
     if (e2e && lastRun.outcome.kind == qm::eEngineOutcome::NoHazards)

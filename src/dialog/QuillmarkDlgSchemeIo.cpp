@@ -1,95 +1,89 @@
-// Scheme files from the dialog's side: writing the current settings, reading
-// a scheme into the controls, and applying the few settings of the
-// run-parameters file when it opens.
-#include <sys/stat.h>
-
+// Scheme files from the dialog's side: the model writes and reads them by
+// its rules; the dialog pushes its controls into the model first, asks what
+// the model wants confirmed, shows the model after a reading and tells the
+// user what went wrong.
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "dialog/CQuillmarkDlg.h"
-#include "env/InstallTree.h"
-#include "env/PathUtil.h"
 #include "model/Catalogue.h"
 #include "platform/msgbox/MessageBox.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "rules/CRulesSheetDlg.h"
-#include "scheme/SchemeWriter.h"
 
-namespace {
-
-// Whether the file `path` of the job's scheme directory, when it is a link,
-// leads to a file outside the job folder `jobFolder`: a run would replace
-// someone else's file through it.
-bool LinksOutOf(const std::string& path, const std::string& jobFolder) {
-    if (!qm::IsSymbolicLink(path)) return false;
-    return !qm::IsPathInside(qm::ResolvedPath(path), qm::ResolvedPath(jobFolder));
+qm::Status CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
+                                      SchemeLocation location) {
+    return FinishWrite([&](bool replaceUnreadable) {
+        return job.WriteSchemeChecked(fileName, schemeName, location, replaceUnreadable);
+    });
 }
 
-}  // namespace
+qm::Status CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& name,
+                                        SchemeLocation location) {
+    return FinishWrite(
+        [&](bool replaceUnreadable) { return job.WriteSchemeTo(path, name, location, replaceUnreadable); });
+}
 
-int CQuillmarkDlg::WriteScheme(const std::string& fileName, const std::string& schemeName,
-                               SchemeLocation location) {
+qm::Status CQuillmarkDlg::FinishWrite(const std::function<qm::SchemeWrite(bool replaceUnreadable)>& write) {
     qm::CResourceGuard guard;
-    if (!job_.HasTables()) return 0;
+    lastWriteError.clear();
+    lastWriteFailure.clear();
+    // Without its rule tables (the window is gone) a scheme would lose its rules.
+    if (!job.HasTables()) return qm::Status(kStrDlgWriteDeclined);
     CollectControls();
-    lastWriteError_.clear();
-    lastWriteFailure_.clear();
-    std::string directory = job_.directories.For(location);
-    std::string file = fileName;
-    // A User scheme picked from the list is named by its file's full path.
-    if (location == SchemeLocation::User && std::any_of(file.begin(), file.end(), qm::IsPathSeparator)) {
-        directory = GetDirectoryPart(fileName);
-        RemoveTrailingBackslash(directory);
-        file = GetFileNamePart(fileName);
-    }
-    if (location == SchemeLocation::Local) {
-        const std::string jobFolder = qm::JobFolderOf(jobPath);
-        const std::string path = qm::SchemePath(directory, file);
-        if (LinksOutOf(path, jobFolder)) {
-            lastWriteError_ = qm::LoadString(kStrDlgWriteLinkOutside);
-            qm::ShowError(qm::FormatString(kStrSchemeWriteFailedReason, {path, lastWriteError_}));
-            return 0;
+    qm::SchemeWrite written = write(false);
+    if (written.outcome == qm::SchemeWrite::eOutcome::AskFirst) {
+        if (!qm::AskYesNo(written.status.Text())) {
+            lastWriteError = qm::LoadString(kStrDlgWriteDeclined);
+            return qm::Status(kStrDlgWriteDeclined);
         }
+        written = write(true);
     }
-    // A file the dialog could not read may hold what no setting shows: it is
-    // replaced only when the user says so, told what is lost.
-    const std::string target = qm::NativePath(qm::SchemePath(directory, file));
-    if (unreadableSchemeFiles.count(target)) {
-        if (!qm::AskYesNo(qm::FormatString(kStrSchemeUnreadableOverwrite, {target}))) {
-            lastWriteError_ = qm::LoadString(kStrDlgWriteDeclined);
-            return 0;
-        }
-        unreadableSchemeFiles.erase(target);
-    }
-    const qm::SchemeSource source = job_.Source();
-    qm::Status status;
-    if (qm::WriteSchemeFile(directory, file, schemeName, location, source, nullptr, &status)) return 1;
-    // The status line gives the system's reason, or the message when the
-    // file was refused for what it would hold.
-    lastWriteError_ = status.SystemError() != 0 ? qm::SystemErrorText(status.SystemError()) : status.Text();
-    lastWriteFailure_ = status.Text();
-    qm::ShowError(lastWriteFailure_);
-    return 0;
+    if (written.Written()) return qm::Status();
+    lastWriteError = written.reason;
+    if (written.outcome == qm::SchemeWrite::eOutcome::Failed) lastWriteFailure = written.status.Text();
+    qm::ShowError(written.status.Text());
+    return written.status;
 }
 
-void CQuillmarkDlg::Report(const qm::Status& status) {
-    qm::ShowError(status.Text());
-}
-
-int CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
+qm::Status CQuillmarkDlg::ReadScheme(const std::string& fileName, SchemeLocation location) {
     qm::CResourceGuard guard;
-    if (!job_.HasTables()) return 0;
-    const std::string path = qm::NativePath(qm::SchemeReadPath(fileName, location, job_.directories));
-    const qm::eSchemeReadResult result =
-        qm::ReadSchemeFileDetailed(fileName, location, job_.directories, qm::SchemeLogPath(jobPath), *this);
-    if (result == qm::eSchemeReadResult::ParserOpenFailed || result == qm::eSchemeReadResult::Stopped)
-        unreadableSchemeFiles.insert(path);
-    else
-        unreadableSchemeFiles.erase(path);
+    if (!job.HasTables()) return qm::Status(kStrSchemeReadFailedNoLog);
+    CollectControls();
+    return ShowSchemeRead(job.ReadScheme(fileName, location));
+}
+
+qm::Status CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation location) {
+    qm::CResourceGuard guard;
+    if (!job.HasTables()) return qm::Status(kStrSchemeReadFailedNoLog);
+    CollectControls();
+    return ShowSchemeRead(job.ReadNamedScheme(name, location));
+}
+
+qm::Status CQuillmarkDlg::ShowSchemeRead(qm::eSchemeReadResult result) {
+    const DialogSettings& record = job.settings;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a)
+        analysisGrid.SetItemChecked(
+            a, 1, record.IsAnalysisTicked(a) ? HVXGridCtrl::kCheckTicked : HVXGridCtrl::kCheckClear);
+    includeRuleAreasCheck.SetCheck(record.includeRuleAreas ? BST_CHECKED : BST_UNCHECKED);
+    // Each change of the list's selection is pushed into the record as it
+    // happens: the selection read is taken first.
+    const std::vector<bool> selected = record.layers;
+    for (int i = 0; i < layerList.GetItemCount(); ++i) {
+        const bool on = i < static_cast<int>(selected.size()) && selected[static_cast<size_t>(i)];
+        layerList.SetItemState(i, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    // A reading that stopped on VERSION or UNITS leaves the controls as they were.
+    if (result == qm::eSchemeReadResult::Read || result == qm::eSchemeReadResult::ParseErrors) {
+        ShowSettings();
+        CollectGroups();
+    }
+    std::vector<qm::Status> reports;
+    reports.swap(job.reports);
+    for (const qm::Status& report : reports) qm::ShowError(report.Text());
     FollowSchemeAnalyses();
-    return result == qm::eSchemeReadResult::Read ? 1 : 0;
+    if (result == qm::eSchemeReadResult::Read) return qm::Status();
+    return reports.empty() ? qm::Status(kStrSchemeReadFailedNoLog) : reports.front();
 }
 
 void CQuillmarkDlg::FollowSchemeAnalyses() {
@@ -101,7 +95,7 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
         // The scheme leaves analyses out: the box no longer says what runs,
         // and the grid is the user's again.
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
-        job_.settings.allAnalyses = false;
+        job.settings.allAnalyses = false;
         ApplyGroups();
         CollectGroups();
         return;
@@ -110,20 +104,8 @@ void CQuillmarkDlg::FollowSchemeAnalyses() {
 
 bool CQuillmarkDlg::ReadRunParameters(const std::string& path) {
     qm::CResourceGuard guard;
-    qm::RunParameters read;
-    const bool ok = qm::ReadRunParametersFile(path, read);
-    job_.settings.schemeName = read.schemeName;
-    job_.settings.schemeLocation = read.schemeLocation;
-    if (read.includeRuleAreas) SetIncludeRuleAreas(*read.includeRuleAreas);
-    if (read.proximityArea) job_.settings.SetProximityArea(*read.proximityArea);
-    if (read.e2eHazardLimit) {
-        job_.settings.e2eHazardLimit = *read.e2eHazardLimit;
-        job_.settings.e2eHazardLimitText = std::to_string(*read.e2eHazardLimit);
-    }
-    if (read.sameNetHazardLimit) {
-        job_.settings.sameNetHazardLimit = *read.sameNetHazardLimit;
-        job_.settings.sameNetHazardLimitText = std::to_string(*read.sameNetHazardLimit);
-    }
-    if (ok) job_.settings.ShowControls();
+    const bool ok = job.ReadRunParameters(path);
+    includeRuleAreasCheck.SetCheck(job.settings.includeRuleAreas ? BST_CHECKED : BST_UNCHECKED);
+    if (ok) ShowSettings();
     return ok;
 }

@@ -23,10 +23,6 @@
 
 namespace {
 
-bool IsFullPath(const std::string& name) {
-    return !name.empty() && qm::IsPathSeparator(name.front());
-}
-
 // The "*.dfm" files of a directory, as full paths, in name order; none when
 // the directory is not set or cannot be read.
 std::vector<std::string> SchemeFilesIn(const std::string& directory) {
@@ -75,18 +71,6 @@ std::string NameOfEntry(const std::string& entry) {
     return entry.substr(start);
 }
 
-std::string& DirectorySlot(qm::SchemeDirectories& dirs, SchemeLocation location) {
-    switch (location) {
-        case SchemeLocation::System:
-            return dirs.system;
-        case SchemeLocation::User:
-            return dirs.user;
-        case SchemeLocation::Local:
-        default:
-            return dirs.local;
-    }
-}
-
 // Adds `entry` unless the box has it already; returns its index.
 int AddEntry(CComboBox& combo, const std::string& entry) {
     const int index = combo.FindStringExact(-1, entry);
@@ -95,48 +79,19 @@ int AddEntry(CComboBox& combo, const std::string& entry) {
 
 }  // namespace
 
-int CQuillmarkDlg::WriteSchemeAs(const std::string& path, const std::string& name, SchemeLocation location) {
-    // The writer puts a file into the directory of its location; the text it
-    // writes does not depend on the directory, so the file's own directory
-    // stands in for the location's while it writes.
-    std::string directory = GetDirectoryPart(path);
-    RemoveTrailingBackslash(directory);
-    std::string& slot = DirectorySlot(job_.directories, location);
-    const std::string saved = slot;
-    slot = directory;
-    const int written = WriteScheme(GetFileNamePart(path), name, location);
-    slot = saved;
-    return written;
-}
-
-int CQuillmarkDlg::ReadNamedScheme(const std::string& name, SchemeLocation location) {
-    if (location != SchemeLocation::User || !IsFullPath(name))
-        return ReadScheme(name + kSchemeExtension, location);
-    // Something there that is no regular file is reported by the reader and
-    // left alone: only a file that has gone is made anew.
-    if (qm::FileExists(name)) return ReadScheme(name, location);
-    // A User scheme whose file has gone: as the reader does for the other
-    // locations, say so and write the file anew from the default rules, at
-    // the path the scheme is known by.
-    MessageBox(qm::FormatString(kStrSchemeReadOpenFailed, {name}), "", MB_OK | MB_ICONSTOP);
-    LoadDefaults(Tables(), IsTelmo());
-    WriteSchemeAs(name, name, location);
-    return 0;
-}
-
 void CQuillmarkDlg::SelectSchemeEntry(const std::string& name, SchemeLocation location) {
     schemeCombo.SetCurSel(AddEntry(schemeCombo, LocationPrefix(location) + name));
 }
 
 void CQuillmarkDlg::FillSchemeList() {
     qm::CResourceGuard resources;
-    for (const std::string& file : SchemeFilesIn(job_.directories.local))
+    for (const std::string& file : SchemeFilesIn(job.directories.local))
         schemeCombo.AddString(ListEntry(SchemeLocation::Local, TitleOfListed(file)));
-    for (const std::string& file : SchemeFilesIn(job_.directories.system))
+    for (const std::string& file : SchemeFilesIn(job.directories.system))
         schemeCombo.AddString(ListEntry(SchemeLocation::System, TitleOfListed(file)));
-    for (const std::string& file : SchemeFilesIn(job_.directories.user))
+    for (const std::string& file : SchemeFilesIn(job.directories.user))
         schemeCombo.AddString(ListEntry(SchemeLocation::User, file));
-    job_.settings.ShowControls();
+    ShowSettings();
 }
 
 void CQuillmarkDlg::SelectScheme() {
@@ -154,29 +109,29 @@ void CQuillmarkDlg::SelectScheme() {
             name.erase(name.size() - mark.size());
         MessageBox(qm::FormatString(kStrSchemeNameUnusable, {SchemeFileOf(name, LocationOfEntry(entry))}), "",
                    MB_OK | MB_ICONEXCLAMATION);
-        SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
+        SelectSchemeEntry(job.settings.schemeName, job.settings.schemeLocation);
         return;
     }
 
-    if (job_.settings.schemeChanged &&
-        MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {job_.settings.schemeName}), "",
+    if (job.settings.schemeChanged &&
+        MessageBox(qm::FormatString(kStrDlgSchemeSaveChanges, {job.settings.schemeName}), "",
                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
         eSaveOutcome outcome = eSaveOutcome::Saved;
         SaveSchemeAs(nullptr, nullptr, &outcome);
         if (outcome != eSaveOutcome::Saved) {
             // The changes were not kept: the switch is called off and the
             // list shows the scheme they belong to.
-            SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
+            SelectSchemeEntry(job.settings.schemeName, job.settings.schemeLocation);
             return;
         }
     }
 
     if (entry.empty()) return;
-    job_.settings.schemeLocation = LocationOfEntry(entry);
-    job_.settings.schemeName = NameOfEntry(entry);
-    ReadNamedScheme(job_.settings.schemeName, job_.settings.schemeLocation);
-    SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
-    job_.settings.ClearSchemeChanged();
+    job.settings.schemeLocation = LocationOfEntry(entry);
+    job.settings.schemeName = NameOfEntry(entry);
+    ReadNamedScheme(job.settings.schemeName, job.settings.schemeLocation);
+    SelectSchemeEntry(job.settings.schemeName, job.settings.schemeLocation);
+    job.settings.ClearSchemeChanged();
     UpdateDeleteButton();
 }
 
@@ -189,10 +144,10 @@ void CQuillmarkDlg::SaveScheme() {
     // current scheme and the changes stay as they are.
     if (SaveSchemeAs(&name, &location, &outcome).empty() || outcome != eSaveOutcome::Saved) return;
 
-    job_.settings.schemeName = name;
-    job_.settings.schemeLocation = location;
+    job.settings.schemeName = name;
+    job.settings.schemeLocation = location;
     ReadNamedScheme(name, location);
-    job_.settings.ClearSchemeChanged();
+    job.settings.ClearSchemeChanged();
     UpdateDeleteButton();
     SelectSchemeEntry(name, location);
 }
@@ -202,19 +157,19 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     qm::CResourceGuard resources;
     if (outcome) *outcome = eSaveOutcome::Cancelled;
     CSaveSchemeDlg dialog(this);
-    dialog.SetScheme(job_.settings.schemeName, job_.settings.schemeLocation);
-    dialog.SetDirectories(job_.directories.local, job_.directories.system, job_.directories.user);
+    dialog.SetScheme(job.settings.schemeName, job.settings.schemeLocation);
+    dialog.SetDirectories(job.directories.local, job.directories.system, job.directories.user);
     if (dialog.DoModal() != IDOK) return std::string();
 
     const std::string name = dialog.GetName();
     const bool local = dialog.SaveLocal();
     const bool system = dialog.SaveSystem();
     const bool user = dialog.SaveUser();
-    if (user) job_.directories.user = dialog.GetUserDirectory();
+    if (user) job.directories.user = dialog.GetUserDirectory();
 
     const std::string fileName = name + kSchemeExtension;
-    const std::string localFile = qm::SchemePath(job_.directories.local, fileName);
-    const std::string systemFile = qm::SchemePath(job_.directories.system, fileName);
+    const std::string localFile = qm::SchemePath(job.directories.local, fileName);
+    const std::string systemFile = qm::SchemePath(job.directories.system, fileName);
     const std::string userFile = dialog.GetUserFilePath();
     const bool localExists = IsRegularFile(localFile);
     const bool systemExists = IsRegularFile(systemFile);
@@ -237,19 +192,19 @@ std::string CQuillmarkDlg::SaveSchemeAs(std::string* nameOut, SchemeLocation* lo
     // that was written gets its entry.
     bool allWritten = true;
     if (local) {
-        if (WriteScheme(fileName, name, SchemeLocation::Local))
+        if (WriteScheme(fileName, name, SchemeLocation::Local).Ok())
             AddEntry(schemeCombo, LocationPrefix(SchemeLocation::Local) + name);
         else
             allWritten = false;
     }
     if (system) {
-        if (WriteScheme(fileName, name, SchemeLocation::System))
+        if (WriteScheme(fileName, name, SchemeLocation::System).Ok())
             AddEntry(schemeCombo, LocationPrefix(SchemeLocation::System) + name);
         else
             allWritten = false;
     }
     if (user) {
-        if (WriteSchemeAs(userFile, userFile, SchemeLocation::User))
+        if (WriteSchemeAs(userFile, userFile, SchemeLocation::User).Ok())
             AddEntry(schemeCombo, LocationPrefix(SchemeLocation::User) + userFile);
         else
             allWritten = false;
@@ -272,7 +227,7 @@ void CQuillmarkDlg::BrowseScheme() {
     HVXFileDialog dialog(true, "", "", OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
                          qm::LoadString(kStrDlgSchemeOpenFilter), this);
     dialog.SetTitle(qm::LoadString(kStrDlgSchemeOpenTitle));
-    dialog.SetInitialDir(job_.directories.local);
+    dialog.SetInitialDir(job.directories.local);
     if (dialog.DoModal() != IDOK) return;
 
     const std::string path = dialog.GetPathName();
@@ -283,7 +238,7 @@ void CQuillmarkDlg::BrowseScheme() {
 
     // Only the job directory itself makes a Local scheme; anywhere else,
     // the system directory included, the file is a User scheme.
-    const bool local = CSaveSchemeDlg::SameDirectory(directory, job_.directories.local) &&
+    const bool local = CSaveSchemeDlg::SameDirectory(directory, job.directories.local) &&
                        GetFileNamePart(path) == title + kSchemeExtension;
     // The name the scheme would be saved under must be one a scheme file can
     // hold: the file's name, and for a User scheme its whole path.
@@ -292,22 +247,22 @@ void CQuillmarkDlg::BrowseScheme() {
         MessageBox(qm::FormatString(kStrSchemeNameUnusable, {path}), "", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    job_.directories.user = directory;
-    job_.settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
-    job_.settings.schemeName = local ? title : path;
-    ReadNamedScheme(job_.settings.schemeName, job_.settings.schemeLocation);
-    job_.settings.ClearSchemeChanged();
+    job.directories.user = directory;
+    job.settings.schemeLocation = local ? SchemeLocation::Local : SchemeLocation::User;
+    job.settings.schemeName = local ? title : path;
+    ReadNamedScheme(job.settings.schemeName, job.settings.schemeLocation);
+    job.settings.ClearSchemeChanged();
     UpdateDeleteButton();
-    SelectSchemeEntry(job_.settings.schemeName, job_.settings.schemeLocation);
+    SelectSchemeEntry(job.settings.schemeName, job.settings.schemeLocation);
 }
 
 void CQuillmarkDlg::DeleteScheme() {
     qm::CResourceGuard resources;
-    const SchemeLocation location = job_.settings.schemeLocation;
+    const SchemeLocation location = job.settings.schemeLocation;
     const unsigned word = location == SchemeLocation::Local    ? kStrDlgSchemeDeleteLocal
                           : location == SchemeLocation::System ? kStrDlgSchemeDeleteSystem
                                                                : kStrDlgSchemeDeleteUser;
-    const std::string name = job_.settings.schemeName;
+    const std::string name = job.settings.schemeName;
     if (MessageBox(qm::FormatString(kStrDlgSchemeDeleteAsk, {qm::LoadString(word), name}), "",
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -320,7 +275,7 @@ void CQuillmarkDlg::DeleteScheme() {
     int index = schemeCombo.FindStringExact(-1, LocationPrefix(location) + name);
     if (index == CB_ERR) index = schemeCombo.GetCurSel();
     if (index != CB_ERR) schemeCombo.DeleteString(index);
-    job_.settings.ClearSchemeChanged();
+    job.settings.ClearSchemeChanged();
     if (schemeCombo.GetCount() > 0) {
         schemeCombo.SetCurSel(0);
         SelectScheme();

@@ -31,14 +31,14 @@ bool CQuillmarkDlg::IsHeldRow(int row) const {
 }
 
 void CQuillmarkDlg::Remember(int row, int tick) {
-    job_.rememberedTick[static_cast<size_t>(row)] = IsHeldRow(row) ? 1 : (tick ? 1 : 0);
+    job.rememberedTick[static_cast<size_t>(row)] = IsHeldRow(row) ? 1 : (tick ? 1 : 0);
 }
 
 void CQuillmarkDlg::SetUpSelectionControls() {
     qm::CResourceGuard guard;
-    job_.rememberedTick.fill(0);
-    job_.settings.groups.fill(false);
-    selectionReady_ = true;
+    job.rememberedTick.fill(0);
+    job.settings.groups.fill(false);
+    selectionReady = true;
     const bool telmo = IsTelmo();
 
     groupGrid.Create(kIdGroupGrid, this, HVXGridCtrl::kCreateChoiceList);
@@ -71,17 +71,17 @@ void CQuillmarkDlg::SetUpSelectionControls() {
     layerList.DeleteAllItems();
     layerRowTexts.clear();
     int item = 0;
-    for (const auto& layer : jobLayers) {
-        if (layer->isUserLayer) continue;
+    for (const qm::JobStackLayer& layer : job.jobLayers) {
+        if (!layer.IsConductive()) continue;
         // The layer's own name, as the designer knows it from the layout
         // tool; the number where the job database names none.
-        std::string text = layer->layerName.empty() ? qm::FormatString(kStrDlgLayerText, {layer->layerNumber})
-                                                    : layer->layerName;
-        if (layer->isPlane) text += qm::LoadString(kStrDlgPlaneSuffix);
+        std::string text =
+            layer.name.empty() ? qm::FormatString(kStrDlgLayerText, {layer.number}) : layer.name;
+        if (layer.IsPlane()) text += qm::LoadString(kStrDlgPlaneSuffix);
         layerRowTexts.push_back(text);
         layerList.InsertItem(item++, text);
     }
-    job_.settings.SetLayerCount(layerList.GetItemCount());
+    job.settings.SetLayerCount(layerList.GetItemCount());
     layerList.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
 
     analysisGrid.Create(kIdAnalysisGrid, this, HVXGridCtrl::kCreateChoiceList);
@@ -102,7 +102,7 @@ void CQuillmarkDlg::SetUpSelectionControls() {
             analysisGrid.SetRowHeight(HVXGridCtrl::kHiddenRowHeight, row, row);
             analysisGrid.SetItemChecked(row, 1, kTicked);
             analysisGrid.ItemEditReadOnly(row, 1, 1);
-            job_.rememberedTick[static_cast<size_t>(row)] = 1;
+            job.rememberedTick[static_cast<size_t>(row)] = 1;
         }
     }
     analysisGrid.LockUpdate(0);
@@ -122,7 +122,7 @@ void CQuillmarkDlg::ApplyGroups() {
     for (int g = 1; g <= kGroups; ++g) {
         for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row) {
             const bool ticked =
-                job_.settings.groups[static_cast<size_t>(g)] || job_.rememberedTick[static_cast<size_t>(row)];
+                job.settings.groups[static_cast<size_t>(g)] || job.rememberedTick[static_cast<size_t>(row)];
             analysisGrid.SetItemChecked(row, 1,
                                         ticked || IsHeldRow(row) ? kTicked : HVXGridCtrl::kCheckClear);
         }
@@ -131,7 +131,7 @@ void CQuillmarkDlg::ApplyGroups() {
         for (int row = 1; row <= kRows; ++row) analysisGrid.EnableItem(row, 1, 0);
     analysisGrid.LockUpdate(0);
     analysisGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
-    job_.settings.OnAnalysesChanged();
+    job.settings.OnAnalysesChanged();
     ShowChangedMark();
 
     bool any = false;
@@ -141,21 +141,21 @@ void CQuillmarkDlg::ApplyGroups() {
 
 void CQuillmarkDlg::CollectGroups() {
     qm::CResourceGuard guard;
-    if (!selectionReady_) return;  // before the grids are set up
+    if (!selectionReady) return;  // before the grids are set up
     // The model takes the grid's ticks; a group is on when all its analyses are.
-    for (int a = 1; a <= kRows; ++a) job_.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
-    job_.settings.RecomputeGroups();
+    for (int a = 1; a <= kRows; ++a) job.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
+    job.settings.RecomputeGroups();
     for (int g = 1; g <= kGroups; ++g) {
-        if (!job_.settings.groups[static_cast<size_t>(g)])
+        if (!job.settings.groups[static_cast<size_t>(g)])
             for (int row = Group(g).firstAnalysis; row <= Group(g).lastAnalysis; ++row)
                 Remember(row, IsAnalysisTicked(row));
     }
     groupGrid.LockUpdate(1);
     for (int g = 1; g <= kGroups; ++g)
-        groupGrid.SetItemSelected(g, 1, job_.settings.groups[static_cast<size_t>(g)]);
+        groupGrid.SetItemSelected(g, 1, job.settings.groups[static_cast<size_t>(g)]);
     groupGrid.LockUpdate(0);
     groupGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
-    job_.settings.OnAnalysesChanged();
+    job.settings.OnAnalysesChanged();
     ShowChangedMark();
 }
 
@@ -191,10 +191,10 @@ void CQuillmarkDlg::GroupSelectionChanged() {
         const auto gi = static_cast<size_t>(g);
         if (groupGrid.IsItemSelected(g, 1) > 0 && !groupWasOn[gi]) {
             for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r) Remember(r, 1);
-            job_.settings.groups[gi] = true;
+            job.settings.groups[gi] = true;
         } else {
             for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r)
-                if (!job_.rememberedTick[static_cast<size_t>(r)]) job_.settings.groups[gi] = false;
+                if (!job.rememberedTick[static_cast<size_t>(r)]) job.settings.groups[gi] = false;
         }
     }
     ApplyGroups();
@@ -206,10 +206,10 @@ void CQuillmarkDlg::OnAllAnalyses() {
     groupGrid.LockUpdate(1);
     for (int g = 1; g <= kGroups; ++g) {
         groupGrid.SetItemSelected(g, 1, 1);
-        job_.settings.groups[static_cast<size_t>(g)] = true;
+        job.settings.groups[static_cast<size_t>(g)] = true;
     }
-    job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
-    if (job_.settings.allAnalyses) {
+    job.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
+    if (job.settings.allAnalyses) {
         allAnalysesCheck.SetCheck(BST_CHECKED);
     } else {
         allAnalysesCheck.SetCheck(BST_UNCHECKED);
@@ -217,9 +217,9 @@ void CQuillmarkDlg::OnAllAnalyses() {
         // remembered ticks are set.
         for (int g = 1; g <= kGroups; ++g) {
             for (int r = Group(g).firstAnalysis; r <= Group(g).lastAnalysis; ++r) {
-                if (!job_.rememberedTick[static_cast<size_t>(r)]) {
+                if (!job.rememberedTick[static_cast<size_t>(r)]) {
                     groupGrid.SetItemSelected(g, 1, 0);
-                    job_.settings.groups[static_cast<size_t>(g)] = false;
+                    job.settings.groups[static_cast<size_t>(g)] = false;
                 }
             }
         }
@@ -228,7 +228,7 @@ void CQuillmarkDlg::OnAllAnalyses() {
     groupGrid.Redraw(HVXGridCtrl::kRedrawCells, HVXGridCtrl::kRedrawErase);
     ApplyGroups();
     CollectGroups();
-    job_.settings.OnAnalysesChanged();
+    job.settings.OnAnalysesChanged();
     ShowChangedMark();
 }
 
@@ -287,7 +287,7 @@ void CQuillmarkDlg::AnalysisTicked(int state, int row) {
 void CQuillmarkDlg::OnLayerChanged() {
     qm::CResourceGuard guard;
     CollectLayers();
-    job_.settings.OnLayersChanged();
+    job.settings.OnLayersChanged();
     ShowChangedMark();
     const std::string shown = statusE2eLabel.GetWindowText();
     if (shown.empty()) return;
@@ -322,40 +322,22 @@ bool CQuillmarkDlg::AnyElementToElementAnalysisTicked() const {
     return false;
 }
 
-void CQuillmarkDlg::SetAnalysisTick(int analysis, bool ticked) {
-    if (analysis < 1 || analysis > kRows) return;
-    // The file's tick is taken on every row, held ones included.
-    analysisGrid.SetItemChecked(analysis, 1, ticked ? kTicked : HVXGridCtrl::kCheckClear);
-    job_.SetAnalysisTick(analysis, ticked);
-}
-
-void CQuillmarkDlg::DeselectAllLayers() {
-    layerList.SetItemState(-1, 0, LVIS_SELECTED);
-    CollectLayers();
-}
-
-void CQuillmarkDlg::SelectLayer(int item) {
-    if (item >= 0 && item < layerList.GetItemCount())
-        layerList.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
-    CollectLayers();
-}
-
 void CQuillmarkDlg::CollectLayers() {
     const int items = layerList.GetItemCount();
-    job_.settings.SetLayerCount(items);
+    job.settings.SetLayerCount(items);
     for (int i = 0; i < items; ++i)
-        job_.settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
+        job.settings.layers[static_cast<size_t>(i)] = layerList.GetItemState(i, LVIS_SELECTED) != 0;
 }
 
 void CQuillmarkDlg::SetIncludeRuleAreas(bool ticked) {
     includeRuleAreasCheck.SetCheck(ticked ? BST_CHECKED : BST_UNCHECKED);
-    job_.settings.includeRuleAreas = ticked;
+    job.settings.includeRuleAreas = ticked;
 }
 
 void CQuillmarkDlg::CollectControls() {
-    for (int a = 1; a <= kRows; ++a) job_.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
-    job_.settings.RecomputeGroups();
+    for (int a = 1; a <= kRows; ++a) job.settings.analyses[static_cast<size_t>(a)] = IsAnalysisTicked(a);
+    job.settings.RecomputeGroups();
     CollectLayers();
-    job_.settings.includeRuleAreas = includeRuleAreasCheck.GetCheck() == BST_CHECKED;
-    job_.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
+    job.settings.includeRuleAreas = includeRuleAreasCheck.GetCheck() == BST_CHECKED;
+    job.settings.allAnalyses = allAnalysesCheck.GetCheck() == BST_CHECKED;
 }

@@ -67,11 +67,11 @@ HVXDialog* CQuillmarkApp::Create(const char* jobPath, const char* productSwitch,
                 qm::CResourceGuard guard;
                 auto owned = std::make_unique<CQuillmarkDlg>(productSwitch ? productSwitch : "", baseUnits);
                 owned->SetJobPath(jobPath ? jobPath : "");
-                owned->SetCreationSync(&data);
+                owned->SetCreationSync(CQuillmarkDlg::DesignState{data.nDrcWindows});
                 owned->SetModeless(true);
                 if (!owned->Create(CQuillmarkDlg::IDD, parent_)) return nullptr;
                 dlg = owned.release();  // from here on the dialog deletes itself
-                dlg->SetCreationSync(nullptr);
+                dlg->SetCreationSync(std::nullopt);
             }
             // Copied only now, so a failed initialisation calls none of them.
             if (closeFunc_) dlg->SetCloseFunc(closeFunc_);
@@ -93,7 +93,7 @@ int CQuillmarkApp::DoModal(const char* jobPath, const char* productSwitch, eBase
             qm::CResourceGuard guard;
             auto dlg = std::make_unique<CQuillmarkDlg>(productSwitch ? productSwitch : "", baseUnits);
             dlg->SetJobPath(jobPath ? jobPath : "");
-            dlg->SetCreationSync(&data);
+            dlg->SetCreationSync(CQuillmarkDlg::DesignState{data.nDrcWindows});
             if (closeFunc_) dlg->SetCloseFunc(closeFunc_);
             if (okFunc_) dlg->SetOKFunc(okFunc_);
             if (preOKFunc_) dlg->SetPreOKFunc(preOKFunc_);
@@ -107,7 +107,7 @@ void CQuillmarkApp::Sync(syncData& data) {
         [&]() -> int {
             if (CQuillmarkDlg* dlg = OpenDialog(dialog_)) {
                 qm::CResourceGuard guard;
-                dlg->Sync(data);
+                dlg->Sync(CQuillmarkDlg::DesignState{data.nDrcWindows});
             }
             return 0;
         },
@@ -132,7 +132,7 @@ int CQuillmarkApp::SetDisplayText(std::string text) {
             CQuillmarkDlg* dlg = OpenDialog(dialog_);
             if (!dlg) return 0;
             qm::CResourceGuard guard;
-            return dlg->ShowSameNetText(text);
+            return dlg->ShowSameNetText(text) ? 1 : 0;
         },
         0);
 }

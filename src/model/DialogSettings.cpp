@@ -2,14 +2,6 @@
 
 #include "res/Strings.h"
 
-void DialogSettings::ReadControls() {
-    if (controls_) controls_->ReadControls(*this);
-}
-
-void DialogSettings::ShowControls() const {
-    if (controls_) controls_->ShowControls(*this);
-}
-
 void DialogSettings::SetTelmo(bool telmo) {
     telmo_ = telmo;
     HoldTelmoAnalyses();
@@ -82,7 +74,6 @@ void DialogSettings::SetProximityArea(ProximityArea area) {
 }
 
 qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number, const char* box) {
-    ReadControls();
     qm::Status refused;
     int value = 0;
     if (text.empty()) {
@@ -92,11 +83,9 @@ qm::Status DialogSettings::ValidateLimit(CVarnex& text, int& number, const char*
         number = value;
     } else {
         refused = qm::Status(kStrHazardLimitInvalidIn, {box});
-        if (controls_) controls_->ShowRefusal(refused);
         text = qm::kDefaultHazardLimitText;
         number = qm::kDefaultHazardLimit;
     }
-    ShowControls();
     return refused;
 }
 

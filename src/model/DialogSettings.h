@@ -1,8 +1,9 @@
 // The batch settings record: everything the setup dialog lets the user choose
 // about a run apart from the rule thresholds (which live in the rule tables).
 //
-// The main dialog owns one record and binds it to its controls through
-// ISettingsControls; the scheme writer writes it, the scheme reader fills it.
+// The record knows nothing of a view: the main dialog pushes what its
+// controls hold into it, and shows it again after every change; the scheme
+// writer writes it, the scheme reader fills it.
 #pragma once
 
 #include <array>
@@ -44,22 +45,6 @@ inline bool HazardLimitInRange(int limit) {
 
 }  // namespace qm
 
-class DialogSettings;
-
-// The dialog's side of the data exchange: it copies the proximity radio index
-// and the two hazard limit texts between its controls and the record, the
-// way a dialog data exchange does.
-class ISettingsControls {
-public:
-    virtual ~ISettingsControls() = default;
-    virtual void ReadControls(DialogSettings& settings) = 0;
-    virtual void ShowControls(const DialogSettings& settings) = 0;
-    // A validation that refused what the user typed tells its view before
-    // it shows the corrected record (the dialog shows a warning box while
-    // the box still holds the text typed).
-    virtual void ShowRefusal(const qm::Status& status) = 0;
-};
-
 class DialogSettings {
 public:
     ProximityArea proximityArea = ProximityArea::EntireDesign;
@@ -80,11 +65,6 @@ public:
     eDesignUnits designUnits = kDesUnitTh;
     eBaseUnits baseUnits = kBaseUnitNanometer;
     bool schemeChanged = false;
-
-    // --- binding to the dialog's controls ---
-    void Bind(ISettingsControls* controls) { controls_ = controls; }
-    void ReadControls();        // controls -> record (no-op when unbound)
-    void ShowControls() const;  // record -> controls (no-op when unbound)
 
     // --- product and design state ---
     // Under "-TELMO" the analyses 5, 10, 11, 12 and 16 are held ticked and
@@ -116,12 +96,12 @@ public:
     void SetProximityArea(ProximityArea area);
 
     // --- hazard limits ---
-    // Validation when the edit box loses the focus: an empty text becomes
-    // "10000" silently; a whole number in 1 to 1000000 stands; anything else
-    // is refused with "Enter a valid positive integer between 1 and 1000000"
-    // and becomes 10000. Reads the controls first and shows the record after;
-    // a refusal goes to the bound controls first (ShowRefusal) and is the
-    // result. Ok when the text stood or was empty.
+    // Validation of the limit's text as the view pushed it, when its edit
+    // box loses the focus: an empty text becomes "10000" silently; a whole
+    // number in 1 to 1000000 stands; anything else is refused with "Enter a
+    // valid positive integer between 1 and 1000000" and becomes 10000. Ok
+    // when the text stood or was empty, else the refusal (the view tells it
+    // while its box still holds what was typed, then shows the record).
     qm::Status ValidateE2eLimit();
     qm::Status ValidateSameNetLimit();
     // The test before a run: both numbers in range, else the same message.
@@ -144,7 +124,6 @@ private:
     static constexpr const char* kSameNetLimitBox = "Same net analysis";
     void HoldTelmoAnalyses();
 
-    ISettingsControls* controls_ = nullptr;
     bool telmo_ = false;
     bool drcWindowsEnabled_ = true;
 };

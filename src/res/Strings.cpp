@@ -25,6 +25,7 @@ constexpr StringEntry kStringTable[] = {
 #include "res/strings/fabjob.inc"
 #include "res/strings/kicad.inc"
 #include "res/strings/model.inc"
+#include "res/strings/native.inc"
 #include "res/strings/report.inc"
 #include "res/strings/platform.inc"
 #include "res/strings/rules.inc"

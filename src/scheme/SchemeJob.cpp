@@ -1,15 +1,19 @@
 #include "scheme/SchemeJob.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "env/InstallTree.h"
 #include "env/PathUtil.h"
-#include "model/ProductSwitch.h"
+#include "res/Strings.h"
 
 namespace qm {
 
 SchemeJob::SchemeJob(int layers, eDesignUnits designUnits, eBaseUnits baseUnits,
                      std::string_view productSwitch)
-    : tables(layers, designUnits, baseUnits, ::IsTelmo(productSwitch)), telmo_(::IsTelmo(productSwitch)) {
+    : product(productSwitch),
+      tables(layers, designUnits, baseUnits, ::IsTelmo(productSwitch)),
+      telmo_(::IsTelmo(productSwitch)) {
     settings.designUnits = designUnits;
     settings.baseUnits = baseUnits;
     settings.SetLayerCount(layers);
@@ -29,30 +33,48 @@ void SchemeJob::SetLayers(int layers) {
     hasTables_ = true;
 }
 
-namespace {
-
-bool NamesFile(const std::string& name, SchemeLocation location) {
-    return location == SchemeLocation::User && std::any_of(name.begin(), name.end(), IsPathSeparator);
+void SchemeJob::TakeStack(const JobStack& stack) {
+    if (stack.units) settings.designUnits = *stack.units;
+    jobLayers = stack.layers;
+    fromWorkCopy = stack.fromWorkCopy;
 }
 
-}  // namespace
+int SchemeJob::ConductiveLayerCount() const {
+    return static_cast<int>(std::count_if(jobLayers.begin(), jobLayers.end(),
+                                          [](const JobStackLayer& l) { return l.IsConductive(); }));
+}
+
+std::string SchemeJob::UnitsName() const {
+    switch (settings.designUnits) {
+        case kDesUnitInch:
+            return LoadString(kStrDlgUnitsInch);
+        case kDesUnitMM:
+            return LoadString(kStrDlgUnitsMM);
+        case kDesUnitMicron:
+            return LoadString(kStrDlgUnitsMicron);
+        case kDesUnitTh:
+            return LoadString(kStrDlgUnitsTh);
+        default:
+            return LoadString(kStrDlgUnitsUnknown);
+    }
+}
+
+bool SchemeJob::NamesFilePath(const std::string& name, SchemeLocation location) {
+    return location == SchemeLocation::User && !name.empty() && IsPathSeparator(name.front());
+}
 
 std::string SchemeJob::SchemeFileOf(const std::string& name, SchemeLocation location) const {
-    if (location == SchemeLocation::User && !name.empty() && IsPathSeparator(name.front())) return name;
+    if (NamesFilePath(name, location)) return name;
     return SchemePath(directories.For(location), name + kSchemeExtension);
 }
 
 std::string SchemeJob::SchemeFileName() const {
-    // A User scheme picked from the list is named by its file's full path.
     const std::string& name = settings.schemeName;
-    if (NamesFile(name, settings.schemeLocation)) return name;
-    return name + kSchemeExtension;
+    return NamesFilePath(name, settings.schemeLocation) ? name : name + kSchemeExtension;
 }
 
 std::string SchemeJob::SchemeFilePath() const {
-    const std::string fileName = SchemeFileName();
-    if (NamesFile(fileName, settings.schemeLocation)) return fileName;
-    return SchemePath(directories.For(settings.schemeLocation), fileName);
+    return SchemeFileOf(settings.schemeName, settings.schemeLocation);
 }
 
 void SchemeJob::SetAnalysisTick(int analysis, bool ticked) {
@@ -69,11 +91,103 @@ void SchemeJob::CollectGroups() {
 
 int SchemeJob::WriteScheme(const std::string& fileName, const std::string& schemeName,
                            SchemeLocation location) {
+    const SchemeWrite write = WriteSchemeChecked(fileName, schemeName, location);
+    if (!write.Written()) Report(write.status);
+    return write.Written() ? 1 : 0;
+}
+
+SchemeWrite SchemeJob::WriteSchemeChecked(const std::string& fileName, const std::string& schemeName,
+                                          SchemeLocation location, bool replaceUnreadable) {
+    std::string directory = directories.For(location);
+    std::string file = fileName;
+    if (NamesFilePath(fileName, location)) {
+        directory = GetDirectoryPart(fileName);
+        RemoveTrailingBackslash(directory);
+        file = GetFileNamePart(fileName);
+    }
+    SchemeWrite result;
+    const std::string path = SchemePath(directory, file);
+    const std::string jobFolder = JobFolderOf(jobPath);
+    const bool inJob =
+        location == SchemeLocation::Local ||
+        IsPathInside(ResolvedPath(directory.empty() ? "." : directory), ResolvedPath(jobFolder));
+    if (inJob && LinkOutOfFolder(path, jobFolder)) {
+        result.outcome = SchemeWrite::eOutcome::Refused;
+        result.reason = LoadString(kStrDlgWriteLinkOutside);
+        result.status = Status(kStrSchemeWriteFailedReason, {path, result.reason}).InFile(path);
+        return result;
+    }
+    // A file that has gone since it could not be read loses nothing.
+    const std::string target = NativePath(path);
+    if (unreadableFiles_.count(target) && FileExists(target) && !replaceUnreadable) {
+        result.outcome = SchemeWrite::eOutcome::AskFirst;
+        result.status = Status(kStrSchemeUnreadableOverwrite, {target}).InFile(target);
+        return result;
+    }
+    unreadableFiles_.erase(target);
     Status status;
-    const int written = WriteSchemeFile(directories.For(location), fileName, schemeName, location, Source(),
-                                        nullptr, &status);
-    if (!written) Report(status);
-    return written;
+    if (WriteSchemeFile(directory, file, schemeName, location, Source(), nullptr, &status)) return result;
+    // A line of the status area gives the system's reason, or the message
+    // when the file was refused for what it would hold.
+    result.outcome = SchemeWrite::eOutcome::Failed;
+    result.reason = status.SystemError() != 0 ? SystemErrorText(status.SystemError()) : status.Text();
+    result.status = status;
+    return result;
+}
+
+SchemeWrite SchemeJob::WriteSchemeTo(const std::string& path, const std::string& schemeName,
+                                     SchemeLocation location, bool replaceUnreadable) {
+    // The text written does not depend on the directory: the file's own
+    // directory stands in for the location's while it is written.
+    std::string directory = GetDirectoryPart(path);
+    RemoveTrailingBackslash(directory);
+    std::string& slot = directories.Slot(location);
+    const std::string saved = slot;
+    slot = directory;
+    SchemeWrite write = WriteSchemeChecked(GetFileNamePart(path), schemeName, location, replaceUnreadable);
+    slot = saved;
+    return write;
+}
+
+eSchemeReadResult SchemeJob::ReadScheme(const std::string& fileName, SchemeLocation location) {
+    const std::string path = NativePath(SchemeReadPath(fileName, location, directories));
+    const eSchemeReadResult result =
+        ReadSchemeFileDetailed(fileName, location, directories, SchemeLogPath(jobPath), *this);
+    if (result == eSchemeReadResult::ParserOpenFailed || result == eSchemeReadResult::Stopped)
+        unreadableFiles_.insert(path);
+    else
+        unreadableFiles_.erase(path);
+    return result;
+}
+
+eSchemeReadResult SchemeJob::ReadNamedScheme(const std::string& name, SchemeLocation location) {
+    if (!NamesFilePath(name, location)) return ReadScheme(name + kSchemeExtension, location);
+    // Something there that is no regular file is reported by the reader and
+    // left alone: only a file that has gone is made anew.
+    if (FileExists(name)) return ReadScheme(name, location);
+    Report(Status(kStrSchemeReadOpenFailed, {name}).InFile(name).WithSystemError(ENOENT));
+    LoadDefaults(TableSet(), telmo_);
+    const SchemeWrite write = WriteSchemeTo(name, name, location);
+    if (!write.Written()) Report(write.status);
+    return eSchemeReadResult::Missing;
+}
+
+bool SchemeJob::ReadRunParameters(const std::string& path) {
+    RunParameters read;
+    const bool ok = ReadRunParametersFile(path, read);
+    settings.schemeName = read.schemeName;
+    settings.schemeLocation = read.schemeLocation;
+    if (read.includeRuleAreas) settings.includeRuleAreas = *read.includeRuleAreas;
+    if (read.proximityArea) settings.SetProximityArea(*read.proximityArea);
+    if (read.e2eHazardLimit) {
+        settings.e2eHazardLimit = *read.e2eHazardLimit;
+        settings.e2eHazardLimitText = std::to_string(*read.e2eHazardLimit);
+    }
+    if (read.sameNetHazardLimit) {
+        settings.sameNetHazardLimit = *read.sameNetHazardLimit;
+        settings.sameNetHazardLimitText = std::to_string(*read.sameNetHazardLimit);
+    }
+    return ok;
 }
 
 }  // namespace qm

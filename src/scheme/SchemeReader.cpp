@@ -388,17 +388,33 @@ eSchemeReadResult OpenSchemeFile(const std::string& path, std::FILE* diag, QxtPa
 
 }  // namespace
 
-const std::string& SchemeDirectories::For(SchemeLocation location) const {
-    static const std::string none;
+namespace {
+
+// The directory member of `location`, const or not; none for a value outside the three.
+template <typename Directories>
+auto* DirectoryOf(Directories& dirs, SchemeLocation location) {
     switch (location) {
         case SchemeLocation::Local:
-            return local;
+            return &dirs.local;
         case SchemeLocation::System:
-            return system;
+            return &dirs.system;
         case SchemeLocation::User:
-            return user;
+            return &dirs.user;
     }
-    return none;
+    return static_cast<decltype(&dirs.local)>(nullptr);
+}
+
+}  // namespace
+
+const std::string& SchemeDirectories::For(SchemeLocation location) const {
+    static const std::string none;
+    const std::string* directory = DirectoryOf(*this, location);
+    return directory ? *directory : none;
+}
+
+std::string& SchemeDirectories::Slot(SchemeLocation location) {
+    std::string* directory = DirectoryOf(*this, location);
+    return directory ? *directory : local;
 }
 
 std::string SchemeReadPath(const std::string& fileName, SchemeLocation location,

@@ -2,8 +2,9 @@
 // ticks, the layer selection, the rule tables and the page option values of
 // a job, converting lengths from the file's units to the job's design units.
 //
-// It reads against ISchemeReadTarget, which the main dialog implements with
-// its controls; every problem goes to the error log, which is deleted again
+// It reads against ISchemeReadTarget, which the job's model (SchemeJob)
+// implements, and the engines' own models; every problem goes to the error
+// log, which is deleted again
 // when the file had no error. It shows nothing: what the user is to be told
 // is handed to the target as a status, in the order the reading meets it.
 #pragma once
@@ -29,6 +30,8 @@ struct SchemeDirectories {
 
     // The directory of `location`; the empty text for a value outside the three.
     const std::string& For(SchemeLocation location) const;
+    // The directory of `location` to set; the Local one for a value outside the three.
+    std::string& Slot(SchemeLocation location);
 };
 
 // What the reader sets, and the few things it asks of its host.
@@ -63,8 +66,8 @@ public:
     // missing scheme file); returns 1 on success.
     virtual int WriteScheme(const std::string& fileName, const std::string& schemeName,
                             SchemeLocation location) = 0;
-    // A problem to tell the user, each as the reading meets it (the dialog
-    // shows an error box); every one carries the scheme file's path and,
+    // A problem to tell the user, each as the reading meets it (the job's
+    // model keeps them for the dialog's error boxes); every one carries the scheme file's path and,
     // where it applies to one construct, its line.
     virtual void Report(const Status& status) = 0;
 };

@@ -44,6 +44,12 @@ TEST(EngineInstallation, TheEngineThatFitsTheJobAndTheInstalledOneFirst) {
         {{"usr/share/quillmark/demo/kvr", "build/engines/kicad/kvr"},
          "build/engines/kicad/kvr",
          "usr/share/quillmark/demo/kvr"},
+        // The native engine checks every job; a board still goes to KiCad's own checker first.
+        {{"build/engines/native/nvr", "build/demo/kvr"}, "build/engines/native/nvr", "build/engines/native/nvr"},
+        {{"build/engines/kicad/kvr", "build/engines/native/nvr"}, "build/engines/kicad/kvr", "build/engines/native/nvr"},
+        {{"usr/share/quillmark/native/nvr", "build/engines/native/nvr"},
+         "usr/share/quillmark/native/nvr",
+         "usr/share/quillmark/native/nvr"},
     };
     for (const Case& c : cases) {
         test::TempTree tree;
@@ -67,8 +73,9 @@ TEST(EngineInstallation, TheMessagesNameTheVariableAndEveryFolderLookedIn) {
     test::TempTree tree;
     const InstallationChoice none = Choose(tree, true);
     EXPECT_NE(none.message.find("KVR_HOME"), std::string::npos) << none.message;
-    ASSERT_EQ(none.lookedIn.size(), 2u);
-    for (const char* folder : {"/usr/share/quillmark/kicad/kvr", "/build/engines/kicad/kvr"})
+    ASSERT_EQ(none.lookedIn.size(), 4u);
+    for (const char* folder : {"/usr/share/quillmark/kicad/kvr", "/usr/share/quillmark/native/nvr",
+                               "/build/engines/kicad/kvr", "/build/engines/native/nvr"})
         EXPECT_NE(none.message.find(tree.Root() + folder), std::string::npos) << none.message;
 
     Make(tree, "build/engines/kicad/kvr");

@@ -437,8 +437,8 @@ TEST_F(FailurePathsTest, AFailingSyncClosesTheDialogOnce) {
     OpenWithClose();
     fs::rename(job->Dir() + "/Layout/Worvel.wvl", job->Dir() + "/Layout/Worvel.old");
     const std::string error = "Error loading the Worvel database: " + job->Dir() + "/Layout/Worvel.wvl!";
-    CQuillmarkApp::syncData data;
-    data.nDrcWindows = 1;
+    CQuillmarkDlg::DesignState data;
+    data.drcWindows = 1;
     dlg->Sync(data);
     dlg->Sync(data);  // before the posted close is delivered
     EXPECT_EQ(Backend().Texts(eMsgKind::Error), std::vector<std::string>{error});

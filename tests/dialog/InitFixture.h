@@ -63,7 +63,7 @@ protected:
     }
 
     // Opens the dialog; `closeFunc` is registered before the window is made.
-    void Open(const std::string& productSwitch = "-KORLAN", CQuillmarkApp::CloseFunc closeFunc = nullptr) {
+    void Open(const std::string& productSwitch = "-KORLAN", CQuillmarkDlg::CloseFn closeFunc = nullptr) {
         dlg = new CQuillmarkDlg(productSwitch, kBaseUnitNanometer);
         dlg->SetJobPath(jobPath);
         dlg->SetModeless(true);

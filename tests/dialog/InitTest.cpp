@@ -50,8 +50,8 @@ TEST_F(InitTest, NewJobCreatesAndSelectsTheDefaultScheme) {
     EXPECT_EQ(LayerList(*dlg).GetItemText(2, 0), "Bottom");
     EXPECT_EQ(LayerList(*dlg).GetColumnHeading(0), "Layers");
     ASSERT_EQ(dlg->JobLayers().size(), 4u);
-    EXPECT_TRUE(dlg->JobLayers()[3]->isUserLayer);
-    EXPECT_EQ(dlg->JobLayers()[3]->userLayerName, "Assembly");
+    EXPECT_TRUE(dlg->JobLayers()[3].kind == qm::eStackLayerKind::User);
+    EXPECT_EQ(dlg->JobLayers()[3].name, "Assembly");
     EXPECT_EQ(dlg->UnitsName(), "mm");
     EXPECT_FALSE(dlg->FromWorkCopy());
 
@@ -111,8 +111,8 @@ TEST_F(InitTest, LastSchemeIsRestoredFromTheRunParameters) {
     ASSERT_TRUE(User().TypeAndLeave(1060, "250"));
     ASSERT_TRUE(User().Click(1058));
     dlg->Settings().schemeName = "Mine";
-    ASSERT_EQ(dlg->WriteScheme("Mine.dfm", "Mine", SchemeLocation::Local), 1);
-    ASSERT_EQ(dlg->WriteScheme("DrcDffParameters.dat", "Mine", SchemeLocation::Local), 1);
+    ASSERT_TRUE(dlg->WriteScheme("Mine.dfm", "Mine", SchemeLocation::Local).Ok());
+    ASSERT_TRUE(dlg->WriteScheme("DrcDffParameters.dat", "Mine", SchemeLocation::Local).Ok());
     dlg->DestroyWindow();
     dlg = nullptr;
 
@@ -330,7 +330,7 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     ASSERT_TRUE(User().Click(1004));
     EXPECT_EQ(dlg->Settings().proximityArea, ProximityArea::DrcWindows);
 
-    CQuillmarkApp::syncData none;
+    CQuillmarkDlg::DesignState none;
     dlg->Sync(none);
     const std::vector<std::string> once{
         "\"Use DRC Window\" was checked, but no DRC windows are defined.\n"
@@ -344,8 +344,8 @@ TEST_F(InitTest, SyncWithDrcWindowsGone) {
     dlg->Sync(none);
     EXPECT_EQ(Backend().Texts(eMsgKind::Plain), once) << "the second sync has nothing to say";
 
-    CQuillmarkApp::syncData some;
-    some.nDrcWindows = 2;
+    CQuillmarkDlg::DesignState some;
+    some.drcWindows = 2;
     dlg->Sync(some);
     EXPECT_TRUE(User().IsEnabled(1004));
     EXPECT_FALSE(dlg->HasEnded());
@@ -356,8 +356,8 @@ TEST_F(InitTest, SyncRereadsTheLayersAndEndsWhenTheDatabaseIsGone) {
     OpenReady();
     std::filesystem::remove_all(jobDir + "/Layout");
     WriteJob(Signals(4));
-    CQuillmarkApp::syncData some;
-    some.nDrcWindows = 1;
+    CQuillmarkDlg::DesignState some;
+    some.drcWindows = 1;
     dlg->Sync(some);
     EXPECT_EQ(dlg->JobLayers().size(), 4u);
     EXPECT_EQ(LayerList(*dlg).GetItemCount(), 2) << "the layer list is not rebuilt";
@@ -370,11 +370,11 @@ TEST_F(InitTest, SyncRereadsTheLayersAndEndsWhenTheDatabaseIsGone) {
 
 TEST_F(InitTest, CreationSyncIsAppliedDuringTheInitialisation) {
     WriteJob(Signals(2));
-    CQuillmarkApp::syncData none;
+    CQuillmarkDlg::DesignState none;
     dlg = new CQuillmarkDlg("-KORLAN", kBaseUnitNanometer);
     dlg->SetJobPath(jobPath);
     dlg->SetModeless(true);
-    dlg->SetCreationSync(&none);
+    dlg->SetCreationSync(none);
     ASSERT_TRUE(dlg->Create(CQuillmarkDlg::IDD, nullptr));
     EXPECT_FALSE(User().IsEnabled(1004));
     EXPECT_TRUE(Backend().Texts(eMsgKind::Plain).empty()) << "nothing was selected yet";
@@ -458,12 +458,12 @@ TEST_F(InitTest, ModalDialogEndsWithCodeTwoOnClose) {
 TEST_F(InitTest, SameNetTextNeedsASameNetAnalysis) {
     WriteJob(Signals(2));
     OpenReady();
-    EXPECT_EQ(dlg->ShowSameNetText("3 same net hazards"), 0);
+    EXPECT_FALSE(dlg->ShowSameNetText("3 same net hazards"));
     EXPECT_EQ(User().Text(1066), "None selected!");
     ASSERT_EQ(Analyses().Tick(1, 1), eGridAction::Done);  // element to element only
-    EXPECT_EQ(dlg->ShowSameNetText("3 same net hazards"), 0);
+    EXPECT_FALSE(dlg->ShowSameNetText("3 same net hazards"));
     ASSERT_EQ(Analyses().Tick(21, 1), eGridAction::Done);  // a same-net sliver
-    EXPECT_EQ(dlg->ShowSameNetText("3 same net hazards"), 1);
+    EXPECT_TRUE(dlg->ShowSameNetText("3 same net hazards"));
     EXPECT_EQ(User().Text(1066), "3 same net hazards");
 }
 

@@ -88,7 +88,7 @@ TEST_F(RunProcessTest, HazardLimitOutOfRangeWarnsAndWritesNothing) {
     // As a scheme file may carry it.
     dlg->Settings().sameNetHazardLimit = 1000001;
     dlg->Settings().sameNetHazardLimitText = "1000001";
-    dlg->Settings().ShowControls();
+    dlg->ShowSettings();
     ASSERT_TRUE(Process());
     EXPECT_EQ(Backend().Texts(eMsgKind::Warning),
               std::vector<std::string>{
@@ -377,7 +377,7 @@ TEST_F(RunProcessTest, OutcomeNamesHowTheRunEndedWithTheTextShown) {
         if (c.stop == eRunStop::LimitInvalid) {  // as a scheme file may carry it
             dlg->Settings().e2eHazardLimit = 1000001;
             dlg->Settings().e2eHazardLimitText = "1000001";
-            dlg->Settings().ShowControls();
+            dlg->ShowSettings();
         }
         if (c.stop == eRunStop::Vetoed) gPreOkAnswer = 0;
         if (c.stop == eRunStop::EngineNotFound) std::filesystem::remove(install->EnginePath());

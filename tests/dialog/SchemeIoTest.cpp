@@ -25,7 +25,7 @@ TEST_F(SchemeIoTest, WriteAndReadBackThroughTheControls) {
     ASSERT_TRUE(User().Click(1058));
     ASSERT_TRUE(User().TypeAndLeave(1059, "42"));
     dlg->RulesSheet().Table(kPageSignal)->Set(7.5, 2, 2, true);
-    ASSERT_EQ(dlg->WriteScheme("Kept.dfm", "Kept", SchemeLocation::Local), 1);
+    ASSERT_TRUE(dlg->WriteScheme("Kept.dfm", "Kept", SchemeLocation::Local).Ok());
     const std::string text = ReadFile(Local("Kept.dfm"));
     EXPECT_NE(text.find(".E2E_HZD_LIMIT 42"), std::string::npos);
     EXPECT_NE(text.find(".INCLUDE_RULE_AREAS YES"), std::string::npos);
@@ -37,7 +37,7 @@ TEST_F(SchemeIoTest, WriteAndReadBackThroughTheControls) {
     ASSERT_TRUE(User().SelectItems(1022, {1}));
     ASSERT_TRUE(User().Click(1058));
     ASSERT_TRUE(User().TypeAndLeave(1059, "77"));
-    ASSERT_EQ(dlg->ReadScheme("Kept.dfm", SchemeLocation::Local), 1);
+    ASSERT_TRUE(dlg->ReadScheme("Kept.dfm", SchemeLocation::Local).Ok());
     std::vector<int> expected{2};
     for (int r = 17; r <= 21; ++r) expected.push_back(r);
     EXPECT_EQ(Ticked(), expected);
@@ -59,8 +59,8 @@ TEST_F(SchemeIoTest, WriteAndReadBackThroughTheControls) {
 
 TEST_F(SchemeIoTest, SchemeAndRunParametersFilesAreTheSame) {
     ASSERT_EQ(Analyses().Tick(1, 1), eGridAction::Done);
-    ASSERT_EQ(dlg->WriteScheme("(Final DFF).dfm", "(Final DFF)", SchemeLocation::Local), 1);
-    ASSERT_EQ(dlg->WriteScheme("DrcDffParameters.dat", "(Final DFF)", SchemeLocation::Local), 1);
+    ASSERT_TRUE(dlg->WriteScheme("(Final DFF).dfm", "(Final DFF)", SchemeLocation::Local).Ok());
+    ASSERT_TRUE(dlg->WriteScheme("DrcDffParameters.dat", "(Final DFF)", SchemeLocation::Local).Ok());
     EXPECT_EQ(ReadFile(Local("(Final DFF).dfm")), ReadFile(Local("DrcDffParameters.dat")));
 }
 
@@ -69,17 +69,17 @@ TEST_F(SchemeIoTest, UserSchemeNamedByFullPathIsWrittenThere) {
     std::filesystem::create_directories(userDir);
     dlg->Model().directories.user = tree.Root() + "/elsewhere";
     const std::string file = userDir + "/Team.dfm";
-    ASSERT_EQ(dlg->WriteScheme(file, file, SchemeLocation::User), 1);
+    ASSERT_TRUE(dlg->WriteScheme(file, file, SchemeLocation::User).Ok());
     EXPECT_TRUE(std::filesystem::exists(file));
     dlg->Settings().schemeName = file;
     dlg->Settings().schemeLocation = SchemeLocation::User;
     EXPECT_EQ(dlg->SchemeFilePath(), file);
-    EXPECT_EQ(dlg->ReadScheme(file, SchemeLocation::User), 1);
+    EXPECT_TRUE(dlg->ReadScheme(file, SchemeLocation::User).Ok());
 }
 
 TEST_F(SchemeIoTest, WriteIntoAMissingDirectoryReportsTheFullPath) {
     dlg->Model().directories.user = tree.Root() + "/absent";
-    EXPECT_EQ(dlg->WriteScheme("X.dfm", "X", SchemeLocation::User), 0);
+    EXPECT_FALSE(dlg->WriteScheme("X.dfm", "X", SchemeLocation::User).Ok());
     EXPECT_EQ(Backend().Texts(eMsgKind::Error),
               std::vector<std::string>{"Failed to open Quillmark File '" + tree.Root() +
                                        "/absent/X.dfm' for writing.\nNo such file or directory"});
@@ -92,7 +92,7 @@ TEST_F(SchemeIoTest, TheReadersReportsAreErrorBoxesInTheirOrder) {
         << ".FILETYPE DRC_DFF_FILE\r\n.VERSION \"01.00\"\r\n.MINIMUM_HOLE_SIZE YES\r\n..SEVERE 1e12\r\n"
            "..MODERATE 2\r\n..WARNING 3\r\n.NO_SUCH_KEYWORD\r\n";
     Backend().ClearTranscript();
-    EXPECT_EQ(dlg->ReadScheme("Odd.dfm", SchemeLocation::Local), 0);
+    EXPECT_FALSE(dlg->ReadScheme("Odd.dfm", SchemeLocation::Local).Ok());
     const auto& boxes = Backend().Transcript();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].kind, eMsgKind::Error);

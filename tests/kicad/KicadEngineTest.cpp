@@ -36,9 +36,20 @@ const std::string kDemos = "/usr/share/kicad/demos";
 constexpr const char* kUnitWords[] = {"in", "mm", "um", "th"};
 const std::string kEngine = std::string(QM_KICAD_KVR_HOME) + "/common/linux64/bin/DrcDff.exe";
 
-// docs/kicad-report.schema.json
+// docs/hazard-report.schema.json, with the fields this engine always gives
+// required.
 const json& Schema() {
-    static const json schema = json::parse(ReadAll(QM_KICAD_SCHEMA_PATH));
+    static const json schema = [] {
+        json s = json::parse(ReadAll(QM_KICAD_SCHEMA_PATH));
+        s["properties"]["engine"]["const"] = "DrcDff.exe (KiCad)";
+        for (const char* k : {"kicadVersion", "zones"}) s["required"].push_back(k);
+        json& hazard = s["properties"]["hazards"]["items"];
+        for (const char* k : {"kicadCode", "kicadRule", "kicadText"}) hazard["required"].push_back(k);
+        for (const char* k : {"xMm", "yMm"}) hazard["properties"]["items"]["items"]["required"].push_back(k);
+        for (const char* k : {"kicadSeconds", "kicadCheckSeconds", "kicadChecks"})
+            s["properties"]["timing"]["required"].push_back(k);
+        return s;
+    }();
     return schema;
 }
 

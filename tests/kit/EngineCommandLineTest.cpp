@@ -43,5 +43,25 @@ TEST(EngineCommandLine, TheDialogsFormsAndNothingElse) {
     }
 }
 
+TEST(EngineCommandLine, WhatTheRunHandsOverIsWhatTheEngineReads) {
+    for (const EngineCommandLine& line :
+         {EngineCommandLine{true, "/jobs/a b/board.kicad_pcb", "/s/\"x\" 'y'.dfm"},
+          EngineCommandLine{false, "board.pcb", "C:\\s\\(Final DFF).dfm"}}) {
+        std::vector<std::string> argv = EngineArgv("/opt/kvr/DrcDff.exe", line);
+        EXPECT_EQ(argv.front(), "/opt/kvr/DrcDff.exe");
+        EngineCommandLine back;
+        ASSERT_TRUE(Parse({argv.begin() + 1, argv.end()}, back)) << testing::PrintToString(argv);
+        EXPECT_EQ(back.fromLayout, line.fromLayout);
+        EXPECT_EQ(back.jobPath, line.jobPath);
+        EXPECT_EQ(back.schemePath, line.schemePath);
+    }
+    EXPECT_EQ(EngineArgv("e", {false, "j", "s"}),
+              (std::vector<std::string>{"e", "-rcl", "-p", "j", "-scheme", "s"}));
+    EXPECT_EQ(EngineCommandLineText("/opt/DrcDff.exe",
+                                    {true, "/jobs/a b/b.pcb", "/jobs/a b/Config/(Final DFF).dfm"}),
+              "/opt/DrcDff.exe -rcl -q -p \"/jobs/a b/b.pcb\" -scheme \"/jobs/a b/Config/(Final DFF).dfm\"");
+    EXPECT_EQ(EngineCommandLineText("e", {false, "j", "s"}), "e -rcl -p \"j\" -scheme \"s\"");
+}
+
 }  // namespace
 }  // namespace qm

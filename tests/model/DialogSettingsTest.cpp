@@ -25,31 +25,6 @@ private:
     qm::IMessageService* previous_;
 };
 
-// Stands in for the dialog's edit boxes: the "typed" text goes into the record
-// when it reads the controls, and the record's text comes back when shown.
-class FakeControls : public ISettingsControls {
-public:
-    void ReadControls(DialogSettings& s) override {
-        ++reads;
-        s.e2eHazardLimitText = e2eBox;
-        s.sameNetHazardLimitText = sameNetBox;
-    }
-    void ShowControls(const DialogSettings& s) override {
-        ++shows;
-        e2eBox = s.e2eHazardLimitText;
-        sameNetBox = s.sameNetHazardLimitText;
-    }
-    // The view is told of a refusal while its box still holds what was typed.
-    void ShowRefusal(const qm::Status& status) override {
-        refusals.push_back(status.Text() + " | " + e2eBox + " | " + sameNetBox);
-    }
-    std::vector<std::string> refusals;
-    std::string e2eBox = "10000";
-    std::string sameNetBox = "10000";
-    int reads = 0;
-    int shows = 0;
-};
-
 struct LimitCase {
     const char* typed;
     bool stands;
@@ -75,29 +50,19 @@ TEST(DialogSettings, HazardLimitValidation) {
         for (bool sameNet : {false, true}) {
             SCOPED_TRACE(testing::Message() << "'" << c.typed << "' same net " << sameNet);
             RecordingMessages messages;
-            FakeControls controls;
             DialogSettings s;
-            s.Bind(&controls);
-            (sameNet ? controls.sameNetBox : controls.e2eBox) = c.typed;
+            (sameNet ? s.sameNetHazardLimitText : s.e2eHazardLimitText) = c.typed;
             const qm::Status status = sameNet ? s.ValidateSameNetLimit() : s.ValidateE2eLimit();
             EXPECT_EQ(status.Ok(), c.stands);
             EXPECT_EQ(sameNet ? s.sameNetHazardLimit : s.e2eHazardLimit, c.number);
             EXPECT_EQ(std::string(sameNet ? s.sameNetHazardLimitText : s.e2eHazardLimitText), c.text);
-            EXPECT_EQ(sameNet ? controls.sameNetBox : controls.e2eBox, c.text);  // shown again
             // The other limit is untouched.
             EXPECT_EQ(sameNet ? s.e2eHazardLimit : s.sameNetHazardLimit, 10000);
-            EXPECT_EQ(controls.reads, 1);
-            EXPECT_EQ(controls.shows, 1);
             EXPECT_TRUE(messages.texts.empty()) << "the record shows no box itself";
             const std::string warning =
                 std::string("Enter a valid positive integer between 1 and 1000000 in the box \"") +
                 (sameNet ? "Same net analysis" : "Element to element analysis") + "\".";
-            ASSERT_EQ(controls.refusals.size(), c.warns ? 1u : 0u);
-            if (c.warns) {
-                EXPECT_EQ(status.Text(), warning);
-                EXPECT_EQ(controls.refusals[0], warning + " | " + (sameNet ? "10000" : c.typed) + " | " +
-                                                    (sameNet ? c.typed : "10000"));
-            }
+            EXPECT_EQ(status.Text(), c.warns ? warning : "");
             EXPECT_FALSE(s.schemeChanged);  // editing a limit is no scheme change
         }
     }

@@ -257,6 +257,27 @@ TEST_F(HostileJobTest, SchemeFilesLinkedOutOfTheJobAreNotWrittenThrough) {
     ExpectNothingWrittenOutside();
 }
 
+// The run-parameters file belongs to the job whatever the scheme's location:
+// a run on a User scheme does not write it through a link out of the job.
+TEST_F(HostileJobTest, TheRunParametersLinkIsRefusedForAUserSchemeToo) {
+    const std::string userScheme = tree.MakeDir("mine") + "/Mine.dfm";
+    OpenAnyway();
+    ASSERT_FALSE(dlg->HasEnded()) << Boxes();
+    fs::copy_file(job->LocalScheme("(Final DFF)"), userScheme);
+    fs::create_symlink(outside + "/notes.txt", job->RunParametersPath());
+    dlg->Settings().schemeName = userScheme;
+    dlg->Settings().schemeLocation = SchemeLocation::User;
+    Snapshot();
+    ReadyToRun();
+    Backend().AnswerQuestion(false, "User scheme '" + userScheme + "' already exists, overwrite?");
+    ASSERT_TRUE(User().Click(IDOK));
+    EXPECT_TRUE(Shown(eMsgKind::Error, "Failed to open Quillmark File '" + job->RunParametersPath() +
+                                           "' for writing.\nIt is a link to a file outside the job folder."))
+        << Boxes();
+    EXPECT_TRUE(runner.runs.empty());
+    ExpectNothingWrittenOutside();
+}
+
 TEST_F(HostileJobTest, NamedPipeInPlaceOfTheLogDoesNotHang) {
     Open();
     dlg->DestroyWindow();

@@ -4,6 +4,11 @@
 # with that check's message. The untouched files must compile.
 #
 #   cmake -DCXX=<compiler> -DSRC=<src folder> -DWORK=<scratch folder> -P RuleFactsMustAgree.cmake
+#
+# An engine's table of checks is checked the same way: -DCASES=<file> names
+# a script that sets `units` and `cases` (in the form below, paths relative
+# to SRC) in place of the component's, and -DINCLUDES=<dir>|<dir> the
+# further folders its sources include from.
 
 foreach(var CXX SRC WORK)
   if(NOT DEFINED ${var})
@@ -19,7 +24,7 @@ function(compile_unit overlay unit out_ok out_text)
     set(file "${overlay}/${unit}")
   endif()
   execute_process(
-    COMMAND "${CXX}" -std=c++20 -fsyntax-only "-I${overlay}" "-I${SRC}" "${file}"
+    COMMAND "${CXX}" -std=c++20 -fsyntax-only "-I${overlay}" "-I${SRC}" ${include_flags} "${file}"
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
     ERROR_VARIABLE out)
@@ -31,7 +36,31 @@ function(compile_unit overlay unit out_ok out_text)
   set(${out_text} "${out}" PARENT_SCOPE)
 endfunction()
 
-set(units model/Catalogue.cpp scheme/SchemeRules.cpp scheme/SchemeTables.cpp rules/RulePageTraits.cpp)
+set(include_flags "")
+if(DEFINED INCLUDES)
+  string(REPLACE "|" ";" include_dirs "${INCLUDES}")
+  foreach(dir IN LISTS include_dirs)
+    list(APPEND include_flags "-I${dir}")
+  endforeach()
+endif()
+
+if(DEFINED CASES)
+  include("${CASES}")
+else()
+  set(units model/Catalogue.cpp scheme/SchemeRules.cpp scheme/SchemeTables.cpp rules/RulePageTraits.cpp)
+  # Each case: why | file changed | text replaced | replacement | unit compiled | message expected
+  set(cases
+    "a silkscreen rule governed by a soldermask analysis|model/Catalogue.h|\"SILKSCREEN_TO_PTH\",        22|\"SILKSCREEN_TO_PTH\",        17|model/Catalogue.cpp|names an analysis of another page"
+    "a parameter whose triple has another analysis|model/Catalogue.h|kRuleAngle,     \"SLIVERS_PAD_ENTRY\",            6}|kRuleAngle,     \"SLIVERS_PAD_ENTRY\",            7}|model/Catalogue.cpp|run of columns under one analysis"
+    "a page option on a page its analysis does not govern|model/Catalogue.h|\"MINIMUM_HOLE_SIZE\",  nullptr,             {\"SEVERE\", \"MODERATE\", \"WARNING\"}, true,  15|\"MINIMUM_HOLE_SIZE\",  nullptr,             {\"SEVERE\", \"MODERATE\", \"WARNING\"}, true,  5|model/Catalogue.cpp|names an analysis of another page"
+    "a misspelt rule keyword in the catalogue|model/Catalogue.h|\"SILKSCREEN_TO_PTH\",        22|\"SILKSCREEN_TO_PHT\",        22|scheme/SchemeRules.cpp|names a keyword that neither"
+    "a misspelt analysis keyword in the catalogue|model/Catalogue.h|\"SILKSCREEN_SIZES\",              false|\"SILKSCREEN_SIZE\",               false|scheme/SchemeRules.cpp|an analysis keyword of the catalogue is no scheme keyword"
+    "a rule block written twice and another left out|scheme/SchemeRules.cpp|{\"PTH_TO_CONDUCTIVE\"},|{\"HOLE_TO_HOLE\"},|scheme/SchemeRules.cpp|every catalogue rule exactly once"
+    "a page option value keyword that is no scheme keyword|model/Catalogue.h|{\"2_SPOKE\", \"4_SPOKE\", nullptr}|{\"2_SPOKES\", \"4_SPOKE\", nullptr}|scheme/SchemeRules.cpp|names a keyword that neither"
+    "scheme keywords out of order|scheme/SchemeKeywords.inc|QM_SCHEME_KEYWORD(ANGLE,|QM_SCHEME_KEYWORD(AANGLE,|scheme/SchemeTables.cpp|upper-case names in byte order"
+    "a scheme keyword in lower case|scheme/SchemeKeywords.inc|QM_SCHEME_KEYWORD(WARNING,|QM_SCHEME_KEYWORD(warning,|scheme/SchemeTables.cpp|upper-case names in byte order"
+  )
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/none")
 foreach(unit IN LISTS units)
@@ -40,19 +69,6 @@ foreach(unit IN LISTS units)
     message(FATAL_ERROR "${unit} does not compile as it stands:\n${text}")
   endif()
 endforeach()
-
-# Each case: why | file changed | text replaced | replacement | unit compiled | message expected
-set(cases
-  "a silkscreen rule governed by a soldermask analysis|model/Catalogue.h|\"SILKSCREEN_TO_PTH\",        22|\"SILKSCREEN_TO_PTH\",        17|model/Catalogue.cpp|names an analysis of another page"
-  "a parameter whose triple has another analysis|model/Catalogue.h|kRuleAngle,     \"SLIVERS_PAD_ENTRY\",            6}|kRuleAngle,     \"SLIVERS_PAD_ENTRY\",            7}|model/Catalogue.cpp|run of columns under one analysis"
-  "a page option on a page its analysis does not govern|model/Catalogue.h|\"MINIMUM_HOLE_SIZE\",  nullptr,             {\"SEVERE\", \"MODERATE\", \"WARNING\"}, true,  15|\"MINIMUM_HOLE_SIZE\",  nullptr,             {\"SEVERE\", \"MODERATE\", \"WARNING\"}, true,  5|model/Catalogue.cpp|names an analysis of another page"
-  "a misspelt rule keyword in the catalogue|model/Catalogue.h|\"SILKSCREEN_TO_PTH\",        22|\"SILKSCREEN_TO_PHT\",        22|scheme/SchemeRules.cpp|names a keyword that neither"
-  "a misspelt analysis keyword in the catalogue|model/Catalogue.h|\"SILKSCREEN_SIZES\",              false|\"SILKSCREEN_SIZE\",               false|scheme/SchemeRules.cpp|an analysis keyword of the catalogue is no scheme keyword"
-  "a rule block written twice and another left out|scheme/SchemeRules.cpp|{\"PTH_TO_CONDUCTIVE\"},|{\"HOLE_TO_HOLE\"},|scheme/SchemeRules.cpp|every catalogue rule exactly once"
-  "a page option value keyword that is no scheme keyword|model/Catalogue.h|{\"2_SPOKE\", \"4_SPOKE\", nullptr}|{\"2_SPOKES\", \"4_SPOKE\", nullptr}|scheme/SchemeRules.cpp|names a keyword that neither"
-  "scheme keywords out of order|scheme/SchemeKeywords.inc|QM_SCHEME_KEYWORD(ANGLE,|QM_SCHEME_KEYWORD(AANGLE,|scheme/SchemeTables.cpp|upper-case names in byte order"
-  "a scheme keyword in lower case|scheme/SchemeKeywords.inc|QM_SCHEME_KEYWORD(WARNING,|QM_SCHEME_KEYWORD(warning,|scheme/SchemeTables.cpp|upper-case names in byte order"
-)
 
 set(failures "")
 set(n 0)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "SchemeTestSupport.h"
+#include "env/PathUtil.h"
 #include "env/TempTree.h"
 
 namespace qm::test {
@@ -86,6 +90,13 @@ TEST(SchemeJob, SchemeFilesFollowTheLocation) {
         {"Mine", SchemeLocation::User, "Mine.dfm", "/home/u/schemes/Mine.dfm"},
         // A User scheme picked from the list is named by its file's path.
         {"/elsewhere/Other.dfm", SchemeLocation::User, "/elsewhere/Other.dfm", "/elsewhere/Other.dfm"},
+        {"\\elsewhere\\Other.dfm", SchemeLocation::User, "\\elsewhere\\Other.dfm", "\\elsewhere\\Other.dfm"},
+        // A separator inside a name is no full path: the file name and the
+        // path agree on the User directory.
+        {"sub/Mine", SchemeLocation::User, "sub/Mine.dfm", "/home/u/schemes/sub/Mine.dfm"},
+        // Only a User scheme is named by path.
+        {"/elsewhere/Other", SchemeLocation::Local, "/elsewhere/Other.dfm",
+         "/jobs/a/Config//elsewhere/Other.dfm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +105,98 @@ TEST(SchemeJob, SchemeFilesFollowTheLocation) {
         EXPECT_EQ(job.SchemeFileName(), c.fileName);
         EXPECT_EQ(job.SchemeFilePath(), c.path);
     }
+    for (const Case& c : cases) EXPECT_EQ(job.SchemeFileOf(c.name, c.location), c.path) << c.name;
     EXPECT_EQ(job.SchemeFileOf("Corp", SchemeLocation::System), "/opt/qm/config/Corp.dfm");
     EXPECT_EQ(job.RunParametersPath(), "/jobs/a/Config/DrcDffParameters.dat");
+}
+
+// The rules of a write that the model keeps for every caller: a file of the
+// job that links out of it is not written through, whatever the scheme's
+// location; a file whose reading failed is replaced only when the caller
+// says so; a User file named by full path is written where it names.
+TEST(SchemeJob, WritesFollowTheJobsRules) {
+    TempTree tree;
+    const std::string config = tree.MakeDir("job/Config");
+    const std::string elsewhere = tree.MakeDir("elsewhere");
+    const std::string notes = elsewhere + "/notes.txt";
+    std::ofstream(notes) << "someone else's notes\n";
+    SchemeJob job(2, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
+    job.jobPath = tree.Path("job/job.pcb");
+    job.directories = {config, tree.MakeDir("system"), elsewhere};
+    using Outcome = SchemeWrite::eOutcome;
+
+    std::filesystem::create_symlink(notes, config + "/Linked.dfm");
+    std::filesystem::create_symlink(notes, config + "/DrcDffParameters.dat");
+    const struct {
+        const char* why;
+        std::string fileName;
+        SchemeLocation location;
+    } refused[] = {
+        {"a Local scheme", "Linked.dfm", SchemeLocation::Local},
+        // The run-parameters file of a run on a User scheme lies in the job.
+        {"the run-parameters file of a User scheme", config + "/DrcDffParameters.dat", SchemeLocation::User},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.why);
+        const SchemeWrite write = job.WriteSchemeChecked(c.fileName, "Mine", c.location);
+        EXPECT_EQ(write.outcome, Outcome::Refused);
+        EXPECT_EQ(write.reason, "It is a link to a file outside the job folder.");
+        EXPECT_EQ(write.status.Text(), "Failed to open Quillmark File '" + write.status.Path() +
+                                           "' for writing.\nIt is a link to a file outside the job folder.");
+        EXPECT_EQ(write.status.Path(), NativePath(SchemePath(config, GetFileNamePart(c.fileName))));
+    }
+    EXPECT_EQ(Slurp(notes), "someone else's notes\n");
+    // Outside the job a link is the user's own: a User scheme is written through it.
+    std::filesystem::create_symlink(notes, elsewhere + "/Own.dfm");
+    EXPECT_TRUE(job.WriteSchemeChecked(elsewhere + "/Own.dfm", elsewhere + "/Own.dfm", SchemeLocation::User)
+                    .Written());
+    EXPECT_NE(Slurp(notes).find(".SCHEME_NAME"), std::string::npos);
+
+    // A file that did not read asks first, until the caller says so.
+    const std::string broken = config + "/Broken.dfm";
+    std::ofstream(broken) << ".VERSION \"02.00\"\r\n";
+    EXPECT_EQ(job.ReadScheme("Broken.dfm", SchemeLocation::Local), eSchemeReadResult::Stopped);
+    job.reports.clear();
+    SchemeWrite write = job.WriteSchemeChecked("Broken.dfm", "Broken", SchemeLocation::Local);
+    EXPECT_EQ(write.outcome, Outcome::AskFirst);
+    EXPECT_EQ(write.status.MessageId(), kStrSchemeUnreadableOverwrite);
+    EXPECT_EQ(Slurp(broken), ".VERSION \"02.00\"\r\n");
+    EXPECT_TRUE(job.WriteSchemeChecked("Broken.dfm", "Broken", SchemeLocation::Local, true).Written());
+    EXPECT_TRUE(job.WriteSchemeChecked("Broken.dfm", "Broken", SchemeLocation::Local).Written())
+        << "once replaced, the file is the model's";
+    // A file that has gone since loses nothing: it is written without a question.
+    std::ofstream(broken) << ".VERSION \"02.00\"\r\n";
+    EXPECT_EQ(job.ReadScheme("Broken.dfm", SchemeLocation::Local), eSchemeReadResult::Stopped);
+    std::filesystem::remove(broken);
+    EXPECT_TRUE(job.WriteSchemeChecked("Broken.dfm", "Broken", SchemeLocation::Local).Written());
+
+    // A User scheme named by its path, and a write to any path.
+    EXPECT_TRUE(job.WriteSchemeChecked(elsewhere + "/Mine.dfm", elsewhere + "/Mine.dfm", SchemeLocation::User)
+                    .Written());
+    EXPECT_NE(Slurp(elsewhere + "/Mine.dfm").find(".SCHEME_NAME \"" + elsewhere + "/Mine.dfm\""),
+              std::string::npos);
+    EXPECT_TRUE(job.WriteSchemeTo(tree.Path("system/Corp.dfm"), "Corp", SchemeLocation::System).Written());
+    EXPECT_EQ(job.directories.system, tree.Path("system")) << "the location's directory is put back";
+
+    // A write the writer cannot make says why, in full and in short.
+    write = job.WriteSchemeChecked("Bad\"Name.dfm", "Bad\"Name", SchemeLocation::Local);
+    EXPECT_EQ(write.outcome, Outcome::Failed);
+    EXPECT_EQ(write.reason, write.status.Text());
+    EXPECT_EQ(write.status.MessageId(), kStrDlgSchemeNameInvalid);
+}
+
+// The model reads a scheme the way the dialog did: a User scheme whose file
+// has gone is said so and made anew at its path from the default rules.
+TEST(SchemeJob, AGoneUserSchemeIsMadeAnewWhereItIsKnown) {
+    TempTree tree;
+    SchemeJob job(2, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
+    job.jobPath = tree.Path("job/job.pcb");
+    job.directories.local = tree.MakeDir("job/Config");
+    const std::string gone = tree.MakeDir("user") + "/Gone.dfm";
+    EXPECT_EQ(job.ReadNamedScheme(gone, SchemeLocation::User), eSchemeReadResult::Missing);
+    ASSERT_EQ(job.reports.size(), 1u);
+    EXPECT_EQ(job.reports[0].Text(), "Failed to open Quillmark File '" + gone + "' for reading.");
+    EXPECT_NE(Slurp(gone).find(".SCHEME_NAME \"" + gone + "\""), std::string::npos);
 }
 
 }  // namespace

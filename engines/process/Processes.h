@@ -1,4 +1,4 @@
-// The processes of one engine run (KiCad's checks): started side by side
+// The processes of one engine run (KiCad's programs): started side by side
 // up to a number at once, each with standard output and error into a log
 // of its own, each given a time limit, and all stopped when the engine is
 // asked to stop (SIGTERM, SIGINT, SIGHUP) or dies.
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qm::kicad {
+namespace qm::engine {
 
 struct Process {
     std::vector<std::string> argv;  // argv[0] without a '/' is looked up on PATH
@@ -36,4 +36,4 @@ int StopSignal();
 std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
                             const std::function<void(size_t ended)>& ended = {});
 
-}  // namespace qm::kicad
+}  // namespace qm::engine

@@ -14,7 +14,7 @@
 
 #include "res/Strings.h"
 
-namespace qm::kicad {
+namespace qm::engine {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel,
     return outcomes;
 }
 
-}  // namespace qm::kicad
+}  // namespace qm::engine

@@ -1,0 +1,386 @@
+// Whole runs of the built native engine, as the dialog starts it: on a job
+// made from hand-written fabrication data by `quillmark-cli job import`, and
+// on a KiCad board whose data kicad-cli exports. The exit status, the result
+// line, the report (against docs/hazard-report.schema.json) and every way a
+// run can fail, each failed with its reason and nothing left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "JsonSchemaCheck.h"
+#include "NativeFixture.h"
+#include "SavedEnvironment.h"
+#include "apps/ExecCliRunner.h"
+#include "env/TempTree.h"
+#include "model/Catalogue.h"
+#include "model/RuleTable.h"
+#include "scheme/SchemeJob.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace qm::native {
+namespace {
+
+using qm::test::CliRun;
+using qm::test::ExecCaught;
+using qm::test::ReadAll;
+using test::ExcellonText;
+using test::GerberWriter;
+
+const std::string kEngine = std::string(QM_NATIVE_NVR_HOME) + "/common/linux64/bin/DrcDff.exe";
+
+const json& Schema() {
+    static const json schema = json::parse(ReadAll(QM_HAZARD_SCHEMA_PATH));
+    return schema;
+}
+
+// A set of fabrication data: two copper layers, the top mask, a plated
+// drill file and the outline. On the top, traces A and B 0.1 mm apart (the
+// gap of their edges); at the bottom one trace of C.
+void WriteFabData(const fs::path& folder, bool withMask = true, bool withDrill = true) {
+    fs::create_directories(folder);
+    GerberWriter top("Copper,L1,Top"), bottom("Copper,L2,Bot"), mask("Soldermask,Top", "Negative"),
+        edge("Profile,NP");
+    top.Aperture(10, "C,0.2", "Conductor").Aperture(11, "C,1.2", "ComponentPad");
+    top.Net("A").Line(10, {1, 1}, {9, 1});
+    top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
+    top.Net("A").Component("J1").Pin("J1,1").Flash(11, {5, 5});
+    bottom.Aperture(10, "C,0.2", "Conductor").Net("C").Line(10, {1, 8}, {9, 8});
+    mask.Aperture(10, "C,1.4").Flash(10, {5, 5});
+    edge.Aperture(10, "C,0.05", "Profile").Line(10, {0, 0}, {10, 0}).Line(10, {10, 0}, {10, 10});
+    std::ofstream(folder / "board-F_Cu.gbr") << top.Text();
+    std::ofstream(folder / "board-B_Cu.gbr") << bottom.Text();
+    std::ofstream(folder / "board-Edge_Cuts.gbr") << edge.Text();
+    if (withMask) std::ofstream(folder / "board-F_Mask.gbr") << mask.Text();
+    if (withDrill)
+        std::ofstream(folder / "board-PTH.drl")
+            << ExcellonText({{1, 0.8, "Plated,PTH,ComponentDrill"}}, {{1, {5, 5}}}, "Plated,1,2,PTH");
+}
+
+class EngineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root_ / "tmp");
+        env_.Set("TMPDIR", (root_ / "tmp").string());
+        env_.Set("QM_KICAD_CLI", "");
+        env_.Set("QM_NATIVE_TIMEOUT", "");
+    }
+
+    // Makes `folder` a job (its units `units`) and returns the job path.
+    std::string Import(const fs::path& folder, const char* units = "th") {
+        const CliRun r = ExecCaught(root_, QMCLI_PATH, {"job", "import", folder.string(), "--units", units});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return (folder / (folder.filename().string() + ".fabjob")).string();
+    }
+
+    // The run-parameters file of the job: `analyses` ticked, every layer
+    // selected, TRACE_TO_TRACE at 0.15/0.2/0.25 mm on layer 1, every other
+    // rule a new scheme's; written in the job's units.
+    std::string WriteSettings(const std::string& jobPath, const std::vector<int>& analyses,
+                              eDesignUnits units, int layers = 2) {
+        SchemeJob job(layers, units, kBaseUnitNanometer, "-KORLAN");
+        for (int a : analyses) job.settings.analyses[static_cast<size_t>(a)] = true;
+        for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
+        const std::optional<RuleKeywordSpan> span = FindRuleKeyword("TRACE_TO_TRACE");
+        CRuleTable* t = TableOf(job.tables.Set(), span->page);
+        const double mm[3] = {0.15, 0.2, 0.25};
+        for (int i = 0; i < 3; ++i)
+            t->Set(ConvertDesignUnits(mm[i], kDesUnitMM, units, kBaseUnitNanometer), 1, span->firstColumn + i,
+                   true);
+        const fs::path config = fs::path(jobPath).parent_path() / "Config";
+        fs::create_directories(config);
+        const std::string path = (config / "DrcDffParameters.dat").string();
+        std::ofstream(path, std::ios::binary) << job.Text("Test", SchemeLocation::Local);
+        return path;
+    }
+
+    CliRun Run(const std::string& jobPath, const std::string& scheme) {
+        return ExecCaught(root_, kEngine, {"-rcl", "-p", jobPath, "-scheme", scheme});
+    }
+    json Report(const std::string& jobPath) {
+        return json::parse(
+            ReadAll((fs::path(jobPath).parent_path() / "LogFiles" / "DrcDffReport.json").string()), nullptr,
+            false);
+    }
+
+    qm::test::TempTree tree_;
+    fs::path root_ = tree_.Root();
+    qm::test::SavedEnvironment env_;
+};
+
+TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
+    const fs::path data = root_ / "board";
+    WriteFabData(data);
+    const std::string job = Import(data);
+    const std::string settings = WriteSettings(job, {1}, kDesUnitTh);
+    const CliRun r = Run(job, settings);
+    EXPECT_EQ(r.status, -1) << r.err;  // one hazard
+    EXPECT_NE(r.out.find("1 hazards; report: "), std::string::npos) << r.out;
+    const json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["engine"], "DrcDff.exe (native)");
+    EXPECT_EQ(report["status"], "hazards");
+    EXPECT_EQ(report["units"], "TH");
+    EXPECT_EQ(report["fabData"]["source"], "fabrication-data");
+    EXPECT_EQ(report["fabData"]["files"], 5);
+    ASSERT_EQ(report["hazards"].size(), 1u);
+    const json& h = report["hazards"][0];
+    EXPECT_EQ(h["keyword"], "TRACE_TO_TRACE");
+    EXPECT_EQ(h["severity"], "severe");
+    EXPECT_EQ(h["layer"], 1);
+    // 0.1 mm and the 0.15 mm limit in thousandths of an inch.
+    EXPECT_NEAR(h["measured"].get<double>(), 0.1 / 0.0254, 1e-3);
+    EXPECT_NEAR(h["limit"].get<double>(), 0.15 / 0.0254, 1e-5);  // as the scheme file keeps it
+    EXPECT_NEAR(h["positionMm"]["y"].get<double>(), 1.15, 1e-4);
+    ASSERT_EQ(h["items"].size(), 2u);
+    for (const json& item : h["items"]) {
+        EXPECT_EQ(item["file"], "board-F_Cu.gbr");
+        EXPECT_GT(item["line"].get<int>(), 5);
+        EXPECT_EQ(item["kind"], "trace");
+    }
+    EXPECT_EQ(h["items"][0]["net"].get<std::string>() + h["items"][1]["net"].get<std::string>(), "AB");
+    const std::string text = ReadAll((data / "LogFiles" / "DrcDffReport.txt").string());
+    EXPECT_NE(text.find("board-F_Cu.gbr:"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(data / "LogFiles" / "DrcDffResult.txt"));
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+// Ticked analyses whose data is missing are listed with the reason, never
+// passed; a run where nothing could be checked fails, saying why.
+TEST_F(EngineRun, MissingDataIsNotCheckedWithTheReasonNeverPassed) {
+    const fs::path data = root_ / "bare";
+    WriteFabData(data, false, false);
+    const std::string job = Import(data);
+    const std::string settings = WriteSettings(job, {1, 13, 17}, kDesUnitMM);
+    CliRun r = Run(job, settings);
+    EXPECT_EQ(r.status, -1) << r.err;
+    json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    std::map<int, std::string> reasons;
+    for (const json& n : report["notChecked"])
+        reasons[n["analysis"].get<int>()] += n["reason"].get<std::string>();
+    ASSERT_TRUE(reasons.count(13)) << report["notChecked"];
+    ASSERT_TRUE(reasons.count(17)) << report["notChecked"];
+    EXPECT_NE(reasons[13].find("drill"), std::string::npos) << reasons[13];
+    EXPECT_NE(reasons[17].find("mask"), std::string::npos) << reasons[17];
+    for (const json& c : report["checked"]) EXPECT_NE(c["analysis"], 17);
+
+    // Only what cannot be checked: failed, each reason named.
+    WriteSettings(job, {17}, kDesUnitMM);
+    r = Run(job, settings);
+    EXPECT_EQ(r.status, 2);
+    report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["status"], "failed");
+    const std::string reason = report["reason"].get<std::string>();
+    EXPECT_NE(reason.find("None of the ticked analyses could be checked: 17 Soldermask Proximity: "),
+              std::string::npos)
+        << reason;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+}
+
+// Copper without nets: the report says how the same-net analyses take it.
+TEST_F(EngineRun, DataWithoutNetsSaysSo) {
+    const fs::path data = root_ / "plain";
+    fs::create_directories(data);
+    GerberWriter top("Copper,L1,Top"), bottom("Copper,L2,Bot");
+    top.Aperture(10, "C,0.2").Line(10, {1, 1}, {9, 1}).Line(10, {1, 1.3}, {9, 1.3});
+    bottom.Aperture(10, "C,0.2").Line(10, {1, 8}, {9, 8});
+    std::ofstream(data / "plain-F_Cu.gbr") << top.Text();
+    std::ofstream(data / "plain-B_Cu.gbr") << bottom.Text();
+    const std::string job = Import(data);
+    const std::string settings = WriteSettings(job, {1}, kDesUnitMM);
+    const CliRun r = Run(job, settings);
+    EXPECT_EQ(r.status, -1) << r.err;
+    const json report = Report(job);
+    std::string notes;
+    for (const json& n : report["notes"]) notes += n.get<std::string>() + "\n";
+    EXPECT_NE(notes.find("F.Cu carries no nets (.N attributes): copper that touches is taken as one net."),
+              std::string::npos)
+        << notes;
+    EXPECT_NE(notes.find("carries no aperture functions"), std::string::npos) << notes;
+}
+
+// Each way a run can fail is "failed" (status 2) with the reason on
+// standard error and in the report, and the private folder is gone.
+TEST_F(EngineRun, FailuresAreFailedWithTheirReason) {
+    const fs::path data = root_ / "job";
+    WriteFabData(data);
+    const std::string job = Import(data, "mm");
+    const std::string settings = WriteSettings(job, {1}, kDesUnitMM);
+    const fs::path logFiles = data / "LogFiles";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"settings unreadable",
+         [&] { std::ofstream(settings) << ".VERSION \"01.00\"\n.NOT_A_KEYWORD YES\n"; },
+         "does not read cleanly"},
+        {"settings missing", [&] { fs::remove(settings); }, "does not exist"},
+        {"nothing ticked", [&] { WriteSettings(job, {}, kDesUnitMM); }, "No analysis is ticked"},
+        {"a file of the data gone", [&] { fs::remove(data / "board-B_Cu.gbr"); }, "board-B_Cu.gbr"},
+        {"a damaged Gerber file",
+         [&] { std::ofstream(data / "board-F_Cu.gbr") << "%FSLAX46Y46*%\n%MOMM*%\nD11*\nX0Y0D03*\nM02*\n"; },
+         "board-F_Cu.gbr"},
+        {"the job database gone", [&] { fs::remove(data / "Layout" / "Worvel.wvl"); },
+         "The job settings database"},
+    };
+    const fs::path saved = root_ / "saved";
+    fs::copy(data, saved, fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the sound job.
+        fs::remove_all(data);
+        fs::copy(saved, data, fs::copy_options::recursive);
+        c.arrange();
+        const CliRun r = Run(job, settings);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        const json report = json::parse(ReadAll((logFiles / "DrcDffReport.json").string()), nullptr, false);
+        qm::test::CheckAgainstSchema(report, Schema(), "report");
+        EXPECT_EQ(report["status"], "failed");
+        EXPECT_NE(report["reason"].get<std::string>().find(c.reason), std::string::npos) << report["reason"];
+        EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+    }
+    // No job at all, or a file that is no job: failed, and nothing is written where no job is.
+    std::ofstream(root_ / "notes.txt") << "x";
+    CliRun other = Run((root_ / "notes.txt").string(), settings);
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find(
+                  "is neither a KiCad board (.kicad_pcb) nor a job made from fabrication data (.fabjob)"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(fs::exists(root_ / "LogFiles"));
+    CliRun none = Run((root_ / "none" / "none.fabjob").string(), settings);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("does not exist"), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(root_ / "none"));
+    // A LogFiles the engine cannot write into (a full or read-only one): failed, saying where.
+    fs::remove_all(data);
+    fs::copy(saved, data, fs::copy_options::recursive);
+    if (geteuid() != 0) {
+        fs::permissions(logFiles, fs::perms::owner_read | fs::perms::owner_exec);
+        const CliRun r = Run(job, settings);
+        fs::permissions(logFiles, fs::perms::owner_all);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("The reports cannot be written into"), std::string::npos) << r.err;
+    }
+    // A LogFiles that is a file: nothing can be written, failed.
+    fs::remove_all(logFiles);
+    std::ofstream(logFiles.string()) << "x";
+    EXPECT_EQ(Run(job, settings).status, 2);
+    EXPECT_EQ(ExecCaught(root_, kEngine, {"-p", job}).status, 2);  // a usage error
+}
+
+// The fabrication data of a KiCad board come from kicad-cli: a kicad-cli
+// that cannot run, is too old, is killed, hangs or is stopped fails the run.
+TEST_F(EngineRun, KicadsExportFailsInOrder) {
+    const fs::path dir = root_ / "kicad";
+    fs::create_directories(dir);
+    const fs::path board = dir / "ecc83-pp.kicad_pcb";
+    if (!fs::exists("/usr/share/kicad/demos/ecc83/ecc83-pp.kicad_pcb"))
+        GTEST_SKIP() << "kicad-demos is missing";
+    fs::copy_file("/usr/share/kicad/demos/ecc83/ecc83-pp.kicad_pcb", board);
+    ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status, 0);
+    const std::string settings = WriteSettings(board.string(), {1}, kDesUnitMM);
+    const auto fake = [&](const std::string& script) {
+        const fs::path path = root_ / "fake-kicad-cli";
+        std::ofstream(path.string()) << "#!/bin/sh\n[ \"$1\" = version ] && { echo 9.0.8; exit 0; }\n"
+                                     << script << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+        env_.Set("QM_KICAD_CLI", path.string());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"kicad-cli missing", [&] { env_.Set("QM_KICAD_CLI", "/nonexistent/kicad-cli"); },
+         "KiCad's '/nonexistent/kicad-cli' cannot be run (No such file or directory): the native engine has "
+         "kicad-cli export"},
+        {"kicad-cli too old",
+         [&] {
+             const fs::path path = root_ / "old-kicad-cli";
+             std::ofstream(path.string()) << "#!/bin/sh\necho 7.0.11\n";
+             fs::permissions(path, fs::perms::owner_all);
+             env_.Set("QM_KICAD_CLI", path.string());
+         },
+         "is KiCad 7.0.11: the export of fabrication data needs kicad-cli of KiCad 8 or later"},
+        {"kicad-cli killed", [&] { fake("kill -9 $$"); }, "ended by signal 9"},
+        {"kicad-cli fails", [&] { fake("echo 'Failed to load board' >&2; exit 3"); }, "Failed to load board"},
+        {"kicad-cli hangs",
+         [&] {
+             fake("exec sleep 30");
+             env_.Set("QM_NATIVE_TIMEOUT", "1");
+         },
+         "did not finish in 1 s (set QM_NATIVE_TIMEOUT to allow more)"},
+        {"kicad-cli writes nothing", [&] { fake("exit 0"); }, "left out copper layer 1"},
+    };
+    const std::string before = ReadAll(board.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env_.Set("QM_NATIVE_TIMEOUT", "");
+        c.arrange();
+        const CliRun r = Run(board.string(), settings);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        const json report = Report(board.string());
+        qm::test::CheckAgainstSchema(report, Schema(), "report");
+        EXPECT_NE(report["reason"].get<std::string>().find(c.reason), std::string::npos) << report["reason"];
+        EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+    }
+    // A stop signal while kicad-cli works: the export is stopped, the run fails in order.
+    fake("exec sleep 30");
+    const CliRun r = ExecCaught(root_, "/bin/sh",
+                                {"-c", "\"$0\" \"$@\" & pid=$!; sleep 0.5; kill -TERM $pid; wait $pid",
+                                 kEngine, "-rcl", "-p", board.string(), "-scheme", settings});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(Report(board.string())["reason"].get<std::string>().find("stopped by signal 15"),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+    EXPECT_EQ(ReadAll(board.string()), before);  // the board is only read
+}
+
+// With KiCad's own kicad-cli: the board's data exported, checked, the
+// export removed, the board unchanged.
+TEST_F(EngineRun, AKicadBoardIsCheckedOnWhatKicadExports) {
+    const fs::path dir = root_ / "kicad";
+    fs::create_directories(dir);
+    const fs::path board = dir / "ecc83-pp.kicad_pcb";
+    if (!fs::exists("/usr/share/kicad/demos/ecc83/ecc83-pp.kicad_pcb") || !fs::exists("/usr/bin/kicad-cli"))
+        GTEST_SKIP() << "KiCad 9 (kicad, kicad-demos) is missing";
+    fs::copy_file("/usr/share/kicad/demos/ecc83/ecc83-pp.kicad_pcb", board);
+    ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status, 0);
+    const std::string before = ReadAll(board.string());
+    const std::string settings = WriteSettings(board.string(), {1, 13, 17}, kDesUnitMM);
+    const CliRun r = Run(board.string(), settings);
+    EXPECT_TRUE(r.status == 0 || r.status < 0) << r.err;
+    const json report = Report(board.string());
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["fabData"]["source"], "kicad-export");
+    EXPECT_GE(report["fabData"]["files"].get<int>(), 9);  // 2 copper, masks, silk, paste, outline, holes
+    EXPECT_GT(report["fabData"]["features"].get<int>(), 100);
+    std::vector<int> checked;
+    for (const json& c : report["checked"]) checked.push_back(c["analysis"].get<int>());
+    // The test scheme sets thresholds for signal proximity alone: the others are listed, not passed.
+    EXPECT_EQ(checked, (std::vector<int>{1}));
+    std::vector<int> notChecked;
+    for (const json& n : report["notChecked"])
+        if (n["rules"].empty()) notChecked.push_back(n["analysis"].get<int>());
+    EXPECT_EQ(notChecked, (std::vector<int>{13, 17}));
+    EXPECT_EQ(ReadAll(board.string()), before);
+    EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        EXPECT_FALSE(e.path().extension() == ".gbr" || e.path().extension() == ".drl") << e.path();
+}
+
+}  // namespace
+}  // namespace qm::native
