@@ -193,6 +193,14 @@ constexpr double kFlattenScale = 40.0;
 
 // Cells per side of a layer's grid.
 constexpr int kGrid = 32;
+
+// The cell, 0 to kGrid - 1, of place `at` on a side of the grid that starts
+// at `from` and is `size` long.
+int GridCell(double at, double from, double size) {
+    const double cell = (at - from) / size * kGrid;
+    if (!(size > 0) || !std::isfinite(cell)) return 0;
+    return static_cast<int>(std::clamp(cell, 0.0, kGrid - 1.0));
+}
 // The scale of the whole board's image: this many times the scale that
 // fits the board in the view, and no more pixels a side than kMostBasePixels.
 constexpr double kBaseZoom = 3.0;
@@ -276,21 +284,21 @@ bool BoardView::AddLayer(const QString& name, const QString& svgFile) {
              shape.outline.toSubpathPolygons(QTransform::fromScale(kFlattenScale, kFlattenScale)))
             flat.addPolygon(down.map(poly));
         const QRectF box = flat.boundingRect();
+        if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.width()) ||
+            !std::isfinite(box.height()))
+            continue;  // nothing a board holds
         layer.bounds |= box;
         layer.shapes.push_back({shape.colour, std::move(flat), box});
     }
     // Each shape in every cell its box meets.
     layer.cells.resize(kGrid * kGrid);
     const QRectF& all = layer.bounds;
-    const auto cell = [](double at, double from, double size) {
-        return size > 0 ? std::clamp(static_cast<int>((at - from) / size * kGrid), 0, kGrid - 1) : 0;
-    };
     for (size_t i = 0; i < layer.shapes.size(); ++i) {
         const QRectF& box = layer.shapes[i].bounds;
-        for (int row = cell(box.top(), all.top(), all.height());
-             row <= cell(box.bottom(), all.top(), all.height()); ++row)
-            for (int col = cell(box.left(), all.left(), all.width());
-                 col <= cell(box.right(), all.left(), all.width()); ++col)
+        for (int row = GridCell(box.top(), all.top(), all.height());
+             row <= GridCell(box.bottom(), all.top(), all.height()); ++row)
+            for (int col = GridCell(box.left(), all.left(), all.width());
+                 col <= GridCell(box.right(), all.left(), all.width()); ++col)
                 layer.cells[static_cast<size_t>(row * kGrid + col)].push_back(static_cast<int>(i));
     }
     layers_.push_back(std::move(layer));
@@ -440,14 +448,11 @@ void BoardView::DrawShapes(QPainter& p, const QRectF& area, const Layer& l) {
     // layer drew them.
     std::vector<char> seen(l.shapes.size(), 0);
     const QRectF& all = l.bounds;
-    const auto cell = [](double at, double from, double size) {
-        return size > 0 ? std::clamp(static_cast<int>((at - from) / size * kGrid), 0, kGrid - 1) : 0;
-    };
     const QRectF part = area.intersected(all);
-    for (int row = cell(part.top(), all.top(), all.height());
-         row <= cell(part.bottom(), all.top(), all.height()); ++row)
-        for (int col = cell(part.left(), all.left(), all.width());
-             col <= cell(part.right(), all.left(), all.width()); ++col)
+    for (int row = GridCell(part.top(), all.top(), all.height());
+         row <= GridCell(part.bottom(), all.top(), all.height()); ++row)
+        for (int col = GridCell(part.left(), all.left(), all.width());
+             col <= GridCell(part.right(), all.left(), all.width()); ++col)
             for (int i : l.cells[static_cast<size_t>(row * kGrid + col)]) seen[static_cast<size_t>(i)] = 1;
     for (size_t i = 0; i < l.shapes.size(); ++i)
         if (seen[i] && l.shapes[i].bounds.intersects(area))
