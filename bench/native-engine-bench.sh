@@ -23,7 +23,8 @@
 #
 # The engine's own timing of its steps (its report's "timing", where the
 # engine writes one) is printed after each board, to show where the time goes.
-# QM_NATIVE_ENGINE names the engine program when it is not the build's.
+# QM_NATIVE_ENGINE names the engine program when it is not the build's;
+# BOARDS=0 leaves the boards out.
 set -euo pipefail
 build="$(cd "${1:?usage: $0 BUILD_DIR [RUNS] [BOARD...]}" && pwd)"
 runs="${2:-3}"
@@ -77,8 +78,11 @@ if t:
 PY
 }
 
-echo "== boards: native engine (all 24 analyses, default thresholds) beside kicad-cli pcb drc"
-printf '%-14s %9s %9s %7s %10s\n' board kicad-cli engine ratio peak-MB
+[ "${BOARDS:-1}" = 1 ] || boards=()
+[ ${#boards[@]} -eq 0 ] || {
+  echo "== boards: native engine (all 24 analyses, default thresholds) beside kicad-cli pcb drc"
+  printf '%-14s %9s %9s %7s %10s\n' board kicad-cli engine ratio peak-MB
+}
 for board in "${boards[@]}"; do
   name="$(basename "$board" .kicad_pcb)"
   project="${board%.kicad_pcb}.kicad_pro"

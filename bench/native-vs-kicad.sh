@@ -15,7 +15,9 @@ build="$(cd "${1:?usage: $0 BUILD_DIR [BOARD...]}" && pwd)"
 shift
 boards=("$@")
 if [ ${#boards[@]} -eq 0 ]; then
-  mapfile -t boards < <(find /usr/share/kicad/demos -name '*.kicad_pcb' | sort)
+  # Every demo board but vme-wren, whose check by the KiCad engine with this
+  # scheme takes more than ten minutes (name it to include it).
+  mapfile -t boards < <(find /usr/share/kicad/demos -name '*.kicad_pcb' ! -name 'vme-wren*' | sort)
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
 cli="$build/apps/quillmark-cli/quillmark-cli"

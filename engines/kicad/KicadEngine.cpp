@@ -436,16 +436,8 @@ int Run::Execute() {
     if (board.extension() != ".kicad_pcb")
         return Fail(FormatString(kStrKicadEngineNotBoard, {args_.jobPath}));
     const fs::path jobDir = board.parent_path();
-    std::string logFiles, linkTarget;
-    switch (MakeEngineLogFiles(jobDir.string(), logFiles, linkTarget)) {
-        case eEngineLogFilesFault::LinksOutside:
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles, linkTarget}));
-        case eEngineLogFilesFault::CannotMake:
-            return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logFiles}));
-        case eEngineLogFilesFault::None:
-            logDir_ = logFiles;
-            break;
-    }
+    if (const std::string failed = PrepareLogFiles(jobDir.string(), logDir_); !failed.empty())
+        return Fail(failed);
 
     // The job's design units and conductive layers, and the settings. The
     // reader's diagnostics go to a log of the engine's own: the job's error
@@ -536,13 +528,7 @@ int Run::Execute() {
 
 int RunKicadEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineArgs args;
-    if (!ParseEngineCommandLine(argc, argv, args)) {
-        std::fprintf(stderr, "%s\n", LoadString(kStrKicadEngineUsage).c_str());
-        return kEngineFailed;
-    }
-    // Like the component's path helpers, either separator is taken.
-    std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');
-    std::replace(args.schemePath.begin(), args.schemePath.end(), '\\', '/');
+    if (!ReadEngineArguments(argc, argv, LoadString(kStrKicadEngineUsage), args)) return kEngineFailed;
     CatchStopSignals();
     return Run(args, env).Execute();
 }

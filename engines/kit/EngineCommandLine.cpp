@@ -1,5 +1,7 @@
 #include "kit/EngineCommandLine.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace qm {
@@ -43,6 +45,16 @@ bool ParseEngineCommandLine(int argc, char** argv, EngineCommandLine& line) {
     line.schemePath = argv[i + 1];
     i += 2;
     return i == argc && !line.jobPath.empty() && !line.schemePath.empty();
+}
+
+bool ReadEngineArguments(int argc, char** argv, const std::string& usage, EngineCommandLine& line) {
+    if (!ParseEngineCommandLine(argc, argv, line)) {
+        std::fprintf(stderr, "%s\n", usage.c_str());
+        return false;
+    }
+    std::replace(line.jobPath.begin(), line.jobPath.end(), '\\', '/');
+    std::replace(line.schemePath.begin(), line.schemePath.end(), '\\', '/');
+    return true;
 }
 
 }  // namespace qm

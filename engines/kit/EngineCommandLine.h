@@ -31,4 +31,9 @@ std::string EngineCommandLineText(const std::string& engine, const EngineCommand
 // form with a non-empty job path and scheme path.
 bool ParseEngineCommandLine(int argc, char** argv, EngineCommandLine& line);
 
+// Reads `argv` as an engine does (ParseEngineCommandLine), the paths'
+// separators made "/" (either is taken, as by the component's path
+// helpers); false after `usage` is printed on standard error.
+bool ReadEngineArguments(int argc, char** argv, const std::string& usage, EngineCommandLine& line);
+
 }  // namespace qm

@@ -6,6 +6,7 @@
 
 #include "KicadCli.h"
 #include "env/PathUtil.h"
+#include "kit/EngineResultFile.h"
 #include "platform/jobdb/JobStack.h"
 #include "res/Strings.h"
 #include "scheme/SchemeReader.h"
@@ -47,6 +48,21 @@ eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::stri
     const eSchemeReadResult read =
         ReadSchemeFileDetailed(file, SchemeLocation::User, SchemeDirectories{}, logPath, scheme);
     return read == eSchemeReadResult::Read ? eEngineSettingsFault::None : eEngineSettingsFault::Unreadable;
+}
+
+std::string PrepareLogFiles(const std::string& jobFolder, std::string& logDir) {
+    logDir.clear();
+    std::string logFiles, target;
+    switch (MakeEngineLogFiles(jobFolder, logFiles, target)) {
+        case eEngineLogFilesFault::LinksOutside:
+            return FormatString(kStrKicadEngineLogFilesOutside, {logFiles, target});
+        case eEngineLogFilesFault::CannotMake:
+            return FormatString(kStrKicadEngineCannotWriteReport, {logFiles});
+        case eEngineLogFilesFault::None:
+            break;
+    }
+    logDir = logFiles;
+    return std::string();
 }
 
 std::string ReadEngineStart(const std::string& jobPath, const std::string& schemePath,

@@ -65,6 +65,12 @@ enum class eEngineSettingsFault {
 eEngineSettingsFault ReadEngineSettings(const std::string& file, const std::string& logPath,
                                         EngineScheme& scheme);
 
+// --- The reports' folder ---
+
+// The job's LogFiles folder (MakeEngineLogFiles) in `logDir`. Empty, or why
+// the reports cannot be written there, in words.
+std::string PrepareLogFiles(const std::string& jobFolder, std::string& logDir);
+
 // --- Both, as a run starts ---
 
 struct EngineStart {

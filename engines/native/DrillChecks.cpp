@@ -42,9 +42,7 @@ public:
         : board_(board), rules_(rules), g_(geometry), out_(out) {}
 
     void Run() {
-        bool any = false;
-        for (int a = kProximity; a <= kRegistration; ++a) any = any || rules_.Ticked(a);
-        if (!any) return;
+        if (!AnyTicked(rules_, kProximity, kRegistration)) return;
         if (!HasDrillData(board_)) {
             for (int a = kProximity; a <= kRegistration; ++a)
                 if (rules_.Ticked(a)) LeaveOut(out_, a, {}, kNoDrillFile);

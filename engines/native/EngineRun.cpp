@@ -173,20 +173,8 @@ int Run::Execute() {
     else
         return Fail(FormatString(kStrNativeNotJob, {args_.jobPath}));
     // Only a job of this engine has its reports written: a LogFiles is never made beside another file.
-    {
-        // A LogFiles that links out of the job would have the reports, and
-        // the removal of an old result file, happen elsewhere.
-        const fs::path logFiles = job.parent_path() / "LogFiles";
-        if (const std::optional<std::string> target =
-                LinkOutOfFolder(logFiles.string(), job.parent_path().string()))
-            return Fail(FormatString(kStrKicadEngineLogFilesOutside, {logFiles.string(), *target}));
-        std::error_code ec;
-        fs::create_directories(logFiles, ec);
-        if (!ec) logDir_ = logFiles.string();
-    }
-    if (logDir_.empty())
-        return Fail(
-            FormatString(kStrKicadEngineCannotWriteReport, {(job.parent_path() / "LogFiles").string()}));
+    if (const std::string failed = PrepareLogFiles(job.parent_path().string(), logDir_); !failed.empty())
+        return Fail(failed);
 
     // The job's design units and conductive layers, and the settings. The
     // reader's diagnostics go to a log of the engine's own: the job's error
@@ -254,13 +242,7 @@ EngineEnvironment EnvironmentFromVariables() {
 
 int RunNativeEngine(int argc, char** argv, const EngineEnvironment& env) {
     EngineCommandLine args;
-    if (!ParseEngineCommandLine(argc, argv, args)) {
-        std::fprintf(stderr, "%s\n", LoadString(kStrNativeUsage).c_str());
-        return kEngineFailed;
-    }
-    // Like the component's path helpers, either separator is taken.
-    std::replace(args.jobPath.begin(), args.jobPath.end(), '\\', '/');
-    std::replace(args.schemePath.begin(), args.schemePath.end(), '\\', '/');
+    if (!ReadEngineArguments(argc, argv, LoadString(kStrNativeUsage), args)) return kEngineFailed;
     engine::CatchStopSignals();
     return Run(args, env).Execute();
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "RunChecks.h"
 #include "fabdata/Aperture.h"
 #include "fabdata/Draw.h"
 #include "fabdata/Excellon.h"
@@ -25,6 +26,8 @@ struct Input {
     int copperIndex = 0;
     bool drill = false;
     const std::string* text = nullptr;  // in memory; null: read `path`
+    const LoadLimits* limits = nullptr;
+    int threads = 1;  // for the objects of one large file
 };
 
 // How a pad's kind is settled once the holes are known.
@@ -224,16 +227,41 @@ void NameItems(const fab::GerberAttributes& a, Feature& f) {
 }
 
 // A Gerber image of a copper, mask, silkscreen, paste or outline layer.
-void LoadGerberLayer(const fab::FabGeometry& geo, const fab::GerberImage& image, LayerLoad& load) {
+// The shapes of every object of `image`: a large image's on several threads
+// (each with a context of its own), then owned with `geo`'s context, which
+// the board keeps (GEOS geometries do not depend on the context that made
+// them; a context only holds the handlers of its messages).
+std::vector<fab::GeosPtr> ObjectShapes(const fab::FabGeometry& geo, const fab::GerberImage& image,
+                                       int threads) {
+    constexpr size_t kChunk = 512;
+    constexpr size_t kParallelFrom = 8 * kChunk;
+    std::vector<fab::GeosPtr> shapes(image.objects.size());
+    const size_t n = image.objects.size();
+    if (n < kParallelFrom || threads <= 1) {
+        for (size_t i = 0; i < n; ++i) shapes[i] = geo.Object(image, image.objects[i]);
+        return shapes;
+    }
+    ParallelFor((n + kChunk - 1) / kChunk, threads, [&](size_t chunk, const fab::FabGeometry& own) {
+        for (size_t i = chunk * kChunk; i < std::min(n, (chunk + 1) * kChunk); ++i) {
+            shapes[i] = own.Object(image, image.objects[i]);
+            shapes[i].get_deleter().context = geo.Context();
+        }
+    });
+    return shapes;
+}
+
+void LoadGerberLayer(const fab::FabGeometry& geo, const fab::GerberImage& image, int threads,
+                     LayerLoad& load) {
     const eLayerRole role = load.layer.role;
     std::vector<int> order;
     std::vector<std::pair<fab::GeosPtr, int>> clears;
     bool anyFunction = false, anyNet = false;
+    std::vector<fab::GeosPtr> shapes = ObjectShapes(geo, image, threads);
     for (size_t i = 0; i < image.objects.size(); ++i) {
         const fab::GerberObject& o = image.objects[i];
         const fab::GerberAttributes& a = image.attributes[static_cast<size_t>(o.attributes)];
         if (!a.aperFunction.empty()) anyFunction = true;
-        fab::GeosPtr shape = geo.Object(image, o);
+        fab::GeosPtr shape = std::move(shapes[i]);
         if (IsEmpty(geo, shape)) continue;
         if (!o.dark) {
             clears.emplace_back(std::move(shape), static_cast<int>(i));
@@ -426,7 +454,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
             return;
         }
         fab::ExcellonFile drill;
-        if (qm::Status st = fab::ReadExcellonText(text, in.display, drill); !st.Ok()) {
+        if (qm::Status st = fab::ReadExcellonText(text, in.display, drill, in.limits->excellon); !st.Ok()) {
             load.status = std::move(st);
             if (load.status.Path().empty()) load.status.InFile(in.path.empty() ? in.display : in.path);
             return;
@@ -441,7 +469,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
         }
         fab::GerberImage image;
         std::vector<fab::FabError> errors;
-        if (!fab::ReadGerberText(text, in.display, image, errors)) {
+        if (!fab::ReadGerberText(text, in.display, image, errors, in.limits->gerber)) {
             const std::string why = errors.empty() ? std::string() : errors.front().message;
             load.status = qm::Status(kStrNativeCannotRead, {in.display, why})
                               .InFile(in.path.empty() ? in.display : in.path)
@@ -452,7 +480,7 @@ void LoadOne(const fab::FabGeometry& geo, const Input& in, LayerLoad& load) {
             load.layer.plated = LayerPlating(in) != fab::ePlating::NonPlated;
             LoadGerberDrillLayer(geo, image, in, load);
         } else {
-            LoadGerberLayer(geo, image, load);
+            LoadGerberLayer(geo, image, in.threads, load);
         }
     }
     if (load.platingUnknown) load.notes.push_back(FormatString(kStrNativePlatingUnknown, {in.name}));
@@ -519,6 +547,68 @@ void SettlePadsAndHoles(Board& board, const std::vector<ePadRule>& rules) {
             board.features[h].kind = eFeatureKind::kViaHole;
 }
 
+// The board's area as its outline draws it: the largest area that the
+// outline's drawing encloses, less the other areas it encloses (cut-outs);
+// an outline drawn as regions is its own area. Null without an outline.
+fab::GeosPtr OutlineArea(const fab::FabGeometry& geo, const std::vector<LayerLoad>& loads) {
+    std::vector<fab::GeosPtr> parts;
+    for (const LayerLoad& l : loads)
+        if (l.used && l.layer.role == eLayerRole::kOutline)
+            for (const Feature& f : l.features)
+                parts.push_back(geo.Own(GEOSGeom_clone_r(geo.Context(), f.shape.get())));
+    if (parts.empty()) return nullptr;
+    GEOSContextHandle_t c = geo.Context();
+    const fab::GeosPtr drawn = geo.Union(parts);
+    std::vector<fab::GeosPtr> enclosed;
+    for (int i = 0; i < GEOSGetNumGeometries_r(c, drawn.get()); ++i) {
+        const GEOSGeometry* polygon = GEOSGetGeometryN_r(c, drawn.get(), i);
+        for (int k = 0; k < GEOSGetNumInteriorRings_r(c, polygon); ++k) {
+            GEOSGeometry* ring = GEOSGeom_clone_r(c, GEOSGetInteriorRingN_r(c, polygon, k));
+            if (GEOSGeometry* area = ring ? GEOSGeom_createPolygon_r(c, ring, nullptr, 0) : nullptr)
+                enclosed.push_back(geo.Own(area));
+        }
+    }
+    if (enclosed.empty())
+        return geo.Area(drawn.get()) > 0 ? geo.Own(GEOSGeom_clone_r(c, drawn.get())) : nullptr;
+    std::sort(enclosed.begin(), enclosed.end(), [&](const fab::GeosPtr& a, const fab::GeosPtr& b) {
+        return geo.Area(a.get()) > geo.Area(b.get());
+    });
+    fab::GeosPtr board = std::move(enclosed.front());
+    enclosed.erase(enclosed.begin());
+    if (!enclosed.empty()) {
+        const fab::GeosPtr cuts = geo.Union(enclosed);
+        if (fab::GeosPtr left = geo.Own(GEOSDifference_r(c, board.get(), cuts.get())))
+            board = std::move(left);
+    }
+    return board;
+}
+
+// A copper layer drawn negative: what the file draws is where the copper is
+// not. Its copper is one plane, the board's area (or, without an outline,
+// the box around what is drawn) less what is drawn.
+void InvertNegative(const fab::FabGeometry& geo, const GEOSGeometry* boardArea, LayerLoad& load) {
+    GEOSContextHandle_t c = geo.Context();
+    std::vector<fab::GeosPtr> parts;
+    for (Feature& f : load.features) parts.push_back(std::move(f.shape));
+    const fab::GeosPtr drawn = geo.Union(parts);
+    fab::GeosPtr frame =
+        boardArea ? geo.Own(GEOSGeom_clone_r(c, boardArea)) : geo.Own(GEOSEnvelope_r(c, drawn.get()));
+    load.notes.push_back(
+        FormatString(boardArea ? kStrNativeNegative : kStrNativeNegativeNoOutline, {load.layer.name}));
+    load.features.clear();
+    load.padRules.clear();
+    load.layer.hasNets = false;  // the plane is drawn by what it is not
+    fab::GeosPtr copper = frame ? geo.Own(GEOSDifference_r(c, frame.get(), drawn.get())) : nullptr;
+    if (IsEmpty(geo, copper)) return;
+    Feature plane;
+    plane.kind = eFeatureKind::kPlane;
+    plane.box = BoxOf(geo, copper.get());
+    plane.start = plane.end = plane.center = {plane.box.minX, plane.box.minY};
+    plane.shape = std::move(copper);
+    load.features.push_back(std::move(plane));
+    load.padRules.push_back(ePadRule::kFixed);
+}
+
 // Empties the board, its shapes before the contexts they were made in.
 void ClearBoard(Board& board) {
     board.features.clear();
@@ -540,6 +630,8 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
     // Each worker builds shapes in a GEOS context of its own; the board
     // keeps the contexts for as long as it keeps the shapes (declared before
     // the loads, so that a failed read frees the shapes first).
+    std::vector<Input> files = inputs;
+    for (Input& in : files) in.threads = threads > 0 ? threads : static_cast<int>(cores);
     std::vector<std::unique_ptr<fab::FabGeometry>> contexts;
     contexts.push_back(std::move(board.geometry));
     while (contexts.size() < workers) contexts.push_back(std::make_unique<fab::FabGeometry>());
@@ -555,6 +647,17 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
         std::vector<std::thread> pool;
         for (size_t w = 0; w < workers; ++w) pool.emplace_back(work, w);
         for (std::thread& t : pool) t.join();
+    }
+    {
+        // Negative copper needs the board's area, which the outline gives.
+        const fab::FabGeometry& geo = *contexts.front();
+        fab::GeosPtr area;
+        bool areaMade = false;
+        for (LayerLoad& l : loads) {
+            if (!l.negative || !l.status.Ok()) continue;
+            if (!areaMade) area = OutlineArea(geo, loads), areaMade = true;
+            InvertNegative(geo, area.get(), l);
+        }
     }
     size_t total = 0;
     qm::Status failed;
@@ -612,21 +715,24 @@ qm::Status LoadBoard(const fab::FabJob& job, Board& board, int threads) {
     std::string folder = job.dataFolder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
     if (!folder.empty() && folder.back() != '/') folder += '/';
+    static const LoadLimits kReaderLimits;
     for (const fab::FabLayerFile& f : job.files) {
         std::string shown = f.path;
         std::replace(shown.begin(), shown.end(), '\\', '/');
         if (folder.size() > 1 && shown.size() > folder.size() && shown.compare(0, folder.size(), folder) == 0)
             shown.erase(0, folder.size());
-        inputs.push_back({f.name, f.function, f.side, shown, f.path, f.copperIndex, f.drill, nullptr});
+        inputs.push_back(
+            {f.name, f.function, f.side, shown, f.path, f.copperIndex, f.drill, nullptr, &kReaderLimits});
     }
     return Load(inputs, job.unitsName, board, threads);
 }
 
-qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads) {
+qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads,
+                              const LoadLimits& limits) {
     std::vector<Input> inputs;
     for (const FabText& t : texts)
         inputs.push_back({t.name, t.function, t.side, t.file.empty() ? t.name : t.file, std::string(),
-                          t.copperIndex, t.drill, &t.text});
+                          t.copperIndex, t.drill, &t.text, &limits});
     return Load(inputs, "mm", board, threads);
 }
 

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "Board.h"
+#include "fabdata/Excellon.h"
 #include "fabdata/FabJob.h"
+#include "fabdata/GerberReader.h"
 #include "res/Status.h"
 
 namespace qm::native {
@@ -50,8 +52,15 @@ struct FabText {
     std::string file;  // the name used in messages; the layer's name when empty
 };
 
+// The bounds of what each file may make (the readers' own by default).
+struct LoadLimits {
+    fab::GerberLimits gerber;
+    fab::ExcellonLimits excellon;
+};
+
 // The same read on texts in memory, in the order given (copper top to
 // bottom first, as a job lists them).
-qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads = 1);
+qm::Status LoadBoardFromTexts(const std::vector<FabText>& texts, Board& board, int threads = 1,
+                              const LoadLimits& limits = {});
 
 }  // namespace qm::native

@@ -69,6 +69,12 @@ std::string NoSideFile(const char* what, eSide side, const char* which) {
            (side == eSide::kTop ? "Top" : "Bottom") + " side: add " + which + " to the job";
 }
 
+bool AnyTicked(const RuleSet& rules, int first, int last) {
+    for (int a = first; a <= last; ++a)
+        if (rules.Ticked(a)) return true;
+    return false;
+}
+
 bool HasDrillData(const Board& board) {
     return std::any_of(board.layers.begin(), board.layers.end(),
                        [](const BoardLayer& l) { return l.role == eLayerRole::kDrill; });
@@ -267,8 +273,9 @@ Finding* AddMinimum(Findings& out, int analysis, const std::string& keyword, con
 void LeaveOut(Findings& out, int analysis, const std::string& rule, const std::string& reason) {
     for (Unchecked& u : out.notChecked) {
         if (u.analysis != analysis || u.reason != reason) continue;
-        if (!rule.empty() && !u.rules.empty() &&
-            std::find(u.rules.begin(), u.rules.end(), rule) == u.rules.end())
+        if (rule.empty())
+            u.rules.clear();  // the whole analysis, for the reason some of its rules had
+        else if (!u.rules.empty() && std::find(u.rules.begin(), u.rules.end(), rule) == u.rules.end())
             u.rules.push_back(rule);
         return;
     }

@@ -46,6 +46,9 @@ std::vector<OuterSide> SelectedSides(const Board& board, const RuleSet& rules);
 // side: add `which` to the job".
 std::string NoSideFile(const char* what, eSide side, const char* which);
 
+// Whether any analysis from `first` to `last` is ticked.
+bool AnyTicked(const RuleSet& rules, int first, int last);
+
 // Whether the job has a drill file.
 bool HasDrillData(const Board& board);
 

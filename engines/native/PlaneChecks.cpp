@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <unordered_map>
 
 #include "Checks.h"
 #include "CopperLayer.h"
@@ -97,22 +98,114 @@ fab::FabPoint CentreOf(const fab::FabGeometry& geometry, const GEOSGeometry* g) 
     return c;
 }
 
-// Whether `at` lies within the outer boundary of `plane` (in the plane, or
-// in one of its holes).
-bool InsideShell(const fab::FabGeometry& geometry, const Feature& plane, fab::FabPoint at) {
-    GEOSContextHandle_t ctx = geometry.Context();
-    fab::GeosPtr point = geometry.Own(GEOSGeom_createPointFromXY_r(ctx, at.x, at.y));
-    if (!point) return false;
-    const int parts = GEOSGetNumGeometries_r(ctx, plane.shape.get());
-    for (int i = 0; i < parts; ++i) {
-        const GEOSGeometry* shell = GEOSGetExteriorRing_r(ctx, GEOSGetGeometryN_r(ctx, plane.shape.get(), i));
-        if (!shell) continue;
-        fab::GeosPtr filled =
-            geometry.Own(GEOSGeom_createPolygon_r(ctx, GEOSGeom_clone_r(ctx, shell), nullptr, 0));
-        if (filled && GEOSContains_r(ctx, filled.get(), point.get()) == 1) return true;
+struct PreparedDeleter {
+    GEOSContextHandle_t context = nullptr;
+    void operator()(const GEOSPreparedGeometry* p) const {
+        if (p) GEOSPreparedGeom_destroy_r(context, p);
     }
-    return false;
-}
+};
+
+// The planes' outer boundaries filled in (holes and all), made once per
+// plane and prepared: many pads ask the same large pour.
+class Shells {
+public:
+    explicit Shells(const fab::FabGeometry& geometry) : geometry_(geometry) {}
+
+    // Whether `at` lies within the outer boundary of plane `id` (in the
+    // plane, or in one of its holes).
+    bool Inside(const Board& board, int id, fab::FabPoint at) {
+        GEOSContextHandle_t ctx = geometry_.Context();
+        Entry& e = entries_[id];
+        if (!e.made) {
+            e.made = true;
+            const GEOSGeometry* shape = board.features[static_cast<size_t>(id)].shape.get();
+            const int parts = GEOSGetNumGeometries_r(ctx, shape);
+            for (int i = 0; i < parts; ++i) {
+                const GEOSGeometry* shell = GEOSGetExteriorRing_r(ctx, GEOSGetGeometryN_r(ctx, shape, i));
+                if (!shell) continue;
+                Part part;
+                part.shape =
+                    geometry_.Own(GEOSGeom_createPolygon_r(ctx, GEOSGeom_clone_r(ctx, shell), nullptr, 0));
+                if (!part.shape) continue;
+                GEOSGeom_getXMin_r(ctx, part.shape.get(), &part.box.minX);
+                GEOSGeom_getYMin_r(ctx, part.shape.get(), &part.box.minY);
+                GEOSGeom_getXMax_r(ctx, part.shape.get(), &part.box.maxX);
+                GEOSGeom_getYMax_r(ctx, part.shape.get(), &part.box.maxY);
+                part.prepared = {GEOSPrepare_r(ctx, part.shape.get()), PreparedDeleter{ctx}};
+                if (part.prepared) e.parts.push_back(std::move(part));
+            }
+        }
+        fab::GeosPtr point;
+        for (const Part& part : e.parts) {
+            if (at.x < part.box.minX || at.x > part.box.maxX || at.y < part.box.minY || at.y > part.box.maxY)
+                continue;
+            if (!point) point = geometry_.Own(GEOSGeom_createPointFromXY_r(ctx, at.x, at.y));
+            if (point && GEOSPreparedContains_r(ctx, part.prepared.get(), point.get()) == 1) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Part {
+        fab::GeosPtr shape;
+        FabBox box;
+        std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter> prepared;
+    };
+    struct Entry {
+        bool made = false;
+        std::vector<Part> parts;  // each polygon's outer boundary, filled
+    };
+    const fab::FabGeometry& geometry_;
+    std::unordered_map<int, Entry> entries_;
+};
+
+// The planes cut into tiles of a few thousand vertices each, made once per
+// plane: a pad's ring is then cut from the tiles around it, not from the
+// whole pour (whose every cut would walk all its vertices).
+struct Tile {
+    FabBox box;
+    fab::GeosPtr shape;
+};
+
+class Tiles {
+public:
+    explicit Tiles(const fab::FabGeometry& geometry) : geometry_(geometry) {}
+
+    const std::vector<Tile>& Of(const Board& board, int id) {
+        auto [it, made] = tiles_.try_emplace(id);
+        if (made) {
+            const Feature& f = board.features[static_cast<size_t>(id)];
+            Split(geometry_.Own(GEOSGeom_clone_r(geometry_.Context(), f.shape.get())), f.box, it->second);
+        }
+        return it->second;
+    }
+
+private:
+    static constexpr int kTileVertices = 2000;
+
+    void Split(fab::GeosPtr shape, const FabBox& box, std::vector<Tile>& out) {
+        GEOSContextHandle_t ctx = geometry_.Context();
+        if (!shape || GEOSisEmpty_r(ctx, shape.get()) != 0) return;
+        const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+        if (GEOSGetNumCoordinates_r(ctx, shape.get()) <= kTileVertices || std::max(w, h) < 0.5) {
+            out.push_back({box, std::move(shape)});
+            return;
+        }
+        FabBox halves[2] = {box, box};
+        if (w >= h) {
+            halves[0].maxX = halves[1].minX = box.minX + w / 2;
+        } else {
+            halves[0].maxY = halves[1].minY = box.minY + h / 2;
+        }
+        for (const FabBox& half : halves)
+            Split(
+                geometry_.Own(GEOSClipByRect_r(ctx, shape.get(), half.minX, half.minY, half.maxX, half.maxY)),
+                half, out);
+    }
+
+    const fab::FabGeometry& geometry_;
+    std::unordered_map<int, std::vector<Tile>> tiles_;
+};
 
 // The thermals of the layer: every pad that planes of its own conductor
 // reach only through legs across a gap; with nets also the pads whose
@@ -128,37 +221,41 @@ std::vector<Thermal> FindThermals(const CopperLayer& copper, const fab::FabGeome
         if (k == eFeatureKind::kPlane) planes.push_back(id);
     }
     if (pads.empty() || planes.empty()) return thermals;
+    Shells shells(geometry);
+    Tiles tiles(geometry);
     for (int pad : pads) {
         const Feature& p = board.features[static_cast<size_t>(pad)];
-        std::vector<const GEOSGeometry*> joined;
         std::vector<int> joinedIds;
         int plane = -1;
         for (int other : copper.Touching(pad)) {
             const Feature& o = board.features[static_cast<size_t>(other)];
             if (o.kind != eFeatureKind::kPlane || !copper.SameConductor(pad, other)) continue;
-            joined.push_back(o.shape.get());
             joinedIds.push_back(other);
             if (plane < 0) plane = other;
         }
-        if (joined.empty()) continue;
+        if (joinedIds.empty()) continue;
         fab::GeosPtr outer = geometry.Own(GEOSBuffer_r(ctx, p.shape.get(), kProbeTo, 8));
         fab::GeosPtr inner = geometry.Own(GEOSBuffer_r(ctx, p.shape.get(), kProbeFrom, 8));
         if (!outer || !inner) continue;
         fab::GeosPtr ring = geometry.Own(GEOSDifference_r(ctx, outer.get(), inner.get()));
         if (!ring) continue;
-        // Each plane cut to the ring's box first: a pour is large, the ring small.
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        GEOSGeom_getXMin_r(ctx, outer.get(), &x0);
-        GEOSGeom_getYMin_r(ctx, outer.get(), &y0);
-        GEOSGeom_getXMax_r(ctx, outer.get(), &x1);
-        GEOSGeom_getYMax_r(ctx, outer.get(), &y1);
+        // Each plane by its tiles near the ring: a pour is large, the ring small.
+        FabBox near;
+        GEOSGeom_getXMin_r(ctx, outer.get(), &near.minX);
+        GEOSGeom_getYMin_r(ctx, outer.get(), &near.minY);
+        GEOSGeom_getXMax_r(ctx, outer.get(), &near.maxX);
+        GEOSGeom_getYMax_r(ctx, outer.get(), &near.maxY);
         std::vector<fab::GeosPtr> parts;
-        for (const GEOSGeometry* g : joined) {
-            fab::GeosPtr near = geometry.Own(GEOSClipByRect_r(ctx, g, x0, y0, x1, y1));
-            if (!near) continue;
-            if (fab::GeosPtr cut = geometry.Own(GEOSIntersection_r(ctx, ring.get(), near.get())))
-                parts.push_back(std::move(cut));
-        }
+        for (int j : joinedIds)
+            for (const Tile& tile : tiles.Of(board, j)) {
+                if (tile.box.minX > near.maxX || tile.box.maxX < near.minX || tile.box.minY > near.maxY ||
+                    tile.box.maxY < near.minY)
+                    continue;
+                fab::GeosPtr cut = geometry.Own(
+                    GEOSClipByRect_r(ctx, tile.shape.get(), near.minX, near.minY, near.maxX, near.maxY));
+                if (cut) cut = geometry.Own(GEOSIntersection_r(ctx, ring.get(), cut.get()));
+                if (cut) parts.push_back(std::move(cut));
+            }
         fab::GeosPtr legs = geometry.Union(parts);
         const double ringArea = geometry.Area(ring.get());
         if (!legs || ringArea <= 0) continue;
@@ -170,12 +267,12 @@ std::vector<Thermal> FindThermals(const CopperLayer& copper, const fab::FabGeome
         // plane is then the one they join.
         bool inside = false;
         for (int j : joinedIds) {
-            inside = inside || InsideShell(geometry, board.features[static_cast<size_t>(j)], p.start);
+            inside = inside || shells.Inside(board, j, p.start);
             for (int k : copper.Touching(j))
                 if (!inside && k != pad &&
                     board.features[static_cast<size_t>(k)].kind == eFeatureKind::kPlane &&
                     copper.SameConductor(j, k)) {
-                    inside = InsideShell(geometry, board.features[static_cast<size_t>(k)], p.start);
+                    inside = shells.Inside(board, k, p.start);
                     if (inside) plane = k;
                 }
         }
@@ -210,8 +307,7 @@ std::vector<Thermal> FindThermals(const CopperLayer& copper, const fab::FabGeome
                                 copper.SameConductor(np.a, other));
             if (touches || around.count(np.a)) continue;
             // The pad sits in a hole of the plane: inside its outer boundary.
-            const Feature& pl = board.features[static_cast<size_t>(np.b)];
-            if (InsideShell(geometry, pl, board.features[static_cast<size_t>(np.a)].start))
+            if (shells.Inside(board, np.b, board.features[static_cast<size_t>(np.a)].start))
                 around[np.a] = np.b;
         }
         for (const auto& [pad, plane] : around) thermals.push_back({pad, plane, 0, {}});

@@ -62,7 +62,16 @@ void CheckProximity(const CopperLayer& copper, const RuleSet& rules, const fab::
         const eFeatureKind k = board.features[static_cast<size_t>(id)].kind;
         if (TraceLike(k) || IsPad(k)) items.push_back(id);
     }
-    auto keep = [&](int a, int b) { return !copper.SameConductor(a, b); };
+    // Copper text is no conductor: two strokes of text without nets (the
+    // letters of one legend, or two legends) are no gap between nets.
+    auto keep = [&](int a, int b) {
+        const Feature& fa = board.features[static_cast<size_t>(a)];
+        const Feature& fb = board.features[static_cast<size_t>(b)];
+        if (fa.kind == eFeatureKind::kText && fb.kind == eFeatureKind::kText && fa.net.empty() &&
+            fb.net.empty())
+            return false;
+        return !copper.SameConductor(a, b);
+    };
     std::vector<Finding> found;
     for (NearPair p : NearPairs(board, items, items, reach, geometry, true, keep)) {
         const bool padA = IsPad(board.features[static_cast<size_t>(p.a)].kind);

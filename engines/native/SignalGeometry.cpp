@@ -114,9 +114,14 @@ std::vector<TraceRun> TraceRuns(const CopperLayer& copper, const fab::FabGeometr
             if (!(IsPad(o.kind) || o.kind == eFeatureKind::kPlane) || !copper.SameConductor(segment, other))
                 continue;
             if (p.x < o.box.minX || p.x > o.box.maxX || p.y < o.box.minY || p.y > o.box.maxY) continue;
+            if (!point) continue;
+            if (GEOSGetNumCoordinates_r(ctx, o.shape.get()) <= 64) {
+                if (GEOSIntersects_r(ctx, o.shape.get(), point.get()) == 1) return other;
+                continue;
+            }
             auto& prep = prepared[other];
             if (!prep) prep = {GEOSPrepare_r(ctx, o.shape.get()), PreparedDeleter{ctx}};
-            if (prep && point && GEOSPreparedIntersects_r(ctx, prep.get(), point.get()) == 1) return other;
+            if (prep && GEOSPreparedIntersects_r(ctx, prep.get(), point.get()) == 1) return other;
         }
         return -1;
     };
@@ -131,7 +136,7 @@ std::vector<TraceRun> TraceRuns(const CopperLayer& copper, const fab::FabGeometr
         stop[key] = ends.size() != 2 || c >= 0;
     }
 
-    std::map<int, bool> used;
+    std::vector<char> used(board.features.size(), 0);
     std::vector<TraceRun> runs;
     auto walk = [&](NodeKey from, End first) {
         TraceRun run;
@@ -140,8 +145,8 @@ std::vector<TraceRun> TraceRuns(const CopperLayer& copper, const fab::FabGeometr
         End e = first;
         std::vector<bool> forward;
         while (true) {
-            if (used[e.segment]) break;
-            used[e.segment] = true;
+            if (used[static_cast<size_t>(e.segment)]) break;
+            used[static_cast<size_t>(e.segment)] = 1;
             const Feature& f = board.features[static_cast<size_t>(e.segment)];
             run.segments.push_back(e.segment);
             forward.push_back(!e.atEnd);
@@ -188,7 +193,8 @@ std::vector<TraceRun> TraceRuns(const CopperLayer& copper, const fab::FabGeometr
             for (const End& e : ends) walk(key, e);
     // What is left are closed loops of plain joints.
     for (int id : segments)
-        if (!used[id]) walk(KeyOf(board.features[static_cast<size_t>(id)].start), {id, false});
+        if (!used[static_cast<size_t>(id)])
+            walk(KeyOf(board.features[static_cast<size_t>(id)].start), {id, false});
     return runs;
 }
 

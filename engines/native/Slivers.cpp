@@ -106,6 +106,18 @@ void CheckPadEntry(const CopperLayer& copper, const Limits& limits, bool ignoreT
                    const fab::FabGeometry& geometry, std::vector<Finding>& found) {
     const Board& board = copper.board();
     GEOSContextHandle_t ctx = geometry.Context();
+    // The straight trace ends at each point, to follow a trace drawn in
+    // several segments in one line past their joints.
+    std::map<std::pair<long long, long long>, std::vector<int>> ends;
+    auto key = [](fab::FabPoint p) {
+        return std::pair<long long, long long>{std::llround(p.x * 1e5), std::llround(p.y * 1e5)};
+    };
+    for (int id : copper.copper()) {
+        const Feature& f = board.features[static_cast<size_t>(id)];
+        if (f.kind != eFeatureKind::kTrace || f.arc) continue;
+        ends[key(f.start)].push_back(id);
+        ends[key(f.end)].push_back(id);
+    }
     for (int id : copper.copper()) {
         const Feature& seg = board.features[static_cast<size_t>(id)];
         if (seg.kind != eFeatureKind::kTrace || seg.arc || seg.width <= 0) continue;
@@ -115,13 +127,14 @@ void CheckPadEntry(const CopperLayer& copper, const Limits& limits, bool ignoreT
             const bool startIn = Covers(geometry, pad, seg.start), endIn = Covers(geometry, pad, seg.end);
             if (startIn == endIn) continue;  // no entry: passes by, or lies inside
             const fab::FabPoint inside = startIn ? seg.start : seg.end;
-            const fab::FabPoint outside = startIn ? seg.end : seg.start;
+            fab::FabPoint outside = startIn ? seg.end : seg.start;
             fab::FabPoint at, tangent;
             if (!Crossing(geometry, pad, inside, outside, at, tangent)) continue;
-            const fab::FabPoint d = Unit(Sub(outside, inside));
+            fab::FabPoint d = Unit(Sub(outside, inside));
             if (Dot(d, tangent) < 0) tangent = {-tangent.x, -tangent.y};
             const double angle = std::acos(std::clamp(Dot(d, tangent), -1.0, 1.0)) * kDegrees;
-            if (!(angle < limits.parameter - kAngleTolerance)) continue;
+            // A square or obtuse side opens at once: only a sharp side is a wedge.
+            if (!(angle < std::min(limits.parameter, 90.0) - kAngleTolerance)) continue;
             // The teardrops of this entry: planes of the conductor that touch both.
             std::vector<int> teardrops;
             for (int t : copper.Touching(id))
@@ -129,9 +142,30 @@ void CheckPadEntry(const CopperLayer& copper, const Limits& limits, bool ignoreT
                     copper.Touch(t, other) && copper.SameConductor(t, id))
                     teardrops.push_back(t);
             if (ignoreTeardrops && !teardrops.empty()) continue;
-            // The trace's edge at its outer end, on the wedge's side.
+            // The wedge's side of the trace.
             const double side = Cross(d, tangent) >= 0 ? 1 : -1;
-            const fab::FabPoint normal{-d.y * side, d.x * side};
+            auto normalOf = [side](fab::FabPoint dir) { return fab::FabPoint{-dir.y * side, dir.x * side}; };
+            // The wedge stays open while the trace goes on in one line or
+            // turns away from it; it closes at a bend towards it, or where
+            // the trace ends, branches or changes width.
+            int last = id;
+            for (size_t steps = 0; steps < ends.size(); ++steps) {
+                const auto it = ends.find(key(outside));
+                if (it == ends.end() || it->second.size() != 2) break;
+                const int next = it->second[0] == last ? it->second[1] : it->second[0];
+                if (next == last) break;
+                const Feature& n = board.features[static_cast<size_t>(next)];
+                const fab::FabPoint far = key(n.start) == key(outside) ? n.end : n.start;
+                const fab::FabPoint on = Unit(Sub(far, outside));
+                if (Dot(on, normalOf(d)) > std::sin(1.0 / kDegrees) ||
+                    std::abs(n.width - seg.width) > kToleranceMm)
+                    break;
+                outside = far;
+                d = on;
+                last = next;
+            }
+            // The trace's edge there, on the wedge's side.
+            const fab::FabPoint normal = normalOf(d);
             const fab::FabPoint mouth{outside.x + normal.x * seg.width / 2,
                                       outside.y + normal.y * seg.width / 2};
             fab::GeosPtr pt = Point(geometry, mouth);
@@ -163,6 +197,7 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
     struct End {
         int segment;
         fab::FabPoint dir;
+        double length;  // of the trace from the point on
     };
     std::map<std::pair<long long, long long>, std::vector<End>> nodes;
     std::map<std::pair<long long, long long>, fab::FabPoint> where;
@@ -172,9 +207,29 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
         for (bool atEnd : {false, true}) {
             const fab::FabPoint p = atEnd ? f.end : f.start;
             const std::pair<long long, long long> key{std::llround(p.x * 1e5), std::llround(p.y * 1e5)};
-            nodes[key].push_back({id, LeavingDirection(f, atEnd)});
+            nodes[key].push_back({id, LeavingDirection(f, atEnd), StrokeLength(f)});
             where[key] = p;
         }
+    }
+    // A trace that ends on the middle of a straight one of its conductor (a
+    // tee) meets both halves of it there.
+    for (auto& [key, ends] : nodes) {
+        const fab::FabPoint p = where[key];
+        std::vector<End> tees;
+        for (const End& e : ends)
+            for (int t : copper.Touching(e.segment)) {
+                const Feature& b = board.features[static_cast<size_t>(t)];
+                if (b.kind != eFeatureKind::kTrace || b.arc || !copper.SameConductor(e.segment, t)) continue;
+                const double toStart = std::hypot(p.x - b.start.x, p.y - b.start.y);
+                const double toEnd = std::hypot(p.x - b.end.x, p.y - b.end.y);
+                const double length = StrokeLength(b);
+                if (toStart < 1e-5 || toEnd < 1e-5 || std::abs(toStart + toEnd - length) > 1e-6) continue;
+                if (std::any_of(tees.begin(), tees.end(), [t](const End& x) { return x.segment == t; }))
+                    continue;
+                tees.push_back({t, Unit(Sub(b.start, p)), toStart});
+                tees.push_back({t, Unit(Sub(b.end, p)), toEnd});
+            }
+        ends.insert(ends.end(), tees.begin(), tees.end());
     }
     for (auto& [key, ends] : nodes) {
         if (ends.size() < 2) continue;
@@ -201,9 +256,7 @@ void CheckAcuteAngles(const CopperLayer& copper, const Limits& limits, const fab
                                       board.features[static_cast<size_t>(b.segment)].width);
             // Traces that do not part that far within their length are looked
             // at where the shorter ends: overlapping there, they make no wedge.
-            const double reach = std::min(StrokeLength(board.features[static_cast<size_t>(a.segment)]),
-                                          StrokeLength(board.features[static_cast<size_t>(b.segment)])) *
-                                 std::cos(theta / 2);
+            const double reach = std::min(a.length, b.length) * std::cos(theta / 2);
             const double s = std::min((clearance + w) / (2 * std::sin(theta / 2)), reach);
             const fab::FabPoint at{node.x + bis.x * s, node.y + bis.y * s};
             bool covered = false;

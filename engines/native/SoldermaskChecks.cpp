@@ -46,9 +46,7 @@ public:
         : board_(board), rules_(rules), g_(geometry), out_(out) {}
 
     void Run() {
-        bool any = false;
-        for (int a = kProximity; a <= kSliver; ++a) any = any || rules_.Ticked(a);
-        if (!any) return;
+        if (!AnyTicked(rules_, kProximity, kSliver)) return;
         for (const OuterSide& side : SelectedSides(board_, rules_)) Side(side);
         for (int a = kProximity; a <= kSliver; ++a)
             if (rules_.Ticked(a)) Conclude(out_, a, measured_[a - kProximity], "sides");
@@ -303,9 +301,10 @@ private:
             if (in.size() < 2) continue;
             std::sort(in.begin(), in.end());
             std::map<int, fab::GeosPtr> exposed;
+            const int hole = opening;  // a structured binding is not captured by clang's lambdas
             auto part = [&](int f) -> const GEOSGeometry* {
                 fab::GeosPtr& e = exposed[f];
-                if (!e) e = g_.Own(GEOSIntersection_r(c, F(f).shape.get(), F(opening).shape.get()));
+                if (!e) e = g_.Own(GEOSIntersection_r(c, F(f).shape.get(), F(hole).shape.get()));
                 return e.get();
             };
             // The copper's own shapes lie no farther apart than their bare

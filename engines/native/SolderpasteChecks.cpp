@@ -99,7 +99,8 @@ private:
             }
         }
         // The pad each print is printed on: of the pads it lies on, the one
-        // it covers most. Any other pad it reaches is bridged: a gap of 0.
+        // it covers most. Any other pad it reaches is bridged (a gap of 0),
+        // unless that pad is of the same conductor (a via in the pad).
         std::map<int, int> printedOn;
         {
             std::map<int, std::vector<int>> under;
@@ -118,7 +119,8 @@ private:
         }
         const size_t first = out_.hazards.size();
         for (const NearPair& p : NearPairs(board_, pastes, exposed, Reach(*limits), g_)) {
-            if (auto on = printedOn.find(p.a); on != printedOn.end() && on->second == p.b) continue;
+            if (auto on = printedOn.find(p.a); on != printedOn.end() && OneConductor(on->second, p.b))
+                continue;
             std::optional<Closest> cl = Closest{p.distance, p.pa, p.pb};
             if (auto b = bare.find(p.b); b != bare.end())
                 cl = ClosestPoints(g_, F(p.a).shape.get(), b->second.get());
@@ -128,6 +130,16 @@ private:
                 PlaceBetween(*f, cl->a, cl->b);
         }
         MergePlaces(board_, out_.hazards, first);
+    }
+
+    // Pads of one conductor: the same pad, pads of one net, or (where a net
+    // is not known) pads that touch.
+    bool OneConductor(int a, int b) const {
+        if (a == b) return true;
+        const Feature& x = F(a);
+        const Feature& y = F(b);
+        if (!x.net.empty() && !y.net.empty()) return x.net == y.net;
+        return BoxesTouch(x.box, y.box) && GEOSIntersects_r(g_.Context(), x.shape.get(), y.shape.get()) == 1;
     }
 
     const Board& board_;

@@ -152,6 +152,27 @@ TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
 }
 
+// Names are the data's bytes: a net that is not UTF-8 still makes a report
+// (the byte written as U+FFFD), not a crash.
+TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
+    const fs::path data = root_ / "latin1";
+    fs::create_directories(data);
+    GerberWriter top("Copper,L1,Top"), bottom("Copper,L2,Bot");
+    top.Aperture(10, "C,0.2", "Conductor");
+    top.Net("M\xfc""de").Line(10, {1, 1}, {9, 1});
+    top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
+    bottom.Aperture(10, "C,0.2", "Conductor").Net("C").Line(10, {1, 8}, {9, 8});
+    std::ofstream(data / "latin1-F_Cu.gbr") << top.Text();
+    std::ofstream(data / "latin1-B_Cu.gbr") << bottom.Text();
+    const std::string job = Import(data, "mm");
+    const CliRun r = Run(job, WriteSettings(job, {1}, kDesUnitMM));
+    EXPECT_EQ(r.status, -1) << r.err;
+    const json report = Report(job);
+    ASSERT_FALSE(report.is_discarded());
+    ASSERT_EQ(report["hazards"].size(), 1u);
+    EXPECT_EQ(report["hazards"][0]["items"][0]["net"], "M\xef\xbf\xbd""de");
+}
+
 // Ticked analyses whose data is missing are listed with the reason, never
 // passed; a run where nothing could be checked fails, saying why.
 TEST_F(EngineRun, MissingDataIsNotCheckedWithTheReasonNeverPassed) {

@@ -199,6 +199,32 @@ TEST(LoadBoard, ClearObjectsTakeAwayFromWhatWasDrawnBefore) {
     for (const Feature& f : board.features) EXPECT_TRUE(f.dark);
 }
 
+// A negative copper file draws where the copper is not: its copper is the
+// board's area less the drawing (the box around the drawing without an outline).
+TEST(LoadBoard, NegativeCopperIsTheBoardLessWhatIsDrawn) {
+    GerberWriter plane("Copper,L2,Inr,Plane", "Negative"), edge("Profile,NP");
+    plane.Aperture(10, "C,1").Flash(10, {5, 5});
+    edge.Aperture(10, "C,0.1", "Profile")
+        .Line(10, {0, 0}, {10, 0})
+        .Line(10, {10, 0}, {10, 10})
+        .Line(10, {10, 10}, {0, 10})
+        .Line(10, {0, 10}, {0, 0});
+    const double disc = std::numbers::pi * 0.25;  // within 0.5 µm chords of the 1 mm flash
+    Board board = BoardOf({CopperText(2, "Inr", plane, "In1.Cu"), LayerText("Profile", "", edge)});
+    auto planes = FeaturesOf(board, eFeatureKind::kPlane);
+    ASSERT_EQ(planes.size(), 1u);
+    // Inside the outline's centre line less half its stroke: 9.9 mm square.
+    EXPECT_NEAR(AreaOf(board, *planes[0]), 9.9 * 9.9 - disc, 0.003);
+    EXPECT_FALSE(board.layers[0].hasNets);
+    EXPECT_TRUE(HasNoteWith(board, "In1.Cu is drawn negative: its copper is taken as the board outline"));
+
+    board = BoardOf({CopperText(2, "Inr", plane, "In1.Cu")});
+    planes = FeaturesOf(board, eFeatureKind::kPlane);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_NEAR(AreaOf(board, *planes[0]), 1.0 - disc, 0.003);
+    EXPECT_TRUE(HasNoteWith(board, "the job has no board outline"));
+}
+
 TEST(LoadBoard, OtherLayersAndLayersItDoesNotUse) {
     GerberWriter mask("Soldermask,Top", "Negative"), silk("Legend,Bot"), paste("Paste,Top"),
         edge("Profile,NP"), drawing("AssemblyDrawing,Top");
@@ -246,6 +272,29 @@ TEST(LoadBoard, RefusesWhatCannotBeReadWhole) {
     ASSERT_FALSE(st.Ok());
     EXPECT_NE(st.Located().find("gone.gtl"), std::string::npos) << st.Located();
     EXPECT_FALSE(LoadBoard(fab::FabJob{}, board).Ok());
+}
+
+// A large file's objects are made into shapes on several threads: the
+// board is the one a single thread reads, feature by feature.
+TEST(LoadBoard, ALargeFileReadOnSeveralThreadsIsTheSameBoard) {
+    GerberWriter g("Copper,L1,Top");
+    g.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,0.5X0.3", "SMDPad,CuDef");
+    for (int k = 0; k < 3000; ++k) {
+        g.Net("N" + std::to_string(k % 7)).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
+        g.Flash(11, {10.0 + k % 3, k * 0.5});
+    }
+    g.Clear().Flash(11, {1, 0}).Clear(false);
+    const std::vector<FabText> texts = {CopperText(1, "Top", g)};
+    Board one, many;
+    ASSERT_TRUE(LoadBoardFromTexts(texts, one, 1).Ok());
+    ASSERT_TRUE(LoadBoardFromTexts(texts, many, 8).Ok());
+    ASSERT_EQ(one.features.size(), 6000u);
+    ASSERT_EQ(many.features.size(), one.features.size());
+    for (size_t i = 0; i < one.features.size(); ++i) {
+        EXPECT_EQ(many.features[i].kind, one.features[i].kind);
+        EXPECT_EQ(many.features[i].line, one.features[i].line);
+        EXPECT_DOUBLE_EQ(AreaOf(many, many.features[i]), AreaOf(one, one.features[i]));
+    }
 }
 
 TEST(LoadBoard, FilesOfAJobReadOnSeveralThreads) {

@@ -138,12 +138,12 @@ inline std::string ExcellonText(
     t += "%\nG90\nG05\n";
     int current = -1;
     for (const DrillHit& h : hits) {
-        if (h.tool != current) t += "T" + std::to_string(current = h.tool) + "\n";
+        if (h.tool != current) t.append("T").append(std::to_string(current = h.tool)).append("\n");
         std::snprintf(buf, sizeof buf, "X%.6fY%.6f\n", h.at.x, h.at.y);
         t += buf;
     }
     for (const auto& [tool, ends] : slots) {
-        if (tool != current) t += "T" + std::to_string(current = tool) + "\n";
+        if (tool != current) t.append("T").append(std::to_string(current = tool)).append("\n");
         std::snprintf(buf, sizeof buf, "X%.6fY%.6fG85X%.6fY%.6f\n", ends.first.x, ends.first.y, ends.second.x,
                       ends.second.y);
         t += buf;

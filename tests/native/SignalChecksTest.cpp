@@ -86,6 +86,10 @@ TEST(SignalProximity, PadsAndViasByRule) {
     cu.Net("V1").Flash(12, {5, 0}).Net("V2").Flash(12, {5.78, 0});  // via to via 0.18: warning
     cu.Net("P3").Flash(11, {10, 0}).Net("T3").Line(10, {10.4, -2}, {10.4, 2});  // trace over a pad: 0
     cu.NoAttributes().Aperture(13, "C,0.2").Line(13, {5.5, 0.5}, {6, 0.5});  // a graphic, no net: 0.1 to V2
+    // Two letters of copper text 0.05 apart: no gap between conductors; a
+    // letter 0.05 from a trace is.
+    cu.Aperture(14, "C,0.1", "NonConductor").Line(14, {20, 0}, {20, 1}).Line(14, {20.15, 0}, {20.15, 1});
+    cu.Net("T4").Line(10, {20.35, 0}, {20.35, 1});
     const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
     CopperScheme scheme;
     scheme.Tick(1)
@@ -117,7 +121,9 @@ TEST(SignalProximity, PadsAndViasByRule) {
         EXPECT_TRUE(IsPad(board.features[static_cast<size_t>(f.items[1])].kind));
     }
     const auto tt = test::Of(out, "TRACE_TO_TRACE");
-    EXPECT_TRUE(tt.empty());
+    ASSERT_EQ(tt.size(), 1u);
+    EXPECT_NEAR(tt[0].measured, 0.05, kExact);
+    EXPECT_EQ(board.features[static_cast<size_t>(tt[0].items[1])].net, "T4");
 }
 
 // Without nets, copper that touches is one conductor: a track drawn in

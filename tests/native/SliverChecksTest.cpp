@@ -67,6 +67,31 @@ TEST(PadEntrySliver, TheWedgeAtTheTracesOuterEnd) {
     }
 }
 
+// A trace drawn in two segments, joined just outside the pad: going on in
+// one line, or turning away from the wedge, it leaves the wedge open; a bend
+// towards the pad closes it there.
+TEST(PadEntrySliver, TheWedgeClosesOnlyWhereTheTraceTurnsIn) {
+    const struct {
+        FabPoint to;
+        bool closes;
+    } cases[] = {{{-0.5, -1.5}, false}, {{0.1, -3}, false}, {{-3, -0.8}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.x);
+        GerberWriter cu("Copper,L1,Top");
+        cu.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,2X1", "SMDPad,CuDef");
+        cu.Net("N").Flash(11, {0, 0}).Line(10, {0.5, 0}, {0.1, -0.6}).Line(10, {0.1, -0.6}, c.to);
+        const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
+        CopperScheme scheme;
+        scheme.Tick(6).Rule("SLIVERS_PAD_ENTRY", 1, {60, 0.1, 0.15, 0.2});
+        const auto found = test::Of(CheckAll(board, scheme), "SLIVERS_PAD_ENTRY");
+        ASSERT_EQ(found.size(), c.closes ? 1u : 0u);
+        if (c.closes) {
+            EXPECT_NEAR(found[0].measured, 0.1 - 0.1 * 0.4 / std::hypot(0.4, 0.6), kExact);
+            EXPECT_EQ(found[0].severity, eSeverity::kSevere);
+        }
+    }
+}
+
 // A copper region that joins the trace to the pad (a teardrop) fills the
 // wedge; with "Ignore teardrops" the entry is left out altogether.
 TEST(PadEntrySliver, Teardrops) {
@@ -120,8 +145,8 @@ TEST(AcuteAngleSliver, TheAngleOfTwoTracesMeeting) {
 }
 
 // A wedge whose mouth lies in a pad is filled copper; of three traces at a
-// point only the sharp pair makes a wedge; traces that lie over one another
-// make none.
+// point only the sharp pair makes a wedge, and so at a tee; traces that lie
+// over one another make none.
 TEST(AcuteAngleSliver, FilledWedgesAndBranches) {
     const double a = 10 * std::numbers::pi / 180;
     GerberWriter cu("Copper,L1,Top");
@@ -132,15 +157,21 @@ TEST(AcuteAngleSliver, FilledWedgesAndBranches) {
         .Line(10, {0, 0}, {3 * std::cos(a), 3 * std::sin(a)});
     cu.Net("M").Line(10, {10, 0}, {13, 0}).Line(10, {10, 0}, {10 + 3 * std::cos(a), 3 * std::sin(a)});
     cu.Line(10, {10, 0}, {7, 0});
+    // A tee: a trace ending at 12 degrees on the middle of another.
+    const double t = 12 * std::numbers::pi / 180;
+    cu.Net("T").Line(10, {30, 0}, {34, 0}).Line(10, {32, 0}, {32 + 3 * std::cos(t), 3 * std::sin(t)});
     // Two segments over one another, a hair apart in angle: no wedge.
     cu.Net("O").Line(10, {20, 0}, {23, 0}).Line(10, {20, 0}, {22, 0.00005});
     const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
     CopperScheme scheme;
     scheme.Tick(8).Rule("SLIVERS_ACUTE_ANGLE", 1, {0.05, 15, 20, 30});
     const auto found = test::Of(CheckAll(board, scheme), "SLIVERS_ACUTE_ANGLE");
-    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found.size(), 2u);
     EXPECT_NEAR(found[0].measured, 10, 1e-5);
     EXPECT_GT(found[0].at.x, 10);
+    EXPECT_NEAR(found[1].measured, 12, 1e-5);
+    EXPECT_GT(found[1].at.x, 32);
+    EXPECT_GT(found[1].at.y, 0);
 }
 
 // A plane with strips off it: 0.1 x 4 mm (a sliver: moderate), 0.2 x 4 mm

@@ -149,20 +149,24 @@ TEST(SoldermaskExposure, BareCopperOfOtherNetsInOneOpening) {
     top.Net("C").Line(12, {20.72, -0.8}, {20.72, 0.8});  // pad to trace 0.12
     top.Net("D").Region({{29.2, -0.5}, {30, 0}, {29.2, 0.5}}, "Conductor");
     top.Net("E").Line(12, {30.27, -0.8}, {30.27, 0.8});  // copper to copper 0.17
+    // Without nets: pads apart are two conductors, a trace touching a pad one.
+    top.NoAttributes().Flash(10, {40, 0}).Flash(11, {41.09, 0}).Line(12, {40, 0}, {39.2, 0});
     GerberWriter mask("Soldermask,Top");
     mask.Box({-1, -1}, {2, 1}).Box({9, -1}, {12, 1}).Box({19, -1}, {23, 1.5}).Box({29, -1}, {33, 1});
+    mask.Box({38.9, -1}, {42, 1});
     const Board board = BoardOf({CopperText(1, "Top", top), LayerText("Soldermask", "Top", mask)});
     Scheme scheme(1);
     scheme.Tick(20);
     for (const char* rule : {"EXPOSED_PAD_TO_PAD", "EXPOSED_PAD_TO_NONPAD", "EXPOSED_NONPAD_TO_NONPAD"})
         scheme.Values(rule, 1, {0.1, 0.15, 0.2});
     const Findings out = Mask(board, scheme);
-    ExpectHazards(HazardsOf(out, "EXPOSED_PAD_TO_PAD_TOP"), {{0.08, S, 0.1, {0.54, 0}}}, "pads");
+    ExpectHazards(HazardsOf(out, "EXPOSED_PAD_TO_PAD_TOP"),
+                  {{0.08, S, 0.1, {0.54, 0}}, {0.09, S, 0.1, {40.545, 0}}}, "pads, with nets and without");
     ExpectHazards(HazardsOf(out, "EXPOSED_PAD_TO_NONPAD_TOP"), {{0.12, M, 0.15, {20.56, 0}}},
                   "pad and trace");
     ExpectHazards(HazardsOf(out, "EXPOSED_NONPAD_TO_NONPAD_TOP"), {{0.17, W, 0.2, {30.085, 0}}},
                   "two conductors");
-    EXPECT_EQ(out.hazards.size(), 3u);
+    EXPECT_EQ(out.hazards.size(), 4u);
 }
 
 TEST(SoldermaskSliver, LongNarrowWebsOnly) {

@@ -36,6 +36,11 @@ struct PasteBoard {
         top.Flash(10, {30, 0}).Flash(10, {31.07, 0});
         paste.Aperture(13, "R,1.2X0.8").Flash(13, {30.2, 0});
         mask.Box({29, -1}, {32, 1});
+        // A print on pad F that covers a via in the pad, of its net: no bridge.
+        top.Net("V").Flash(10, {40, 0});
+        top.Aperture(11, "C,0.6", "ViaPad").Net("V").Flash(11, {40.4, 0});
+        paste.Flash(11, {40, 0});
+        mask.Box({39, -1}, {41, 1});
     }
 };
 

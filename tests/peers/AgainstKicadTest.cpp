@@ -46,9 +46,9 @@ TEST(AgainstKicad, TheBoardMadeForThePurposeGivesTheSameHazardsSaveTheRefilledZo
         int same, referenceOnly;
     };
     // Every fault of the board (see tests/kicad/KicadReferenceTest.cpp) with
-    // the same value within 1 µm and the same severity; the via's ring is
-    // KiCad's one hazard of the board and the engine's on each of its two
-    // layers. The one left: KiCad refills the zone before it checks, and the
+    // the same value within 1 µm and the same severity; the via's ring is one
+    // hazard in both (the engine's at the worst of its two layers), so none
+    // repeats. The one left: KiCad refills the zone before it checks, and the
     // Gerbers hold the fill as saved, which ends short of the via.
     const Row rows[] = {{"TRACE_TO_PAD|1", 2, 0},
                         {"TRACE_TO_TRACE|2", 1, 0},
@@ -64,7 +64,7 @@ TEST(AgainstKicad, TheBoardMadeForThePurposeGivesTheSameHazardsSaveTheRefilledZo
         EXPECT_EQ(row["referenceOnly"], r.referenceOnly);
         EXPECT_EQ(row["otherOnly"], 0);
     }
-    EXPECT_EQ(comparison["repeats"], 1);
+    EXPECT_EQ(comparison["repeats"], 0);
 }
 
 }  // namespace

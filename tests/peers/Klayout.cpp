@@ -17,6 +17,7 @@ namespace qm::peers {
 namespace {
 
 constexpr double kNmPerMm = 1e6;
+constexpr double kMaxGdsMm = 2000.0;
 // The points of one XY record (8 bytes each; KLayout warns of a record over
 // 32 kB).
 constexpr size_t kPointsPerRecord = 4000;
@@ -209,9 +210,21 @@ bool WriteGds(const std::string& path, const fab::FabGeometry& geometry, const s
     gds.Int16s(0x05, date);         // BGNSTR
     gds.Text(0x06, "BOARD");        // STRNAME
     std::vector<const GEOSGeometry*> polygons;
+    GEOSContextHandle_t c = geometry.Context();
     for (const GdsLayer& layer : layers) {
         for (const GdsShape& s : layer.shapes) {
             if (!s.shape) continue;
+            // GDS coordinates are 32-bit nanometres: about 2 m either way.
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            GEOSGeom_getXMin_r(c, s.shape, &x0);
+            GEOSGeom_getYMin_r(c, s.shape, &y0);
+            GEOSGeom_getXMax_r(c, s.shape, &x1);
+            GEOSGeom_getYMax_r(c, s.shape, &y1);
+            if (std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)}) > kMaxGdsMm) {
+                error = "a shape lies beyond " + std::to_string(static_cast<int>(kMaxGdsMm)) +
+                        " mm of the origin, which GDS's nanometre coordinates cannot hold";
+                return false;
+            }
             polygons.clear();
             Polygons(geometry.Context(), s.shape, polygons);
             for (const GEOSGeometry* p : polygons)
