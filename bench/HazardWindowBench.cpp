@@ -85,7 +85,7 @@ BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
 // 10,000 markers; `zoom` changes the scale on every redraw (the layers'
 // image is shown scaled until the zooming pauses; with `drawLayers` they are
 // drawn anew at once, as when it has), otherwise the view pans.
-void RedrawBoard(benchmark::State& state, bool zoom, bool drawLayers = false) {
+void RedrawBoard(benchmark::State& state, bool zoom, bool drawLayers = false, double closer = 2.0) {
     const std::string board = "/usr/share/kicad/demos/video/video.kicad_pcb";
     if (qm::report::FindKicadCli().empty() || access(board.c_str(), R_OK) != 0) {
         state.SkipWithError("KiCad or its demo boards are not installed");
@@ -102,7 +102,7 @@ void RedrawBoard(benchmark::State& state, bool zoom, bool drawLayers = false) {
     }
     BoardView* view = w.Board();
     view->FitAll();
-    view->ZoomBy(2.0);
+    view->ZoomBy(closer);
     Settle();
     view->viewport()->repaint();
     if (std::getenv("QM_BENCH_NO_LAYERS"))
@@ -126,13 +126,21 @@ void BM_RedrawBoardPanned(benchmark::State& state) {
 void BM_RedrawBoardZoomed(benchmark::State& state) {
     RedrawBoard(state, true);
 }
-// The layers drawn anew at a new scale, as once a zoom has paused.
+// The layers drawn anew at a new scale, as once a zoom has paused, the view
+// `range(0)` times closer than the whole board: from the whole board's
+// image up to 3 times, the layers themselves deeper in.
 void BM_DrawLayersAfterZoom(benchmark::State& state) {
-    RedrawBoard(state, true, true);
+    RedrawBoard(state, true, true, static_cast<double>(state.range(0)));
 }
 BENCHMARK(BM_RedrawBoardPanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawBoardZoomed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawLayersAfterZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLayersAfterZoom)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -52,6 +52,7 @@
 #include "platform/headless/DialogDriver.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/toolkit/CEdit.h"
+#include "platform/toolkit/CProgressCtrl.h"
 #include "res/ResourceSwitch.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
@@ -475,6 +476,40 @@ void RunSession::Judge(const qm::RunOutcome& run) {
     Stop(kRunSetup, qm::LoadString(kStrRunNoResult));
 }
 
+// The run's progress on a terminal, from what the dialog's bar shows: a line
+// each time the engine turns to another analysis or step, or has come
+// another tenth of the way. Whole lines, never rewritten in place, since the
+// engine writes to the same terminal.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(CQuillmarkDlg& dlg) : dlg_(dlg) {}
+
+    void Show() {
+        auto* bar = dynamic_cast<CProgressCtrl*>(dlg_.GetDlgItem(CQuillmarkDlg::kIdRunProgress));
+        if (!bar || !bar->IsWindowVisible()) return;
+        int lower = 0, upper = 0;
+        bar->GetRange(lower, upper);
+        const int percent = upper > lower ? (bar->GetPos() - lower) * 100 / (upper - lower) : 0;
+        // The step without what the engine says within it ("Checking Drill
+        // Proximity", not each layer it names after the colon).
+        const std::string text = bar->GetWindowText();
+        const std::string step = text.substr(0, text.find(": "));
+        if (step == step_ && percent / 10 == tenth_) return;
+        step_ = step;
+        tenth_ = percent / 10;
+        const std::string line = bar->IsMarquee()
+                                     ? qm::FormatString(kStrRunProgressTerminalUnknown, {text})
+                                     : qm::FormatString(kStrRunProgressTerminal, {percent, text});
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+
+private:
+    CQuillmarkDlg& dlg_;
+    std::string step_;
+    int tenth_ = -1;
+};
+
 void RunSession::Drive(CQuillmarkDlg& dlg) {
     dlg_ = &dlg;
     // Without --scheme the run uses the scheme the dialog restored, so an
@@ -514,7 +549,12 @@ void RunSession::Drive(CQuillmarkDlg& dlg) {
     // for a hang of its own.
     const auto started = std::chrono::steady_clock::now();
     long long nextNote = 5;
+    // On a terminal the run says how far it has come; the output of a pipe
+    // or of --json gets none of it.
+    const bool showProgress = !o_.json && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO);
+    TerminalProgress progress(dlg);
     const qm::ExecPump oldPump = qm::SetExecPump([&] {
+        if (showProgress) progress.Show();
         const long long seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
                 .count();

@@ -4,13 +4,18 @@
 #include <QGraphicsRectItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 #include <QSvgRenderer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <thread>
 
 using qm::report::eSeverity;
 
@@ -81,6 +86,126 @@ public:
     }
 };
 
+// What a drawing paints, as filled outlines in the drawing's own units, each
+// with its colour: a pen's stroke becomes the outline it covers.
+class OutlineEngine : public QPaintEngine {
+public:
+    struct Shape {
+        QColor colour;
+        QPainterPath outline;
+    };
+    OutlineEngine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& state) override {
+        const DirtyFlags dirty = state.state();
+        if (dirty & DirtyPen) pen_ = state.pen();
+        if (dirty & DirtyBrush) brush_ = state.brush();
+        if (dirty & DirtyTransform) transform_ = state.transform();
+        if (dirty & DirtyOpacity) opacity_ = state.opacity();
+    }
+    void drawPath(const QPainterPath& path) override {
+        if (brush_.style() != Qt::NoBrush) Add(brush_.color(), path);
+        if (pen_.style() != Qt::NoPen && pen_.widthF() > 0) {
+            QPainterPathStroker stroker(pen_);
+            QPainterPath outline = stroker.createStroke(path);
+            outline.setFillRule(Qt::WindingFill);
+            Add(pen_.color(), outline);
+        }
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        QPainterPath path;
+        if (count <= 0) return;
+        path.moveTo(points[0]);
+        for (int i = 1; i < count; ++i) path.lineTo(points[i]);
+        if (mode == PolylineMode) {
+            const QBrush brush = brush_;
+            brush_ = Qt::NoBrush;
+            drawPath(path);
+            brush_ = brush;
+            return;
+        }
+        path.closeSubpath();
+        path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+        drawPath(path);
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}  // a layer has none
+
+    std::vector<Shape> shapes;
+
+private:
+    void Add(QColor colour, const QPainterPath& path) {
+        colour.setAlphaF(colour.alphaF() * opacity_);
+        shapes.push_back({colour, transform_.map(path)});
+    }
+    QPen pen_;
+    QBrush brush_;
+    QTransform transform_;
+    double opacity_ = 1.0;
+};
+
+class OutlineDevice : public QPaintDevice {
+public:
+    explicit OutlineDevice(OutlineEngine& engine) : engine_(engine) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+            case PdmHeight:
+                return 100000;
+            case PdmWidthMM:
+            case PdmHeightMM:
+                return 100000 * 254 / 960;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    OutlineEngine& engine_;
+};
+
+// How far beyond the view, in parts of its size, a drawing of the layers
+// reaches, so that a pan shows what is already drawn.
+constexpr double kDrawnMargin = 0.25;
+constexpr double kDrawnMarginDeep = 0.1;
+// Each layer lies over the ones before it at this opacity.
+constexpr double kLayerOpacity = 0.8;
+
+// The pixels per millimetre at which a layer's curves are made straight.
+constexpr double kFlattenScale = 40.0;
+
+// Cells per side of a layer's grid.
+constexpr int kGrid = 32;
+
+// The cell, 0 to kGrid - 1, of place `at` on a side of the grid that starts
+// at `from` and is `size` long.
+int GridCell(double at, double from, double size) {
+    const double cell = (at - from) / size * kGrid;
+    if (!(size > 0) || !std::isfinite(cell)) return 0;
+    return static_cast<int>(std::clamp(cell, 0.0, kGrid - 1.0));
+}
+// The scale of the whole board's image: this many times the scale that
+// fits the board in the view, and no more pixels a side than kMostBasePixels.
+constexpr double kBaseZoom = 3.0;
+constexpr double kMostBasePixels = 4096.0;
+
 }  // namespace
 
 BoardView::BoardView(QWidget* parent) : QGraphicsView(parent) {
@@ -101,7 +226,7 @@ BoardView::BoardView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 BoardView::~BoardView() {
-    scene_.clear();  // the layer items before their renderers
+    scene_.clear();
 }
 
 void BoardView::SetHazards(const qm::report::HazardReport* report,
@@ -139,9 +264,45 @@ void BoardView::SetHazards(const qm::report::HazardReport* report,
 }
 
 bool BoardView::AddLayer(const QString& name, const QString& svgFile) {
-    auto renderer = std::make_unique<QSvgRenderer>(svgFile);
-    if (!renderer->isValid()) return false;
-    layers_.push_back({name, std::move(renderer), true});
+    QSvgRenderer renderer(svgFile);
+    if (!renderer.isValid()) return false;
+    OutlineEngine engine;
+    OutlineDevice device(engine);
+    {
+        QPainter recorder(&device);
+        renderer.render(&recorder, renderer.viewBoxF());
+    }
+    Layer layer;
+    layer.name = name;
+    for (OutlineEngine::Shape& shape : engine.shapes) {
+        // Curves made straight once, finely enough for the deepest zoom,
+        // rather than at every drawing.
+        QPainterPath flat;
+        flat.setFillRule(shape.outline.fillRule());
+        const QTransform down = QTransform::fromScale(1.0 / kFlattenScale, 1.0 / kFlattenScale);
+        for (const QPolygonF& poly :
+             shape.outline.toSubpathPolygons(QTransform::fromScale(kFlattenScale, kFlattenScale)))
+            flat.addPolygon(down.map(poly));
+        const QRectF box = flat.boundingRect();
+        if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.width()) ||
+            !std::isfinite(box.height()))
+            continue;  // nothing a board holds
+        layer.bounds |= box;
+        layer.shapes.push_back({shape.colour, std::move(flat), box});
+    }
+    // Each shape in every cell its box meets.
+    layer.cells.resize(kGrid * kGrid);
+    const QRectF& all = layer.bounds;
+    for (size_t i = 0; i < layer.shapes.size(); ++i) {
+        const QRectF& box = layer.shapes[i].bounds;
+        for (int row = GridCell(box.top(), all.top(), all.height());
+             row <= GridCell(box.bottom(), all.top(), all.height()); ++row)
+            for (int col = GridCell(box.left(), all.left(), all.width());
+                 col <= GridCell(box.right(), all.left(), all.width()); ++col)
+                layer.cells[static_cast<size_t>(row * kGrid + col)].push_back(static_cast<int>(i));
+    }
+    layers_.push_back(std::move(layer));
+    baseStale_ = true;
     stale_ = true;
     viewport()->update();
     return true;
@@ -154,6 +315,7 @@ QString BoardView::LayerName(int i) const {
 void BoardView::ShowLayer(int i, bool on) {
     if (i < 0 || i >= LayerCount() || layers_[i].shown == on) return;
     layers_[i].shown = on;
+    baseStale_ = true;
     stale_ = true;
     viewport()->update();
 }
@@ -223,26 +385,112 @@ void BoardView::ZoomBy(double factor) {
 void BoardView::RenderLayers() {
     const double scale = transform().m11();
     const QRectF seen = mapToScene(viewport()->rect()).boundingRect();
-    // The view and as much again on every side, within the board's extent.
-    QRectF want = seen.adjusted(-seen.width(), -seen.height(), seen.width(), seen.height())
-                      .intersected(extent_.adjusted(-extent_.width() * 0.05, -extent_.height() * 0.05,
-                                                    extent_.width() * 0.05, extent_.height() * 0.05));
+    // The view and a part of it again on every side, within the board: a
+    // quarter from the whole board's image, a tenth when the layers are
+    // drawn anew, which costs by the pixel.
+    if (baseStale_) RenderBase();
+    const bool fromBase = !base_.isNull() && scale <= baseScale_ * (1 + 1e-9);
+    const double margin = fromBase ? kDrawnMargin : kDrawnMarginDeep;
+    const double mx = seen.width() * margin, my = seen.height() * margin;
+    QRectF want = seen.adjusted(-mx, -my, mx, my).intersected(BaseRect());
     if (want.isEmpty()) want = seen;
     const QSize size(std::max(1, static_cast<int>(std::ceil(want.width() * scale))),
                      std::max(1, static_cast<int>(std::ceil(want.height() * scale))));
     drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     drawn_.fill(Qt::transparent);
     QPainter p(&drawn_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(scale, scale);
-    p.translate(-want.topLeft());
-    p.setOpacity(0.8);
-    for (const Layer& l : layers_)
-        if (l.shown) l.renderer->render(&p, l.renderer->viewBoxF());
+    if (fromBase) {
+        // At the whole board's scale or below: its image, scaled.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF from((want.left() - BaseRect().left()) * baseScale_,
+                          (want.top() - BaseRect().top()) * baseScale_, want.width() * baseScale_,
+                          want.height() * baseScale_);
+        p.drawImage(QRectF(0, 0, want.width() * scale, want.height() * scale), base_, from);
+    } else {
+        // Deeper in: each shown layer drawn anew into an image of its own,
+        // the layers side by side on the cores, then laid over each other
+        // in their order.
+        std::vector<const Layer*> shown;
+        for (const Layer& l : layers_)
+            if (l.shown && l.bounds.intersects(want)) shown.push_back(&l);
+        std::vector<QImage> images(shown.size());
+        const auto draw = [&](size_t i) {
+            images[i] = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            images[i].fill(Qt::transparent);
+            QPainter lp(&images[i]);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.scale(scale, scale);
+            lp.translate(-want.topLeft());
+            DrawShapes(lp, want, *shown[i]);
+        };
+        const size_t threads =
+            std::min<size_t>(shown.size(), std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<std::thread> workers;
+        std::atomic<size_t> next{0};
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&] {
+                for (size_t i; (i = next++) < shown.size();) draw(i);
+            });
+        for (size_t i; (i = next++) < shown.size();) draw(i);
+        for (std::thread& w : workers) w.join();
+        p.setOpacity(kLayerOpacity);
+        for (const QImage& image : images) p.drawImage(0, 0, image);
+    }
     p.end();
     drawnRect_ = want;
     drawnScale_ = scale;
     stale_ = false;
+}
+
+void BoardView::DrawShapes(QPainter& p, const QRectF& area, const Layer& l) {
+    if (!l.bounds.intersects(area)) return;
+    // The shapes of the cells the area meets, each once, in the order the
+    // layer drew them.
+    std::vector<char> seen(l.shapes.size(), 0);
+    const QRectF& all = l.bounds;
+    const QRectF part = area.intersected(all);
+    for (int row = GridCell(part.top(), all.top(), all.height());
+         row <= GridCell(part.bottom(), all.top(), all.height()); ++row)
+        for (int col = GridCell(part.left(), all.left(), all.width());
+             col <= GridCell(part.right(), all.left(), all.width()); ++col)
+            for (int i : l.cells[static_cast<size_t>(row * kGrid + col)]) seen[static_cast<size_t>(i)] = 1;
+    for (size_t i = 0; i < l.shapes.size(); ++i)
+        if (seen[i] && l.shapes[i].bounds.intersects(area))
+            p.fillPath(l.shapes[i].outline, l.shapes[i].colour);
+}
+
+void BoardView::RenderBase() {
+    baseStale_ = false;
+    base_ = QImage();
+    const QRectF fit = viewport()->rect();
+    const QRectF board = BaseRect();
+    if (board.isEmpty() || fit.isEmpty()) return;
+    const double fitScale = std::min(fit.width() / board.width(), fit.height() / board.height());
+    baseScale_ = std::min(kBaseZoom * fitScale, kMostBasePixels / std::max(board.width(), board.height()));
+    base_ = QImage(std::max(1, static_cast<int>(std::ceil(board.width() * baseScale_))),
+                   std::max(1, static_cast<int>(std::ceil(board.height() * baseScale_))),
+                   QImage::Format_ARGB32_Premultiplied);
+    base_.fill(Qt::transparent);
+    QPainter p(&base_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(baseScale_, baseScale_);
+    p.translate(-board.topLeft());
+    // Each layer over the ones before it, as the view shows them.
+    for (const Layer& l : layers_) {
+        if (!l.shown) continue;
+        QImage layer(base_.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setTransform(p.transform());
+        DrawShapes(lp, board, l);
+        lp.end();
+        p.save();
+        p.resetTransform();
+        p.setOpacity(kLayerOpacity);
+        p.drawImage(0, 0, layer);
+        p.restore();
+    }
 }
 
 void BoardView::drawBackground(QPainter* painter, const QRectF& rect) {

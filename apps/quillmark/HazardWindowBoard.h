@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -16,7 +17,6 @@
 #include "kit/HazardReport.h"
 
 class QGraphicsItem;
-class QSvgRenderer;
 class MarkerItem;
 
 QColor SeverityColour(qm::report::eSeverity s);
@@ -64,11 +64,39 @@ protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // A layer's drawing as filled outlines in board millimetres, made once
+    // from its SVG (each stroke already turned into the outline it covers),
+    // with a grid of the board saying which shapes lie in each cell, so that
+    // a drawing of part of the board fills only the shapes it sees.
+    struct Shape {
+        QColor colour;
+        QPainterPath outline;
+        QRectF bounds;
+    };
     struct Layer {
         QString name;
-        std::unique_ptr<QSvgRenderer> renderer;
+        std::vector<Shape> shapes;
+        QRectF bounds;
+        std::vector<std::vector<int>> cells;  // kGrid x kGrid, row by row
         bool shown = true;
     };
+    // Draws the shapes of layer `l` that meet `area` (board millimetres)
+    // into `p`, which maps millimetres to its pixels. Only reads the layer:
+    // layers are drawn side by side on several threads.
+    static void DrawShapes(QPainter& p, const QRectF& area, const Layer& l);
+    // The shown layers, drawn once over the whole board at `baseScale_`:
+    // a drawing at that scale or below is this image scaled down, not the
+    // layers drawn again; deeper in, only the shapes in view are drawn.
+    QImage base_;
+    double baseScale_ = 0.0;
+    bool baseStale_ = true;
+    void RenderBase();
+    // The part of the board the layers are drawn for: the extent and a
+    // twentieth of it again on every side.
+    QRectF BaseRect() const {
+        return extent_.adjusted(-extent_.width() * 0.05, -extent_.height() * 0.05, extent_.width() * 0.05,
+                                extent_.height() * 0.05);
+    }
     // The layers are drawn into one image of the part of the board round
     // the view, at the view's scale: a pan or a marker's change only puts
     // the image on the screen again. After a zoom the image is shown scaled

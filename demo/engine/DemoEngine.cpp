@@ -20,18 +20,24 @@
 //   cancelled  exit 1
 //   failed     exit 2
 //   killed     ends itself with SIGKILL
+// QM_DEMO_ENGINE_SECONDS=S makes the run take S seconds (at most 600), going
+// through the ticked analyses one by one and saying so on the progress
+// channel the front end named, as a real engine's long run would.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "keyword/Qxt.h"
 #include "kit/EngineCommandLine.h"
+#include "kit/EngineProgress.h"
 #include "kit/EngineResultFile.h"
 #include "kit/EngineStatus.h"
 #include "model/Catalogue.h"
@@ -215,6 +221,30 @@ static std::string LogFilesOf(const std::string& jobPath) {
     return logs;
 }
 
+// A slow run, as QM_DEMO_ENGINE_SECONDS asks: each ticked analysis in turn
+// for an equal part of the time, said on the progress channel.
+static void SlowRun(const SchemeSummary& summary, double seconds) {
+    qm::ProgressChannel progress;
+    std::vector<int> ticked;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a)
+        if (summary.ticked[a]) ticked.push_back(a);
+    if (ticked.empty()) ticked.push_back(0);
+    const int steps = 10;  // per analysis
+    const double pause = seconds / static_cast<double>(ticked.size() * steps);
+    for (size_t i = 0; i < ticked.size(); ++i)
+        for (int step = 0; step < steps; ++step) {
+            const double done =
+                (static_cast<double>(i) * steps + step) / static_cast<double>(ticked.size() * steps);
+            progress.Report({done, ticked[i], qm::FormatString(kStrDemoProgressStep, {step + 1, steps})});
+            struct timespec wait;
+            wait.tv_sec = static_cast<time_t>(pause);
+            wait.tv_nsec = static_cast<long>((pause - static_cast<double>(wait.tv_sec)) * 1e9);
+            while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+            }
+        }
+    progress.Report({1.0, 0, qm::LoadString(kStrDemoProgressDone)});
+}
+
 // The exit of a run that read its scheme, as QM_DEMO_ENGINE_RESULT asks.
 static int ReportOutcome(const EngineArgs& args, const AskedResult& asked) {
     switch (asked.kind) {
@@ -253,6 +283,10 @@ int main(int argc, char** argv) {
     AskedResult asked;
     const char* askedText = std::getenv("QM_DEMO_ENGINE_RESULT");
     if (!ParseAskedResult(askedText, asked)) return Fail(qm::FormatString(kStrDemoBadResult, {askedText}));
+    double seconds = 0;
+    if (const char* slow = std::getenv("QM_DEMO_ENGINE_SECONDS"))
+        if (!qm::ParseDecimalReal(slow, seconds) || !(seconds >= 0 && seconds <= 600))
+            return Fail(qm::FormatString(kStrDemoBadSeconds, {slow}));
     if (!IsRegularFile(args.jobPath)) return Fail(qm::FormatString(kStrDemoNoJob, {args.jobPath}));
     if (!IsRegularFile(args.schemePath)) return Fail(qm::FormatString(kStrDemoNoScheme, {args.schemePath}));
 
@@ -280,6 +314,7 @@ int main(int argc, char** argv) {
         return Fail(qm::FormatString(kStrDemoBadVersion, {args.schemePath, summary.version}));
 
     Report(args, summary);
+    if (seconds > 0) SlowRun(summary, seconds);
     const int status = ReportOutcome(args, asked);
     if (std::fflush(stdout) != 0) return kEngineFailed;
     return status;

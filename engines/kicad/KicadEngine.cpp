@@ -32,6 +32,7 @@
 #include "env/PathUtil.h"
 #include "kicad-board/KicadBoard.h"
 #include "kit/EngineCommandLine.h"
+#include "kit/EngineProgress.h"
 #include "kit/EngineResultFile.h"
 #include "kit/EngineSettings.h"
 #include "kit/EngineStatus.h"
@@ -130,6 +131,9 @@ private:
     std::chrono::steady_clock::time_point refillStart_;
     std::string widths_;  // the track widths the board's Python process measures; empty: KiCad checks them
     int parallel_ = 1;    // how many of KiCad's checks run at once
+    // Where the run has come, for a front end that asked (kit/EngineProgress.h):
+    // the zones, KiCad's checks, then placing the hazards.
+    ProgressChannel progress_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -223,6 +227,11 @@ constexpr int kMostCuts = 8;
 constexpr int kBandsPerCut = 4;
 constexpr double kNarrowestBand = 0.01;
 constexpr double kOpenEnd = 1.0e6;  // mm: a band's open end
+
+// The parts of a run the progress channel reports, as fractions of it.
+constexpr double kProgressRefill = 0.02;
+constexpr double kProgressChecks = 0.1;
+constexpr double kProgressPlace = 0.9;
 
 // One of KiCad's checks: some rules at one limit level on a band of the board.
 struct Check {
@@ -333,6 +342,7 @@ int Run::StartBoardProcess(Background& process, const RulePlan& plan, const fs::
     for (const std::string& a : {master.string(), ready_, folder + "/places.json", folder + "/placed.json"})
         argv.push_back(a);
     refillStart_ = std::chrono::steady_clock::now();
+    if (facts_.zonesRefilled) progress_.Report({kProgressRefill, 0, LoadString(kStrKicadProgressRefill)});
     Outcome o;
     if (!process.Start({argv, boardLog_, folder}, o)) {
         if (facts_.zonesRefilled)
@@ -471,7 +481,20 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                  gated ? std::function<bool(std::string&)>(link) : nullptr});
             dirs.push_back(dir);
         }
-        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout, gate);
+        // The first round's checks are the run; later ones check again
+        // where KiCad's report limit cut a check short.
+        const auto ended = [&](size_t done) {
+            const double part = static_cast<double>(done) / static_cast<double>(processes.size());
+            const int total = static_cast<int>(processes.size());
+            if (round == 0)
+                progress_.Report({kProgressChecks + (kProgressPlace - kProgressChecks) * part, 0,
+                                  FormatString(kStrKicadProgressChecks, {static_cast<int>(done), total})});
+            else
+                progress_.Report({kProgressPlace, 0,
+                                  FormatString(kStrKicadProgressAgain, {static_cast<int>(done), total})});
+        };
+        ended(0);
+        const std::vector<Outcome> outcomes = RunAll(processes, parallel, timeout, gate, ended);
         facts_.checks += static_cast<int>(processes.size());
         std::vector<Check> next;
         for (size_t i = 0; i < pending.size(); ++i) {
@@ -680,6 +703,7 @@ int Run::Execute() {
     if (const int failed = ReadWidths(plan, timeout, results)) return failed;
     facts_.kicadSeconds = Seconds(kicadStart);
     std::vector<Hazard> hazards = CollectHazards(plan, results, facts_.units, shownLayers);
+    progress_.Report({kProgressPlace, 0, LoadString(kStrKicadProgressPlace)});
     PlaceHazards(boardProcess, folder.Path(), timeout, hazards);
     return Finish(plan, hazards);
 }

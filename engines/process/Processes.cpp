@@ -175,8 +175,10 @@ bool Background::Wait(double timeoutSeconds, Outcome& out, bool (*ready)(const s
 }
 
 std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
-                            const std::function<eGate()>& gate) {
+                            const std::function<eGate()>& gate,
+                            const std::function<void(size_t ended)>& ended) {
     std::vector<Outcome> outcomes(processes.size());
+    size_t endedCount = 0;
     std::vector<Running> running;
     const size_t most = static_cast<size_t>(std::clamp(parallel, 1, kMostAtOnce));
     std::vector<size_t> waiting;  // not started yet, in order
@@ -217,6 +219,7 @@ std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel,
                 outcomes[r.index].timedOut = r.killed;
                 running.erase(running.begin() + static_cast<long>(i));
                 reaped = true;
+                if (ended) ended(++endedCount);
                 continue;
             }
             const double ran =

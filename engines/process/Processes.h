@@ -4,6 +4,7 @@
 // asked to stop (SIGTERM, SIGINT, SIGHUP) or dies.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,7 +63,10 @@ enum class eGate { Wait, Open, Closed };
 // `timeoutSeconds`; their outcomes in the same order. A gated process waits
 // until `gate` opens, the others start in order meanwhile. After a stop
 // signal the running ones are stopped and the rest are not started.
+// `ended`, when given, is called with the number of processes that have
+// ended each time one ends.
 std::vector<Outcome> RunAll(const std::vector<Process>& processes, int parallel, double timeoutSeconds,
-                            const std::function<eGate()>& gate = {});
+                            const std::function<eGate()>& gate = {},
+                            const std::function<void(size_t ended)>& ended = {});
 
 }  // namespace qm::engine

@@ -669,4 +669,11 @@ enum eQmStringId : unsigned {
     kStrRunEndedAt,
     kStrRunProgressTerminal,
     kStrRunProgressTerminalUnknown,
+    kStrDemoBadSeconds,
+    kStrDemoProgressStep,
+    kStrDemoProgressDone,
+    kStrKicadProgressRefill,
+    kStrKicadProgressChecks,
+    kStrKicadProgressAgain,
+    kStrKicadProgressPlace,
 };

@@ -285,6 +285,31 @@ TEST_F(RunCommandTest, JsonReportFollowsItsSchema) {
     EXPECT_EQ(stopped["engine"]["ran"], false);
 }
 
+// A run of more than a second says on a terminal which analysis the engine
+// checks; its output to a pipe, or as --json, says nothing of it.
+TEST_F(RunCommandTest, ProgressIsShownOnATerminalOnly) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is missing";
+    ASSERT_EQ(Run({"--analyses", "1,13", "--select", "all", "--yes"}).status, 0);
+    SaveEnv("QM_DEMO_ENGINE_SECONDS", "1.6");
+    CliResult piped = Run({"--no"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_FALSE(Contains(piped.out + piped.err, "Checking")) << piped.err;
+    CliResult json = Run({"--no", "--json"});
+    EXPECT_FALSE(Contains(json.out + json.err, "Checking Drill Proximity")) << json.err;
+
+    // The same run on a terminal (script gives it one), its output in a file.
+    const fs::path typescript = dir_ / "typescript";
+    const std::string command = std::string("'") + QMCLI_PATH + "' run '" + Job() + "' --no";
+    const std::string line =
+        "script -q -e -c \"" + command + "\" '" + typescript.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const std::string shown = ReadAll(typescript.string());
+    EXPECT_TRUE(Contains(shown, "Checking Drill Proximity: step")) << shown;
+    // The result comes after the progress, as the last word of the run.
+    EXPECT_LT(shown.rfind("Checking"), shown.find("Element to Element analyses: No hazards found! ("));
+}
+
 // --no answers the overwrite question No: the scheme on disk stays as it
 // was and is what the engine gets; the run-parameters file still takes the
 // current settings. Without --yes or --no the question stops the run first.

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -271,6 +273,74 @@ TEST_F(HazardWindowTest, TheBoardsLayersAreDrawnAndCanBeHidden) {
     EXPECT_TRUE(board->LayerShown(2));
     w.LayerBox(1)->setChecked(true);
     EXPECT_TRUE(board->LayerShown(1));
+}
+
+}  // namespace
+
+namespace {
+
+// A layer drawn by the view, from the whole board's image and, deeper in,
+// from its outlines, covers what QtSvg draws of the same file: strokes with
+// their round ends, a fill with a hole in it, a circle.
+TEST_F(HazardWindowTest, TheLayersAreDrawnAsQtSvgDrawsThem) {
+    const std::string svg = tree_.Path("layer.svg");
+    std::ofstream(svg)
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="30mm" viewBox="0 0 40 30">
+<path d="M 4 4 L 36 4 L 36 26 L 4 26 Z M 10 10 L 10 20 L 30 20 L 30 10 Z" fill="#c83434" fill-rule="evenodd"/>
+<path d="M 2 28 L 38 2" stroke="#4d7fc4" stroke-width="1.2" stroke-linecap="round" fill="none"/>
+<circle cx="20" cy="15" r="3" stroke="#c2c200" stroke-width="0.5" fill="none"/>
+</svg>)";
+    qm::report::HazardReport none;
+    BoardView view;
+    view.resize(600, 450);
+    view.SetHazards(&none, qm::report::BoxMm{0, 0, 40, 30});
+    ASSERT_TRUE(view.AddLayer("L", QString::fromStdString(svg)));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSvgRenderer reference(QString::fromStdString(svg));
+    const QColor background = view.backgroundBrush().color();
+    // The pixels that are not the background.
+    const auto lit = [&](const QImage& image, int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                   std::abs(c.blue() - background.blue()) >
+               60;
+    };
+    struct Case {
+        double closer;
+        QPointF centre, inHole;
+    };
+    for (const Case& c : {Case{1.0, {20, 15}, {13, 12}}, Case{8.0, {17.5, 15}, {16, 14}}}) {
+        SCOPED_TRACE(c.closer);
+        view.FitAll();
+        view.ZoomBy(c.closer);
+        view.centerOn(c.centre);
+        view.RenderLayers();
+        const QImage shown = view.viewport()->grab().toImage();
+        // QtSvg's drawing of the file under the view's own mapping.
+        QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(background);
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF origin = view.mapFromScene(QPointF(0, 0));
+        const QPointF far = view.mapFromScene(QPointF(40, 30));
+        reference.render(&p, QRectF(origin, far));
+        p.end();
+        int both = 0, either = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool a = lit(shown, x, y), b = lit(drawn, x, y);
+                both += a && b;
+                either += a || b;
+            }
+        ASSERT_GT(either, 1000);
+        // Edges differ by a pixel, and the view adds its dashed frame.
+        EXPECT_GT(static_cast<double>(both) / either, 0.93) << both << " of " << either;
+        // The hole stays a hole.
+        const QPoint hole = view.mapFromScene(c.inHole);
+        ASSERT_TRUE(shown.rect().contains(hole));
+        EXPECT_FALSE(lit(shown, hole.x(), hole.y()));
+    }
 }
 
 }  // namespace

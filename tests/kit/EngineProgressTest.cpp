@@ -1,7 +1,11 @@
 // The progress line of the engine contract, written and read.
 #include "kit/EngineProgress.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace qm {
 namespace {
@@ -60,6 +64,44 @@ TEST(EngineProgress, WrittenLinesReadBackAndStayWithinALine) {
     EXPECT_EQ(EngineProgressText({0.5, 1, ""}), "Checking Signal Proximity");
     EXPECT_EQ(EngineProgressText({0.5, 0, "zones"}), "zones");
     EXPECT_EQ(EngineProgressText({-1, 0, ""}), "In Process...");
+}
+
+// The engine's writer: whole lines into a pipe, nothing into anything else,
+// never held up by a full pipe, never ended by a reader that has gone.
+TEST(ProgressChannel, WritesWholeLinesAndSurvivesItsReader) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        ProgressChannel channel(fds[1]);
+        ASSERT_TRUE(channel.IsOpen());
+        EXPECT_EQ(fcntl(fds[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);  // not for the engine's children
+        channel.Report({0.5, 13, "half"});
+        char buffer[256] = {};
+        const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+        EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), "progress 0.5 13 half\n");
+        // A pipe nobody reads: lines beyond its room are dropped, whole.
+        for (int i = 0; i < 2000; ++i) channel.Report({0.5, 1, std::string(400, 'x')});
+        int flags = fcntl(fds[0], F_GETFL);
+        fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+        std::string all;
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            all.append(buffer, static_cast<size_t>(n));
+        const std::string line = FormatEngineProgressLine({0.5, 1, std::string(400, 'x')});
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.size() % line.size(), 0u);
+        EXPECT_LT(all.size(), 2000 * line.size());
+        // The reader goes: the next line is not written, and SIGPIPE does not end this process.
+        close(fds[0]);
+        channel.Report({0.9, 2, "after"});
+        EXPECT_FALSE(channel.IsOpen());
+    }
+    // Not a pipe: a file of the engine's own is never written into.
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ProgressChannel notPipe(dup(fileno(file)));
+    EXPECT_FALSE(notPipe.IsOpen());
+    std::fclose(file);
+    EXPECT_FALSE(ProgressChannel(-1).IsOpen());
 }
 
 }  // namespace
