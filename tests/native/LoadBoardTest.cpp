@@ -280,9 +280,7 @@ TEST(LoadBoard, ALargeFileReadOnSeveralThreadsIsTheSameBoard) {
     GerberWriter g("Copper,L1,Top");
     g.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,0.5X0.3", "SMDPad,CuDef");
     for (int k = 0; k < 3000; ++k) {
-        std::string net = "N";
-        net += std::to_string(k % 7);
-        g.Net(net).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
+        g.Net("N" + std::to_string(k % 7)).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
         g.Flash(11, {10.0 + k % 3, k * 0.5});
     }
     g.Clear().Flash(11, {1, 0}).Clear(false);

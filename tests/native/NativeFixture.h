@@ -62,7 +62,7 @@ public:
         return *this;
     }
     GerberWriter& Flash(int dcode, fab::FabPoint at) {
-        text_ += "D" + std::to_string(dcode) + "*\n" + XY(at) + "D03*\n";
+        text_.append("D").append(std::to_string(dcode)).append("*\n").append(XY(at)).append("D03*\n");
         return *this;
     }
     GerberWriter& Line(int dcode, fab::FabPoint from, fab::FabPoint to) {
