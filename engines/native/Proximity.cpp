@@ -122,21 +122,22 @@ bool Closest(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_
              NearPair& out) {
     // Prepare the larger of the two when it is large: the prepared form
     // answers for the shape it was made of, so the points may come back in
-    // the other order. Its indexed test of the distance comes first: a
-    // plane's box holds most of the board, and most of what lies in it is
-    // out of reach, while looking for the closest points walks the whole
-    // plane.
+    // the other order. Its indexed distance comes first (a plane's box
+    // holds most of the board, and much of what lies in it is out of
+    // reach); GEOS finds the closest points of a prepared area by walking
+    // all of it, so those of a shape apart from an area are looked for on
+    // the area's indexed outline, which holds them.
     GEOSCoordSequence* seq = nullptr;
     bool swapped = false;
     const bool secondLarger = second.vertices[j] > first.vertices[i];
     if (const GEOSPreparedGeometry* p = secondLarger ? second.Prepared(j, ctx) : first.Prepared(i, ctx)) {
         const GEOSGeometry* other = secondLarger ? first.shapes[i] : second.shapes[j];
-        if (GEOSPreparedDistanceWithin_r(ctx, p, other, reach) == 0) return false;
-        // Apart from an area, a shape is closest to the area's outline.
+        double gap = 0;
+        if (GEOSPreparedDistance_r(ctx, p, other, &gap) == 1 && gap > reach) return false;
         Side& large = secondLarger ? second : first;
         const size_t k = secondLarger ? j : i;
-        if (const GEOSPreparedGeometry* outline = large.PreparedOutline(k, ctx))
-            if (GEOSPreparedIntersects_r(ctx, p, other) == 0)
+        if (gap > 0)
+            if (const GEOSPreparedGeometry* outline = large.PreparedOutline(k, ctx))
                 seq = GEOSPreparedNearestPoints_r(ctx, outline, other);
         if (!seq) seq = GEOSPreparedNearestPoints_r(ctx, p, other);
         swapped = secondLarger;
