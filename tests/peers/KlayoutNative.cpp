@@ -53,7 +53,9 @@ public:
     }
     std::string NetOf(int feature) {
         const std::string& net = board_.features[static_cast<size_t>(feature)].net;
-        return net.empty() ? "~" + std::to_string(Root(feature)) : net;
+        if (!net.empty()) return net;
+        std::string own = "~";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "~" + a temporary
+        return own.append(std::to_string(Root(feature)));
     }
 
 private:
