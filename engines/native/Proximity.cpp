@@ -41,6 +41,14 @@ struct PreparedDeleter {
 };
 using PreparedPtr = std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter>;
 
+struct GeometryDeleter {
+    GEOSContextHandle_t context = nullptr;
+    void operator()(GEOSGeometry* g) const {
+        if (g) GEOSGeom_destroy_r(context, g);
+    }
+};
+using GeometryPtr = std::unique_ptr<GEOSGeometry, GeometryDeleter>;
+
 struct TreeDeleter {
     GEOSContextHandle_t context = nullptr;
     void operator()(GEOSSTRtree* t) const {
@@ -49,13 +57,15 @@ struct TreeDeleter {
 };
 
 // One side of the search: its features' shapes, boxes and, made when first
-// needed, the prepared form of the large ones.
+// needed, the prepared form of the large ones and of a large area's outline.
 struct Side {
     std::vector<int> ids;
     std::vector<const GEOSGeometry*> shapes;
     std::vector<Envelope> boxes;
     std::vector<int> vertices;
     std::vector<PreparedPtr> prepared;
+    std::vector<GeometryPtr> outlines;  // before their prepared forms, which refer to them
+    std::vector<PreparedPtr> preparedOutlines;
 
     Side(const Board& board, std::span<const int> features, GEOSContextHandle_t ctx) {
         for (int id : features)
@@ -78,6 +88,10 @@ struct Side {
     void Done(GEOSContextHandle_t ctx) {
         prepared.resize(ids.size());
         for (PreparedPtr& p : prepared) p = PreparedPtr(nullptr, PreparedDeleter{ctx});
+        outlines.resize(ids.size());
+        for (GeometryPtr& g : outlines) g = GeometryPtr(nullptr, GeometryDeleter{ctx});
+        preparedOutlines.resize(ids.size());
+        for (PreparedPtr& p : preparedOutlines) p = PreparedPtr(nullptr, PreparedDeleter{ctx});
     }
 
     const GEOSPreparedGeometry* Prepared(size_t i, GEOSContextHandle_t ctx) {
@@ -85,22 +99,48 @@ struct Side {
         if (!prepared[i]) prepared[i] = PreparedPtr(GEOSPrepare_r(ctx, shapes[i]), PreparedDeleter{ctx});
         return prepared[i].get();
     }
+
+    // The prepared outline of a large area (null for other shapes): GEOS
+    // finds the closest points of a prepared line through its index, those
+    // of a prepared area by walking all of it.
+    const GEOSPreparedGeometry* PreparedOutline(size_t i, GEOSContextHandle_t ctx) {
+        if (vertices[i] <= kPrepareVertices) return nullptr;
+        if (!preparedOutlines[i]) {
+            const int type = GEOSGeomTypeId_r(ctx, shapes[i]);
+            if (type != GEOS_POLYGON && type != GEOS_MULTIPOLYGON) return nullptr;
+            if (!outlines[i]) outlines[i] = GeometryPtr(GEOSBoundary_r(ctx, shapes[i]), GeometryDeleter{ctx});
+            if (!outlines[i]) return nullptr;
+            preparedOutlines[i] = PreparedPtr(GEOSPrepare_r(ctx, outlines[i].get()), PreparedDeleter{ctx});
+        }
+        return preparedOutlines[i].get();
+    }
 };
 
-// The closest points of two shapes; false when GEOS could not measure them.
-bool Closest(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_t j, NearPair& out) {
+// The closest points of two shapes no farther apart than `reach`; false
+// when they lie farther, or GEOS could not measure them.
+bool Closest(GEOSContextHandle_t ctx, Side& first, size_t i, Side& second, size_t j, double reach,
+             NearPair& out) {
     // Prepare the larger of the two when it is large: the prepared form
     // answers for the shape it was made of, so the points may come back in
-    // the other order.
+    // the other order. Its indexed distance comes first (a plane's box
+    // holds most of the board, and much of what lies in it is out of
+    // reach); GEOS finds the closest points of a prepared area by walking
+    // all of it, so those of a shape apart from an area are looked for on
+    // the area's indexed outline, which holds them.
     GEOSCoordSequence* seq = nullptr;
     bool swapped = false;
-    if (second.vertices[j] > first.vertices[i]) {
-        if (const GEOSPreparedGeometry* p = second.Prepared(j, ctx)) {
-            seq = GEOSPreparedNearestPoints_r(ctx, p, first.shapes[i]);
-            swapped = true;
-        }
-    } else if (const GEOSPreparedGeometry* p = first.Prepared(i, ctx)) {
-        seq = GEOSPreparedNearestPoints_r(ctx, p, second.shapes[j]);
+    const bool secondLarger = second.vertices[j] > first.vertices[i];
+    if (const GEOSPreparedGeometry* p = secondLarger ? second.Prepared(j, ctx) : first.Prepared(i, ctx)) {
+        const GEOSGeometry* other = secondLarger ? first.shapes[i] : second.shapes[j];
+        double gap = 0;
+        if (GEOSPreparedDistance_r(ctx, p, other, &gap) == 1 && gap > reach) return false;
+        Side& large = secondLarger ? second : first;
+        const size_t k = secondLarger ? j : i;
+        if (gap > 0)
+            if (const GEOSPreparedGeometry* outline = large.PreparedOutline(k, ctx))
+                seq = GEOSPreparedNearestPoints_r(ctx, outline, other);
+        if (!seq) seq = GEOSPreparedNearestPoints_r(ctx, p, other);
+        swapped = secondLarger;
     }
     if (!seq) {
         swapped = false;
@@ -181,7 +221,7 @@ std::vector<NearPair> Search(Side& a, Side& b, double reach, const fab::FabGeome
                 pairs.push_back(pair);
                 continue;
             }
-            if (!Closest(ctx, a, i, b, j, pair)) continue;
+            if (!Closest(ctx, a, i, b, j, reach, pair)) continue;
             if (reach > 0 ? pair.distance >= reach : pair.distance > 0) continue;
             pairs.push_back(pair);
         }

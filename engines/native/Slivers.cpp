@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string>
 
 #include "SignalGeometry.h"
 
@@ -326,12 +327,67 @@ void NarrowParts(const fab::FabGeometry& geometry, const GEOSGeometry* shape, co
     }
 }
 
+// The widest circle inside a narrow piece of copper, its radius found to
+// within `tolerance`. GEOS's search refines its cells along the piece's whole
+// middle line down to the tolerance (and lays its first grid by the shorter
+// side of the box), so its work grows with the piece's length over the
+// tolerance: a long strip is first searched to a tolerance its length
+// allows within kCircleCells cells, then again finely in a window (four
+// times the opening's radius `r`, which no circle inside the piece reaches)
+// around the circle found. The radius is then exact where the first search
+// found the strip widest, and at most the coarse tolerance short of its
+// widest elsewhere. A piece whose first grid alone would pass that bound
+// is not measured: false, with `tooLong` set.
+constexpr double kCircleCells = 200000;
+
+struct Circle {
+    fab::FabPoint centre;
+    double radius = 0;
+};
+
+bool WidestCircle(GEOSContextHandle_t ctx, const fab::FabGeometry& geometry, const GEOSGeometry* piece,
+                  double r, double tolerance, Circle& out, bool& tooLong) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0, perimeter = 0;
+    if (GEOSGeom_getXMin_r(ctx, piece, &minX) != 1 || GEOSGeom_getYMin_r(ctx, piece, &minY) != 1 ||
+        GEOSGeom_getXMax_r(ctx, piece, &maxX) != 1 || GEOSGeom_getYMax_r(ctx, piece, &maxY) != 1 ||
+        GEOSLength_r(ctx, piece, &perimeter) != 1)
+        return false;
+    const double w = maxX - minX, h = maxY - minY;
+    if (std::min(w, h) <= 0) return false;
+    if (std::max(w, h) / std::min(w, h) > kCircleCells) {
+        tooLong = true;
+        return false;
+    }
+    auto search = [&](const GEOSGeometry* g, double tol, Circle& c) {
+        fab::GeosPtr found = geometry.Own(GEOSMaximumInscribedCircle_r(ctx, g, tol));
+        if (!found) return false;
+        const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, found.get());
+        fab::FabPoint e;
+        if (!seq || !GEOSCoordSeq_getXY_r(ctx, seq, 0, &c.centre.x, &c.centre.y) ||
+            !GEOSCoordSeq_getXY_r(ctx, seq, 1, &e.x, &e.y))
+            return false;
+        c.radius = std::hypot(e.x - c.centre.x, e.y - c.centre.y);
+        return true;
+    };
+    const double coarse = std::max(tolerance, perimeter / 2 / kCircleCells);
+    if (!search(piece, coarse, out)) return false;
+    if (coarse <= tolerance) return true;
+    const double m = 4 * r;
+    fab::GeosPtr window = geometry.Own(
+        GEOSClipByRect_r(ctx, piece, out.centre.x - m, out.centre.y - m, out.centre.x + m, out.centre.y + m));
+    Circle fine;
+    if (window && GEOSisEmpty_r(ctx, window.get()) == 0 && search(window.get(), tolerance, fine) &&
+        fine.radius > out.radius)
+        out = fine;
+    return true;
+}
+
 // Analysis 7: in each plane, the copper narrower than the widest limit
 // (what an opening by half that width takes away); each such piece whose
 // length is at least `ratio` times its width is a sliver, graded by its
 // width (twice the radius of the largest circle inside it).
 void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fab::FabGeometry& geometry,
-                       std::vector<Finding>& found) {
+                       Findings& out) {
     const Board& board = copper.board();
     GEOSContextHandle_t ctx = geometry.Context();
     double widest = 0;
@@ -339,6 +395,7 @@ void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fa
         if (IsFilledValue(v)) widest = std::max(widest, v);
     if (widest <= 0 || !IsFilledValue(limits.parameter)) return;
     const double r = widest / 2 + kToleranceMm;
+    int tooLong = 0;
     for (int id : copper.copper()) {
         const Feature& plane = board.features[static_cast<size_t>(id)];
         if (plane.kind != eFeatureKind::kPlane) continue;
@@ -352,14 +409,14 @@ void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fa
             const GEOSGeometry* piece = GEOSGetGeometryN_r(ctx, narrow.get(), i);
             const double area = geometry.Area(piece);
             if (area <= widest * widest / 100) continue;  // a crumb of an opening's round corner
-            fab::GeosPtr circle = geometry.Own(GEOSMaximumInscribedCircle_r(ctx, piece, widest / 1000));
-            if (!circle) continue;
-            const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(ctx, circle.get());
-            fab::FabPoint c, e;
-            if (!seq || !GEOSCoordSeq_getXY_r(ctx, seq, 0, &c.x, &c.y) ||
-                !GEOSCoordSeq_getXY_r(ctx, seq, 1, &e.x, &e.y))
+            Circle circle;
+            bool longer = false;
+            if (!WidestCircle(ctx, geometry, piece, r, widest / 1000, circle, longer)) {
+                tooLong += longer ? 1 : 0;
                 continue;
-            const double width = 2 * std::hypot(e.x - c.x, e.y - c.y);
+            }
+            const fab::FabPoint c = circle.centre;
+            const double width = 2 * circle.radius;
             if (width <= 0) continue;
             const double length = area / width;
             // A corner the opening rounds off leaves a crumb a little longer
@@ -372,10 +429,18 @@ void CheckRatioSlivers(const CopperLayer& copper, const Limits& limits, const fa
             GEOSGeom_getYMin_r(ctx, piece, &box.minY);
             GEOSGeom_getXMax_r(ctx, piece, &box.maxX);
             GEOSGeom_getYMax_r(ctx, piece, &box.maxY);
-            found.push_back(
+            out.hazards.push_back(
                 SliverFinding(7, kSliversRatio, limits, *grade, width, copper.layer(), id, -1, c, box));
         }
     }
+    if (tooLong > 0)
+        out.notChecked.push_back(
+            {7,
+             {kSliversRatio},
+             std::to_string(tooLong) + " narrow piece(s) of plane copper on " +
+                 board.layers[static_cast<size_t>(copper.layer())].name + " are over " +
+                 std::to_string(static_cast<long>(kCircleCells)) +
+                 " times longer than wide and were not measured; check the plane's outline in the data"});
 }
 
 // Analysis 9: in each plane, the web of copper between the clearance holes
@@ -475,7 +540,7 @@ void CheckSlivers(const CopperLayer& copper, const RuleSet& rules, const fab::Fa
     // Each narrow piece of a plane is a place of its own: not merged.
     if (plan.ratio)
         if (const std::optional<Limits> l = FilledLimits(board, rules, kSliversRatio, layer))
-            CheckRatioSlivers(copper, *l, geometry, out.hazards);
+            CheckRatioSlivers(copper, *l, geometry, out);
     if (plan.acute)
         if (const std::optional<Limits> l = FilledLimits(board, rules, kSliversAcute, layer))
             CheckAcuteAngles(copper, *l, geometry, found);

@@ -159,7 +159,10 @@ TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     fs::create_directories(data);
     GerberWriter top("Copper,L1,Top"), bottom("Copper,L2,Bot");
     top.Aperture(10, "C,0.2", "Conductor");
-    top.Net("M\xfc""de").Line(10, {1, 1}, {9, 1});
+    top.Net(
+           "M\xfc"
+           "de")
+        .Line(10, {1, 1}, {9, 1});
     top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
     bottom.Aperture(10, "C,0.2", "Conductor").Net("C").Line(10, {1, 8}, {9, 8});
     std::ofstream(data / "latin1-F_Cu.gbr") << top.Text();
@@ -170,7 +173,9 @@ TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     const json report = Report(job);
     ASSERT_FALSE(report.is_discarded());
     ASSERT_EQ(report["hazards"].size(), 1u);
-    EXPECT_EQ(report["hazards"][0]["items"][0]["net"], "M\xef\xbf\xbd""de");
+    EXPECT_EQ(report["hazards"][0]["items"][0]["net"],
+              "M\xef\xbf\xbd"
+              "de");
 }
 
 // Ticked analyses whose data is missing are listed with the reason, never

@@ -280,7 +280,7 @@ TEST(LoadBoard, ALargeFileReadOnSeveralThreadsIsTheSameBoard) {
     GerberWriter g("Copper,L1,Top");
     g.Aperture(10, "C,0.2", "Conductor").Aperture(11, "R,0.5X0.3", "SMDPad,CuDef");
     for (int k = 0; k < 3000; ++k) {
-        g.Net("N" + std::to_string(k % 7)).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
+        g.Net(test::Numbered("N", k % 7)).Line(10, {0, k * 0.5}, {4.0 + k % 5, k * 0.5});
         g.Flash(11, {10.0 + k % 3, k * 0.5});
     }
     g.Clear().Flash(11, {1, 0}).Clear(false);
@@ -304,7 +304,7 @@ TEST(LoadBoard, FilesOfAJobReadOnSeveralThreads) {
     for (int n = 1; n <= 6; ++n) {
         GerberWriter g("Copper,L" + std::to_string(n) + (n == 1 ? ",Top" : n == 6 ? ",Bot" : ",Inr"));
         g.Aperture(10, "C,0.2", "Conductor");
-        for (int k = 0; k < 50; ++k) g.Net("N" + std::to_string(k)).Line(10, {0, k * 1.0}, {10, k * 1.0});
+        for (int k = 0; k < 50; ++k) g.Net(test::Numbered("N", k)).Line(10, {0, k * 1.0}, {10, k * 1.0});
         const std::string path = tree.Root() + "/l" + std::to_string(n) + ".gbr";
         std::ofstream(path) << g.Text();
         job.files.push_back({path, "L" + std::to_string(n), "Copper", "", n, false});

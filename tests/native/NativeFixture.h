@@ -31,6 +31,14 @@ inline std::string XY(fab::FabPoint p) {
     return "X" + Coord(p.x) + "Y" + Coord(p.y);
 }
 
+// A name and a number ("N3"), built by appending: GCC 12 at -O3 warns
+// falsely (-Wrestrict) on a literal added to a temporary string.
+inline std::string Numbered(const char* prefix, long n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 class GerberWriter {
 public:
     // `fileFunction` as X2 gives it ("Copper,L1,Top", "Soldermask,Top"); empty
@@ -62,7 +70,7 @@ public:
         return *this;
     }
     GerberWriter& Flash(int dcode, fab::FabPoint at) {
-        text_ += "D" + std::to_string(dcode) + "*\n" + XY(at) + "D03*\n";
+        text_.append("D").append(std::to_string(dcode)).append("*\n").append(XY(at)).append("D03*\n");
         return *this;
     }
     GerberWriter& Line(int dcode, fab::FabPoint from, fab::FabPoint to) {

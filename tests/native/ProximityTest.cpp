@@ -218,6 +218,39 @@ TEST(Proximity, LargeShapesAndMissingOnes) {
     for (const NearPair& p : reversed) EXPECT_NEAR(p.pb.x, 10, 1e-9);
 }
 
+// Shapes on a large area or wholly inside it lie at no distance from it,
+// though its outline is away from them; a shape beside it is measured to
+// its outline.
+TEST(Proximity, ShapesOnAndInsideALargeArea) {
+    Board board;
+    const int layer = test::AddCopperLayer(board, 1, "F.Cu");
+    std::vector<FabPoint> ring;  // a 10 mm square, its sides cut into 100 steps each
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < 100; ++i) {
+            const double t = i / 10.0;
+            const FabPoint p[4] = {{t, 0}, {10, t}, {10 - t, 10}, {0, 10 - t}};
+            ring.push_back(p[side]);
+        }
+    const int plane = test::AddRegion(board, layer, ring);
+    const std::vector<int> pads = {
+        test::AddDisc(board, layer, eFeatureKind::kSmdPad, 5, 5, 0.5, {}, kFineSegments),     // inside
+        test::AddDisc(board, layer, eFeatureKind::kSmdPad, 10, 5, 0.5, {}, kFineSegments),    // on the edge
+        test::AddDisc(board, layer, eFeatureKind::kSmdPad, 10.4, 3, 0.5, {}, kFineSegments),  // 0.15 beside
+    };
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        const std::vector<int> one{plane};
+        const auto found = reversed ? NearPairs(board, pads, one, 0.3, *board.geometry)
+                                    : NearPairs(board, one, pads, 0.3, *board.geometry);
+        ASSERT_EQ(found.size(), 3u);
+        const double gaps[] = {0, 0, 0.15};
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(found[i].distance, gaps[i], kBand);
+        const NearPair& beside = found[2];
+        EXPECT_NEAR(reversed ? beside.pb.x : beside.pa.x, 10, 1e-9);
+        EXPECT_NEAR(reversed ? beside.pa.x : beside.pb.x, 10.15, kBand);
+    }
+}
+
 // Shapes of two lists are numbered by their place in each: the first of one
 // and the first of the other are two shapes, and may be a pair.
 TEST(Proximity, ShapesOfTwoListsNumberedApart) {

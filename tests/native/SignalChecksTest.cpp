@@ -153,7 +153,7 @@ TEST(SignalTraceWidths, BelowAndAboveTheRange) {
     int d = 10;
     double y = 0;
     for (double w : widths) {
-        cu.Aperture(d, "C," + std::to_string(w), "Conductor").Net("N" + std::to_string(d));
+        cu.Aperture(d, "C," + std::to_string(w), "Conductor").Net(test::Numbered("N", d));
         if (w == 0.1)
             cu.Line(d, {0, y}, {1, y})
                 .Line(d, {1, y}, {2, y})

@@ -209,6 +209,32 @@ TEST(RatioBasedSliver, ThinStripsOffAPlane) {
     EXPECT_LT(found[0].at.x, 9);
 }
 
+// A strip far longer than the widest circle can be looked for along it at
+// once (0.1 x 80 mm, its edges at 0.04 mm steps to give it many vertices): still
+// the one sliver, its width exact.
+TEST(RatioBasedSliver, AStripAlongTheBoardIsMeasuredExactly) {
+    std::vector<FabPoint> outline = {{0, 0}, {5, 0}, {5, 1.45}};
+    for (double x = 5.04; x < 85; x += 0.04) outline.push_back({x, 1.45});
+    outline.push_back({85, 1.45});
+    outline.push_back({85, 1.55});
+    outline.push_back({5, 1.55});
+    outline.push_back({5, 5});
+    outline.push_back({0, 5});
+    GerberWriter cu("Copper,L1,Top");
+    cu.Net("G").Region(outline, "Conductor");
+    const Board board = test::BoardOf({test::CopperText(1, "Top", cu)});
+    CopperScheme scheme;
+    scheme.Tick(7).Rule("SLIVERS_RATIO_BASED", 1, {3, 0.08, 0.12, 0.15});
+    const Findings out = CheckAll(board, scheme);
+    EXPECT_TRUE(test::IsChecked(out, 7));
+    EXPECT_TRUE(out.notChecked.empty());
+    const auto found = test::Of(out, "SLIVERS_RATIO_BASED");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].measured, 0.1, kExact);
+    EXPECT_EQ(found[0].severity, eSeverity::kModerate);
+    EXPECT_NEAR(found[0].at.y, 1.5, kExact);
+}
+
 // Pads and vias in square clearance holes of one plane; the web between
 // two holes is the distance of their edges.
 TEST(PadToPadSliver, WebsBetweenClearances) {

@@ -54,11 +54,8 @@ public:
     std::string NetOf(int feature) {
         const std::string& net = board_.features[static_cast<size_t>(feature)].net;
         if (!net.empty()) return net;
-        // Appended, not added to a literal: GCC 12 at -O3 warns falsely
-        // (-Wrestrict) on a literal added to a temporary string.
-        std::string name("~");
-        name += std::to_string(Root(feature));
-        return name;
+        std::string own = "~";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "~" + a temporary
+        return own.append(std::to_string(Root(feature)));
     }
 
 private:
