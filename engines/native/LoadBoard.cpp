@@ -1,5 +1,7 @@
 #include "LoadBoard.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -704,6 +706,10 @@ qm::Status Load(const std::vector<Input>& inputs, const std::string& units, Boar
                      : l.copperIndex == board.copperCount ? eSide::kBottom
                                                           : eSide::kInner;
     SettlePadsAndHoles(board, rules);
+    // The texts, images and the shapes the clear objects cut are gone now;
+    // hand their pages back, from every thread's heap, before the checks
+    // make theirs.
+    malloc_trim(0);
     return {};
 }
 
