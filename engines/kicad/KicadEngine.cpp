@@ -242,15 +242,33 @@ struct Check {
 };
 
 // The bands `region` is cut into for a rule that reached the limit in it:
-// kBandsPerCut of equal width over the part of it where the checks so far
-// saw items (`seenLo` to `seenHi`, mm), its open ends kept. Empty when that
-// part is too narrow to cut.
-std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi) {
+// kBandsPerCut with as many of `places` (mm, the items of the violations
+// KiCad reported before it stopped) each, or where those are too few to
+// part, of equal width over the part of it where the checks so far saw
+// items (`seenLo` to `seenHi`); its open ends kept. Empty when that part is
+// too narrow to cut.
+std::vector<Region> CutRegion(const Region& region, double seenLo, double seenHi,
+                              std::vector<double> places) {
     const double lo = region.bounded ? region.lo : -kOpenEnd, hi = region.bounded ? region.hi : kOpenEnd;
-    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
-    if (!(to - from > kNarrowestBand)) return {};
+    std::sort(places.begin(), places.end());
+    std::vector<double> cuts;
+    for (int k = 1; k < kBandsPerCut && !places.empty(); ++k) {
+        const double cut = places[places.size() * static_cast<size_t>(k) / kBandsPerCut];
+        if (cut - (cuts.empty() ? lo : cuts.back()) > kNarrowestBand && hi - cut > kNarrowestBand)
+            cuts.push_back(cut);
+    }
     std::vector<Region> bands;
     double start = lo;
+    if (!cuts.empty()) {
+        for (double cut : cuts) {
+            bands.push_back({true, start, cut});
+            start = cut;
+        }
+        bands.push_back({true, start, hi});
+        return bands;
+    }
+    const double from = std::max(lo, seenLo), to = std::min(hi, seenHi);
+    if (!(to - from > kNarrowestBand)) return {};
     for (int k = 1; k < kBandsPerCut; ++k) {
         const double cut = from + (to - from) * k / kBandsPerCut;
         bands.push_back({true, start, cut});
@@ -588,7 +606,15 @@ int Run::CheckAtEachLevel(const RulePlan& plan, const fs::path& board, const fs:
                     continue;
                 }
                 const std::vector<const PlannedRule*>& rules = families[0];
-                const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi);
+                std::vector<double> places;
+                for (const DrcViolation& v : report.violations)
+                    if (v.code == code &&
+                        std::find(rules.begin(), rules.end(), RuleOf(plan, v, shownLayers)) != rules.end())
+                        for (const DrcItem& item : v.items)
+                            if (item.x >= (check.region.bounded ? check.region.lo : -kOpenEnd) &&
+                                item.x < (check.region.bounded ? check.region.hi : kOpenEnd))
+                                places.push_back(item.x);
+                const std::vector<Region> bands = CutRegion(check.region, seenLo, seenHi, std::move(places));
                 if (check.cuts >= kMostCuts || bands.empty()) {
                     const double width =
                         check.region.bounded ? check.region.hi - check.region.lo : 2 * kOpenEnd;

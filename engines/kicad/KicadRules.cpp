@@ -339,11 +339,18 @@ std::string FormatKicadRules(std::span<const PlannedRule* const> rules, eDesignU
             // A track is placed by its start (its position reads as 0), every
             // other item by its position (a graphic's start reads as 0 for a
             // polygon, which would keep every polygon in one band).
+            // A silkscreen rule's band is its silkscreen item's: KiCad tries
+            // both orders of a pair, and the other item (the board outline,
+            // a large pad) may meet hundreds of silkscreen items, which no
+            // band by its place would ever part.
             const std::string band = FormatC(" >= %.6fmm && ", region.lo);
             const std::string end = FormatC(" < %.6fmm", region.hi);
-            const std::string part = "((A.Type == 'Track' && A.Start_X" + band + "A.Start_X" + end +
-                                     ") || (A.Type != 'Track' && A.Position_X" + band + "A.Position_X" + end +
-                                     "))";
+            const std::string part = r->def->scope == eScope::Side
+                                         ? "(A.Layer == '" + r->kicadLayer + "' && A.Position_X" + band +
+                                               "A.Position_X" + end + ")"
+                                         : "((A.Type == 'Track' && A.Start_X" + band + "A.Start_X" + end +
+                                               ") || (A.Type != 'Track' && A.Position_X" + band +
+                                               "A.Position_X" + end + "))";
             condition = condition.empty() ? part : "(" + condition + ") && " + part;
         }
         if (!condition.empty()) {

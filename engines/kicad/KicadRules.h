@@ -105,9 +105,9 @@ RulePlan PlanRules(const PlanInput& in);
 // to bottom): F.Cu, In1.Cu, ..., B.Cu.
 std::string CopperLayerName(int position, int count);
 
-// KiCad's check runs once per limit level: 0 Severe, 1 Moderate, 2
-// Warning. A triple's rule is in a level's run at that level's limit
-// (-1: not in it); a pair's rule is in the Severe run only.
+// The limit levels: 0 Severe, 1 Moderate, 2 Warning. A triple's rule is in
+// a level at that level's limit (-1: not in it); a pair's rule is in the
+// Severe level only.
 inline constexpr int kLevels = 3;
 double LevelMinimum(const PlannedRule& rule, int level);
 bool InLevel(const PlannedRule& rule, int level);
