@@ -3,16 +3,19 @@
 //
 //     DrcDff.exe -rcl [-q] -p JOBPATH -scheme SCHEMEPATH
 //
-// reads the scheme with the component's own keyword parser and scheme tables,
-// and prints what a real engine would check: the analyses ticked, the layers
-// selected and the rules per page. It checks nothing on the design.
+// reads the job's stack and the run's settings as every engine of the tree
+// does (the job's Config/DrcDffParameters.dat, else the -scheme file, into
+// the settings model), and prints what a real engine would check: the
+// analyses ticked, the layers selected and the rules per page that hold
+// values. It checks nothing on the design.
 //
-// Exit status, by the engine contract (docs/engine-contract.md): 0 the scheme
-// was readable; 2 a usage error, a missing job, or a scheme that is missing or
-// does not read cleanly, which the component reports as "failed!".
+// Exit status, by the engine contract (docs/engine-contract.md): 0 the
+// settings were read; 2 a usage error, a missing job, a job database that
+// cannot be read, or settings that are missing or do not read cleanly, which
+// the component reports as "failed!".
 //
 // It finds no hazards itself, but reports what the environment variable
-// QM_DEMO_ENGINE_RESULT asks for once the scheme has been read, so that every
+// QM_DEMO_ENGINE_RESULT asks for once the settings have been read, so that every
 // result line can be shown with a real process:
 //   N          N hazards: 0 is exit 0, 1 to 127 exit -N, 128 and more exit
 //              -128 with the count in the job's LogFiles/DrcDffResult.txt
@@ -35,15 +38,15 @@
 #include <string_view>
 #include <vector>
 
-#include "keyword/Qxt.h"
+#include "PrivateFolder.h"
 #include "kit/EngineCommandLine.h"
 #include "kit/EngineProgress.h"
 #include "kit/EngineResultFile.h"
+#include "kit/EngineSettings.h"
 #include "kit/EngineStatus.h"
 #include "model/Catalogue.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
-#include "scheme/SchemeTables.h"
 #include "units/NumberText.h"
 
 namespace {
@@ -94,118 +97,70 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// What one rule page of the scheme carries.
+// What one rule page of the settings holds: the rules with a value on any
+// layer or side, and the values themselves.
 struct PageCount {
-    std::vector<const qm::SchemeRuleDef*> rules;  // distinct rules present
-    std::vector<const qm::SchemeRuleDef*> ticked;
-    int values = 0;  // value lines (SEVERE, MINIMUM, RATIO, ...) under the page's blocks
+    int rules = 0;
+    int values = 0;
 };
 
-bool Contains(const std::vector<const qm::SchemeRuleDef*>& list, const qm::SchemeRuleDef* def) {
-    for (const qm::SchemeRuleDef* d : list)
-        if (d == def) return true;
-    return false;
-}
-
-int CountValueLines(const QxtNode* node) {
-    int n = 0;
-    for (const QxtNode* c = node; c; c = c->next) {
-        if (c->valueType == QXT_TYPE_DOUBLE || c->valueType == QXT_TYPE_INT) {
-            // A LAYER line holds a layer number, not a rule value.
-            if (c->id != qm::kKw_LAYER) ++n;
+PageCount CountPage(const qm::SchemeJob& scheme, qm::eRulePage page) {
+    PageCount count;
+    const CRuleTable* table = qm::TableOf(scheme.TableSet(), page);
+    if (!table) return count;
+    for (int col = 2; col <= table->Cols(); ++col)
+        for (int row = 1; row <= table->Rows(); ++row)
+            if (IsFilledValue(table->Current(row, col))) ++count.values;
+    for (const qm::SchemeRuleDef& rule : qm::SchemeRules()) {
+        if (rule.page != page) continue;
+        bool holds = false;
+        for (int v = 0; v < rule.valueCount && !holds; ++v) {
+            const int col = rule.values[v].column;
+            if (col <= 0) continue;  // a page option, not a table column
+            for (int row = 1; row <= table->Rows() && !holds; ++row)
+                holds = IsFilledValue(table->Current(row, col));
         }
-        n += CountValueLines(c->child);
+        if (holds) ++count.rules;
     }
-    return n;
+    return count;
 }
 
-bool IsYes(const QxtNode* node) {
-    return node->valueType == QXT_TYPE_CONST && node->count > 0 &&
-           static_cast<const int32_t*>(node->values)[0] == 1;
-}
-
-// What the scheme asks for, gathered while it is read.
-struct SchemeSummary {
-    bool hasFileType = false;
-    std::string version;
-    bool hasVersion = false;
-    int units = -1;
-    std::string name;
-    bool ticked[qm::kAnalysisNum + 1] = {};
-    std::vector<int> layers;
-    PageCount pages[qm::kRulePageNum];
-};
-
-void Take(const QxtNode* node, SchemeSummary& s) {
-    switch (node->id) {
-        case qm::kKw_FILETYPE:
-            s.hasFileType = node->count > 0;
-            return;
-        case qm::kKw_VERSION:
-            s.hasVersion = node->count > 0;
-            if (s.hasVersion) s.version = static_cast<char* const*>(node->values)[0];
-            return;
-        case qm::kKw_UNITS:
-            if (node->count > 0) s.units = static_cast<const int32_t*>(node->values)[0];
-            return;
-        case qm::kKw_SCHEME_NAME:
-            if (node->count > 0) s.name = static_cast<char* const*>(node->values)[0];
-            return;
-        case qm::kKw_LAYERS_TO_CHECK:
-            for (const QxtNode* c = node->child; c; c = c->next)
-                if (c->id == qm::kKw_LAYER && c->count > 0)
-                    s.layers.push_back(static_cast<const int32_t*>(c->values)[0]);
-            return;
-        default:
-            break;
-    }
-    if (int analysis = qm::AnalysisOfKeywordId(node->id)) {
-        s.ticked[analysis] = IsYes(node);
-        return;
-    }
-    int sideRow = 0;
-    if (const qm::SchemeRuleDef* def = qm::FindSchemeRule(node->id, &sideRow)) {
-        PageCount& page = s.pages[def->page];
-        if (!Contains(page.rules, def)) page.rules.push_back(def);
-        if (IsYes(node) && !Contains(page.ticked, def)) page.ticked.push_back(def);
-        page.values += CountValueLines(node->child);
-    }
-}
-
-std::string LayerList(const std::vector<int>& layers) {
+std::string LayerList(const DialogSettings& settings) {
     std::string text;
-    for (int n : layers) {
+    for (int n = 1; n <= settings.LayerCount(); ++n) {
+        if (!settings.IsLayerSelected(n)) continue;
         if (!text.empty()) text += ", ";
         text += std::to_string(n);
     }
     return text;
 }
 
-void Report(const EngineArgs& args, const SchemeSummary& s) {
-    static constexpr const char* kUnitWords[] = {"IN", "MM", "UM", "TH"};
+void Report(const EngineArgs& args, const qm::EngineStart& start) {
+    const qm::EngineScheme& scheme = *start.scheme;
+    const DialogSettings& s = scheme.settings;
     Say(stdout, qm::LoadString(kStrDemoTitle));
     Say(stdout, qm::FormatString(kStrDemoJob, {args.jobPath}));
     Say(stdout, qm::LoadString(args.fromLayout ? kStrDemoJobLayout : kStrDemoJobWorkCopy));
-    Say(stdout, qm::FormatString(kStrDemoScheme, {args.schemePath, s.name}));
+    Say(stdout, qm::FormatString(kStrDemoScheme, {args.schemePath, s.schemeName}));
+    Say(stdout, qm::FormatString(kStrDemoSettings, {start.settingsFile}));
+    const char* units = qm::SchemeUnitsWord(s.designUnits);
     Say(stdout, qm::FormatString(kStrDemoUnits,
-                                 {s.units >= 0 && s.units < 4 ? std::string(kUnitWords[s.units])
-                                                              : qm::LoadString(kStrDemoUnknownUnits)}));
+                                 {*units ? std::string(units) : qm::LoadString(kStrDemoUnknownUnits)}));
     int ticked = 0;
-    for (int a = 1; a <= qm::kAnalysisNum; ++a) ticked += s.ticked[a] ? 1 : 0;
+    for (int a = 1; a <= qm::kAnalysisNum; ++a) ticked += s.IsAnalysisTicked(a) ? 1 : 0;
     Say(stdout, qm::FormatString(kStrDemoAnalyses, {ticked, qm::kAnalysisNum}));
     for (const qm::AnalysisDef& a : qm::kAnalyses)
-        if (s.ticked[a.row])
+        if (s.IsAnalysisTicked(a.row))
             Say(stdout, qm::FormatString(kStrDemoAnalysis, {a.row, qm::LoadString(a.stringId)}));
-    if (s.layers.empty())
+    const std::string layers = LayerList(s);
+    if (layers.empty())
         Say(stdout, qm::LoadString(kStrDemoLayersNone));
     else
-        Say(stdout, qm::FormatString(kStrDemoLayers, {LayerList(s.layers)}));
+        Say(stdout, qm::FormatString(kStrDemoLayers, {layers}));
     Say(stdout, qm::LoadString(kStrDemoRulesHeading));
     for (const qm::RulePageDef& p : qm::kRulePages) {
-        const PageCount& c = s.pages[p.page];
-        Say(stdout,
-            qm::FormatString(kStrDemoRulePage, {qm::LoadString(p.titleId), static_cast<int>(c.rules.size()),
-                                                static_cast<int>(c.ticked.size()), c.values}));
+        const PageCount c = CountPage(scheme, p.page);
+        Say(stdout, qm::FormatString(kStrDemoRulePage, {qm::LoadString(p.titleId), c.rules, c.values}));
     }
 }
 
@@ -223,11 +178,11 @@ static std::string LogFilesOf(const std::string& jobPath) {
 
 // A slow run, as QM_DEMO_ENGINE_SECONDS asks: each ticked analysis in turn
 // for an equal part of the time, said on the progress channel.
-static void SlowRun(const SchemeSummary& summary, double seconds) {
+static void SlowRun(const DialogSettings& settings, double seconds) {
     qm::ProgressChannel progress;
     std::vector<int> ticked;
     for (int a = 1; a <= qm::kAnalysisNum; ++a)
-        if (summary.ticked[a]) ticked.push_back(a);
+        if (settings.IsAnalysisTicked(a)) ticked.push_back(a);
     if (ticked.empty()) ticked.push_back(0);
     const int steps = 10;  // per analysis
     const double pause = seconds / static_cast<double>(ticked.size() * steps);
@@ -245,7 +200,7 @@ static void SlowRun(const SchemeSummary& summary, double seconds) {
     progress.Report({1.0, 0, qm::LoadString(kStrDemoProgressDone)});
 }
 
-// The exit of a run that read its scheme, as QM_DEMO_ENGINE_RESULT asks.
+// The exit of a run that read its settings, as QM_DEMO_ENGINE_RESULT asks.
 static int ReportOutcome(const EngineArgs& args, const AskedResult& asked) {
     switch (asked.kind) {
         case AskedResult::Cancelled:
@@ -288,33 +243,23 @@ int main(int argc, char** argv) {
         if (!qm::ParseDecimalReal(slow, seconds) || !(seconds >= 0 && seconds <= 600))
             return Fail(qm::FormatString(kStrDemoBadSeconds, {slow}));
     if (!IsRegularFile(args.jobPath)) return Fail(qm::FormatString(kStrDemoNoJob, {args.jobPath}));
-    if (!IsRegularFile(args.schemePath)) return Fail(qm::FormatString(kStrDemoNoScheme, {args.schemePath}));
 
-    // The parser writes its own messages (with line numbers) to stderr.
-    QxtParser parser;
-    SchemeSummary summary;
-    const int open =
-        QxtOpen(&parser, args.schemePath.c_str(), stderr, kSchemeKeywordTable, kSchemeConstTable);
-    if (open == QXT_OK) {
-        while (QxtNode* node = QxtParseNext(&parser, nullptr)) {
-            if (node->id == qm::kKw_ALIAS)
-                QxtApplyAlias(&parser, node);
-            else
-                Take(node, summary);
-            QxtFreeNode(&parser, node);
-        }
-    }
-    const int errors = parser.errorCount;
-    QxtClose(&parser);
+    // The job's stack and the settings the run was started with, read as
+    // every engine reads them. The reader's diagnostics go to a log of the
+    // engine's own (the job's error log is the dialog's); what stops the
+    // read is also written to stderr.
+    qm::engine::PrivateFolder folder("quillmark-demo");
+    if (folder.Path().empty()) return Fail(qm::FormatString(kStrDemoNoPrivateFolder, {std::strerror(errno)}));
+    qm::EngineStart start;
+    const std::string failed =
+        qm::ReadEngineStart(args.jobPath, args.schemePath, folder.Path() + "/settings.log", start);
+    if (!failed.empty()) return Fail(failed);
+    // The name the settings file gives its scheme; the tables and ticks
+    // above are already read, so a second look can only add the name.
+    start.scheme->ReadRunParameters(start.settingsFile);
 
-    if (open != QXT_OK) return Fail(qm::FormatString(kStrDemoSchemeUnreadable, {args.schemePath}));
-    if (errors > 0) return Fail(qm::FormatString(kStrDemoSchemeErrors, {args.schemePath, errors}));
-    if (!summary.hasFileType) return Fail(qm::FormatString(kStrDemoNotScheme, {args.schemePath}));
-    if (!summary.hasVersion || summary.version != "01.00")
-        return Fail(qm::FormatString(kStrDemoBadVersion, {args.schemePath, summary.version}));
-
-    Report(args, summary);
-    if (seconds > 0) SlowRun(summary, seconds);
+    Report(args, start);
+    if (seconds > 0) SlowRun(start.scheme->settings, seconds);
     const int status = ReportOutcome(args, asked);
     if (std::fflush(stdout) != 0) return kEngineFailed;
     return status;

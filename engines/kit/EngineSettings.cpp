@@ -91,9 +91,12 @@ std::string ReadEngineStart(const std::string& jobPath, const std::string& schem
             std::ifstream in(logPath, std::ios::binary);
             std::ostringstream log;
             log << in.rdbuf();
-            std::fputs(log.str().c_str(), stderr);
+            const std::string text = log.str();
+            std::fputs(text.c_str(), stderr);
+            // The engine's own message follows on a line of its own.
+            if (!text.empty() && text.back() != '\n') std::fputc('\n', stderr);
             return FormatString(kStrKicadEngineBadSettings,
-                                {out.settingsFile, engine::LastLogLine(log.str())});
+                                {out.settingsFile, engine::LastLogLine(text)});
         }
         case eEngineSettingsFault::None:
             break;

@@ -329,7 +329,8 @@ TEST_F(RunCommandTest, NoKeepsTheSchemeOnDiskAndAQuestionNeedsAnAnswer) {
     EXPECT_TRUE(
         Contains(no.err, "question: Local scheme '(Final DFF)' already exists, overwrite? (answered No)"));
     EXPECT_EQ(ReadAll(DefaultScheme()), scheme);
-    EXPECT_TRUE(Contains(no.out, "Analyses ticked: 0 of 24")) << no.out;  // the engine read the old file
+    // The engine reads the run-parameters file, which has the current settings.
+    EXPECT_TRUE(Contains(no.out, "Analyses ticked: 1 of 24")) << no.out;
     EXPECT_TRUE(Contains(ReadAll(RunParameters()), ".SIGNAL_PROXIMITY YES"));
 }
 
@@ -428,10 +429,13 @@ TEST_F(RunCommandTest, ASystemSchemeIsOverwrittenOnlyWhenAskedByName) {
     EXPECT_TRUE(Contains(overwritten.out, "Analyses ticked: 1 of 24")) << overwritten.out;
 }
 
-// The demo engine runs only on a scheme it can read; anything else is a
-// failure (status 2) with a message that names the file.
+// The demo engine runs only on a job and settings it can read, as every
+// engine reads them; anything else is a failure (status 2) with a message
+// that names the file and what is wrong with it.
 TEST_F(RunCommandTest, DemoEngineRefusesWhatItCannotRead) {
     const std::string scheme = (dir_ / "s.dfm").string();
+    fs::create_directories(dir_ / "bare");
+    std::ofstream(dir_ / "bare/bare.pcb") << "";  // a design file without a job database
     struct Case {
         const char* content;  // nullptr: no file
         std::vector<std::string> args;
@@ -443,17 +447,21 @@ TEST_F(RunCommandTest, DemoEngineRefusesWhatItCannotRead) {
         {nullptr,
          {"-rcl", "-q", "-p", Job(), "-scheme", scheme},
          2,
-         "The scheme file '" + scheme + "' does not exist."},
+         "The settings file '" + scheme + "' does not exist."},
         {".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n.NO_SUCH_RULE YES\n",
          {"-rcl", "-p", Job(), "-scheme", scheme},
          2,
-         "has 1 error(s)"},
+         "The settings file '" + scheme +
+             "' does not read cleanly: Error: Unknown keyword <.NO_SUCH_RULE> at line # 3"},
         {".FILETYPE DRC_DFF_FILE\n.VERSION \"02.00\"\n",
          {"-rcl", "-p", Job(), "-scheme", scheme},
          2,
-         "has version '02.00'"},
-        {".VERSION \"01.00\"\n", {"-rcl", "-p", Job(), "-scheme", scheme}, 2, "is not a DFF scheme file"},
+         "\nThe settings file '" + scheme + "' does not read cleanly: Incorrect version."},
         {"", {"-rcl", "-p", (dir_ / "gone.pcb").string(), "-scheme", scheme}, 2, "does not exist"},
+        {".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n",
+         {"-rcl", "-p", (dir_ / "bare/bare.pcb").string(), "-scheme", scheme},
+         2,
+         "The job settings database '" + (dir_ / "bare/Layout/Worvel.wvl").string() + "' cannot be read"},
         {"",
          {"-p", Job(), "-scheme", scheme},
          2,
@@ -470,6 +478,40 @@ TEST_F(RunCommandTest, DemoEngineRefusesWhatItCannotRead) {
             EXPECT_TRUE(Contains(r.out, "Analyses ticked: 0 of 24")) << r.out;
         }
     }
+}
+
+// What the demo engine prints is what it read into the settings: the -scheme
+// file, until the job's run-parameters file is there, which then wins. The
+// counts are those of the fixture, counted by hand.
+TEST_F(RunCommandTest, DemoEngineShowsTheSettingsItRead) {
+    const std::string scheme = (dir_ / "s.dfm").string();
+    std::ofstream(scheme) << ".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n.UNITS MM\n"
+                             ".SCHEME_NAME \"Mine\"\n.DRILL_PROXIMITY YES\n.SIGNAL_PROXIMITY YES\n"
+                             ".LAYERS_TO_CHECK\n..LAYER 2\n..LAYER 4\n"
+                             ".TRACE_TO_TRACE YES\n"
+                             "..LAYER 1\n...SEVERE 0.1\n...MODERATE 0.2\n...WARNING 0.3\n"
+                             "..LAYER 3\n...SEVERE 0.1\n...MODERATE 0.2\n...WARNING 0.3\n";
+    const std::vector<std::string> args = {"-rcl", "-p", Job(), "-scheme", scheme};
+    CliResult r = Exec(Engine().string(), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line :
+         {"Scheme: " + scheme + " (\"Mine\")\nSettings read: " + scheme + "\nUnits: MM\n",
+          std::string("Analyses ticked: 2 of 24\n   1 Signal Proximity\n  13 Drill Proximity\n"),
+          std::string("Layers selected: 2, 4\n"), std::string("  Signal        1 rules,    6 values\n"),
+          std::string("  Drill         0 rules,    0 values\n")})
+        EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
+
+    fs::create_directories(Config());
+    std::ofstream(RunParameters()) << ".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n.UNITS MM\n"
+                                      ".SCHEME_NAME \"Run\"\n.SILKSCREEN_SIZES YES\n";
+    CliResult run = Exec(Engine().string(), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(
+        run.out, "Scheme: " + scheme + " (\"Run\")\nSettings read: " + RunParameters().string() + "\n"))
+        << run.out;
+    EXPECT_TRUE(Contains(run.out, "Analyses ticked: 1 of 24\n  23 Silkscreen Sizes\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Layers selected: none\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "  Signal        0 rules,    0 values\n")) << run.out;
 }
 
 TEST_F(RunCommandTest, UsageAndSetUpErrors) {

@@ -12,6 +12,9 @@
 
 #include "env/TempTree.h"
 #include "kit/EngineResultFile.h"
+#include "platform/jobdb/CWorvelLayer.h"
+#include "platform/jobdb/WorvelWriter.h"
+#include "units/UConvert.h"
 
 namespace qm {
 namespace {
@@ -108,6 +111,10 @@ int RunEngine(const std::string& engine, const std::string& job, const std::stri
 TEST(EngineStatus, TheDemoEngineEncodesItsCountAsTheKitReadsIt) {
     test::TempTree tree;
     const std::string job = tree.MakeFile("job/board.pcb");
+    // The engine reads the job's stack before it reports anything.
+    ASSERT_EQ(WriteWorvelDatabase(tree.MakeDir("job/Layout") + "/Worvel.wvl",
+                                  {kDesUnitMM, {{1, kWorvelLayerSignal, "Top"}}, {}}),
+              0);
     const std::string scheme = tree.Path("job/s.dfm");
     std::ofstream(scheme) << ".FILETYPE DRC_DFF_FILE\n.VERSION \"01.00\"\n";
     const std::string file = tree.Path("job/LogFiles/") + kEngineResultFile;
