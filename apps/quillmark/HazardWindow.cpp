@@ -22,6 +22,7 @@
 
 #include "env/FileReplace.h"
 #include "report/BoardPicture.h"
+#include "report/FabPicture.h"
 #include "report/HtmlReport.h"
 
 namespace {
@@ -188,6 +189,11 @@ bool HazardWindow::Open(const std::string& reportPath, const std::string& board,
     std::string layoutError;
     qm::report::BoardLayout layout;
     outline_.reset();
+    if (qm::report::IsFabJobPath(board)) {
+        ShowFabBoard(board);
+        UpdateCounts();
+        return true;
+    }
     const bool haveBoard = !board.empty() && qm::report::ReadBoardLayout(board, layout, layoutError);
     if (haveBoard) outline_ = layout.outline;
     board_->SetHazards(&report_, outline_);
@@ -245,18 +251,49 @@ void HazardWindow::StartBoard() {
 void HazardWindow::BoardDrawn() {
     if (drawing_.joinable()) drawing_.join();
     drawingDone_ = true;
-    for (const auto& [name, file] : drawn_) {
-        if (!board_->AddLayer(name, file)) continue;
-        const int i = board_->LayerCount() - 1;
-        auto* box = new QCheckBox(name);
-        box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { board_->ShowLayer(i, on); });
-        layerBoxes_->addWidget(box);
-        layerChecks_.push_back(box);
-    }
+    for (const auto& [name, file] : drawn_)
+        if (board_->AddLayer(name, file)) AddLayerBox(name, true);
     layerBoxes_->addStretch();
     boardNote_->setText(drawError_.empty() ? QString() : "Some layers are not drawn: " + Q(drawError_));
     boardNote_->setVisible(!drawError_.empty());
+}
+
+void HazardWindow::AddLayerBox(const QString& name, bool shown) {
+    const int i = board_->LayerCount() - 1;
+    board_->ShowLayer(i, shown);
+    auto* box = new QCheckBox(name);
+    box->setChecked(shown);
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { board_->ShowLayer(i, on); });
+    layerBoxes_->addWidget(box);
+    layerChecks_.push_back(box);
+}
+
+void HazardWindow::ShowFabBoard(const std::string& job) {
+    qm::report::FabPicture picture;
+    std::string error;
+    std::vector<std::string> notes;
+    const bool drawn = qm::report::DrawFabJob(job, "#202024", picture, error, notes);
+    outline_ = picture.outline ? picture.outline : picture.extent;
+    board_->SetHazards(&report_, outline_, true);
+    drawingDone_ = true;
+    if (!drawn) {
+        boardNote_->setText("The board is not drawn: " + Q(error));
+        boardNote_->setVisible(true);
+        return;
+    }
+    const qm::report::BoxMm view = picture.extent.value_or(qm::report::BoxMm{0, 0, 1, 1});
+    for (const qm::report::FabPictureLayer& l : picture.layers) {
+        const std::string svg = qm::report::FabSvgDocument(l.content, view);
+        if (board_->AddLayerData(Q(l.name), QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))))
+            AddLayerBox(Q(l.name), l.shownFirst);
+        else
+            notes.push_back("The layer " + l.name + " could not be drawn.");
+    }
+    layerBoxes_->addStretch();
+    QString text;
+    for (const std::string& n : notes) text += (text.isEmpty() ? "" : "\n") + Q(n);
+    boardNote_->setText(text);
+    boardNote_->setVisible(!text.isEmpty());
 }
 
 bool HazardWindow::WaitForBoard(int timeoutMs) {

@@ -238,6 +238,13 @@ void AppendPath(std::string& s, const FabRing& ring) {
     }
     s += 'Z';
 }
+void AppendFilled(std::string& s, const char* fill, const FabRing& ring) {
+    s += "<path fill=\"";
+    s += fill;
+    s += "\" d=\"";
+    AppendPath(s, ring);
+    s += "\"/>\n";
+}
 }  // namespace
 
 std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const DrawWindow& window) {
@@ -277,13 +284,7 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
             if (plain) {
                 // Each ring is filled on its own, as one path would let rings of
                 // opposite turn cancel where they overlap.
-                for (const GerberContour& c : contours) {
-                    s += "<path fill=\"";
-                    s += fill;
-                    s += "\" d=\"";
-                    AppendPath(s, c.ring);
-                    s += "\"/>\n";
-                }
+                for (const GerberContour& c : contours) AppendFilled(s, fill, c.ring);
                 continue;
             }
             std::string id = "m";
@@ -309,6 +310,29 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
         }
     }
     s += "</g>\n</svg>\n";
+    return s;
+}
+
+std::string GerberSvgPaths(const GerberImage& image, const std::string& fill, const std::string& clearFill) {
+    std::string s;
+    std::vector<GerberContour> contours;
+    for (const GerberObject& o : image.objects) {
+        GerberObjectContours(image, o, contours);
+        if (contours.empty()) continue;
+        const char* colour = o.dark ? fill.c_str() : clearFill.c_str();
+        const bool plain =
+            std::all_of(contours.begin(), contours.end(), [](const GerberContour& c) { return c.dark; });
+        if (plain) {
+            for (const GerberContour& c : contours) AppendFilled(s, colour, c.ring);
+            continue;
+        }
+        // The dark rings and the holes cut in them, as one even-odd path.
+        s += "<path fill=\"";
+        s += colour;
+        s += "\" fill-rule=\"evenodd\" d=\"";
+        for (const GerberContour& c : contours) AppendPath(s, c.ring);
+        s += "\"/>\n";
+    }
     return s;
 }
 
