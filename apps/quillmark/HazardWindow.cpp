@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -95,11 +97,22 @@ HazardWindow::HazardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     board_ = new BoardView;
     boardNote_ = new QLabel;
     boardNote_->setWordWrap(true);
-    layerBoxes_ = new QHBoxLayout;
+    // The layers' boxes in a strip that scrolls sideways: a board of many
+    // layers does not widen the window past the screen.
+    auto* boxes = new QWidget;
+    layerBoxes_ = new QHBoxLayout(boxes);
+    layerBoxes_->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new QScrollArea;
+    strip->setWidget(boxes);
+    strip->setWidgetResizable(true);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(QCheckBox("L").sizeHint().height() +
+                          strip->horizontalScrollBar()->sizeHint().height());
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addLayout(layerBoxes_);
+    rightLayout->addWidget(strip);
     rightLayout->addWidget(board_, 1);
     rightLayout->addWidget(boardNote_);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "fabdata/Draw.h"
 #include "fabdata/FabJob.h"
@@ -67,7 +68,12 @@ bool DrawFabJob(const std::string& jobPath, const std::string& clearFill, FabPic
     int copperCount = 0;
     for (const qm::fab::FabLayerFile& f : job.files) copperCount = std::max(copperCount, f.copperIndex);
     std::vector<const qm::fab::FabLayerFile*> order;
-    for (const qm::fab::FabLayerFile& f : job.files) order.push_back(&f);
+    // The layers a designer reads hazards on; drawings, courtyards and
+    // glue are left out.
+    static const char* const kDrawn[] = {"Copper", "Soldermask", "Legend", "Paste", "Profile"};
+    for (const qm::fab::FabLayerFile& f : job.files)
+        if (f.drill || std::find(std::begin(kDrawn), std::end(kDrawn), f.function) != std::end(kDrawn))
+            order.push_back(&f);
     std::stable_sort(order.begin(), order.end(), [copperCount](const auto* a, const auto* b) {
         return StackOrder(*a, copperCount) < StackOrder(*b, copperCount);
     });

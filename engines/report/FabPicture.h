@@ -1,6 +1,7 @@
 // The board behind the hazards of a job made from fabrication data: each
 // layer (copper, mask, silk, paste, outline, holes) drawn from the job's own
-// files as SVG, for the hazard window and the HTML report.
+// files as SVG, for the hazard window and the HTML report. Other layers of
+// the data (assembly drawings, courtyards, glue, notes) are not drawn.
 //
 // The engines give a fab-data job's places in the files' own plane (Y up);
 // the pictures, as a KiCad board's, have Y going down. A drawing is made in

@@ -230,6 +230,7 @@ void AppendNumber(std::string& s, double v) {
     s += buf;
 }
 void AppendPath(std::string& s, const FabRing& ring) {
+    if (ring.empty()) return;  // a path may not start with a close
     for (size_t i = 0; i < ring.size(); ++i) {
         s += i == 0 ? 'M' : 'L';
         AppendNumber(s, ring[i].x);
