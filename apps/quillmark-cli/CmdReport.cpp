@@ -25,6 +25,7 @@
 #include "env/FileReplace.h"
 #include "env/InstallTree.h"
 #include "kit/HazardReport.h"
+#include "report/FabPicture.h"
 #include "report/HtmlReport.h"
 #include "res/Strings.h"
 #include "scheme/SchemeReader.h"
@@ -86,10 +87,13 @@ int RunReport(const ReportOptions& o) {
     // one the report names.
     std::string board;
     if (!o.noBoard) {
-        if (!folder && std::filesystem::path(o.job).extension() == ".kicad_pcb")
+        // A job made from fabrication data is drawn from its own files.
+        const auto drawable = [](const std::string& path) {
+            return std::filesystem::path(path).extension() == ".kicad_pcb" || qm::report::IsFabJobPath(path);
+        };
+        if (!folder && drawable(o.job))
             board = o.job;
-        else if (std::filesystem::path(report.board).extension() == ".kicad_pcb" &&
-                 std::filesystem::exists(report.board, ec))
+        else if (drawable(report.board) && std::filesystem::exists(report.board, ec))
             board = report.board;
     }
     qm::report::HtmlFacts facts;

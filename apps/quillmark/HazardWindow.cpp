@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 
 #include "env/FileReplace.h"
 #include "report/BoardPicture.h"
+#include "report/FabPicture.h"
 #include "report/HtmlReport.h"
 
 namespace {
@@ -94,11 +97,22 @@ HazardWindow::HazardWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     board_ = new BoardView;
     boardNote_ = new QLabel;
     boardNote_->setWordWrap(true);
-    layerBoxes_ = new QHBoxLayout;
+    // The layers' boxes in a strip that scrolls sideways: a board of many
+    // layers does not widen the window past the screen.
+    auto* boxes = new QWidget;
+    layerBoxes_ = new QHBoxLayout(boxes);
+    layerBoxes_->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new QScrollArea;
+    strip->setWidget(boxes);
+    strip->setWidgetResizable(true);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFixedHeight(QCheckBox("L").sizeHint().height() +
+                          strip->horizontalScrollBar()->sizeHint().height());
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addLayout(layerBoxes_);
+    rightLayout->addWidget(strip);
     rightLayout->addWidget(board_, 1);
     rightLayout->addWidget(boardNote_);
 
@@ -188,6 +202,11 @@ bool HazardWindow::Open(const std::string& reportPath, const std::string& board,
     std::string layoutError;
     qm::report::BoardLayout layout;
     outline_.reset();
+    if (qm::report::IsFabJobPath(board)) {
+        ShowFabBoard(board);
+        UpdateCounts();
+        return true;
+    }
     const bool haveBoard = !board.empty() && qm::report::ReadBoardLayout(board, layout, layoutError);
     if (haveBoard) outline_ = layout.outline;
     board_->SetHazards(&report_, outline_);
@@ -245,18 +264,49 @@ void HazardWindow::StartBoard() {
 void HazardWindow::BoardDrawn() {
     if (drawing_.joinable()) drawing_.join();
     drawingDone_ = true;
-    for (const auto& [name, file] : drawn_) {
-        if (!board_->AddLayer(name, file)) continue;
-        const int i = board_->LayerCount() - 1;
-        auto* box = new QCheckBox(name);
-        box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { board_->ShowLayer(i, on); });
-        layerBoxes_->addWidget(box);
-        layerChecks_.push_back(box);
-    }
+    for (const auto& [name, file] : drawn_)
+        if (board_->AddLayer(name, file)) AddLayerBox(name, true);
     layerBoxes_->addStretch();
     boardNote_->setText(drawError_.empty() ? QString() : "Some layers are not drawn: " + Q(drawError_));
     boardNote_->setVisible(!drawError_.empty());
+}
+
+void HazardWindow::AddLayerBox(const QString& name, bool shown) {
+    const int i = board_->LayerCount() - 1;
+    board_->ShowLayer(i, shown);
+    auto* box = new QCheckBox(name);
+    box->setChecked(shown);
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { board_->ShowLayer(i, on); });
+    layerBoxes_->addWidget(box);
+    layerChecks_.push_back(box);
+}
+
+void HazardWindow::ShowFabBoard(const std::string& job) {
+    qm::report::FabPicture picture;
+    std::string error;
+    std::vector<std::string> notes;
+    const bool drawn = qm::report::DrawFabJob(job, "#202024", picture, error, notes);
+    outline_ = picture.outline ? picture.outline : picture.extent;
+    board_->SetHazards(&report_, outline_, true);
+    drawingDone_ = true;
+    if (!drawn) {
+        boardNote_->setText("The board is not drawn: " + Q(error));
+        boardNote_->setVisible(true);
+        return;
+    }
+    const qm::report::BoxMm view = picture.extent.value_or(qm::report::BoxMm{0, 0, 1, 1});
+    for (const qm::report::FabPictureLayer& l : picture.layers) {
+        const std::string svg = qm::report::FabSvgDocument(l.content, view);
+        if (board_->AddLayerData(Q(l.name), QByteArray(svg.data(), static_cast<qsizetype>(svg.size()))))
+            AddLayerBox(Q(l.name), l.shownFirst);
+        else
+            notes.push_back("The layer " + l.name + " could not be drawn.");
+    }
+    layerBoxes_->addStretch();
+    QString text;
+    for (const std::string& n : notes) text += (text.isEmpty() ? "" : "\n") + Q(n);
+    boardNote_->setText(text);
+    boardNote_->setVisible(!text.isEmpty());
 }
 
 bool HazardWindow::WaitForBoard(int timeoutMs) {

@@ -32,8 +32,9 @@ public:
 
     // Reads the report at `reportPath` and shows it. `board` is the KiCad
     // board to draw behind the markers (empty for none); the drawing is made
-    // by kicad-cli while the list is already in use. False with `error` when
-    // the report cannot be read.
+    // by kicad-cli while the list is already in use. A job made from
+    // fabrication data (its .fabjob file) is drawn from its own files at
+    // once. False with `error` when the report cannot be read.
     bool Open(const std::string& reportPath, const std::string& board, std::string& error);
     // Waits for the board's drawing (for tests and screenshots); true when
     // it was drawn.
@@ -65,6 +66,9 @@ private:
     void Step(int direction);
     void StartBoard();
     void BoardDrawn();
+    // Draws the layers of a job made from fabrication data, from its files.
+    void ShowFabBoard(const std::string& job);
+    void AddLayerBox(const QString& name, bool shown);
 
     std::string reportPath_;
     std::string boardPath_;

@@ -230,12 +230,14 @@ BoardView::~BoardView() {
 }
 
 void BoardView::SetHazards(const qm::report::HazardReport* report,
-                           const std::optional<qm::report::BoxMm>& outline) {
+                           const std::optional<qm::report::BoxMm>& outline, bool yUp) {
     report_ = report;
+    yUp_ = yUp;
     for (MarkerItem* m : markers_) delete m;
     markers_.assign(report ? report->hazards.size() : 0, nullptr);
     current_ = -1;
     std::optional<qm::report::BoxMm> box = report ? qm::report::HazardExtent(report->hazards) : std::nullopt;
+    if (box && yUp) box = qm::report::BoxMm{box->minX, -box->maxY, box->maxX, -box->minY};
     if (outline) {
         if (!box)
             box = outline;
@@ -246,7 +248,7 @@ void BoardView::SetHazards(const qm::report::HazardReport* report,
         const auto at = report->hazards[i].Place();
         if (!at) continue;
         auto* m = new MarkerItem(static_cast<int>(i), SeverityColour(report->hazards[i].severity));
-        m->setPos(at->x, at->y);
+        m->setPos(ScenePoint(*at));
         scene_.addItem(m);
         markers_[i] = m;
     }
@@ -265,6 +267,15 @@ void BoardView::SetHazards(const qm::report::HazardReport* report,
 
 bool BoardView::AddLayer(const QString& name, const QString& svgFile) {
     QSvgRenderer renderer(svgFile);
+    return AddRendered(name, renderer);
+}
+
+bool BoardView::AddLayerData(const QString& name, const QByteArray& svg) {
+    QSvgRenderer renderer(svg);
+    return AddRendered(name, renderer);
+}
+
+bool BoardView::AddRendered(const QString& name, QSvgRenderer& renderer) {
     if (!renderer.isValid()) return false;
     OutlineEngine engine;
     OutlineDevice device(engine);
@@ -350,7 +361,7 @@ void BoardView::SetCurrent(int h, bool centre) {
     for (const qm::report::HazardItem& i : z.items) {
         if (!i.position) continue;
         auto* ring = new RingItem;
-        ring->setPos(i.position->x, i.position->y);
+        ring->setPos(ScenePoint(*i.position));
         scene_.addItem(ring);
         itemRings_.push_back(ring);
     }
@@ -366,7 +377,7 @@ void BoardView::SetCurrent(int h, bool centre) {
         scale(f, f);
         setTransformationAnchor(AnchorUnderMouse);
     }
-    centerOn(at->x, at->y);
+    centerOn(ScenePoint(*at));
     whole_ = false;
 }
 

@@ -18,6 +18,7 @@
 
 class QGraphicsItem;
 class MarkerItem;
+class QSvgRenderer;
 
 QColor SeverityColour(qm::report::eSeverity s);
 
@@ -27,11 +28,16 @@ public:
     ~BoardView() override;
 
     // The markers of `report`'s hazards (which must outlive the view), on a
-    // frame round them and `outline`.
-    void SetHazards(const qm::report::HazardReport* report, const std::optional<qm::report::BoxMm>& outline);
+    // frame round them and `outline`. With `yUp` the hazards' places are in
+    // a fabrication-data plane (Y up) and are marked turned over, in the
+    // layers' frame (Y down); `outline` is in the layers' frame.
+    void SetHazards(const qm::report::HazardReport* report, const std::optional<qm::report::BoxMm>& outline,
+                    bool yUp = false);
     // Adds a drawn layer from an SVG file whose units are board millimetres;
     // false when it cannot be read.
     bool AddLayer(const QString& name, const QString& svgFile);
+    // The same from the SVG text itself.
+    bool AddLayerData(const QString& name, const QByteArray& svg);
     int LayerCount() const { return static_cast<int>(layers_.size()); }
     QString LayerName(int i) const;
     void ShowLayer(int i, bool on);
@@ -84,6 +90,10 @@ private:
     // into `p`, which maps millimetres to its pixels. Only reads the layer:
     // layers are drawn side by side on several threads.
     static void DrawShapes(QPainter& p, const QRectF& area, const Layer& l);
+    bool AddRendered(const QString& name, QSvgRenderer& renderer);
+    // A place of the report in the scene.
+    QPointF ScenePoint(const qm::report::PointMm& p) const { return QPointF(p.x, yUp_ ? -p.y : p.y); }
+    bool yUp_ = false;
     // The shown layers, drawn once over the whole board at `baseScale_`:
     // a drawing at that scale or below is this image scaled down, not the
     // layers drawn again; deeper in, only the shapes in view are drawn.

@@ -19,6 +19,7 @@
 #include "HazardWindow.h"
 #include "kit/HazardReport.h"
 #include "platform/toolkit/HVXDialog.h"
+#include "report/FabPicture.h"
 
 namespace {
 
@@ -29,9 +30,12 @@ QString Now() {
     return QDateTime::currentDateTime().toString("HH:mm:ss");
 }
 
-// The KiCad board of a job opened from its board file; empty otherwise.
-std::string KicadBoardOf(const std::string& jobPath) {
-    return std::filesystem::path(jobPath).extension() == ".kicad_pcb" ? jobPath : std::string();
+// What the hazard window draws behind the markers: the KiCad board of a job
+// opened from its board file, or a job made from fabrication data; empty
+// otherwise.
+std::string DrawnBoardOf(const std::string& jobPath) {
+    const std::string ext = std::filesystem::path(jobPath).extension().string();
+    return ext == ".kicad_pcb" || qm::report::IsFabJobPath(jobPath) ? jobPath : std::string();
 }
 
 }  // namespace
@@ -103,7 +107,7 @@ void HostWindow::ShowHazards() {
     hazards_ = new HazardWindow(this);
     hazards_->setAttribute(Qt::WA_DeleteOnClose, false);
     std::string error;
-    if (!hazards_->Open(path, KicadBoardOf(options_.jobPath), error)) {
+    if (!hazards_->Open(path, DrawnBoardOf(options_.jobPath), error)) {
         delete hazards_;
         hazards_ = nullptr;
         Log(QString::fromStdString("Hazards: " + error));

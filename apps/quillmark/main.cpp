@@ -20,6 +20,7 @@
 #include "kicad-board/JobImport.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/qt/QtBackend.h"
+#include "report/FabPicture.h"
 #include "res/Strings.h"
 
 namespace {
@@ -214,7 +215,8 @@ int main(int argc, char** argv) {
     if (hazardsOnly) {
         HazardWindow hazards;
         std::string error;
-        const bool board = std::filesystem::path(options.jobPath).extension() == ".kicad_pcb";
+        const bool board = std::filesystem::path(options.jobPath).extension() == ".kicad_pcb" ||
+                           qm::report::IsFabJobPath(options.jobPath);
         if (!hazards.Open(qm::report::JobReportPath(options.jobPath), board ? options.jobPath : "", error)) {
             std::fprintf(stderr, "quillmark: %s\n", error.c_str());
             return 2;

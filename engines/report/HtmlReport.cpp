@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "BoardPicture.h"
+#include "FabPicture.h"
 #include "units/NumberText.h"
 
 namespace qm::report {
@@ -376,7 +377,7 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
              Num(v.Width()) + "\" height=\"" + Num(v.Height()) + "\"/>\n<g class=\"marks\">\n";
         for (int i : p.marks) {
             const Hazard& z = r.hazards[i];
-            const PointMm at = *z.Place();
+            const PointMm at = p.yUp ? PictureFrame(*z.Place()) : *z.Place();
             const int n = i + 1;
             h += "<circle id=\"m" + std::to_string(n) + "\" data-h=\"" + std::to_string(n) +
                  "\" class=\"mk s" + std::to_string(static_cast<int>(z.severity)) + "\" cx=\"" + Num(at.x) +
@@ -389,8 +390,65 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
 
 }  // namespace
 
+namespace {
+
+// The fab-data layers that draw a place: the copper layer of a layer's
+// hazards, a side's copper and legend, every copper layer for the rest;
+// then the outline and the holes.
+bool DrawsPlace(const FabPictureLayer& l, const Hazard& h) {
+    if (l.function == "Profile" || l.function == "Holes") return true;
+    if (h.layer > 0) return l.copperIndex == h.layer;
+    if (h.side == "top" || h.side == "bottom") {
+        const std::string side = h.side == "top" ? "Top" : "Bot";
+        return l.side == side && (l.function == "Copper" || l.function == "Legend");
+    }
+    return l.function == "Copper";
+}
+
+std::vector<ReportPicture> MakeFabPictures(const HazardReport& report, const std::string& job,
+                                           std::vector<std::string>& notes) {
+    FabPicture fab;
+    std::string error;
+    const bool drawn = DrawFabJob(job, "#fafafa", fab, error, notes);
+    if (!drawn) notes.push_back("The board is not drawn: " + error);
+    std::vector<ReportPicture> pictures;
+    std::vector<const Hazard*> first;  // the first hazard of each picture
+    std::map<std::string, size_t> byKey;
+    for (size_t i = 0; i < report.hazards.size(); ++i) {
+        const Hazard& h = report.hazards[i];
+        const std::optional<PointMm> at = h.Place();
+        if (!at) continue;
+        const PointMm p = PictureFrame(*at);
+        auto [it, added] = byKey.try_emplace(PlaceKey(h), pictures.size());
+        if (added) {
+            pictures.push_back({PlaceTitle(h), std::string(), {}, BoxMm{p.x, p.y, p.x, p.y}, true});
+            first.push_back(&h);
+        }
+        ReportPicture& picture = pictures[it->second];
+        picture.marks.push_back(static_cast<int>(i));
+        picture.view.Add(p);
+        if (h.box) picture.view.Add(PictureFrame(*h.box));
+    }
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        ReportPicture& p = pictures[k];
+        std::string content;
+        for (const FabPictureLayer& l : fab.layers)
+            if (DrawsPlace(l, *first[k])) content += l.content;
+        if (!content.empty()) p.drawing = SafeSvgContent(FabSvgDocument(content, p.view));
+        if (fab.outline) p.view.Add(*fab.outline);
+        const double pad = std::max(1.0, 0.04 * std::max(p.view.Width(), p.view.Height()));
+        p.view = BoxMm{p.view.minX - pad, p.view.minY - pad, p.view.maxX + pad, p.view.maxY + pad};
+    }
+    std::sort(pictures.begin(), pictures.end(),
+              [](const ReportPicture& a, const ReportPicture& b) { return a.title < b.title; });
+    return pictures;
+}
+
+}  // namespace
+
 std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const std::string& board,
                                               const std::string& scratch, std::vector<std::string>& notes) {
+    if (IsFabJobPath(board)) return MakeFabPictures(report, board, notes);
     struct Place {
         ReportPicture picture;
         std::vector<std::string> layers;  // KiCad's layers that draw it

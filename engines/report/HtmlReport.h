@@ -17,12 +17,16 @@ struct ReportPicture {
     std::string title;       // "Layer 1 F.Cu", "Top side", "All layers"
     std::string drawing;     // safe SVG content in board millimetres; empty for a plain frame
     std::vector<int> marks;  // indexes into the report's hazards
-    BoxMm view;              // the part of the board shown
+    BoxMm view;              // the part of the board shown, in the drawing's frame
+    // The hazards' places are in a fabrication-data plane (Y up) and are
+    // turned over to the drawing's frame (Y down) where they are marked.
+    bool yUp = false;
 };
 
 // The pictures of `report`: one per place that has hazards with a position,
 // drawn from the KiCad board `board` (empty for none) with kicad-cli when it
-// can be; `scratch` is a folder for the drawings. `notes` gets what could not
+// can be, or, when `board` is a job made from fabrication data (its .fabjob
+// file), from the job's own files; `scratch` is a folder for the drawings. `notes` gets what could not
 // be drawn and why.
 std::vector<ReportPicture> MakeReportPictures(const HazardReport& report, const std::string& board,
                                               const std::string& scratch, std::vector<std::string>& notes);

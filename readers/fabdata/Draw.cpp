@@ -230,6 +230,7 @@ void AppendNumber(std::string& s, double v) {
     s += buf;
 }
 void AppendPath(std::string& s, const FabRing& ring) {
+    if (ring.empty()) return;  // a path may not start with a close
     for (size_t i = 0; i < ring.size(); ++i) {
         s += i == 0 ? 'M' : 'L';
         AppendNumber(s, ring[i].x);
@@ -237,6 +238,13 @@ void AppendPath(std::string& s, const FabRing& ring) {
         AppendNumber(s, ring[i].y);
     }
     s += 'Z';
+}
+void AppendFilled(std::string& s, const char* fill, const FabRing& ring) {
+    s += "<path fill=\"";
+    s += fill;
+    s += "\" d=\"";
+    AppendPath(s, ring);
+    s += "\"/>\n";
 }
 }  // namespace
 
@@ -277,13 +285,7 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
             if (plain) {
                 // Each ring is filled on its own, as one path would let rings of
                 // opposite turn cancel where they overlap.
-                for (const GerberContour& c : contours) {
-                    s += "<path fill=\"";
-                    s += fill;
-                    s += "\" d=\"";
-                    AppendPath(s, c.ring);
-                    s += "\"/>\n";
-                }
+                for (const GerberContour& c : contours) AppendFilled(s, fill, c.ring);
                 continue;
             }
             std::string id = "m";
@@ -309,6 +311,29 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
         }
     }
     s += "</g>\n</svg>\n";
+    return s;
+}
+
+std::string GerberSvgPaths(const GerberImage& image, const std::string& fill, const std::string& clearFill) {
+    std::string s;
+    std::vector<GerberContour> contours;
+    for (const GerberObject& o : image.objects) {
+        GerberObjectContours(image, o, contours);
+        if (contours.empty()) continue;
+        const char* colour = o.dark ? fill.c_str() : clearFill.c_str();
+        const bool plain =
+            std::all_of(contours.begin(), contours.end(), [](const GerberContour& c) { return c.dark; });
+        if (plain) {
+            for (const GerberContour& c : contours) AppendFilled(s, colour, c.ring);
+            continue;
+        }
+        // The dark rings and the holes cut in them, as one even-odd path.
+        s += "<path fill=\"";
+        s += colour;
+        s += "\" fill-rule=\"evenodd\" d=\"";
+        for (const GerberContour& c : contours) AppendPath(s, c.ring);
+        s += "\"/>\n";
+    }
     return s;
 }
 

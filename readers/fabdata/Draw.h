@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fabdata/Excellon.h"
+#include "fabdata/FabJob.h"
 #include "fabdata/GerberImage.h"
 
 namespace qm::fab {
@@ -58,5 +59,16 @@ std::string DrawGerberSvg(const std::vector<const GerberImage*>& images, const D
 inline std::string DrawGerberSvg(const GerberImage& image, const DrawWindow& window) {
     return DrawGerberSvg(std::vector<const GerberImage*>{&image}, window);
 }
+
+// The image as SVG paths on the file's own plane (Y up, millimetres), for a
+// view that lays layers over each other: dark objects filled with `fill`,
+// clear ones with `clearFill`, a shape with holes as one even-odd path (no
+// mask, so that a view that knows only plain paths draws it rightly).
+std::string GerberSvgPaths(const GerberImage& image, const std::string& fill, const std::string& clearFill);
+
+// Reads the file of a job's layer as an image: a drill file as its holes and
+// slots (dark; an X2 Gerber drill file read as Gerber), any other as a
+// Gerber file. False with `error` ("file:line: what") when it cannot be read.
+bool ReadFabLayerImage(const FabLayerFile& file, GerberImage& image, std::string& error);
 
 }  // namespace qm::fab

@@ -4,6 +4,7 @@
 
 #include "fabdata/Aperture.h"
 #include "fabdata/Draw.h"
+#include "fabdata/GerberReader.h"
 
 namespace qm::fab {
 
@@ -44,6 +45,29 @@ GerberImage DrillImage(const ExcellonFile& drill, bool dark) {
             image.objects.push_back(o);
         }
     return image;
+}
+
+bool ReadFabLayerImage(const FabLayerFile& file, GerberImage& image, std::string& error) {
+    image = GerberImage();
+    if (file.drill) {
+        ExcellonFile drill;
+        const Status st = ReadExcellonFile(file.path, drill);
+        if (st.Ok()) {
+            image = DrillImage(drill, true);
+            return true;
+        }
+        // A Gerber drill file (X2 Plated/NonPlated) is read as Gerber.
+        std::vector<FabError> errors;
+        if (ReadGerberFile(file.path, image, errors)) return true;
+        image = GerberImage();
+        error = st.Located();
+        return false;
+    }
+    std::vector<FabError> errors;
+    if (ReadGerberFile(file.path, image, errors)) return true;
+    image = GerberImage();
+    error = errors.empty() ? file.path + ": cannot be read as a Gerber file" : FormatFabError(errors.front());
+    return false;
 }
 
 }  // namespace qm::fab

@@ -24,8 +24,11 @@
 
 #include "HazardWindow.h"
 #include "env/TempTree.h"
+#include "fabdata/FabJob.h"
 #include "hazard-window/ReportFixture.h"
+#include "kit/HazardReport.h"
 #include "report/BoardPicture.h"
+#include "report/HtmlReport.h"
 
 // The system font library keeps a few allocations for the life of the
 // process; the leak checker of sanitizer builds is told so.
@@ -341,6 +344,131 @@ TEST_F(HazardWindowTest, TheLayersAreDrawnAsQtSvgDrawsThem) {
         ASSERT_TRUE(shown.rect().contains(hole));
         EXPECT_FALSE(lit(shown, hole.x(), hole.y()));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A small job made from fabrication data: a 2 mm pad at (30, 20) on the top
+// copper with a hole in it, a track from (5, 5) to (15, 5), and a 50 x 40 mm
+// outline, all in the files' own plane (Y up). The hazard sits on the pad.
+std::string WriteFabJob(const qm::test::TempTree& tree) {
+    const std::string folder = tree.MakeDir("board");
+    std::ofstream(folder + "/top.gbr") << "%TF.FileFunction,Copper,L1,Top*%\n%FSLAX46Y46*%\n%MOMM*%\n"
+                                          "%ADD10C,2.000000*%\n%ADD11C,0.200000*%\n"
+                                          "D10*\nX30000000Y20000000D03*\n"
+                                          "D11*\nX5000000Y5000000D02*\nX15000000Y5000000D01*\nM02*\n";
+    std::ofstream(folder + "/edge.gbr") << "%TF.FileFunction,Profile,NP*%\n%FSLAX46Y46*%\n%MOMM*%\n"
+                                           "%ADD10C,0.100000*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+                                           "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n";
+    std::ofstream(folder + "/holes.drl") << "M48\nMETRIC\nT1C0.600\n%\nT1\nX30.0Y20.0\nM30\n";
+    qm::fab::FabJob job;
+    job.dataFolder = folder;
+    job.unitsName = "MM";
+    job.files = {{folder + "/top.gbr", "F.Cu", "Copper", "Top", 1, false},
+                 {folder + "/edge.gbr", "Edge", "Profile", "", 0, false},
+                 {folder + "/holes.drl", "PTH", "Plated", "", 0, true}};
+    const std::string path = folder + "/board.fabjob";
+    std::ofstream(path) << qm::fab::FabJobText(job, "test");
+    return path;
+}
+
+std::string FabReport(double x, double y) {
+    return nlohmann::json{{"status", "hazards"},
+                          {"units", "MM"},
+                          {"hazardCount", 1},
+                          {"hazards",
+                           {{{"analysis", 1},
+                             {"analysisName", "Trace Width"},
+                             {"keyword", "TW"},
+                             {"severity", "severe"},
+                             {"layer", 1},
+                             {"layerName", "F.Cu"},
+                             {"positionMm", {{"x", x}, {"y", y}}}}}}}
+        .dump();
+}
+
+// Whether the colour is far from `background`.
+bool Lit(const QColor& c, const QColor& background) {
+    return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+               std::abs(c.blue() - background.blue()) >
+           60;
+}
+
+// The window draws a fab-data job's layers from its files, and the marker of
+// a hazard the engine places on the pad (in the files' plane, Y up) lies on
+// the pad's copper as drawn, not on its mirror image.
+TEST_F(HazardWindowTest, AFabDataJobsLayersAreDrawnUnderItsMarkers) {
+    const std::string job = WriteFabJob(tree_);
+    const std::string report = tree_.Path("board/LogFiles/DrcDffReport.json");
+    std::filesystem::create_directories(tree_.Path("board/LogFiles"));
+    // Beside the pad's hole (0.6 mm across): on copper that is not drilled.
+    std::ofstream(report) << FabReport(30.6, 20.0);
+    HazardWindow w;
+    std::string error;
+    ASSERT_TRUE(w.Open(report, job, error)) << error;
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.WaitForBoard(1000));
+    BoardView* board = w.Board();
+    std::vector<QString> names;
+    for (int i = 0; i < board->LayerCount(); ++i) names.push_back(board->LayerName(i));
+    EXPECT_EQ(names, (std::vector<QString>{"F.Cu", "Edge", "Holes"}));
+    w.Select(0);
+    const QPoint at = board->MarkerPoint(0);
+    ASSERT_NE(at, QPoint(-1, -1));
+    const QColor background = board->backgroundBrush().color();
+    const auto pixel = [&](const QPoint& p) {
+        board->RenderLayers();
+        return board->viewport()->grab().toImage().pixelColor(p);
+    };
+    board->SetShown([](int) { return false; });
+    EXPECT_TRUE(Lit(pixel(at), background)) << "no copper under the marker";
+    // Hidden, the copper layer leaves the marker's place empty.
+    w.LayerBox(0)->setChecked(false);
+    EXPECT_FALSE(Lit(pixel(at), background));
+}
+
+// The HTML report's picture of the same job: its marker lies on the pad in
+// the page's drawing, as an SVG renderer of its own draws it.
+TEST_F(HazardWindowTest, TheReportsPictureOfAFabDataJobHasTheMarkerOnItsFault) {
+    const std::string job = WriteFabJob(tree_);
+    qm::report::HazardReport report;
+    std::string error;
+    const std::string file = tree_.Path("fab.json");
+    std::ofstream(file) << FabReport(30.6, 20.0);
+    ASSERT_TRUE(qm::report::ReadHazardReportFile(file, report, error)) << error;
+    std::vector<std::string> notes;
+    const std::vector<qm::report::ReportPicture> pictures =
+        qm::report::MakeReportPictures(report, job, tree_.MakeDir("scratch"), notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string page = qm::report::FormatHtmlReport(report, {}, pictures);
+    // The marker's place and the picture as the page holds them.
+    const auto attribute = [&](const std::string& from, const std::string& name) {
+        const size_t at = page.find(name + "=\"", page.find(from));
+        return page.substr(at + name.size() + 2, page.find('"', at + name.size() + 2) - at - name.size() - 2);
+    };
+    const double cx = std::stod(attribute("id=\"m1\"", "cx")), cy = std::stod(attribute("id=\"m1\"", "cy"));
+    const size_t svgAt = page.find("<svg", page.find("<figure"));
+    const std::string svg = page.substr(svgAt, page.find("<rect class=\"frame\"", svgAt) - svgAt) + "</svg>";
+    QSvgRenderer renderer(QByteArray::fromStdString(svg));
+    ASSERT_TRUE(renderer.isValid());
+    const QRectF view = renderer.viewBoxF();
+    QImage image(1000, static_cast<int>(1000 * view.height() / view.width()), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    renderer.render(&p);
+    p.end();
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(static_cast<int>((x - view.left()) / view.width() * image.width()),
+                                static_cast<int>((y - view.top()) / view.height() * image.height()));
+    };
+    EXPECT_TRUE(Lit(at(cx, cy), Qt::white)) << "no copper under the marker at " << cx << ", " << cy;
+    // Beside the pad (3 mm off) the picture is empty: the pad is where the marker is.
+    EXPECT_FALSE(Lit(at(cx + 3, cy), Qt::white));
 }
 
 }  // namespace
