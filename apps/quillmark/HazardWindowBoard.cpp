@@ -107,10 +107,14 @@ BoardView::~BoardView() {
 void BoardView::SetHazards(const qm::report::HazardReport* report,
                            const std::optional<qm::report::BoxMm>& outline) {
     report_ = report;
+    // A native report says its frame; one that does not (an older one) had
+    // its places in the Gerber frame, a KiCad board's export included.
+    yUp_ = report && report->native && report->native->frame != "board";
     for (MarkerItem* m : markers_) delete m;
     markers_.assign(report ? report->hazards.size() : 0, nullptr);
     current_ = -1;
     std::optional<qm::report::BoxMm> box = report ? qm::report::HazardExtent(report->hazards) : std::nullopt;
+    if (box && yUp_) *box = qm::report::BoxMm{box->minX, -box->maxY, box->maxX, -box->minY};
     if (outline) {
         if (!box)
             box = outline;
@@ -121,7 +125,7 @@ void BoardView::SetHazards(const qm::report::HazardReport* report,
         const auto at = report->hazards[i].Place();
         if (!at) continue;
         auto* m = new MarkerItem(static_cast<int>(i), SeverityColour(report->hazards[i].severity));
-        m->setPos(at->x, at->y);
+        m->setPos(at->x, Y(at->y));
         scene_.addItem(m);
         markers_[i] = m;
     }
@@ -188,7 +192,7 @@ void BoardView::SetCurrent(int h, bool centre) {
     for (const qm::report::HazardItem& i : z.items) {
         if (!i.position) continue;
         auto* ring = new RingItem;
-        ring->setPos(i.position->x, i.position->y);
+        ring->setPos(i.position->x, Y(i.position->y));
         scene_.addItem(ring);
         itemRings_.push_back(ring);
     }
@@ -204,7 +208,7 @@ void BoardView::SetCurrent(int h, bool centre) {
         scale(f, f);
         setTransformationAnchor(AnchorUnderMouse);
     }
-    centerOn(at->x, at->y);
+    centerOn(at->x, Y(at->y));
     whole_ = false;
 }
 

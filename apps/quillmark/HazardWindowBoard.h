@@ -86,5 +86,10 @@ private:
     QRectF extent_;
     int current_ = -1;
     double layerZ_ = 0.0;
+    // The report's places are in the Gerber frame (Y up): they are drawn
+    // with Y negated, in the frame of the view (and of KiCad's drawing of a
+    // board, Y down), so that the board is seen as the files and gerbv show it.
+    bool yUp_ = false;
+    double Y(double y) const { return yUp_ ? -y : y; }
     bool whole_ = true;  // the whole board is shown, and stays so when the view is resized
 };

@@ -19,6 +19,11 @@ struct RunFacts {
     std::string job;
     std::string dataFolder;    // a job of fabrication data: where its files are
     std::string kicadVersion;  // a KiCad board: the KiCad that exported its data
+    // A KiCad board's places are given in the board's own frame (Y down):
+    // kicad-cli writes the Gerber and drill files from the absolute origin
+    // with Y negated, and the report turns that back. The places of a job of
+    // fabrication data stay in the files' own frame (Y up).
+    bool boardFrame = false;
     std::string settingsFile;
     eDesignUnits units = kDesUnitMM;
     std::vector<std::string> layerNames;  // the job's conductive layers, top to bottom

@@ -120,6 +120,7 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
         if (engine::StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {engine::StopSignal()}));
         if (!exported.failure.empty()) return Fail(exported.failure);
         data = std::move(exported.job);
+        facts_.boardFrame = true;
         data.unitsName = DesignUnitSuffix(facts_.units);
     }
     int copper = 0;

@@ -364,7 +364,10 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
     h += "<h2>Pictures</h2>\n";
     for (size_t k = 0; k < pictures.size(); ++k) {
         const ReportPicture& p = pictures[k];
-        const BoxMm& v = p.view;
+        // Places in the Gerber frame (Y up) are drawn in the picture's frame
+        // (Y down) with Y negated, as the files and gerbv show the board.
+        const bool yUp = r.native && r.native->frame != "board";
+        const BoxMm v = yUp ? BoxMm{p.view.minX, -p.view.maxY, p.view.maxX, -p.view.minY} : p.view;
         // Markers of a size the eye finds on a whole board: 0.4 % of its diagonal.
         const double radius = std::max(0.05, 0.004 * std::hypot(v.Width(), v.Height()));
         h += "<figure id=\"p" + std::to_string(k + 1) + "\"><figcaption>" + Esc(p.title) + ": " +
@@ -380,8 +383,9 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
             const int n = i + 1;
             h += "<circle id=\"m" + std::to_string(n) + "\" data-h=\"" + std::to_string(n) +
                  "\" class=\"mk s" + std::to_string(static_cast<int>(z.severity)) + "\" cx=\"" + Num(at.x) +
-                 "\" cy=\"" + Num(at.y) + "\" r=\"" + Num(radius) + "\"><title>" + std::to_string(n) + " " +
-                 SeverityWord(z.severity) + " " + Esc(z.keyword) + "</title></circle>\n";
+                 "\" cy=\"" + Num(yUp ? -at.y : at.y) + "\" r=\"" + Num(radius) + "\"><title>" +
+                 std::to_string(n) + " " + SeverityWord(z.severity) + " " + Esc(z.keyword) +
+                 "</title></circle>\n";
         }
         h += "</g></svg></figure>\n";
     }

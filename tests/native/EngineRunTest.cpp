@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,7 @@ TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
     EXPECT_EQ(report["status"], "hazards");
     EXPECT_EQ(report["units"], "TH");
     EXPECT_EQ(report["fabData"]["source"], "fabrication-data");
+    EXPECT_EQ(report["fabData"]["frame"], "gerber");  // the files' own places, Y up
     EXPECT_EQ(report["fabData"]["files"], 5);
     ASSERT_EQ(report["hazards"].size(), 1u);
     const json& h = report["hazards"][0];
@@ -159,7 +161,10 @@ TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     fs::create_directories(data);
     GerberWriter top("Copper,L1,Top"), bottom("Copper,L2,Bot");
     top.Aperture(10, "C,0.2", "Conductor");
-    top.Net("M\xfc""de").Line(10, {1, 1}, {9, 1});
+    top.Net(
+           "M\xfc"
+           "de")
+        .Line(10, {1, 1}, {9, 1});
     top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
     bottom.Aperture(10, "C,0.2", "Conductor").Net("C").Line(10, {1, 8}, {9, 8});
     std::ofstream(data / "latin1-F_Cu.gbr") << top.Text();
@@ -170,7 +175,9 @@ TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     const json report = Report(job);
     ASSERT_FALSE(report.is_discarded());
     ASSERT_EQ(report["hazards"].size(), 1u);
-    EXPECT_EQ(report["hazards"][0]["items"][0]["net"], "M\xef\xbf\xbd""de");
+    EXPECT_EQ(report["hazards"][0]["items"][0]["net"],
+              "M\xef\xbf\xbd"
+              "de");
 }
 
 // Ticked analyses whose data is missing are listed with the reason, never
@@ -401,6 +408,56 @@ TEST_F(EngineRun, AKicadBoardIsCheckedOnWhatKicadExports) {
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
         EXPECT_FALSE(e.path().extension() == ".gbr" || e.path().extension() == ".drl") << e.path();
+}
+
+// A board written for the purpose: traces of nets A and B 0.1 mm apart at
+// y = 20 and 20.3 mm of KiCad's frame (Y down). The report gives the
+// hazard's place, its box and its items where KiCad's own checker puts them
+// ("@(10.0000 mm, 20.0000 mm): Track [A] on F.Cu"), not mirrored to the
+// exported files' negated Y.
+const char* kTwoTraces =
+    R"((kicad_pcb (version 20240108) (generator "quillmark-test") (generator_version "8.0")
+  (general (thickness 1.6) (legacy_teardrops no))
+  (paper "A4")
+  (layers (0 "F.Cu" signal) (31 "B.Cu" signal) (36 "B.SilkS" user "B.Silkscreen") (37 "F.SilkS" user "F.Silkscreen")
+    (38 "B.Mask" user) (39 "F.Mask" user) (34 "B.Paste" user) (35 "F.Paste" user) (44 "Edge.Cuts" user))
+  (setup (pad_to_mask_clearance 0))
+  (net 0 "") (net 1 "A") (net 2 "B")
+  (segment (start 10 20) (end 30 20) (width 0.2) (layer "F.Cu") (net 1) (uuid "00000000-0000-0000-0000-000000000001"))
+  (segment (start 10 20.3) (end 30 20.3) (width 0.2) (layer "F.Cu") (net 2) (uuid "00000000-0000-0000-0000-000000000002"))
+  (gr_rect (start 0 0) (end 40 40) (stroke (width 0.05) (type default)) (fill none) (layer "Edge.Cuts")
+    (uuid "00000000-0000-0000-0000-000000000004"))
+))";
+
+TEST_F(EngineRun, AKicadBoardsPlacesAreInTheBoardsFrame) {
+    if (!fs::exists("/usr/bin/kicad-cli")) GTEST_SKIP() << "KiCad 9 is missing";
+    const fs::path dir = root_ / "two";
+    fs::create_directories(dir);
+    const fs::path board = dir / "two.kicad_pcb";
+    std::ofstream(board) << kTwoTraces;
+    ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status, 0);
+    const CliRun r = Run(board.string(), WriteSettings(board.string(), {1}, kDesUnitMM));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;  // one hazard
+    const json report = Report(board.string());
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["fabData"]["frame"], "board");
+    ASSERT_EQ(report["hazards"].size(), 1u) << report.dump(1);
+    const json& h = report["hazards"][0];
+    EXPECT_EQ(h["keyword"], "TRACE_TO_TRACE");
+    const double y = h["positionMm"]["y"].get<double>();
+    EXPECT_GE(y, 20.0 - 1e-6);
+    EXPECT_LE(y, 20.3 + 1e-6);
+    EXPECT_LE(h["boxMm"]["minY"].get<double>(), y);
+    EXPECT_GE(h["boxMm"]["maxY"].get<double>(), y);
+    EXPECT_GT(h["boxMm"]["minY"].get<double>(), 19.0);
+    std::vector<std::pair<std::string, double>> items;
+    for (const json& i : h["items"]) items.emplace_back(i["net"], i["yMm"].get<double>());
+    std::sort(items.begin(), items.end());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].first, "A");
+    EXPECT_NEAR(items[0].second, 20.0, 1e-6);
+    EXPECT_EQ(items[1].first, "B");
+    EXPECT_NEAR(items[1].second, 20.3, 1e-6);
 }
 
 }  // namespace
