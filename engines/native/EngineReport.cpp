@@ -1,5 +1,6 @@
 #include "EngineReport.h"
 
+#include "model/Catalogue.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 
@@ -121,6 +122,12 @@ report::HazardReport MakeReport(const RunFacts& facts, const Board* board, const
     return r;
 }
 
+void CountHazards(const Findings& findings, RunFacts& facts) {
+    facts.elementHazards = facts.sameNetHazards = 0;
+    for (const Finding& h : findings.hazards)
+        ++(IsSameNetAnalysis(h.analysis) ? facts.sameNetHazards : facts.elementHazards);
+}
+
 std::string ReportTitle() {
     return LoadString(kStrNativeTextTitle);
 }
@@ -134,6 +141,8 @@ std::vector<std::string> ReportFacts(const RunFacts& facts, const Board* board) 
     if (board)
         lines.push_back(FormatString(kStrNativeTextRead, {static_cast<int>(board->files.size()),
                                                           static_cast<int>(board->features.size())}));
+    if (facts.elementHazards >= 0)
+        lines.push_back(FormatString(kStrNativeTextCounts, {facts.elementHazards, facts.sameNetHazards}));
     return lines;
 }
 

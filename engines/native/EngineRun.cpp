@@ -219,15 +219,21 @@ int Run::Execute() {
         findings_.reset();
         return Fail(FormatString(kStrNativeNothingChecked, {why}));
     }
-    const long long count = static_cast<long long>(findings_->hazards.size());
+    // The run's count is of the element-to-element hazards; the same-net
+    // ones are reported beside them and counted apart.
+    CountHazards(*findings_, facts_);
+    const long long count = facts_.elementHazards;
     SetResultFile(count);
     if (!WriteReports(std::string())) {
         findings_.reset();
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
     }
-    std::printf("%s\n", FormatString(kStrNativeDone,
-                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
-                            .c_str());
+    const std::string text = logDir_ + "/" + report::kHazardReportText;
+    if (facts_.sameNetHazards > 0)
+        std::printf("%s\n",
+                    FormatString(kStrNativeDoneSameNet, {count, facts_.sameNetHazards, text}).c_str());
+    else
+        std::printf("%s\n", FormatString(kStrNativeDone, {count, text}).c_str());
     return EngineExitStatus(count);
 }
 

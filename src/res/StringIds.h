@@ -642,6 +642,8 @@ enum eQmStringId : unsigned {
     kStrNativeTextRead,
     kStrNativeNoCheckSaid,
     kStrNativeItemText,
+    kStrNativeTextCounts,
+    kStrNativeDoneSameNet,
     // the Local scheme "From the board" of a job import: 48600-48649
     kStrBoardSchemeFirst = 48600,
     kStrBoardSchemeWritten = kStrBoardSchemeFirst,

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ protected:
     // The run-parameters file of the job: `analyses` ticked, every layer
     // selected, TRACE_TO_TRACE at 0.15/0.2/0.25 mm on layer 1, every other
     // rule a new scheme's; written in the job's units.
+    // `more` gives further rules of layer 1, each its columns' values in the job's units.
+    using MoreRules = std::vector<std::pair<std::string, std::vector<double>>>;
     std::string WriteSettings(const std::string& jobPath, const std::vector<int>& analyses,
-                              eDesignUnits units, int layers = 2) {
+                              eDesignUnits units, int layers = 2, const MoreRules& more = {}) {
         SchemeJob job(layers, units, kBaseUnitNanometer, "-KORLAN");
         for (int a : analyses) job.settings.analyses[static_cast<size_t>(a)] = true;
         for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
@@ -95,6 +98,11 @@ protected:
         for (int i = 0; i < 3; ++i)
             t->Set(ConvertDesignUnits(mm[i], kDesUnitMM, units, kBaseUnitNanometer), 1, span->firstColumn + i,
                    true);
+        for (const auto& [keyword, values] : more) {
+            const std::optional<RuleKeywordSpan> rule = FindRuleKeyword(keyword);
+            int column = rule->firstColumn;
+            for (double v : values) TableOf(job.tables.Set(), rule->page)->Set(v, 1, column++, true);
+        }
         const fs::path config = fs::path(jobPath).parent_path() / "Config";
         fs::create_directories(config);
         const std::string path = (config / "DrcDffParameters.dat").string();
@@ -156,6 +164,37 @@ TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
 
 // Names are the data's bytes: a net that is not UTF-8 still makes a report
 // (the byte written as U+FFFD), not a crash.
+// A same-net hazard (two traces of net N meeting at 10 degrees) beside the
+// element-to-element one: the run's count, its exit status and its result
+// line are of the element-to-element hazards; the report lists both and
+// says how many of each.
+TEST_F(EngineRun, SameNetHazardsAreCountedApart) {
+    const fs::path folder = root_ / "samenet";
+    WriteFabData(folder);
+    GerberWriter top("Copper,L1,Top");
+    top.Aperture(10, "C,0.2", "Conductor");
+    top.Net("A").Line(10, {1, 1}, {9, 1});
+    top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
+    const double a = 10 * std::numbers::pi / 180;
+    top.Net("N").Line(10, {2, 4}, {6, 4}).Line(10, {2, 4}, {2 + 4 * std::cos(a), 4 + 4 * std::sin(a)});
+    std::ofstream(folder / "board-F_Cu.gbr") << top.Text();
+    const std::string job = Import(folder, "mm");
+    const CliRun r =
+        Run(job, WriteSettings(job, {1, 8}, kDesUnitMM, 2, {{"SLIVERS_ACUTE_ANGLE", {0.05, 15, 20, 30}}}));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;  // one element-to-element hazard
+    EXPECT_NE(r.out.find("1 element-to-element hazards and 1 same-net hazards"), std::string::npos) << r.out;
+    const json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    std::vector<std::string> keywords;
+    for (const json& h : report["hazards"]) keywords.push_back(h["keyword"]);
+    std::sort(keywords.begin(), keywords.end());
+    EXPECT_EQ(keywords, (std::vector<std::string>{"SLIVERS_ACUTE_ANGLE", "TRACE_TO_TRACE"}));
+    const std::string text =
+        ReadAll((fs::path(job).parent_path() / "LogFiles" / "DrcDffReport.txt").string());
+    EXPECT_NE(text.find("Hazards: 1 element-to-element"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 same-net"), std::string::npos) << text;
+}
+
 TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     const fs::path data = root_ / "latin1";
     fs::create_directories(data);
