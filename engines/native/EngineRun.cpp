@@ -21,6 +21,7 @@
 #include "RunChecks.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
+#include "fabdata/Excellon.h"
 #include "kicad-board/KicadBoard.h"
 #include "kit/EngineCommandLine.h"
 #include "kit/EngineResultFile.h"
@@ -65,6 +66,7 @@ private:
     // The job's fabrication data: its own files, or KiCad's export of the board.
     int DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data);
     int CheckBoard(const RuleSet& rules);
+    void DrillNotes(const fab::FabJob& data);
 
     EngineCommandLine args_;
     const EngineEnvironment& env_;
@@ -137,6 +139,18 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
     return 0;
 }
 
+void Run::DrillNotes(const fab::FabJob& data) {
+    // What the drill reader remarks on (a tool of diameter 0, no units
+    // stated) is the data's fault and goes into the report, named by file.
+    for (const fab::FabLayerFile& f : data.files) {
+        if (!f.drill) continue;
+        fab::ExcellonFile drill;
+        if (!fab::ReadExcellonFile(f.path, drill).Ok()) continue;  // a Gerber drill file
+        for (const std::string& n : drill.notes)
+            facts_.notes.push_back(fs::path(f.path).filename().string() + ": " + n);
+    }
+}
+
 int Run::CheckBoard(const RuleSet& rules) {
     // The checks run on threads of their own; this one watches for a stop
     // signal, so that a stop ends the run at once, in order, whatever the
@@ -202,6 +216,7 @@ int Run::Execute() {
         return Fail(FormatString(kStrNativeCannotLoad, {st.Located()}));
     facts_.loadSeconds = Seconds(loadStart);
     facts_.notes.insert(facts_.notes.end(), board_.notes.begin(), board_.notes.end());
+    DrillNotes(data);
     // The exported files are read: what is left of them goes now.
     folder_->Remove();
     if (engine::StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {engine::StopSignal()}));

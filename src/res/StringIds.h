@@ -542,6 +542,7 @@ enum eQmStringId : unsigned {
     kStrExcBinary,
     kStrExcHeaderNotClosed,
     kStrExcNoUnitsNote,
+    kStrExcZeroDiameterNote,
     kStrJobFileWrongKind,
     kStrJobFileKindText,
     kStrJobFileKindNumber,

@@ -195,6 +195,25 @@ TEST_F(EngineRun, SameNetHazardsAreCountedApart) {
     EXPECT_NE(text.find("1 same-net"), std::string::npos) << text;
 }
 
+// A drill tool of diameter 0 (KiCad 9 writes one for some boards' vias):
+// the job is imported and checked, and the report names the tool.
+TEST_F(EngineRun, AToolOfDiameterZeroIsNamedNotRefused) {
+    const fs::path folder = root_ / "zero";
+    WriteFabData(folder);
+    std::ofstream(folder / "board-PTH.drl")
+        << ExcellonText({{1, 0.8, "Plated,PTH,ComponentDrill"}, {2, 0.0, "Plated,PTH,ViaDrill"}},
+                        {{1, {5, 5}}, {2, {3, 3}}}, "Plated,1,2,PTH");
+    const std::string job = Import(folder, "mm");
+    const CliRun r = Run(job, WriteSettings(job, {1, 15}, kDesUnitMM));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;
+    const json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    std::string notes;
+    for (const json& n : report["notes"]) notes += n.get<std::string>() + "\n";
+    EXPECT_NE(notes.find("board-PTH.drl: Tool T2"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("diameter of 0"), std::string::npos) << notes;
+}
+
 TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     const fs::path data = root_ / "latin1";
     fs::create_directories(data);
