@@ -64,7 +64,8 @@ private:
     bool WriteReports(const std::string& failure);
     void SetResultFile(long long hazards);
     // The job's fabrication data: its own files, or KiCad's export of the board.
-    int DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data);
+    int DataOf(eJobKind kind, const std::vector<EngineLayer>& layers, const std::string& privateFolder,
+               fab::FabJob& data);
     int CheckBoard(const RuleSet& rules);
     void DrillNotes(const fab::FabJob& data);
 
@@ -99,7 +100,9 @@ int Run::Fail(const std::string& reason) {
     return kEngineFailed;
 }
 
-int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data) {
+int Run::DataOf(eJobKind kind, const std::vector<EngineLayer>& layers, const std::string& privateFolder,
+                fab::FabJob& data) {
+    const int layerCount = static_cast<int>(layers.size());
     if (kind == eJobKind::kFabData) {
         if (const Status st = fab::LoadFabJob(args_.jobPath, data); !st.Ok())
             return Fail(FormatString(kStrNativeCannotLoad, {st.Located()}));
@@ -113,6 +116,18 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
         if (static_cast<int>(stack.copper.size()) != layerCount)
             return Fail(FormatString(kStrKicadEngineLayerMismatch,
                                      {layerCount, static_cast<int>(stack.copper.size()), args_.jobPath}));
+        // Layer by layer the board's name and kind (signal or plane) must be
+        // the job's: the settings of a renamed or changed layer are not its own.
+        const auto words = [](const std::string& name, bool plane) {
+            return "'" + name + "' (" +
+                   LoadString(plane ? kStrKicadEngineWordPlane : kStrKicadEngineWordSignal) + ")";
+        };
+        for (size_t n = 0; n < layers.size(); ++n)
+            if (stack.copper[n].name != layers[n].name || stack.copper[n].IsPlane() != layers[n].plane)
+                return Fail(FormatString(
+                    kStrKicadEngineStackDiffers,
+                    {static_cast<int>(n + 1), words(stack.copper[n].name, stack.copper[n].IsPlane()),
+                     words(layers[n].name, layers[n].plane)}));
         ExportRequest request{args_.jobPath,      {}, facts_.layerNames, privateFolder, env_.kicadCli,
                               env_.timeoutSeconds};
         for (const kicad::BoardLayer& l : stack.copper) request.copper.push_back(l.canonical);
@@ -201,7 +216,6 @@ int Run::Execute() {
         ReadEngineStart(args_.jobPath, args_.schemePath, folder_->Path() + "/settings.log", start);
     facts_.settingsFile = start.settingsFile;
     if (!failed.empty()) return Fail(failed);
-    const int layerCount = start.job.LayerCount();
     for (const EngineLayer& layer : start.job.layers) facts_.layerNames.push_back(layer.name);
     facts_.units = start.job.units;
     const EngineScheme& scheme = *start.scheme;
@@ -209,7 +223,7 @@ int Run::Execute() {
     for (int a = 1; a <= kAnalysisNum; ++a) ticked = ticked || scheme.settings.IsAnalysisTicked(a);
     if (!ticked) return Fail(LoadString(kStrNativeNothingTicked));
     fab::FabJob data;
-    if (const int status = DataOf(kind, layerCount, folder_->Path(), data)) return status;
+    if (const int status = DataOf(kind, start.job.layers, folder_->Path(), data)) return status;
 
     const auto loadStart = std::chrono::steady_clock::now();
     if (const Status st = LoadBoard(data, board_, facts_.threads); !st.Ok())

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -516,6 +517,37 @@ TEST_F(EngineRun, AKicadBoardsPlacesAreInTheBoardsFrame) {
     EXPECT_NEAR(items[0].second, 20.0, 1e-6);
     EXPECT_EQ(items[1].first, "B");
     EXPECT_NEAR(items[1].second, 20.3, 1e-6);
+}
+
+// A board whose layer was renamed or made a plane since the import is not
+// checked with the job's settings: the run fails, naming the layer.
+TEST_F(EngineRun, AKicadBoardsStackMustBeTheJobsLayerByLayer) {
+    if (!fs::exists("/usr/bin/kicad-cli")) GTEST_SKIP() << "KiCad 9 is missing";
+    const struct {
+        const char* from;
+        const char* to;
+        const char* says;
+    } cases[] = {
+        {"(31 \"B.Cu\" signal)", "(31 \"B.Cu\" signal \"Bottom\")", "layer 2 is 'Bottom'"},
+        {"(31 \"B.Cu\" signal)", "(31 \"B.Cu\" power)", "layer 2 is 'B.Cu'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const fs::path dir = root_ / "stack" / std::to_string(&c - cases);
+        fs::create_directories(dir);
+        const fs::path board = dir / "two.kicad_pcb";
+        std::ofstream(board) << kTwoTraces;
+        ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status,
+                  0);
+        const std::string settings = WriteSettings(board.string(), {1}, kDesUnitMM);
+        std::string text = kTwoTraces;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        std::ofstream(board, std::ios::trunc) << text;
+        const CliRun r = Run(board.string(), settings);
+        EXPECT_GE(r.status, 2) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("import the board again"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
