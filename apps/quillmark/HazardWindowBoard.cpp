@@ -232,12 +232,16 @@ BoardView::~BoardView() {
 void BoardView::SetHazards(const qm::report::HazardReport* report,
                            const std::optional<qm::report::BoxMm>& outline, bool yUp) {
     report_ = report;
-    yUp_ = yUp;
+    // Places in the Gerber frame are turned over to the drawing's: those of a
+    // job made from fabrication data, and a native report's that does not
+    // say it is in the board's frame (an older one had even a KiCad board's
+    // places in the Gerber frame).
+    yUp_ = yUp || (report && report->native && report->native->frame != "board");
     for (MarkerItem* m : markers_) delete m;
     markers_.assign(report ? report->hazards.size() : 0, nullptr);
     current_ = -1;
     std::optional<qm::report::BoxMm> box = report ? qm::report::HazardExtent(report->hazards) : std::nullopt;
-    if (box && yUp) box = qm::report::BoxMm{box->minX, -box->maxY, box->maxX, -box->minY};
+    if (box && yUp_) box = qm::report::BoxMm{box->minX, -box->maxY, box->maxX, -box->minY};
     if (outline) {
         if (!box)
             box = outline;

@@ -93,6 +93,9 @@ private:
     bool AddRendered(const QString& name, QSvgRenderer& renderer);
     // A place of the report in the scene.
     QPointF ScenePoint(const qm::report::PointMm& p) const { return QPointF(p.x, yUp_ ? -p.y : p.y); }
+    // The report's places are in the Gerber frame (Y up): they are drawn
+    // with Y negated, in the frame of the view (and of KiCad's drawing of a
+    // board, Y down), so that the board is seen as the files and gerbv show it.
     bool yUp_ = false;
     // The shown layers, drawn once over the whole board at `baseScale_`:
     // a drawing at that scale or below is this image scaled down, not the

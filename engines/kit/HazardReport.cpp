@@ -267,6 +267,12 @@ bool ParseHazardReport(std::string_view text, HazardReport& report, std::string&
             k.checks = Int(*timing, "kicadChecks");
         }
     }
+    if (auto f = j.find("fabData"); f != j.end() && f->is_object()) {
+        NativeFacts& n = report.native.emplace();
+        n.source = Text(*f, "source");
+        n.kicadVersion = Text(*f, "kicadVersion");
+        n.frame = Text(*f, "frame");
+    }
     int& skipped = report.skippedEntries;
     EachObject(j, "checked", skipped, [&](const json& o) { report.checked.push_back(ReadNote(o)); });
     EachObject(j, "notChecked", skipped, [&](const json& o) { report.notChecked.push_back(ReadNote(o)); });

@@ -114,8 +114,13 @@ struct KicadFacts {
 struct NativeFacts {
     std::string source;        // "fabrication-data" (the job's files) or "kicad-export" (a KiCad board's)
     std::string kicadVersion;  // the KiCad that exported a board's data; empty otherwise
-    int files = 0;             // the files read
-    long long features = 0;    // the features made of them
+    // The frame of the report's places: "board" (the KiCad board's own, Y
+    // down) or "gerber" (the fabrication files' own, Y up); empty when the
+    // report does not say, which older reports of the board's data meant as
+    // "gerber".
+    std::string frame;
+    int files = 0;           // the files read
+    long long features = 0;  // the features made of them
     double exportSeconds = 0.0;
     double loadSeconds = 0.0;
     double checkSeconds = 0.0;

@@ -182,6 +182,7 @@ std::string FormatJsonReport(const HazardReport& r) {
     if (r.native)
         j["fabData"] = {{"source", r.native->source},
                         {"kicadVersion", TextOrNull(r.native->kicadVersion)},
+                        {"frame", r.native->frame},
                         {"files", r.native->files},
                         {"features", r.native->features}};
     if (!r.finished.empty()) j["finished"] = r.finished;

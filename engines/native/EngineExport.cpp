@@ -116,15 +116,19 @@ ExportResult ExportKicadBoard(const ExportRequest& r) {
     layers.pop_back();
     const std::string gerberLog = r.folder + "/gerber.log", drillLog = r.folder + "/drill.log";
     // X2 with the netlist attributes is kicad-cli's default; both exports run at once.
-    const std::vector<engine::Outcome> done = engine::RunAll(
-        {{{r.kicadCli, "pcb", "export", "gerbers", "-o", gerbers + "/", "-l", layers, r.board},
-          gerberLog,
-          r.folder},
-         {{r.kicadCli, "pcb", "export", "drill", "-o", drills + "/", "--format", "excellon",
-           "--excellon-separate-th", "-u", "mm", "--excellon-zeros-format", "decimal", r.board},
-          drillLog,
-          r.folder}},
-        2, r.timeoutSeconds);
+    // Both from the absolute origin (no auxiliary or drill origin) and
+    // without mirroring: the files' Y is the board's negated, exactly, which
+    // the report turns back.
+    const std::vector<engine::Outcome> done =
+        engine::RunAll({{{r.kicadCli, "pcb", "export", "gerbers", "-o", gerbers + "/", "-l", layers, r.board},
+                         gerberLog,
+                         r.folder},
+                        {{r.kicadCli, "pcb", "export", "drill", "-o", drills + "/", "--format", "excellon",
+                          "--excellon-separate-th", "--drill-origin", "absolute", "-u", "mm",
+                          "--excellon-zeros-format", "decimal", r.board},
+                         drillLog,
+                         r.folder}},
+                       2, r.timeoutSeconds);
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (engine::StopSignal()) return out;
     for (size_t i = 0; i < done.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "EngineReport.h"
 
+#include "model/Catalogue.h"
 #include "res/Strings.h"
 #include "scheme/SchemeRules.h"
 
@@ -22,9 +23,14 @@ const T* At(const std::vector<T>& list, int index) {
                                                                   : nullptr;
 }
 
+// A place of the checked data in the report's frame.
+report::PointMm PlaceOf(const RunFacts& facts, const fab::FabPoint& p) {
+    return report::PointMm{p.x, facts.boardFrame ? -p.y : p.y};
+}
+
 // An item as the report names it: what it is, on which layer, and where it
 // was read ("SMD pad on F.Cu, video-F_Cu.gbr:812").
-report::HazardItem ItemOf(const Board& board, const Feature& f) {
+report::HazardItem ItemOf(const RunFacts& facts, const Board& board, const Feature& f) {
     report::HazardItem item;
     const BoardLayer* layer = At(board.layers, f.layer);
     const std::string* file = At(board.files, f.file);
@@ -35,7 +41,7 @@ report::HazardItem ItemOf(const Board& board, const Feature& f) {
     item.pad = f.pin;
     item.file = file ? *file : std::string();
     item.line = f.line;
-    item.position = report::PointMm{f.start.x, f.start.y};
+    item.position = PlaceOf(facts, f.start);
     item.description = FormatString(kStrNativeItemText, {item.kind, item.layer, item.file, f.line});
     return item;
 }
@@ -60,11 +66,14 @@ report::Hazard HazardOf(const RunFacts& facts, const Board* board, const Finding
     e.measured = inJobUnits(h.measured);
     e.limit = inJobUnits(h.limit);
     e.unitless = h.unitless;
-    e.position = report::PointMm{h.at.x, h.at.y};
-    e.box = report::BoxMm{h.box.minX, h.box.minY, h.box.maxX, h.box.maxY};
+    e.position = PlaceOf(facts, h.at);
+    if (facts.boardFrame)
+        e.box = report::BoxMm{h.box.minX, -h.box.maxY, h.box.maxX, -h.box.minY};
+    else
+        e.box = report::BoxMm{h.box.minX, h.box.minY, h.box.maxX, h.box.maxY};
     if (board)
         for (int i : h.items)
-            if (const Feature* f = At(board->features, i)) e.items.push_back(ItemOf(*board, *f));
+            if (const Feature* f = At(board->features, i)) e.items.push_back(ItemOf(facts, *board, *f));
     return e;
 }
 
@@ -81,6 +90,7 @@ report::HazardReport MakeReport(const RunFacts& facts, const Board* board, const
     report::NativeFacts& n = r.native.emplace();
     n.source = facts.kicadVersion.empty() ? "fabrication-data" : "kicad-export";
     n.kicadVersion = facts.kicadVersion;
+    n.frame = facts.boardFrame ? "board" : "gerber";
     n.files = board ? static_cast<int>(board->files.size()) : 0;
     n.features = board ? static_cast<long long>(board->features.size()) : 0;
     n.exportSeconds = facts.exportSeconds;
@@ -112,6 +122,12 @@ report::HazardReport MakeReport(const RunFacts& facts, const Board* board, const
     return r;
 }
 
+void CountHazards(const Findings& findings, RunFacts& facts) {
+    facts.elementHazards = facts.sameNetHazards = 0;
+    for (const Finding& h : findings.hazards)
+        ++(IsSameNetAnalysis(h.analysis) ? facts.sameNetHazards : facts.elementHazards);
+}
+
 std::string ReportTitle() {
     return LoadString(kStrNativeTextTitle);
 }
@@ -125,6 +141,8 @@ std::vector<std::string> ReportFacts(const RunFacts& facts, const Board* board) 
     if (board)
         lines.push_back(FormatString(kStrNativeTextRead, {static_cast<int>(board->files.size()),
                                                           static_cast<int>(board->features.size())}));
+    if (facts.elementHazards >= 0)
+        lines.push_back(FormatString(kStrNativeTextCounts, {facts.elementHazards, facts.sameNetHazards}));
     return lines;
 }
 

@@ -21,6 +21,7 @@
 #include "RunChecks.h"
 #include "env/FileReplace.h"
 #include "env/PathUtil.h"
+#include "fabdata/Excellon.h"
 #include "kicad-board/KicadBoard.h"
 #include "kit/EngineCommandLine.h"
 #include "kit/EngineResultFile.h"
@@ -63,8 +64,10 @@ private:
     bool WriteReports(const std::string& failure);
     void SetResultFile(long long hazards);
     // The job's fabrication data: its own files, or KiCad's export of the board.
-    int DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data);
+    int DataOf(eJobKind kind, const std::vector<EngineLayer>& layers, const std::string& privateFolder,
+               fab::FabJob& data);
     int CheckBoard(const RuleSet& rules);
+    void DrillNotes(const fab::FabJob& data);
 
     EngineCommandLine args_;
     const EngineEnvironment& env_;
@@ -97,7 +100,9 @@ int Run::Fail(const std::string& reason) {
     return kEngineFailed;
 }
 
-int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder, fab::FabJob& data) {
+int Run::DataOf(eJobKind kind, const std::vector<EngineLayer>& layers, const std::string& privateFolder,
+                fab::FabJob& data) {
+    const int layerCount = static_cast<int>(layers.size());
     if (kind == eJobKind::kFabData) {
         if (const Status st = fab::LoadFabJob(args_.jobPath, data); !st.Ok())
             return Fail(FormatString(kStrNativeCannotLoad, {st.Located()}));
@@ -111,6 +116,18 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
         if (static_cast<int>(stack.copper.size()) != layerCount)
             return Fail(FormatString(kStrKicadEngineLayerMismatch,
                                      {layerCount, static_cast<int>(stack.copper.size()), args_.jobPath}));
+        // Layer by layer the board's name and kind (signal or plane) must be
+        // the job's: the settings of a renamed or changed layer are not its own.
+        const auto words = [](const std::string& name, bool plane) {
+            return "'" + name + "' (" +
+                   LoadString(plane ? kStrKicadEngineWordPlane : kStrKicadEngineWordSignal) + ")";
+        };
+        for (size_t n = 0; n < layers.size(); ++n)
+            if (stack.copper[n].name != layers[n].name || stack.copper[n].IsPlane() != layers[n].plane)
+                return Fail(FormatString(
+                    kStrKicadEngineStackDiffers,
+                    {static_cast<int>(n + 1), words(stack.copper[n].name, stack.copper[n].IsPlane()),
+                     words(layers[n].name, layers[n].plane)}));
         ExportRequest request{args_.jobPath,      {}, facts_.layerNames, privateFolder, env_.kicadCli,
                               env_.timeoutSeconds};
         for (const kicad::BoardLayer& l : stack.copper) request.copper.push_back(l.canonical);
@@ -120,6 +137,7 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
         if (engine::StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {engine::StopSignal()}));
         if (!exported.failure.empty()) return Fail(exported.failure);
         data = std::move(exported.job);
+        facts_.boardFrame = true;
         data.unitsName = DesignUnitSuffix(facts_.units);
     }
     int copper = 0;
@@ -134,6 +152,18 @@ int Run::DataOf(eJobKind kind, int layerCount, const std::string& privateFolder,
     }
     if (copper != layerCount) return Fail(FormatString(kStrNativeCopperMismatch, {layerCount, copper}));
     return 0;
+}
+
+void Run::DrillNotes(const fab::FabJob& data) {
+    // What the drill reader remarks on (a tool of diameter 0, no units
+    // stated) is the data's fault and goes into the report, named by file.
+    for (const fab::FabLayerFile& f : data.files) {
+        if (!f.drill) continue;
+        fab::ExcellonFile drill;
+        if (!fab::ReadExcellonFile(f.path, drill).Ok()) continue;  // a Gerber drill file
+        for (const std::string& n : drill.notes)
+            facts_.notes.push_back(fs::path(f.path).filename().string() + ": " + n);
+    }
 }
 
 int Run::CheckBoard(const RuleSet& rules) {
@@ -186,7 +216,6 @@ int Run::Execute() {
         ReadEngineStart(args_.jobPath, args_.schemePath, folder_->Path() + "/settings.log", start);
     facts_.settingsFile = start.settingsFile;
     if (!failed.empty()) return Fail(failed);
-    const int layerCount = start.job.LayerCount();
     for (const EngineLayer& layer : start.job.layers) facts_.layerNames.push_back(layer.name);
     facts_.units = start.job.units;
     const EngineScheme& scheme = *start.scheme;
@@ -194,13 +223,14 @@ int Run::Execute() {
     for (int a = 1; a <= kAnalysisNum; ++a) ticked = ticked || scheme.settings.IsAnalysisTicked(a);
     if (!ticked) return Fail(LoadString(kStrNativeNothingTicked));
     fab::FabJob data;
-    if (const int status = DataOf(kind, layerCount, folder_->Path(), data)) return status;
+    if (const int status = DataOf(kind, start.job.layers, folder_->Path(), data)) return status;
 
     const auto loadStart = std::chrono::steady_clock::now();
     if (const Status st = LoadBoard(data, board_, facts_.threads); !st.Ok())
         return Fail(FormatString(kStrNativeCannotLoad, {st.Located()}));
     facts_.loadSeconds = Seconds(loadStart);
     facts_.notes.insert(facts_.notes.end(), board_.notes.begin(), board_.notes.end());
+    DrillNotes(data);
     // The exported files are read: what is left of them goes now.
     folder_->Remove();
     if (engine::StopSignal()) return Fail(FormatString(kStrKicadEngineStopped, {engine::StopSignal()}));
@@ -218,15 +248,21 @@ int Run::Execute() {
         findings_.reset();
         return Fail(FormatString(kStrNativeNothingChecked, {why}));
     }
-    const long long count = static_cast<long long>(findings_->hazards.size());
+    // The run's count is of the element-to-element hazards; the same-net
+    // ones are reported beside them and counted apart.
+    CountHazards(*findings_, facts_);
+    const long long count = facts_.elementHazards;
     SetResultFile(count);
     if (!WriteReports(std::string())) {
         findings_.reset();
         return Fail(FormatString(kStrKicadEngineCannotWriteReport, {logDir_}));
     }
-    std::printf("%s\n", FormatString(kStrNativeDone,
-                                     {static_cast<int>(count), logDir_ + "/" + report::kHazardReportText})
-                            .c_str());
+    const std::string text = logDir_ + "/" + report::kHazardReportText;
+    if (facts_.sameNetHazards > 0)
+        std::printf("%s\n",
+                    FormatString(kStrNativeDoneSameNet, {count, facts_.sameNetHazards, text}).c_str());
+    else
+        std::printf("%s\n", FormatString(kStrNativeDone, {count, text}).c_str());
     return EngineExitStatus(count);
 }
 

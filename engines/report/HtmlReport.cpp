@@ -365,7 +365,14 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
     h += "<h2>Pictures</h2>\n";
     for (size_t k = 0; k < pictures.size(); ++k) {
         const ReportPicture& p = pictures[k];
-        const BoxMm& v = p.view;
+        // Places in the Gerber frame (Y up) are drawn in the picture's frame
+        // (Y down) with Y negated, as the files and gerbv show the board: a
+        // job made from fabrication data has its picture and view so turned
+        // already (`yUp`); a native report that does not say its places are
+        // in the board's frame (an older one, even of a KiCad board) has its
+        // view and places turned here, onto KiCad's drawing.
+        const bool turn = !p.yUp && r.native && r.native->frame != "board";
+        const BoxMm v = turn ? PictureFrame(p.view) : p.view;
         // Markers of a size the eye finds on a whole board: 0.4 % of its diagonal.
         const double radius = std::max(0.05, 0.004 * std::hypot(v.Width(), v.Height()));
         h += "<figure id=\"p" + std::to_string(k + 1) + "\"><figcaption>" + Esc(p.title) + ": " +
@@ -377,7 +384,7 @@ void Pictures(std::string& h, const HazardReport& r, const std::vector<ReportPic
              Num(v.Width()) + "\" height=\"" + Num(v.Height()) + "\"/>\n<g class=\"marks\">\n";
         for (int i : p.marks) {
             const Hazard& z = r.hazards[i];
-            const PointMm at = p.yUp ? PictureFrame(*z.Place()) : *z.Place();
+            const PointMm at = p.yUp || turn ? PictureFrame(*z.Place()) : *z.Place();
             const int n = i + 1;
             h += "<circle id=\"m" + std::to_string(n) + "\" data-h=\"" + std::to_string(n) +
                  "\" class=\"mk s" + std::to_string(static_cast<int>(z.severity)) + "\" cx=\"" + Num(at.x) +

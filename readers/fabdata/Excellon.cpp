@@ -356,7 +356,10 @@ Status Reader::ToolWord(std::string_view s, bool inHeader) {
         if (w == 'C') {
             double d = 0.0;
             if (Status st = ParseNumber(rest.substr(1, e - 1), true, d); !st.Ok()) return st;
-            if (!(d > 0.0)) return Error(kStrExcBadDiameter, {std::string(s)});
+            // A diameter of 0 (KiCad 9 writes "T1C0.000" for some boards'
+            // vias) is a fault of the data, not of the file: it is read, and
+            // its holes are named in a note.
+            if (!(d >= 0.0)) return Error(kStrExcBadDiameter, {std::string(s)});
             diameter = d;
         } else if (w == 'X' || w == 'Y') {
             // "T1X1Y2": a selection followed by a hit, in the body.
@@ -614,6 +617,13 @@ Status Reader::Run(std::string_view text) {
     EndPath();
     if (inHeader_) return Status(kStrExcHeaderNotClosed).InFile(file_);
     if (!unitsStated_) out_.notes.push_back(FormatString(kStrExcNoUnitsNote, {}));
+    for (const DrillTool& t : out_.tools) {
+        if (t.diameter > 0.0) continue;
+        long long used = 0;
+        for (const DrillHole& h : out_.holes) used += h.tool == t.number;
+        for (const DrillSlot& sl : out_.slots) used += sl.tool == t.number;
+        if (used > 0) out_.notes.push_back(FormatString(kStrExcZeroDiameterNote, {t.number, t.line, used}));
+    }
     return {};
 }
 

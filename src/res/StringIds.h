@@ -539,6 +539,7 @@ enum eQmStringId : unsigned {
     kStrExcBinary,
     kStrExcHeaderNotClosed,
     kStrExcNoUnitsNote,
+    kStrExcZeroDiameterNote,
     kStrJobFileWrongKind,
     kStrJobFileKindText,
     kStrJobFileKindNumber,
@@ -639,6 +640,8 @@ enum eQmStringId : unsigned {
     kStrNativeTextRead,
     kStrNativeNoCheckSaid,
     kStrNativeItemText,
+    kStrNativeTextCounts,
+    kStrNativeDoneSameNet,
     // the Local scheme "From the board" of a job import: 48600-48649
     kStrBoardSchemeFirst = 48600,
     kStrBoardSchemeWritten = kStrBoardSchemeFirst,

@@ -177,6 +177,24 @@ TEST(Excellon, PlatingFromAttributesCommentsAndName) {
     }
 }
 
+// A tool of diameter 0, as KiCad 9 writes for some boards' vias: the file
+// is read, its holes kept with their places, and a note names the tool, its
+// line and how many holes it has; a tool of diameter 0 that drills nothing
+// is no fault.
+TEST(Excellon, AToolOfDiameterZeroIsReadAndNamed) {
+    ExcellonFile f;
+    const Status st = ReadExcellonText(
+        "M48\nMETRIC\nT1C0.800\nT2C0.000\nT3C0.000\n%\nT1\nX1.0Y1.0\nT2\nX2.0Y2.0\nX3.0Y3.0\nM30\n", "z.drl",
+        f);
+    ASSERT_TRUE(st.Ok()) << st.Located();
+    ASSERT_EQ(f.holes.size(), 3u);
+    EXPECT_EQ(f.holes[2].diameter, 0.0);
+    EXPECT_EQ(f.holes[2].at.x, 3.0);
+    ASSERT_EQ(f.notes.size(), 1u);
+    EXPECT_NE(f.notes[0].find("T2 (line 4)"), std::string::npos) << f.notes[0];
+    EXPECT_NE(f.notes[0].find("its 2 holes"), std::string::npos) << f.notes[0];
+}
+
 TEST(Excellon, RefusalsNameTheLine) {
     ExcellonLimits small;
     small.maxItems = 3;
@@ -199,7 +217,7 @@ TEST(Excellon, RefusalsNameTheLine) {
         {"M48\nMETRIC\nT1C1\n%\nT1\nG00X0.0Y0.0\nM15\nG03X10.0Y0.0A1.0\n", 8, "radius"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR9999999X1.0\n", 7, "repeat"},
         {"M48\nMETRIC\nT1C1\n%\nT1\nX0.0Y0.0\nR5X1.0\n", 7, "More than 3"},
-        {"M48\nMETRIC\nT1C0\n%\n", 3, "greater than zero"},
+        {"M48\nMETRIC\nT1C-0.5\n%\n", 3, "cannot be negative"},
         {"M48\nMETRIC\nT1C1.0\nT2C1.0\nT1C2.0\nT3C1.0\n%\n", 6, "More than 2 tools"},
         {"M48\nMETRIC\nT1\n%\n", 3, "without its diameter"},
         {"M48\nMETRIC,QZ\n%\n", 2, "METRIC or INCH"},

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -83,8 +86,10 @@ protected:
     // The run-parameters file of the job: `analyses` ticked, every layer
     // selected, TRACE_TO_TRACE at 0.15/0.2/0.25 mm on layer 1, every other
     // rule a new scheme's; written in the job's units.
+    // `more` gives further rules of layer 1, each its columns' values in the job's units.
+    using MoreRules = std::vector<std::pair<std::string, std::vector<double>>>;
     std::string WriteSettings(const std::string& jobPath, const std::vector<int>& analyses,
-                              eDesignUnits units, int layers = 2) {
+                              eDesignUnits units, int layers = 2, const MoreRules& more = {}) {
         SchemeJob job(layers, units, kBaseUnitNanometer, "-KORLAN");
         for (int a : analyses) job.settings.analyses[static_cast<size_t>(a)] = true;
         for (int n = 1; n <= layers; ++n) job.settings.SelectLayer(n, true);
@@ -94,6 +99,11 @@ protected:
         for (int i = 0; i < 3; ++i)
             t->Set(ConvertDesignUnits(mm[i], kDesUnitMM, units, kBaseUnitNanometer), 1, span->firstColumn + i,
                    true);
+        for (const auto& [keyword, values] : more) {
+            const std::optional<RuleKeywordSpan> rule = FindRuleKeyword(keyword);
+            int column = rule->firstColumn;
+            for (double v : values) TableOf(job.tables.Set(), rule->page)->Set(v, 1, column++, true);
+        }
         const fs::path config = fs::path(jobPath).parent_path() / "Config";
         fs::create_directories(config);
         const std::string path = (config / "DrcDffParameters.dat").string();
@@ -129,6 +139,7 @@ TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
     EXPECT_EQ(report["status"], "hazards");
     EXPECT_EQ(report["units"], "TH");
     EXPECT_EQ(report["fabData"]["source"], "fabrication-data");
+    EXPECT_EQ(report["fabData"]["frame"], "gerber");  // the files' own places, Y up
     EXPECT_EQ(report["fabData"]["files"], 5);
     ASSERT_EQ(report["hazards"].size(), 1u);
     const json& h = report["hazards"][0];
@@ -154,6 +165,56 @@ TEST_F(EngineRun, AJobOfFabricationDataIsCheckedOnItsFiles) {
 
 // Names are the data's bytes: a net that is not UTF-8 still makes a report
 // (the byte written as U+FFFD), not a crash.
+// A same-net hazard (two traces of net N meeting at 10 degrees) beside the
+// element-to-element one: the run's count, its exit status and its result
+// line are of the element-to-element hazards; the report lists both and
+// says how many of each.
+TEST_F(EngineRun, SameNetHazardsAreCountedApart) {
+    const fs::path folder = root_ / "samenet";
+    WriteFabData(folder);
+    GerberWriter top("Copper,L1,Top");
+    top.Aperture(10, "C,0.2", "Conductor");
+    top.Net("A").Line(10, {1, 1}, {9, 1});
+    top.Net("B").Line(10, {1, 1.3}, {9, 1.3});
+    const double a = 10 * std::numbers::pi / 180;
+    top.Net("N").Line(10, {2, 4}, {6, 4}).Line(10, {2, 4}, {2 + 4 * std::cos(a), 4 + 4 * std::sin(a)});
+    std::ofstream(folder / "board-F_Cu.gbr") << top.Text();
+    const std::string job = Import(folder, "mm");
+    const CliRun r =
+        Run(job, WriteSettings(job, {1, 8}, kDesUnitMM, 2, {{"SLIVERS_ACUTE_ANGLE", {0.05, 15, 20, 30}}}));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;  // one element-to-element hazard
+    EXPECT_NE(r.out.find("1 element-to-element hazards and 1 same-net hazards"), std::string::npos) << r.out;
+    const json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    std::vector<std::string> keywords;
+    for (const json& h : report["hazards"]) keywords.push_back(h["keyword"]);
+    std::sort(keywords.begin(), keywords.end());
+    EXPECT_EQ(keywords, (std::vector<std::string>{"SLIVERS_ACUTE_ANGLE", "TRACE_TO_TRACE"}));
+    const std::string text =
+        ReadAll((fs::path(job).parent_path() / "LogFiles" / "DrcDffReport.txt").string());
+    EXPECT_NE(text.find("Hazards: 1 element-to-element"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 same-net"), std::string::npos) << text;
+}
+
+// A drill tool of diameter 0 (KiCad 9 writes one for some boards' vias):
+// the job is imported and checked, and the report names the tool.
+TEST_F(EngineRun, AToolOfDiameterZeroIsNamedNotRefused) {
+    const fs::path folder = root_ / "zero";
+    WriteFabData(folder);
+    std::ofstream(folder / "board-PTH.drl")
+        << ExcellonText({{1, 0.8, "Plated,PTH,ComponentDrill"}, {2, 0.0, "Plated,PTH,ViaDrill"}},
+                        {{1, {5, 5}}, {2, {3, 3}}}, "Plated,1,2,PTH");
+    const std::string job = Import(folder, "mm");
+    const CliRun r = Run(job, WriteSettings(job, {1, 15}, kDesUnitMM));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;
+    const json report = Report(job);
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    std::string notes;
+    for (const json& n : report["notes"]) notes += n.get<std::string>() + "\n";
+    EXPECT_NE(notes.find("board-PTH.drl: Tool T2"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("diameter of 0"), std::string::npos) << notes;
+}
+
 TEST_F(EngineRun, NamesThatAreNotUtf8StillMakeAReport) {
     const fs::path data = root_ / "latin1";
     fs::create_directories(data);
@@ -406,6 +467,87 @@ TEST_F(EngineRun, AKicadBoardIsCheckedOnWhatKicadExports) {
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
         EXPECT_FALSE(e.path().extension() == ".gbr" || e.path().extension() == ".drl") << e.path();
+}
+
+// A board written for the purpose: traces of nets A and B 0.1 mm apart at
+// y = 20 and 20.3 mm of KiCad's frame (Y down). The report gives the
+// hazard's place, its box and its items where KiCad's own checker puts them
+// ("@(10.0000 mm, 20.0000 mm): Track [A] on F.Cu"), not mirrored to the
+// exported files' negated Y.
+const char* kTwoTraces =
+    R"((kicad_pcb (version 20240108) (generator "quillmark-test") (generator_version "8.0")
+  (general (thickness 1.6) (legacy_teardrops no))
+  (paper "A4")
+  (layers (0 "F.Cu" signal) (31 "B.Cu" signal) (36 "B.SilkS" user "B.Silkscreen") (37 "F.SilkS" user "F.Silkscreen")
+    (38 "B.Mask" user) (39 "F.Mask" user) (34 "B.Paste" user) (35 "F.Paste" user) (44 "Edge.Cuts" user))
+  (setup (pad_to_mask_clearance 0))
+  (net 0 "") (net 1 "A") (net 2 "B")
+  (segment (start 10 20) (end 30 20) (width 0.2) (layer "F.Cu") (net 1) (uuid "00000000-0000-0000-0000-000000000001"))
+  (segment (start 10 20.3) (end 30 20.3) (width 0.2) (layer "F.Cu") (net 2) (uuid "00000000-0000-0000-0000-000000000002"))
+  (gr_rect (start 0 0) (end 40 40) (stroke (width 0.05) (type default)) (fill none) (layer "Edge.Cuts")
+    (uuid "00000000-0000-0000-0000-000000000004"))
+))";
+
+TEST_F(EngineRun, AKicadBoardsPlacesAreInTheBoardsFrame) {
+    if (!fs::exists("/usr/bin/kicad-cli")) GTEST_SKIP() << "KiCad 9 is missing";
+    const fs::path dir = root_ / "two";
+    fs::create_directories(dir);
+    const fs::path board = dir / "two.kicad_pcb";
+    std::ofstream(board) << kTwoTraces;
+    ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status, 0);
+    const CliRun r = Run(board.string(), WriteSettings(board.string(), {1}, kDesUnitMM));
+    EXPECT_EQ(r.status, -1) << r.out << r.err;  // one hazard
+    const json report = Report(board.string());
+    qm::test::CheckAgainstSchema(report, Schema(), "report");
+    EXPECT_EQ(report["fabData"]["frame"], "board");
+    ASSERT_EQ(report["hazards"].size(), 1u) << report.dump(1);
+    const json& h = report["hazards"][0];
+    EXPECT_EQ(h["keyword"], "TRACE_TO_TRACE");
+    const double y = h["positionMm"]["y"].get<double>();
+    EXPECT_GE(y, 20.0 - 1e-6);
+    EXPECT_LE(y, 20.3 + 1e-6);
+    EXPECT_LE(h["boxMm"]["minY"].get<double>(), y);
+    EXPECT_GE(h["boxMm"]["maxY"].get<double>(), y);
+    EXPECT_GT(h["boxMm"]["minY"].get<double>(), 19.0);
+    std::vector<std::pair<std::string, double>> items;
+    for (const json& i : h["items"]) items.emplace_back(i["net"], i["yMm"].get<double>());
+    std::sort(items.begin(), items.end());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].first, "A");
+    EXPECT_NEAR(items[0].second, 20.0, 1e-6);
+    EXPECT_EQ(items[1].first, "B");
+    EXPECT_NEAR(items[1].second, 20.3, 1e-6);
+}
+
+// A board whose layer was renamed or made a plane since the import is not
+// checked with the job's settings: the run fails, naming the layer.
+TEST_F(EngineRun, AKicadBoardsStackMustBeTheJobsLayerByLayer) {
+    if (!fs::exists("/usr/bin/kicad-cli")) GTEST_SKIP() << "KiCad 9 is missing";
+    const struct {
+        const char* from;
+        const char* to;
+        const char* says;
+    } cases[] = {
+        {"(31 \"B.Cu\" signal)", "(31 \"B.Cu\" signal \"Bottom\")", "layer 2 is 'Bottom'"},
+        {"(31 \"B.Cu\" signal)", "(31 \"B.Cu\" power)", "layer 2 is 'B.Cu'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        const fs::path dir = root_ / "stack" / std::to_string(&c - cases);
+        fs::create_directories(dir);
+        const fs::path board = dir / "two.kicad_pcb";
+        std::ofstream(board) << kTwoTraces;
+        ASSERT_EQ(ExecCaught(root_, QMCLI_PATH, {"job", "import", board.string(), "--units", "mm"}).status,
+                  0);
+        const std::string settings = WriteSettings(board.string(), {1}, kDesUnitMM);
+        std::string text = kTwoTraces;
+        text.replace(text.find(c.from), std::strlen(c.from), c.to);
+        std::ofstream(board, std::ios::trunc) << text;
+        const CliRun r = Run(board.string(), settings);
+        EXPECT_GE(r.status, 2) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("import the board again"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
