@@ -132,6 +132,20 @@ int RuleSet::FourSpokeLegs() const {
     return std::atoi(pages_.plane.fourLegText.c_str());
 }
 
+int AnalysisOfRule(std::string_view keyword) {
+    if (keyword == kAllThermalSpokesKeyword) return kAllThermalSpokesAnalysis;
+    for (const PageOptionDef& option : kPageOptions)
+        if (keyword == option.keyword) return option.analysis;
+    for (std::string_view side : {std::string_view("_TOP"), std::string_view("_BTM")}) {
+        if (keyword.size() <= side.size() || keyword.substr(keyword.size() - side.size()) != side) continue;
+        const std::optional<RuleKeywordSpan> span =
+            FindRuleKeyword(keyword.substr(0, keyword.size() - side.size()));
+        if (span && RulePage(span->page).rows == kRowsSides) return span->analysis;
+    }
+    const std::optional<RuleKeywordSpan> span = FindRuleKeyword(keyword);
+    return span && RulePage(span->page).rows == kRowsLayers ? span->analysis : 0;
+}
+
 void Findings::Checked(int analysis) {
     for (int a : checked)
         if (a == analysis) return;

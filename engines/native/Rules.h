@@ -103,6 +103,12 @@ struct Unchecked {
     std::string reason;
 };
 
+// The analysis that governs the rule `keyword` as a hazard names it: a rule
+// group's keyword (a side rule with _TOP or _BTM), a page option's, or
+// ALL_THERMAL_SPOKES; 0 for a keyword the catalogue does not know. A
+// hazard's analysis is this, whatever the check that found it set.
+int AnalysisOfRule(std::string_view keyword);
+
 struct Findings {
     std::vector<Finding> hazards;
     std::vector<Unchecked> notChecked;

@@ -174,6 +174,8 @@ Findings MergeFindings(const Board& board, std::vector<Findings>& parts, const f
     std::map<std::tuple<int, std::string, int>, std::vector<Finding>> groups;
     for (Findings& p : parts) {
         for (Finding& h : p.hazards) {
+            // The catalogue says which analysis a rule belongs to.
+            if (const int analysis = AnalysisOfRule(h.keyword)) h.analysis = analysis;
             const auto key = std::make_tuple(h.analysis, h.keyword, h.layer);
             groups[key].push_back(std::move(h));
         }
