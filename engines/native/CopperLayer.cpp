@@ -183,4 +183,20 @@ FabBox BoxAround(fab::FabPoint a, fab::FabPoint b, double margin) {
             std::max(a.y, b.y) + margin};
 }
 
+Finding GapFinding(int analysis, const char* keyword, eSeverity grade, const Limits& limits, int layer,
+                   const NearPair& p) {
+    Finding f;
+    f.analysis = analysis;
+    f.keyword = keyword;
+    f.severity = grade;
+    f.measured = p.distance;
+    f.limit = LimitOf(limits, grade);
+    f.layer = layer;
+    f.items[0] = p.a;
+    f.items[1] = p.b;
+    f.at = {(p.pa.x + p.pb.x) / 2, (p.pa.y + p.pb.y) / 2};
+    f.box = BoxAround(p.pa, p.pb, f.limit / 2);
+    return f;
+}
+
 }  // namespace qm::native

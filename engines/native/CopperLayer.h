@@ -71,4 +71,9 @@ void MergeByPlace(const CopperLayer& copper, std::vector<Finding>& found, bool l
 // A box around the points `a` and `b`, grown by `margin` on every side.
 FabBox BoxAround(fab::FabPoint a, fab::FabPoint b, double margin);
 
+// The hazard of a gap `p` of `limits` graded `grade` on copper layer
+// `layer`: its two items, placed midway between their closest points.
+Finding GapFinding(int analysis, const char* keyword, eSeverity grade, const Limits& limits, int layer,
+                   const NearPair& p);
+
 }  // namespace qm::native

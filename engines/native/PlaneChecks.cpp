@@ -32,10 +32,6 @@ constexpr double kLoneLegCover = 0.5;
 // thermal relief lost every leg.
 constexpr double kStarvedReach = 1.0;
 
-fab::FabPoint Mid(fab::FabPoint a, fab::FabPoint b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
 void CheckPlaneProximity(const CopperLayer& copper, const Limits& limits, const fab::FabGeometry& geometry,
                          Findings& out) {
     const Board& board = copper.board();
@@ -50,18 +46,7 @@ void CheckPlaneProximity(const CopperLayer& copper, const Limits& limits, const 
     for (const NearPair& p : NearPairs(board, planes, planes, reach, geometry, true, keep)) {
         const std::optional<eSeverity> grade = GradeMinimum(limits, p.distance);
         if (!grade) continue;
-        Finding f;
-        f.analysis = 10;
-        f.keyword = kPlaneToPlane;
-        f.severity = *grade;
-        f.measured = p.distance;
-        f.limit = LimitOf(limits, *grade);
-        f.layer = copper.layer();
-        f.items[0] = p.a;
-        f.items[1] = p.b;
-        f.at = Mid(p.pa, p.pb);
-        f.box = BoxAround(p.pa, p.pb, f.limit / 2);
-        found.push_back(std::move(f));
+        found.push_back(GapFinding(10, kPlaneToPlane, *grade, limits, copper.layer(), p));
     }
     MergeByPlace(copper, found);
     out.hazards.insert(out.hazards.end(), found.begin(), found.end());

@@ -41,10 +41,6 @@ double Reach(const Limits& l) {
     return r;
 }
 
-fab::FabPoint Mid(fab::FabPoint a, fab::FabPoint b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
 // Analysis 1: the gaps between items of different conductors.
 void CheckProximity(const CopperLayer& copper, const RuleSet& rules, const fab::FabGeometry& geometry,
                     Findings& out) {
@@ -85,18 +81,7 @@ void CheckProximity(const CopperLayer& copper, const RuleSet& rules, const fab::
         if (!limits) continue;
         const std::optional<eSeverity> grade = GradeMinimum(*limits, p.distance);
         if (!grade) continue;
-        Finding f;
-        f.analysis = 1;
-        f.keyword = keyword;
-        f.severity = *grade;
-        f.measured = p.distance;
-        f.limit = LimitOf(*limits, *grade);
-        f.layer = layer;
-        f.items[0] = p.a;
-        f.items[1] = p.b;
-        f.at = Mid(p.pa, p.pb);
-        f.box = BoxAround(p.pa, p.pb, f.limit / 2);
-        found.push_back(std::move(f));
+        found.push_back(GapFinding(1, keyword, *grade, *limits, layer, p));
     }
     MergeByPlace(copper, found);
     out.hazards.insert(out.hazards.end(), found.begin(), found.end());
