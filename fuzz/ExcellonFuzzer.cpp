@@ -39,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (t.number == tool) return true;
         return false;
     };
+    // A tool of diameter 0 is read (a fault of the data its reader names in
+    // a note); a negative one never is.
     for (const qm::fab::DrillHole& h : file.holes)
-        if (!Finite(h.at) || !(h.diameter > 0) || !defined(h.tool, h.diameter) || h.line < 1) std::abort();
+        if (!Finite(h.at) || !(h.diameter >= 0) || !defined(h.tool, h.diameter) || h.line < 1) std::abort();
     for (const qm::fab::DrillSlot& s : file.slots) {
-        if (s.path.empty() || !(s.diameter > 0) || !defined(s.tool, s.diameter) || s.line < 1) std::abort();
+        if (s.path.empty() || !(s.diameter >= 0) || !defined(s.tool, s.diameter) || s.line < 1) std::abort();
         for (const qm::fab::DrillSegment& g : s.path)
             if (!Finite(g.from) || !Finite(g.to) || (g.arc && !Finite(g.center))) std::abort();
     }
