@@ -18,6 +18,7 @@
 
 #include "EngineReport.h"
 #include "LoadBoard.h"
+#include "NativeFuzzInput.h"
 #include "RunChecks.h"
 #include "kit/HazardReport.h"
 #include "model/Catalogue.h"
@@ -36,21 +37,7 @@ bool Finite(double v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    static const FabText kLayers[] = {
-        {"F.Cu", "Copper", "Top", 1, false, {}, {}},          {"B.Cu", "Copper", "Bot", 2, false, {}, {}},
-        {"F.Mask", "Soldermask", "Top", 0, false, {}, {}},    {"F.SilkS", "Legend", "Top", 0, false, {}, {}},
-        {"PTH", "Plated", "", 0, true, {}, {}},
-    };
-    std::vector<FabText> texts;
-    size_t at = 0;
-    for (const FabText& layer : kLayers) {
-        if (at > input.size()) break;
-        const size_t end = input.find("\n%%%\n", at);
-        FabText t = layer;
-        t.text = std::string(input.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        texts.push_back(std::move(t));
-        at = end == std::string_view::npos ? input.size() + 1 : end + 5;
-    }
+    std::vector<FabText> texts = SplitFuzzInput(input);
     // Small bounds keep each input quick; the bounds themselves are what is tested.
     LoadLimits limits;
     limits.gerber.maxObjects = 5000;

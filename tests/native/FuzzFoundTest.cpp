@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LoadBoard.h"
+#include "NativeFuzzInput.h"
 #include "RunChecks.h"
 #include "model/Catalogue.h"
 #include "model/RuleTable.h"
@@ -18,27 +19,6 @@
 
 namespace qm::native {
 namespace {
-
-std::vector<FabText> Split(const std::string& input) {
-    static const FabText kLayers[] = {
-        {"F.Cu", "Copper", "Top", 1, false, {}, {}},
-        {"B.Cu", "Copper", "Bot", 2, false, {}, {}},
-        {"F.Mask", "Soldermask", "Top", 0, false, {}, {}},
-        {"F.SilkS", "Legend", "Top", 0, false, {}, {}},
-        {"PTH", "Plated", "", 0, true, {}, {}},
-    };
-    std::vector<FabText> texts;
-    size_t at = 0;
-    for (const FabText& layer : kLayers) {
-        if (at > input.size()) break;
-        const size_t end = input.find("\n%%%\n", at);
-        FabText t = layer;
-        t.text = input.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        texts.push_back(std::move(t));
-        at = end == std::string::npos ? input.size() + 1 : end + 5;
-    }
-    return texts;
-}
 
 // Plane strips drawn far longer than they are wide: the widest circle in
 // each was looked for along the whole strip to a fraction of a micrometre
@@ -55,7 +35,7 @@ TEST(FuzzFound, LongNarrowPlaneStripsAreMeasuredInBoundedWork) {
         limits.gerber.maxRegionPoints = 50000;
         limits.gerber.maxVertices = 500000;
         Board board;
-        ASSERT_TRUE(LoadBoardFromTexts(Split(text.str()), board, 1, limits).Ok());
+        ASSERT_TRUE(LoadBoardFromTexts(SplitFuzzInput(text.str()), board, 1, limits).Ok());
         SchemeJob scheme(2, kDesUnitMM, kBaseUnitNanometer, "-KORLAN");
         LoadDefaults(scheme.tables.Set(), false);
         for (int a = 1; a <= kAnalysisNum; ++a) scheme.settings.analyses[static_cast<size_t>(a)] = true;
